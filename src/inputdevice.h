@@ -1,0 +1,30 @@
+// The input mapping's records kept in the preferences, and the entries of the input
+// configuration that the core calls.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct prefs_record;
+
+constexpr int INPUT_MAP_ENTRIES = 256;
+constexpr int INPUT_MAP_SLOTS = 4;
+constexpr int INPUT_CONFIGS = 5;
+constexpr int INPUT_DEVICES = 6;
+
+// Which input events each widget of one host device raises, for one configuration.
+struct input_device_map {
+    int16_t events[INPUT_MAP_ENTRIES][INPUT_MAP_SLOTS];
+    char *custom[INPUT_MAP_ENTRIES][INPUT_MAP_SLOTS];
+    uint16_t flags[INPUT_MAP_ENTRIES][INPUT_MAP_SLOTS];
+    int16_t key_codes[INPUT_MAP_ENTRIES][INPUT_MAP_SLOTS];
+    uint8_t enabled;
+};
+
+int input_parse_option(prefs_record *p, const char *key, const char *value);
+void input_save_config(prefs_record *p, FILE *f);
+void input_default_mappings(prefs_record *p);
+void input_reset_counters(prefs_record *p);
+int input_driver_device_count(int kind);
+void input_install_drivers();
+void input_close_drivers();
+void input_apply_config(prefs_record *p);

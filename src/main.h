@@ -1,0 +1,19 @@
+// The portable main program: restart loop, requests, reset and shut-down sequences.
+#pragma once
+#include <cstdint>
+
+struct prefs_record;
+
+extern int32_t quit_state;
+extern int32_t restart_mode;
+extern char restart_config_name[256];
+extern char options_file_name[256];
+extern int32_t front_end_off;
+
+void emulator_main(int argc, char **argv);
+void request_reset(int hard);
+void request_quit();
+void request_restart(int gui, const char *config_name);
+void reset_all_subsystems();
+void shutdown_subsystems();
+void clamp_display_sizes(prefs_record *p);

@@ -1,0 +1,14 @@
+// Checked allocation and the fatal-error exit shared by the whole system.
+#pragma once
+#include <cstddef>
+
+// Exit codes of the process.
+constexpr int EXIT_NORMAL = 0;
+constexpr int EXIT_FAILURE_RUN = 1;       // display failed, Kickstart failed, fatal error
+constexpr int EXIT_NO_HOST_INTERFACE = 20;
+
+void *xmalloc(size_t size);
+void *xcalloc(size_t count, size_t size);
+
+// Logs "Internal error; file %s, line %d" and ends the process with EXIT_FAILURE_RUN.
+[[noreturn]] void internal_error(const char *file, int line);

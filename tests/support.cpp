@@ -1,0 +1,34 @@
+#include "support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "log.h"
+
+LogCapture::LogCapture()
+{
+    std::snprintf(path_, sizeof path_, "/tmp/orvo-log-XXXXXX");
+    int fd = mkstemp(path_);
+    file_ = fdopen(fd, "w+");
+    previous_ = log_file;
+    log_file = static_cast<FILE *>(file_);
+}
+
+LogCapture::~LogCapture()
+{
+    log_file = static_cast<FILE *>(previous_);
+    std::fclose(static_cast<FILE *>(file_));
+    unlink(path_);
+}
+
+std::string LogCapture::text()
+{
+    std::fflush(static_cast<FILE *>(file_));
+    std::ifstream in(path_);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}

@@ -1,0 +1,16 @@
+// Helpers shared by the test programs.
+#pragma once
+#include <string>
+
+// Captures everything written to the log (stderr or the log file) between start and stop.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::string text();
+
+private:
+    char path_[64];
+    void *file_;
+    void *previous_;
+};

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "log.h"
+#include "missing.h"
+#include "support.h"
+
+TEST(Log, MessagesGoToTheOpenLogFileWithoutDecoration)
+{
+    LogCapture cap;
+    log_message("a %d b %s\n", 42, "x");
+    log_message("no newline");
+    EXPECT_EQ(cap.text(), "a 42 b x\nno newline");
+}
+
+TEST(Log, EmptyPathClosesTheLogFileAndFallsBackToStderr)
+{
+    char path[] = "/tmp/orvo-logfile-XXXXXX";
+    close(mkstemp(path));
+    FILE *saved = log_file;
+    log_file = nullptr;
+    log_set_file(path);
+    ASSERT_NE(log_file, nullptr);
+    log_message("to file\n");
+    log_set_file("");
+    EXPECT_EQ(log_file, nullptr);
+    testing::internal::CaptureStderr();
+    log_message("to stderr\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
+    FILE *f = std::fopen(path, "r");
+    char buf[64] = {};
+    ASSERT_NE(std::fgets(buf, sizeof buf, f), nullptr);
+    std::fclose(f);
+    EXPECT_STREQ(buf, "to file\n");
+    unlink(path);
+    log_file = saved;
+}
+
+TEST(Log, UnopenableLogFileKeepsThePreviousDestination)
+{
+    FILE *saved = log_file;
+    log_file = nullptr;
+    log_set_file("/nonexistent-dir/x.log");
+    EXPECT_EQ(log_file, nullptr);
+    log_file = saved;
+}
+
+TEST(CheckedAllocationDeathTest, ExhaustedCallocReportsTheProductAndFails)
+{
+    EXPECT_EXIT(xcalloc(static_cast<size_t>(1) << 62, 8), testing::ExitedWithCode(EXIT_FAILURE_RUN),
+                "xcalloc\\(0\\): virtual memory exhausted\nInternal error; file .*missing.cpp, line 41");
+}
