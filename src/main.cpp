@@ -1,8 +1,18 @@
 #include "main.h"
 
-#include "log.h"
-
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "host_main.h"
+#include "host_timer.h"
+#include "host_ui.h"
+#include "inputdevice.h"
+#include "log.h"
+#include "missing.h"
+#include "newcpu.h"
+#include "options.h"
+#include "standins.h"
 
 int32_t quit_state;
 int32_t restart_mode;
@@ -10,9 +20,19 @@ char restart_config_name[256];
 char options_file_name[256];
 int32_t front_end_off;
 
-void emulator_main(int, char **)
+static const char version_banner[] = "Orvo 0.8.29-WIP3\n";
+static const char build_date_line[] = "Build date: Jul 31 2006 16:00:22\n";
+
+void print_version_and_exit()
 {
-    log_message("Orvo 0.8.29-WIP3\n");
+    log_message("\n");
+    log_message("%s", version_banner);
+    log_message("%s", build_date_line);
+    log_message("Orvo is an Amiga emulator by the Orvo developers. It is free software and comes\n"
+                "with no warranty. Kickstart ROM images are not part of it and remain the\n"
+                "property of their rights holders.\n");
+    log_flush();
+    std::exit(EXIT_NORMAL);
 }
 
 void request_reset(int hard)
@@ -35,4 +55,189 @@ void request_restart(int gui, const char *config_name)
         std::strncpy(restart_config_name, config_name, sizeof restart_config_name - 1);
         restart_config_name[sizeof restart_config_name - 1] = '\0';
     }
+}
+
+void reset_all_subsystems()
+{
+    setup_event_table();
+    memory_rebuild();
+    units_free();
+    units_start();
+    hf_reset();
+    emudev_reset();
+    scsidev_start_threads();
+}
+
+void shutdown_subsystems()
+{
+    sdl_display_close();
+    input_close_drivers();
+    emudev_exit();
+    disk_shutdown();
+    audio_close();
+    cpu_shutdown_stub();
+    akiko_exit();
+    if (!front_end_off)
+        host_ui_exit();
+    expansion_boards_free();
+    units_stop();
+    savestate_free_capture();
+    memory_release();
+    config_add_extra_param(nullptr);
+}
+
+static void clamp_one_size(int32_t *width, int32_t *height)
+{
+    if (*width < 320)
+        *width = 320;
+    if (*height < 200)
+        *height = 200;
+    if (*height > 1280)
+        *height = 1280;
+    *width = (*width + 7) & ~7;
+}
+
+void clamp_display_sizes(prefs_record *p)
+{
+    clamp_one_size(&p->gfx_width_fullscreen, &p->gfx_height_fullscreen);
+    clamp_one_size(&p->gfx_width_windowed, &p->gfx_height_windowed);
+}
+
+// Whole-record copy; both records then share the configuration lines and the mount table.
+static void copy_prefs(prefs_record *to, const prefs_record *from)
+{
+    std::memcpy(static_cast<void *>(to), from, sizeof(prefs_record));
+}
+
+// Builds the preferences for one pass: defaults, ".kytrc" and the command line when the
+// configuration is to be read, else the preferences of the previous pass.
+static void read_configuration(int argc, char **argv, bool read_config)
+{
+    if (read_config) {
+        std::snprintf(options_file_name, sizeof options_file_name, "%s", ".kytrc");
+        config_load_file(&current_prefs, options_file_name, nullptr);
+        validate_prefs();
+        parse_cmdline(argc, argv);
+        validate_prefs();
+    } else {
+        copy_prefs(&current_prefs, &pending_prefs);
+    }
+}
+
+// Starts the front end; answers false when the pass must go straight to the shut-down.
+static bool start_front_end()
+{
+    front_end_off = current_prefs.use_gui == 0;
+    if (restart_mode == 2)
+        front_end_off = 1;
+    if (restart_mode == 3)
+        front_end_off = 0;
+    if (front_end_off)
+        return true;
+    int answer = host_ui_start();
+    mount_table *mounts = current_prefs.mount_table;
+    copy_prefs(&current_prefs, &pending_prefs);
+    current_prefs.mount_table = mounts;
+    if (answer == -1) {
+        log_message("Failed to initialize the GUI\n");
+        if (restart_mode == 3) {
+            restart_mode = 0;
+            return false;
+        }
+    } else if (answer == -2) {
+        restart_mode = 0;
+        return false;
+    }
+    return true;
+}
+
+// Initialises the machine in its fixed order and runs it; answers when the pass is over.
+static void run_machine()
+{
+    savestate_init_capture();
+    scsidev_install();
+    rtarea_early_hook();
+    keybuf_reset();
+    expansion_boards_init();
+    memory_setup();
+    memory_rebuild();
+    fs_install();
+    filesys_late_hook();
+    emuctl_install();
+    remotecli_install();
+    guest_call_pipe_init();
+    if (!custom_chip_init())
+        return;
+    disk_startup();
+    rebase_frame_deadline();
+    cpu_init();
+    host_ui_update();
+    if (!sdl_display_start())
+        return;
+    host_install_break();
+    if (current_prefs.use_debugger && sdl_debugger_usable())
+        debugger_activate();
+    if (sound_probe_ok && current_prefs.sound_output > 1) {
+        if (!audio_init_host()) {
+            log_message("Sound driver unavailable: Sound output disabled\n");
+            current_prefs.sound_output = 0;
+        }
+    }
+    if (quit_state != -1) {
+        input_apply_config(&current_prefs);
+        quit_state = 2;
+        m68k_go(1);
+    }
+}
+
+static void run_pass(int argc, char **argv)
+{
+    copy_prefs(&pending_prefs, &current_prefs);
+    if (!sdl_display_probe())
+        std::exit(EXIT_FAILURE_RUN);
+    bool read_config = restart_config_name[0] != '\0';
+    if (read_config) {
+        mount_table_free(current_prefs.mount_table);
+        current_prefs.mount_table = mount_table_alloc();
+        prefs_set_defaults(&current_prefs, 0);
+        validate_prefs();
+    }
+    rtarea_build();
+    hf_install();
+    read_configuration(argc, argv, read_config);
+
+    if (current_prefs.use_tbc)
+        tb_calibrate();
+    else
+        host_eclock_init();
+    sleep_setup();
+    host_init_hook();
+
+    if (!audio_probe()) {
+        log_message("Sound driver unavailable: Sound output disabled\n");
+        current_prefs.sound_output = 0;
+    }
+    input_install_drivers();
+    copy_prefs(&pending_prefs, &current_prefs);
+
+    if (start_front_end()) {
+        restart_mode = 0;
+        validate_prefs();
+        copy_prefs(&pending_prefs, &current_prefs);
+        run_machine();
+    }
+    shutdown_subsystems();
+    quit_state = 0;
+}
+
+void emulator_main(int argc, char **argv)
+{
+    log_message("%s", version_banner);
+    log_message("%s", build_date_line);
+    restart_mode = 1;
+    std::strncat(restart_config_name, ".kytrc",
+                 sizeof restart_config_name - std::strlen(restart_config_name) - 1);
+    while (restart_mode != 0)
+        run_pass(argc, argv);
+    zfile_close_all();
 }

@@ -17,3 +17,4 @@ void request_restart(int gui, const char *config_name);
 void reset_all_subsystems();
 void shutdown_subsystems();
 void clamp_display_sizes(prefs_record *p);
+[[noreturn]] void print_version_and_exit();

@@ -1,9 +1,84 @@
 #include "host_main.h"
 
+#include <SDL.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "amiga_interfaces.h"
+#include "debug.h"
+#include "log.h"
 #include "main.h"
+#include "missing.h"
+
+uint32_t started_from_icon;
+
+static host_interface *timer_iface;
+static host_interface *expansion_iface;
+
+void host_resolve_path(const char *path, char *out, size_t size)
+{
+    if (std::strncmp(path, "T:", 2) == 0) {
+        const char *tmp = std::getenv("TMPDIR");
+        if (tmp == nullptr || tmp[0] == '\0')
+            tmp = "/tmp";
+        std::snprintf(out, size, "%s/%s", tmp, path + 2);
+    } else {
+        std::snprintf(out, size, "%s", path);
+    }
+}
+
+void host_cleanup()
+{
+    if (timer_iface != nullptr)
+        host_drop_interface(timer_iface);
+    if (expansion_iface != nullptr)
+        host_drop_interface(expansion_iface);
+    timer_iface = nullptr;
+    expansion_iface = nullptr;
+}
+
+int init_host_timer()
+{
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) != 0)
+        return 0;
+    std::atexit(SDL_Quit);
+    return 1;
+}
+
+// Runs in signal context: only raises the debugger's request flags.
+static void host_break_handler(int)
+{
+    debugger_activate();
+}
+
+void host_install_break()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = host_break_handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+}
 
 int host_main(int argc, char **argv)
 {
+    started_from_icon = argc == 0;
+    if (started_from_icon) {
+        char path[4096];
+        host_resolve_path("T:Orvo.log", path, sizeof path);
+        log_set_file(path);
+    }
+    std::atexit(host_cleanup);
+    timer_iface = host_get_timer_interface();
+    expansion_iface = host_get_expansion_interface();
+    if (timer_iface == nullptr || expansion_iface == nullptr)
+        std::exit(EXIT_NO_HOST_INTERFACE);
+    init_host_timer();
     emulator_main(argc, argv);
-    return 0;
+    if (started_from_icon)
+        log_set_file(nullptr);
+    return EXIT_NORMAL;
 }

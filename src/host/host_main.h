@@ -1,4 +1,13 @@
 // The host process entry: log, host interfaces, SDL timer, then the portable main program.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
+extern uint32_t started_from_icon;
 
 int host_main(int argc, char **argv);
+void host_cleanup();
+int init_host_timer();
+void host_install_break();
+// Turns an Amiga-style "T:" path into one in the host's temporary directory.
+void host_resolve_path(const char *path, char *out, size_t size);

@@ -1,0 +1,72 @@
+#include "host_timer.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "amiga_interfaces.h"
+#include "log.h"
+#include "options.h"
+
+uint32_t timebase_hz;
+uint32_t timebase_ready;
+uint32_t eclock_ready;
+uint32_t idle_time;
+
+uint32_t host_clock_now()
+{
+    return static_cast<uint32_t>(timer_read_eclock(nullptr));
+}
+
+int tb_calibrate()
+{
+    if (timebase_ready)
+        return 1;
+    // Machines of kind 3 have an EClock that runs at the time-base rate; ours always does.
+    if (expansion_machine_kind() == 3)
+        timer_read_eclock(&timebase_hz);
+    if (timebase_hz == 0) {
+        log_message("Calibrating timebase...\n");
+        log_flush();
+        uint32_t start = host_clock_now();
+        timer_wait(5, 0);
+        timebase_hz = static_cast<uint32_t>(static_cast<int32_t>(host_clock_now() - start) / 5);
+    }
+    log_message("Timebase frequency: %.6f MHz\n", timebase_hz / 1000000.0);
+    timebase_ready = 1;
+    return 1;
+}
+
+int host_eclock_init()
+{
+    if (!eclock_ready) {
+        timer_read_eclock(&timebase_hz);
+        log_message("EClock frequency:%.6f MHz\n", timebase_hz / 1000000.0);
+        eclock_ready = 1;
+    }
+    return 1;
+}
+
+uint32_t tb_get_frequency()
+{
+    return timebase_hz;
+}
+
+uint32_t host_timebase()
+{
+    return timebase_hz;
+}
+
+void host_sleep_ms(int ms)
+{
+    uint32_t start = host_clock_now();
+    timer_wait(ms / 1000, (ms % 1000) * 1000);
+    idle_time += host_clock_now() - start;
+}
+
+// Marks in the preferences that the host sleep code is present.
+void sleep_setup()
+{
+    current_prefs.sleep_word = 1;
+}
+
+void host_init_hook() {}

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "main.h"
+#include "missing.h"
+#include "options.h"
+
+struct RequestCase {
+    int32_t before;
+    const char *request;   // "reset", "hard", "quit"
+    int32_t after;
+};
+
+TEST(Requests, PendingRequestsWinOverResetsAndQuitOverridesAll)
+{
+    const RequestCase cases[] = {
+        {0, "reset", -2}, {0, "hard", -3}, {-3, "reset", -3}, {-1, "reset", -1},
+        {-1, "hard", -1}, {-2, "quit", -1}, {0, "quit", -1},  {2, "reset", 2},
+    };
+    for (const auto &c : cases) {
+        quit_state = c.before;
+        if (std::string(c.request) == "reset")
+            request_reset(0);
+        else if (std::string(c.request) == "hard")
+            request_reset(1);
+        else
+            request_quit();
+        EXPECT_EQ(quit_state, c.after) << c.before << " " << c.request;
+    }
+    quit_state = 0;
+}
+
+TEST(Requests, RestartStoresModeAndName)
+{
+    quit_state = 0;
+    request_restart(0, "other.cfg");
+    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(restart_mode, 2);
+    EXPECT_STREQ(restart_config_name, "other.cfg");
+    request_restart(1, nullptr);
+    EXPECT_EQ(restart_mode, 1);
+    EXPECT_STREQ(restart_config_name, "");
+    request_restart(-1, nullptr);
+    EXPECT_EQ(restart_mode, 3);
+    quit_state = 0;
+    restart_mode = 0;
+}
+
+TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsHeight)
+{
+    struct Case {
+        int32_t w, h, want_w, want_h;
+    } cases[] = {
+        {100, 100, 320, 200}, {321, 240, 328, 240}, {640, 2000, 640, 1280},
+        {4000, 200, 4000, 200}, {1000, 100, 1000, 200}, {328, 1280, 328, 1280},
+    };
+    for (const auto &c : cases) {
+        prefs_record *p = new prefs_record{};
+        p->gfx_width_fullscreen = c.w;
+        p->gfx_height_fullscreen = c.h;
+        p->gfx_width_windowed = c.w;
+        p->gfx_height_windowed = c.h;
+        clamp_display_sizes(p);
+        EXPECT_EQ(p->gfx_width_fullscreen, c.want_w);
+        EXPECT_EQ(p->gfx_height_fullscreen, c.want_h);
+        EXPECT_EQ(p->gfx_width_windowed, c.want_w);
+        EXPECT_EQ(p->gfx_height_windowed, c.want_h);
+        delete p;
+    }
+}
+
+TEST(VersionDeathTest, VersionPrintsBannerBuildDateAndNoticeThenExitsZero)
+{
+    EXPECT_EXIT(print_version_and_exit(), testing::ExitedWithCode(0),
+                "^\nOrvo 0.8.29-WIP3\nBuild date: Jul 31 2006 16:00:22\nOrvo is an Amiga emulator");
+}
