@@ -46,7 +46,7 @@ TEST_F(ZFile, PlainGzipAndZipGiveTheSameBytesWhateverTheName)
         EXPECT_EQ(zfile_seek(f, 0, 2), 0);
         EXPECT_EQ(zfile_tell(f), 100000) << name;
         EXPECT_EQ(zfile_seek(f, 1000, 0), 0);
-        uint8_t four[4];
+        uint8_t four[12];
         EXPECT_EQ(zfile_read(four, 2, 2, f), 2u);
         EXPECT_EQ(std::memcmp(four, data.data() + 1000, 4), 0) << name;
         EXPECT_EQ(zfile_seek(f, -4, 1), 0);
