@@ -468,6 +468,15 @@ TEST_F(MemoryMap, ReleaseFreesEverythingAndUnmapsTheTable)
         EXPECT_EQ(get_bank(a), &unmapped_bank);
 }
 
+TEST_F(MemoryMap, OverlayWithoutChipRamMapsNothingAtAddressZero)
+{
+    memory_release();
+    set_overlay(1);
+    EXPECT_EQ(get_bank(0), &unmapped_bank);
+    current_prefs.cpu_type = 2;
+    EXPECT_EQ(get_long(0), 0u);
+}
+
 class MemoryMapDeathTest : public MemoryMap {};
 
 TEST_F(MemoryMapDeathTest, ChipRamThatCannotBeAllocatedEndsTheRunWithExitCode1)
