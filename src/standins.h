@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "autoconf.h"
+#include "disk.h"
+#include "events.h"
+#include "expansion.h"
+#include "memory.h"
+#include "zfile.h"
+
 struct prefs_record;
 struct mount_table;
 
@@ -13,10 +20,6 @@ int config_add_extra_param(const char *text);
 void parse_cmdline(int argc, char **argv);
 
 // Memory map and event scheduler (emulator core): replaced by memory.cpp, events.cpp.
-void memory_setup();
-void memory_rebuild();
-void memory_release();
-void setup_event_table();
 
 // CPU main loop (emulator core): replaced by newcpu.cpp, cpuloop.cpp.
 
@@ -37,12 +40,8 @@ int audio_init_host();
 void audio_close();
 
 // Floppy drives and disk images.
-void disk_startup();
-void disk_shutdown();
-void zfile_close_all();
 
 // Expansion, traps, hard disks and file systems.
-void rtarea_build();
 void rtarea_early_hook();
 void hf_install();
 void hf_reset();
@@ -54,8 +53,6 @@ void fs_install();
 void filesys_late_hook();
 void emuctl_install();
 void guest_call_pipe_init();
-void expansion_boards_init();
-void expansion_boards_free();
 mount_table *mount_table_alloc();
 void mount_table_free(mount_table *t);
 void units_free();

@@ -32,3 +32,10 @@ std::string LogCapture::text()
     ss << in.rdbuf();
     return ss.str();
 }
+
+// Sanitizer settings of every test program. Test discovery hands ctest only the first
+// variable of the ENVIRONMENT list, so the ASAN_OPTIONS there never reach the tests.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:detect_leaks=0";
+}
