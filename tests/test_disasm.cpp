@@ -350,6 +350,22 @@ TEST_F(Disasm, OperandToBufferOrStream)
     EXPECT_EQ(disasm_offset, 2u);
 }
 
+TEST_F(Disasm, OperandTextIsCutToTheBuffer)
+{
+    put_words(0x400, {0xfffe});
+    regs.pc = 0x400;
+    disasm_offset = 0;
+    char buf[DISASM_TEXT_SIZE];
+    std::memset(buf, 'x', sizeof buf - 10);
+    buf[sizeof buf - 10] = '\0';
+    disasm_operand(nullptr, 0, 0, Ad16, 1, buf);
+    EXPECT_EQ(std::strlen(buf), sizeof buf - 1);
+    EXPECT_EQ(std::string(buf + sizeof buf - 10), "(A0,$fffe");
+    // A full buffer stays as it is.
+    disasm_operand(nullptr, 0, 0, Dreg, 1, buf);
+    EXPECT_EQ(std::strlen(buf), sizeof buf - 1);
+}
+
 TEST_F(Disasm, DumpOn68000InUserMode)
 {
     put_words(fixture_org, {0x4e75});
