@@ -3,7 +3,8 @@
 
 #include "audio.h"
 #include "custom.h"
-#include "disasm.h"
+#include "exceptions.h"
+#include "fpu.h"
 #include "disk.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -76,13 +77,6 @@ cpu_regs regs;
 // ---- Preferences (emulator core) ----
 prefs_record current_prefs, pending_prefs;
 
-// ---- Disassembler and register dump (emulator core) ----
-void dump_registers(FILE *, uint32_t *next_pc)
-{
-    if (next_pc != nullptr)
-        *next_pc = guest_pc(&regs);
-}
-
 // ---- Custom chipset ----
 uint32_t cck_per_line = 227;   // PAL
 void hsync_event_handler() {}
@@ -117,6 +111,18 @@ void disk_index_event() {}
 
 // ---- Save states (state-file reader) ----
 uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
+{
+    return 0;
+}
+
+// ---- Exceptions (emulator core) ----
+uint32_t illegal_instruction(uint32_t, cpu_regs *)
+{
+    return 4;
+}
+
+// ---- FPU (emulator core): the guest's view of FPSR ----
+uint32_t fpu_status_word(cpu_regs *)
 {
     return 0;
 }
