@@ -221,6 +221,11 @@ void decode_one(uint32_t addr, decoded_instr &d)
     d.text[0] = '\0';
     text_sink t{nullptr, d.text, sizeof d.text};
     uint32_t opcode = next_word();
+    // A report can come before the CPU set-up has decoded the instruction set.
+    if (instr_table == nullptr) {
+        parse_instr_definitions();
+        merge_shared_handlers();
+    }
     const instr *rec = &instr_table[opcode];
     if (handler_table[opcode] == illegal_table_entry)
         rec = &instr_table[0x4AFC];
