@@ -1,0 +1,19 @@
+// Host timing: a steadily increasing 1 MHz tick from CLOCK_MONOTONIC stands in for both the
+// PowerPC time base and timer.device's EClock, so no calibration ever runs.
+#pragma once
+#include <cstdint>
+
+extern uint32_t timebase_hz;
+extern uint32_t timebase_ready;
+extern uint32_t eclock_ready;
+extern uint32_t idle_time;
+
+// The host clock in ticks of timebase_hz, wrapping 32-bit.
+uint32_t host_clock_now();
+int tb_calibrate();
+int host_eclock_init();
+uint32_t tb_get_frequency();
+uint32_t host_timebase();
+void host_sleep_ms(int ms);
+void sleep_setup();
+void host_init_hook();
