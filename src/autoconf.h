@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "memory.h"
+
 struct mem_bank;
 
 constexpr uint32_t RTAREA_BASE = 0xF00000;

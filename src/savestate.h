@@ -48,3 +48,8 @@ uint32_t crc32_block(const void *p, uint32_t len);
 // Reads the RAM chunk body at file_pos of the open state file into dest (at most capacity
 // bytes), inflating it when the chunk is compressed. Answers the bytes stored.
 uint32_t savestate_load_ram(uint32_t file_pos, uint8_t *dest, uint32_t capacity);
+
+// Restoring: the whole named state file, or the newest rewind capture; then closing it.
+void savestate_restore_file(const char *name);
+void savestate_restore_capture();
+void savestate_close();

@@ -2,6 +2,7 @@
 #include "standins.h"
 
 #include "audio.h"
+#include "host_timer.h"
 #include "custom.h"
 #include "exceptions.h"
 #include "fpu.h"
@@ -14,8 +15,6 @@
 // Custom chipset.
 int custom_chip_init() { return 1; }
 void keybuf_reset() {}
-void rebase_frame_deadline() {}
-void chipset_reset() {}
 
 // Display, sound and input.
 uint32_t sound_probe_ok;
@@ -55,7 +54,6 @@ void akiko_exit() {}
 void savestate_init_capture() {}
 void savestate_free_capture() {}
 void remotecli_install() {}
-void debugger_activate() {}
 
 // Configuration (emulator core).
 int config_load_file(prefs_record *, const char *, int *) { return 0; }
@@ -67,12 +65,7 @@ void validate_prefs() {}
 // Memory map and event scheduler (emulator core).
 
 // CPU core (emulator core).
-void cpu_init() {}
-void cpu_shutdown_stub() {}
-void m68k_go(int) {}
 
-// ---- CPU core (emulator core) ----
-cpu_regs regs;
 
 // ---- Preferences (emulator core) ----
 prefs_record current_prefs, pending_prefs;
@@ -115,14 +108,49 @@ uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
     return 0;
 }
 
-// ---- Exceptions (emulator core) ----
-uint32_t illegal_instruction(uint32_t, cpu_regs *)
-{
-    return 4;
-}
 
 // ---- FPU (emulator core): the guest's view of FPSR ----
 uint32_t fpu_status_word(cpu_regs *)
 {
     return 0;
+}
+
+// ---- Custom chipset (more) ----
+int standin_interrupt_level = -1;
+uint32_t frame_last_line_flag;
+uint32_t frame_deadline;
+uint32_t host_ticks_per_second = 1000000;
+uint16_t dmacon;
+uint32_t vpos;
+int interrupt_level()
+{
+    int level = standin_interrupt_level;
+    if (level == -1 || level <= static_cast<int>(regs.imask))
+        regs.special_flags &= ~SPCFLAG_INT;
+    return level;
+}
+void sync_copper() {}
+int blitter_nasty_wait() { return 0; }
+void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
+{
+    if (size == 1)
+        put_word(addr, value);
+    else if (size == 0)
+        put_byte(addr, value);
+}
+void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
+void chipset_reset() {}
+void rebase_frame_deadline()
+{
+    frame_deadline = host_clock_now();
+    frame_last_line_flag = 0;
+}
+
+// ---- Save states: restoring ----
+void savestate_restore_file(const char *) {}
+void savestate_restore_capture() {}
+void savestate_close()
+{
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
+        state_mode = STATE_MODE_IDLE;
 }

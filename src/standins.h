@@ -10,6 +10,8 @@
 #include "expansion.h"
 #include "memory.h"
 #include "zfile.h"
+#include "custom.h"
+#include "debug.h"
 
 struct prefs_record;
 struct mount_table;
@@ -26,8 +28,6 @@ void parse_cmdline(int argc, char **argv);
 // Custom chipset.
 int custom_chip_init();
 void keybuf_reset();
-void rebase_frame_deadline();
-void chipset_reset();
 
 // Display, sound and input.
 int sdl_display_probe();
@@ -64,4 +64,7 @@ void akiko_exit();
 void savestate_init_capture();
 void savestate_free_capture();
 void remotecli_install();
-void debugger_activate();
+
+// Custom chipset: the interrupt level the stand-in interrupt_level() reports (-1: none).
+// The chipset's INTENA/INTREQ logic replaces it.
+extern int standin_interrupt_level;

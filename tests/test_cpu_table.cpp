@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cpu_table.h"
+#include "memory.h"
 #include "newcpu.h"
 #include "options.h"
 #include "readcpu.h"
@@ -160,6 +161,8 @@ TEST_F(HandlerTable, GroupMembersTakeTheLeadersHandler)
 
 TEST_F(HandlerTable, IllegalEntryReturnsFourUnits)
 {
+    for (auto &slot : bank_table)
+        slot = &unmapped_bank;
     cpu_regs r{};
     EXPECT_EQ(illegal_table_entry(0x4AFC, &r), 4u);
 }
