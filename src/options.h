@@ -117,7 +117,7 @@ struct prefs_record {
     uint32_t gfxcard_size;
     int32_t kickshifter;
     int32_t filesys_no_fsdb;
-    mount_table *mount_table;
+    struct mount_table *mount_table;
     int32_t nr_floppies;
     int32_t floppy_type[4];
     int32_t hide_cursor;
