@@ -17,4 +17,5 @@ void request_restart(int gui, const char *config_name);
 void reset_all_subsystems();
 void shutdown_subsystems();
 void clamp_display_sizes(prefs_record *p);
+// Logs the banner, the build date and the notice, then ends the process with exit code 0.
 [[noreturn]] void print_version_and_exit();

@@ -10,6 +10,9 @@
 #include "expansion.h"
 #include "memory.h"
 #include "zfile.h"
+#include "cfgfile.h"
+#include "cmdline.h"
+#include "filesys.h"
 #include "custom.h"
 #include "debug.h"
 
@@ -17,9 +20,6 @@ struct prefs_record;
 struct mount_table;
 
 // Configuration (emulator core): replaced by prefs.cpp, cfgfile.cpp, cmdline.cpp.
-int config_load_file(prefs_record *p, const char *name, int *type);
-int config_add_extra_param(const char *text);
-void parse_cmdline(int argc, char **argv);
 
 // Memory map and event scheduler (emulator core): replaced by memory.cpp, events.cpp.
 
@@ -53,11 +53,6 @@ void fs_install();
 void filesys_late_hook();
 void emuctl_install();
 void guest_call_pipe_init();
-mount_table *mount_table_alloc();
-void mount_table_free(mount_table *t);
-void units_free();
-void units_start();
-void units_stop();
 void akiko_exit();
 
 // Save states, cartridges, debugger and remote control.

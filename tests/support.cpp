@@ -8,6 +8,20 @@
 
 #include "log.h"
 
+// Sanitizer options of every test program: death tests need failing allocations to return
+// null, and the preferences keep their parsed configuration lines for the whole run.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:detect_leaks=0";
+}
+
+// Tests never open real audio or video devices.
+static const bool dummy_sdl_drivers = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
 LogCapture::LogCapture()
 {
     std::snprintf(path_, sizeof path_, "/tmp/orvo-log-XXXXXX");
@@ -32,20 +46,3 @@ std::string LogCapture::text()
     ss << in.rdbuf();
     return ss.str();
 }
-
-// The ctest environment list reaches only the first variable of each discovered test, so the
-// settings every test program needs are made here as well.
-// AddressSanitizer reads its defaults from this hook: a failed allocation answers null (the
-// checked allocators report it themselves) and death-test children are not leak-checked.
-extern "C" const char *__asan_default_options()
-{
-    return "allocator_may_return_null=1:detect_leaks=0";
-}
-
-namespace {
-const bool sdl_dummy_drivers = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    return true;
-}();
-} // namespace

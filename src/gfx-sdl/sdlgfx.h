@@ -1,0 +1,9 @@
+// The SDL graphics driver: its "sdl." configuration target.
+#pragma once
+#include <cstdio>
+
+struct prefs_record;
+
+int sdl_parse_option(prefs_record *p, const char *name, const char *value);
+void sdl_save_options(FILE *f, const prefs_record *p);
+void sdl_default_options(prefs_record *p);

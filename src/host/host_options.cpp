@@ -1,0 +1,29 @@
+#include "host_options.h"
+
+#include "cfgfile.h"
+#include "options.h"
+
+void tb_default_options(prefs_record *p)
+{
+    p->use_tbc = 1;
+}
+
+void tb_save_options(FILE *f, const prefs_record *p)
+{
+    config_write_line(f, "ppc.use_tbc=%s\n", p->use_tbc ? "yes" : "no");
+}
+
+int tb_parse_option(prefs_record *p, const char *name, const char *value)
+{
+    return config_parse_yesno(name, value, "use_tbc", &p->use_tbc);
+}
+
+// The "amiga" target's own keys are parsed by the configuration reader; the host adds none.
+void host_default_options(prefs_record *) {}
+
+void host_save_options(FILE *, const prefs_record *) {}
+
+int host_parse_option(prefs_record *, const char *, const char *)
+{
+    return 0;
+}

@@ -1,0 +1,38 @@
+// The value-name tables shared by the configuration parsers and the writer, and the option
+// help table. Each name table is ended by a null entry.
+#pragma once
+
+extern const char *const cpu_speed_names[];
+extern const char *const cpu_type_names[];
+extern const char *const chipset_names[];
+extern const char *const collision_names[];
+extern const char *const led_names[];
+extern const char *const sound_channel_names[];
+extern const char *const colour_mode_short_names[];
+extern const char *const colour_mode_names[];
+extern const char *const centering_old_names[];
+extern const char *const centering_names[];
+extern const char *const linemode_short_names[];
+extern const char *const linemode_names[];
+extern const char *const gui_digit_names[];
+extern const char *const gui_bool_names[];
+extern const char *const gui_names[];
+extern const char *const interpol_names[];
+extern const char *const sound_output_old_names[];
+extern const char *const sound_output_names[];
+extern const char *const obsolete_keys[];
+// Keyboard languages by their kbd_lang number.
+extern const char *const kbd_lang_names[];
+
+// Position of the first entry equal to value without regard to case, or -1.
+int name_table_find(const char *const *table, const char *value);
+// The entry at index, or "" when the index lies outside the table.
+const char *name_table_at(const char *const *table, int index);
+
+struct option_help_entry {
+    const char *key;
+    const char *text;
+};
+
+constexpr int OPTION_HELP_COUNT = 55;
+extern const option_help_entry option_help[OPTION_HELP_COUNT];
