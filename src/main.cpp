@@ -4,21 +4,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autoconf.h"
+#include "cfgfile.h"
+#include "cmdline.h"
+#include "custom.h"
+#include "debug.h"
+#include "disk.h"
+#include "events.h"
+#include "expansion.h"
+#include "filesys.h"
 #include "host_main.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
 #include "log.h"
+#include "memory.h"
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
 #include "standins.h"
+#include "zfile.h"
 
 int32_t quit_state;
 int32_t restart_mode;
 char restart_config_name[256];
 char options_file_name[256];
 int32_t front_end_off;
+int32_t emulator_exit_code;
 
 static const char version_banner[] = "Orvo 0.8.29-WIP3\n";
 static const char build_date_line[] = "Build date: Jul 31 2006 16:00:22\n";

@@ -9,6 +9,9 @@ extern int32_t restart_mode;
 extern char restart_config_name[256];
 extern char options_file_name[256];
 extern int32_t front_end_off;
+// The process exit code once the restart loop ends: 0, or 1 after a run that ended on an
+// error (the Kickstart image could not be loaded).
+extern int32_t emulator_exit_code;
 
 void emulator_main(int argc, char **argv);
 void request_reset(int hard);

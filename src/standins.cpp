@@ -17,6 +17,7 @@
 #include "exceptions.h"
 #include "fpu.h"
 #include "disk.h"
+#include "events.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"

@@ -4,30 +4,12 @@
 #pragma once
 #include <cstdint>
 
-#include "autoconf.h"
-#include "disk.h"
-#include "events.h"
-#include "expansion.h"
-#include "memory.h"
-#include "zfile.h"
-#include "cfgfile.h"
-#include "cmdline.h"
-#include "filesys.h"
-#include "custom.h"
-#include "debug.h"
-
-struct prefs_record;
-struct mount_table;
-
-// Configuration (emulator core): replaced by prefs.cpp, cfgfile.cpp, cmdline.cpp.
-
-// Memory map and event scheduler (emulator core): replaced by memory.cpp, events.cpp.
-
-// CPU main loop (emulator core): replaced by newcpu.cpp, cpuloop.cpp.
-
 // Custom chipset.
 int custom_chip_init();
 void keybuf_reset();
+// The interrupt level the stand-in interrupt_level() reports (-1: none); the chipset's
+// INTENA/INTREQ logic replaces it.
+extern int standin_interrupt_level;
 
 // Display, sound and input.
 int sdl_display_probe();
@@ -38,8 +20,6 @@ int audio_probe();
 extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
-
-// Floppy drives and disk images.
 
 // Expansion, traps, hard disks and file systems.
 void rtarea_early_hook();
@@ -59,7 +39,3 @@ void akiko_exit();
 void savestate_init_capture();
 void savestate_free_capture();
 void remotecli_install();
-
-// Custom chipset: the interrupt level the stand-in interrupt_level() reports (-1: none).
-// The chipset's INTENA/INTREQ logic replaces it.
-extern int standin_interrupt_level;

@@ -80,5 +80,5 @@ int host_main(int argc, char **argv)
     emulator_main(argc, argv);
     if (started_from_icon)
         log_set_file(nullptr);
-    return EXIT_NORMAL;
+    return emulator_exit_code;
 }
