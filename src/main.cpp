@@ -209,8 +209,9 @@ static void run_pass(int argc, char **argv)
         std::exit(EXIT_FAILURE_RUN);
     bool read_config = restart_config_name[0] != '\0';
     if (read_config) {
+        // The defaults give the record a fresh empty mount table of their own.
         mount_table_free(current_prefs.mount_table);
-        current_prefs.mount_table = mount_table_alloc();
+        current_prefs.mount_table = nullptr;
         prefs_set_defaults(&current_prefs, 0);
         validate_prefs();
     }
