@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kyt_run.h"
+#include "rom_maker.h"
 
 TEST(Startup, VersionPrintsTheBannerAndExitsZero)
 {
@@ -67,4 +68,34 @@ TEST(Startup, OptionsFileAndCommandLineReachThePreferences)
     size_t gui = r.log.find("Failed to initialize the GUI\n");
     EXPECT_GT(gui, r.log.find("Failed to load Kickstart image"));
     EXPECT_EQ(r.log.find("Failed to initialize the GUI\n", gui + 1), std::string::npos) << r.log;
+}
+
+// Bad Kickstart files end the run with their message and exit code 1, never a crash.
+TEST(Startup, BadKickstartFilesEndWithTheirMessageAndCodeOne)
+{
+    TempDir dir;
+    bytes rom = make_rom(262144, 3);
+    rom[1000] ^= 0x10;   // one bit: the checksum no longer holds
+    write_plain(dir.file("flipped.rom"), rom);
+    bytes good = make_rom(262144, 4);
+    write_gzip(dir.file("full.gz"), good);
+    bytes gz = read_all(dir.file("full.gz"));
+    gz.resize(gz.size() / 2);
+    write_plain(dir.file("truncated.gz"), gz);
+    write_zip(dir.file("empty.zip"), {});
+    const struct {
+        const char *file;
+        const char *message;
+    } cases[] = {
+        {"flipped.rom", "Kickstart checksum incorrect. You probably have a corrupted ROM image.\n"},
+        {"truncated.gz", "is a damaged gzip file\n"},
+        {"empty.zip", "holds no file\n"},
+    };
+    for (const auto &c : cases) {
+        std::string path = dir.file(c.file);
+        KytRun r = run_kyt({"-s", "use_gui=no", "-r", path});
+        EXPECT_EQ(r.exit_code, 1) << c.file << "\n" << r.log;
+        EXPECT_NE(r.log.find(c.message), std::string::npos) << c.file << "\n" << r.log;
+        EXPECT_NE(r.log.find("Failed to load Kickstart image '" + path + "'\n"), std::string::npos) << r.log;
+    }
 }
