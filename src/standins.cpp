@@ -1,6 +1,9 @@
 // Temporary stand-ins, grouped by the subsystem that replaces them (see standins.h).
 #include "standins.h"
 
+#include "exceptions.h"
+#include "fpu.h"
+#include "memory.h"
 #include "newcpu.h"
 #include "options.h"
 
@@ -76,3 +79,18 @@ cpu_regs regs;
 void cpu_init() {}
 void cpu_shutdown_stub() {}
 void m68k_go(int) {}
+
+// Memory banks (memory.cpp): the bank table.
+mem_bank *bank_table[BANK_SLOTS];
+
+// Exceptions (exceptions.cpp): the illegal-instruction exception.
+uint32_t illegal_instruction(uint32_t, cpu_regs *)
+{
+    return 4;
+}
+
+// FPU (fpu.cpp): the guest's view of FPSR.
+uint32_t fpu_status_word(cpu_regs *)
+{
+    return 0;
+}
