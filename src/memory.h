@@ -36,3 +36,12 @@ int check_none(uint32_t addr, uint32_t size);
 uint8_t *bad_translation(uint32_t addr);
 void *host_alloc(uint32_t size, const char *name);
 void host_free(void *p);
+
+// Chip RAM: host storage and its allocated size in bytes.
+extern uint8_t *chip_ram;
+extern uint32_t chip_ram_allocated;
+// 1 when the running Kickstart came from an "AMIROMTYPE1" image.
+extern uint32_t rom_was_encrypted;
+
+// Maps the first 2 MB to chip RAM (non-zero) or to the Kickstart ROM (0).
+void set_overlay(int chip);

@@ -86,3 +86,38 @@ void cpu_init();
 void apply_cpu_prefs();
 void cpu_shutdown_stub();
 void m68k_go(int may_run);
+
+// Control registers of the 68020 and up (MOVEC); the "CPU " chunk keeps caar and cacr.
+extern uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
+
+// Register-list walking tables, indexed by a mask byte.
+extern int32_t movem_low_bit[256];
+extern int32_t movem_low_bit_rev[256];
+extern int32_t movem_next_mask[256];
+extern int32_t movem_high_bit[256];
+extern int32_t movem_high_bit_rev[256];
+extern int32_t movem_next_mask_high[256];
+
+// Quick data of ADDQ/SUBQ and immediate shift counts: a field of 0 means 8.
+inline constexpr int32_t quick_imm_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
+// Step of a byte operand in (An)+ and -(An): A7 moves by 2 so the stack stays even.
+inline constexpr int32_t byte_step_table[8] = {1, 1, 1, 1, 1, 1, 1, 2};
+
+// CPU main loop state.
+extern uint32_t cpu_loop_depth;
+extern uint32_t stop_last_vpos;
+extern int32_t stop_sleep_count;
+extern uint32_t idle_sleep_count;   // host sleeps taken by the stopped CPU
+
+constexpr uint32_t CPU_STATE_MAX_SIZE = 114;
+
+// Writes the "CPU " chunk body into buf (a new buffer when buf is null) and stores its length.
+uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf);
+// Reads a "CPU " chunk body of len bytes; answers the position after it, or null when the
+// body is shorter than its model needs (nothing is changed then).
+const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len);
+
+void run_loop_fast();
+void run_loop_prefetch_020();
+void run_loop_prefetch_000();
+void run_loop_cycle_exact_000();

@@ -11,3 +11,8 @@ constexpr int STATE_FILE_PATH_SIZE = 2560;
 
 extern uint32_t state_mode;
 extern char state_file_path[STATE_FILE_PATH_SIZE];
+
+// Restoring: the whole named state file, or the newest rewind capture; then closing it.
+void savestate_restore_file(const char *name);
+void savestate_restore_capture();
+void savestate_close();

@@ -94,3 +94,136 @@ uint32_t fpu_status_word(cpu_regs *)
 {
     return 0;
 }
+#include <ctime>
+
+#include "cart.h"
+#include "cpu_table.h"
+#include "custom.h"
+#include "events.h"
+#include "exceptions.h"
+#include "host_timer.h"
+#include "kickrep.h"
+#include "main.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+#include "savestate.h"
+#include "traps.h"
+
+// Decoder and handler table (emulator core): replaced by cpu_table.cpp.
+cpuop_func handler_table[65536];
+void build_instruction_table() {}
+void build_handler_table()
+{
+    for (auto &h : handler_table)
+        h = illegal_instruction;
+}
+
+// Memory map (emulator core): replaced by memory.cpp.
+mem_bank *bank_table[BANK_SLOTS];
+uint8_t *chip_ram;
+uint32_t chip_ram_allocated;
+uint32_t rom_was_encrypted;
+void set_overlay(int) {}
+
+// Event scheduler (emulator core): replaced by events.cpp.
+uint32_t cycle_clock;
+uint32_t next_event_time;
+event_slot event_table[EV_MAX];
+void schedule_next_event()
+{
+    uint32_t best = 0xFFFFFFFF;
+    for (const event_slot &e : event_table) {
+        if (e.active && e.due - cycle_clock < best)
+            best = e.due - cycle_clock;
+    }
+    next_event_time = cycle_clock + best;
+}
+void run_due_events()
+{
+    for (const event_slot &e : event_table) {
+        if (e.active && e.due == cycle_clock)
+            e.handler();
+    }
+}
+
+// Custom chipset: replaced by custom.cpp.
+int standin_interrupt_level = -1;
+uint32_t frame_last_line_flag;
+uint32_t frame_deadline;
+uint32_t host_ticks_per_second = 1000000;
+uint16_t dmacon;
+uint32_t vpos;
+int interrupt_level()
+{
+    int level = standin_interrupt_level;
+    if (level == -1 || level <= static_cast<int>(regs.imask))
+        regs.special_flags &= ~SPCFLAG_INT;
+    return level;
+}
+void sync_copper() {}
+int blitter_nasty_wait() { return 0; }
+uint32_t cpu_chip_read_wait(uint32_t addr, int size)
+{
+    if (size <= 0)
+        return 0;
+    return size == 1 ? get_word(addr) : get_byte(addr);
+}
+void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
+{
+    if (size == 1)
+        put_word(addr, value);
+    else if (size == 0)
+        put_byte(addr, value);
+}
+void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
+void chipset_reset() {}
+void rebase_frame_deadline()
+{
+    frame_deadline = host_clock_now();
+    frame_last_line_flag = 0;
+}
+
+// Host timing (host layer): replaced by host/host_timer.cpp.
+uint32_t idle_time;
+uint32_t host_clock_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000u);
+}
+void host_sleep_ms(int ms) { idle_time += static_cast<uint32_t>(ms) * 1000u; }
+
+// Start-up sequence (emulator core): replaced by main.cpp.
+void reset_all_subsystems() {}
+
+// Configuration (emulator core): replaced by prefs.cpp.
+prefs_record current_prefs;
+prefs_record pending_prefs;
+
+// Expansion, traps, hard disks and file systems: replaced by traps.cpp and kickrep.cpp.
+void trap_dispatch(int, cpu_regs *) {}
+void kickrep_perform(uint16_t) {}
+
+// Save states: replaced by savestate.cpp.
+void savestate_restore_file(const char *) {}
+void savestate_restore_capture() {}
+void savestate_close()
+{
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
+        state_mode = STATE_MODE_IDLE;
+}
+
+// Cartridges: replaced by cart.cpp.
+int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
+int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
+uint32_t hrtmon_rom_start;
+uint32_t hrtmon_rom_size;
+uint32_t action_replay_wait_pc;
+void cart_hrt_set_idle() {}
+void cart_hrt_request_hide() {}
+void cart_hrt_enter() {}
+void cart_enter() {}
+int cart_pc_in_rom() { return 0; }
+void cart_map_out() {}

@@ -68,3 +68,7 @@ void savestate_init_capture();
 void savestate_free_capture();
 void remotecli_install();
 void debugger_activate();
+
+// Custom chipset: the interrupt level the stand-in interrupt_level() reports (-1: none).
+// The chipset's INTENA/INTREQ logic replaces it.
+extern int standin_interrupt_level;

@@ -1,0 +1,79 @@
+// Effective addresses of the indexed modes and the 68000 prefetch words.
+#pragma once
+#include <cstdint>
+
+#include "byteorder.h"
+#include "memory.h"
+#include "newcpu.h"
+
+// The index of an extension word: register (bits 15-12), the sign-extended low word unless
+// bit 11 asks for the whole long.
+inline uint32_t ea_index_value(const uint32_t *reg_array, uint16_t ext)
+{
+    uint32_t v = reg_array[ext >> 12];
+    if ((ext & 0x800) == 0)
+        v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)));
+    return v;
+}
+
+// Brief format (68000/68010): base + 8-bit displacement + index; scale and format bits are
+// ignored.
+inline uint32_t ea_brief_extension(const uint32_t *reg_array, uint32_t base, uint16_t ext)
+{
+    uint32_t disp = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(ext & 0xFF)));
+    return base + disp + ea_index_value(reg_array, ext);
+}
+
+// Brief or full format (68020 and up). pc_host already points past the extension word;
+// displacements that follow it are consumed from there.
+inline uint32_t ea_full_extension(cpu_regs *r, uint32_t base, uint16_t ext)
+{
+    uint32_t index = ea_index_value(r->regs, ext) << ((ext >> 9) & 3);
+    if ((ext & 0x100) == 0)
+        return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(ext & 0xFF))) +
+               index;
+    if (ext & 0x80)
+        base = 0;
+    if (ext & 0x40)
+        index = 0;
+    switch ((ext >> 4) & 3) {
+    case 2:
+        base += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(get_be16(r->pc_host))));
+        r->pc_host += 2;
+        break;
+    case 3:
+        base += get_be32(r->pc_host);
+        r->pc_host += 4;
+        break;
+    default:
+        break;
+    }
+    uint32_t outer = 0;
+    switch (ext & 3) {
+    case 2:
+        outer = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(get_be16(r->pc_host))));
+        r->pc_host += 2;
+        break;
+    case 3:
+        outer = get_be32(r->pc_host);
+        r->pc_host += 4;
+        break;
+    default:
+        break;
+    }
+    if ((ext & 4) == 0)
+        base += index;
+    if (ext & 3)
+        base = get_long(base);
+    if (ext & 4)
+        base += index;
+    return base + outer;
+}
+
+// Loads prefetch_op (word at the guest PC) and prefetch_ext (word at PC + 2).
+void load_prefetch_words(cpu_regs *r);
+
+// Word accesses of the cycle-exact 68000 by address: chip RAM and 0xC00000-0xDFFFFF wait for
+// a chip-bus slot, the CIAs are plain bank accesses, everything else first costs 4 cycles.
+uint32_t ce_bus_read_word(uint32_t addr);
+void ce_bus_write_word(uint32_t addr, uint32_t value);

@@ -1,0 +1,250 @@
+// Long multiply and divide, 68000 divide timing, MOVEC, the MMU stubs and RESET.
+// Guest arithmetic is done on unsigned magnitudes so that no operand pair can trap or
+// overflow on the host (INT64_MIN / -1, |INT32_MIN|).
+#include "cpu_muldiv.h"
+
+#include "custom.h"
+#include "exceptions.h"
+#include "log.h"
+#include "newcpu.h"
+#include "options.h"
+
+static void set_nz64(uint64_t v)
+{
+    uint32_t cc = regs.cc_flags & CC_CLEAR_NZVC;
+    if (v >> 63)
+        cc |= FLAG_N;
+    if (v == 0)
+        cc |= FLAG_Z;
+    regs.cc_flags = cc;
+}
+
+void mul_long(uint32_t, uint32_t src, uint16_t extra)
+{
+    int dl = (extra >> 12) & 7, dh = extra & 7;
+    bool is_signed = extra & 0x800;
+    uint64_t product;
+    if (is_signed) {
+        int64_t p = static_cast<int64_t>(static_cast<int32_t>(dreg(&regs, dl))) *
+                    static_cast<int64_t>(static_cast<int32_t>(src));
+        product = static_cast<uint64_t>(p);
+    } else {
+        product = static_cast<uint64_t>(dreg(&regs, dl)) * src;
+    }
+    set_nz64(product);
+    uint32_t low = static_cast<uint32_t>(product), high = static_cast<uint32_t>(product >> 32);
+    if (extra & 0x400) {
+        dreg(&regs, dh) = high;
+        dreg(&regs, dl) = low;
+        return;
+    }
+    dreg(&regs, dl) = low;
+    bool fits = is_signed ? high == ((low & 0x80000000) ? 0xFFFFFFFFu : 0u) : high == 0;
+    if (!fits)
+        regs.cc_flags |= FLAG_V;
+}
+
+void div_long(uint32_t, uint32_t src, uint16_t extra, uint32_t instr_addr)
+{
+    int dq = (extra >> 12) & 7, dr = extra & 7;
+    bool is_signed = extra & 0x800;
+    if (src == 0) {
+        take_exception(5, &regs, instr_addr);
+        return;
+    }
+    uint64_t dividend;
+    if (extra & 0x400)
+        dividend = (static_cast<uint64_t>(dreg(&regs, dr)) << 32) | dreg(&regs, dq);
+    else if (is_signed)
+        dividend = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(dreg(&regs, dq))));
+    else
+        dividend = dreg(&regs, dq);
+
+    uint32_t quotient, remainder;
+    bool overflow;
+    if (is_signed) {
+        bool neg_a = dividend >> 63, neg_b = src >> 31;
+        uint64_t ua = neg_a ? 0 - dividend : dividend;
+        uint64_t ub = neg_b ? 0 - static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(src)))
+                            : src;
+        uint64_t uq = ua / ub, ur = ua % ub;
+        bool neg_q = neg_a != neg_b;
+        // A negative quotient fits down to -2^31, a positive one up to 2^31 - 1.
+        overflow = neg_q ? uq > 0x80000000u : uq > 0x7FFFFFFFu;
+        quotient = static_cast<uint32_t>(neg_q ? 0 - uq : uq);
+        remainder = static_cast<uint32_t>(neg_a ? 0 - ur : ur);
+    } else {
+        uint64_t q = dividend / src;
+        overflow = (q >> 32) != 0;
+        quotient = static_cast<uint32_t>(q);
+        remainder = static_cast<uint32_t>(dividend % src);
+    }
+    if (overflow) {
+        regs.cc_flags = (regs.cc_flags & ~FLAG_C) | FLAG_N | FLAG_V;
+        return;
+    }
+    dreg(&regs, dr) = remainder;
+    dreg(&regs, dq) = quotient;
+    uint32_t cc = regs.cc_flags & CC_CLEAR_NZVC;
+    if (quotient & 0x80000000)
+        cc |= FLAG_N;
+    if (quotient == 0)
+        cc |= FLAG_Z;
+    regs.cc_flags = cc;
+}
+
+int32_t divu_cycles_000(uint32_t dividend, uint16_t divisor)
+{
+    if (divisor == 0)
+        return -4;
+    if ((dividend >> 16) >= divisor)
+        return 6;
+    uint32_t d = static_cast<uint32_t>(divisor) << 16;
+    int32_t m = 38;
+    for (int i = 0; i < 15; i++) {
+        bool carry = dividend & 0x80000000;
+        dividend <<= 1;
+        if (carry) {
+            dividend -= d;
+        } else if (d <= dividend) {
+            dividend -= d;
+            m += 1;
+        } else {
+            m += 2;
+        }
+    }
+    return 2 * m - 4;
+}
+
+int32_t divs_cycles_000(int32_t dividend, int16_t divisor)
+{
+    if (divisor == 0)
+        return -4;
+    uint32_t a = dividend < 0 ? 0u - static_cast<uint32_t>(dividend) : static_cast<uint32_t>(dividend);
+    uint32_t b = divisor < 0 ? 0u - static_cast<uint32_t>(divisor) : static_cast<uint32_t>(divisor);
+    b &= 0xFFFF;
+    if ((a >> 16) >= b)
+        return dividend < 0 ? 14 : 12;
+    int32_t m;
+    if (divisor < 0)
+        m = dividend < 0 ? 62 : 61;
+    else
+        m = dividend < 0 ? 63 : 60;
+    uint32_t q = a / b;
+    for (int bit = 15; bit >= 1; bit--) {
+        if (!(q & (1u << bit)))
+            m++;
+    }
+    return 2 * m - 4;
+}
+
+// Whether control register regno exists on the configured CPU.
+static bool movec_register_exists(uint32_t regno)
+{
+    uint32_t low = regno & 0x7FF;
+    switch (current_prefs.cpu_type) {
+    case 1: return low <= 1;
+    case 2:
+    case 3: return regno != 0x003 && (low <= 3 || regno == 0x804);
+    case 4: return regno != 0x802 && low <= 7;
+    case 6: return regno != 0x802 && (low <= 7 || low == 8);
+    default: return false;
+    }
+}
+
+static uint32_t cacr_mask()
+{
+    switch (current_prefs.cpu_type) {
+    case 4: return 0x80008000;
+    case 6: return 0xF8800E00;
+    default: return 0x00000003;
+    }
+}
+
+int movec_from_control(uint32_t regno, uint32_t *dst)
+{
+    regno &= 0xFFF;
+    if (!movec_register_exists(regno)) {
+        illegal_instruction(0x4E7A, &regs);
+        return 0;
+    }
+    switch (regno) {
+    case 0x000: *dst = regs.sfc; break;
+    case 0x001: *dst = regs.dfc; break;
+    case 0x002: *dst = cacr; break;
+    case 0x003: *dst = tc; break;
+    case 0x004: *dst = itt0; break;
+    case 0x005: *dst = itt1; break;
+    case 0x006: *dst = dtt0; break;
+    case 0x007: *dst = dtt1; break;
+    case 0x008: *dst = buscr; break;
+    case 0x800: *dst = regs.usp; break;
+    case 0x801: *dst = regs.vbr; break;
+    case 0x802: *dst = caar; break;
+    case 0x803: *dst = regs.m ? areg(&regs, 7) : regs.msp; break;
+    case 0x804: *dst = regs.m ? regs.isp : areg(&regs, 7); break;
+    case 0x805: *dst = mmusr; break;
+    case 0x806: *dst = urp; break;
+    case 0x807: *dst = srp; break;
+    case 0x808: *dst = pcr | 0x04300100; break;
+    default: break;
+    }
+    return 1;
+}
+
+int movec_to_control(uint32_t regno, const uint32_t *src)
+{
+    regno &= 0xFFF;
+    if (!movec_register_exists(regno)) {
+        illegal_instruction(0x4E7B, &regs);
+        return 0;
+    }
+    uint32_t v = *src;
+    switch (regno) {
+    case 0x000: regs.sfc = v & 7; break;
+    case 0x001: regs.dfc = v & 7; break;
+    case 0x002: cacr = v & cacr_mask(); break;
+    case 0x003: tc = v & 0xC000; break;
+    case 0x004: itt0 = v & 0xFFFFE364; break;
+    case 0x005: itt1 = v & 0xFFFFE364; break;
+    case 0x006: dtt0 = v & 0xFFFFE364; break;
+    case 0x007: dtt1 = v & 0xFFFFE364; break;
+    case 0x008: buscr = v & 0xF0000000; break;
+    case 0x800: regs.usp = v; break;
+    case 0x801: regs.vbr = v; break;
+    case 0x802: caar = v & 0xFC; break;
+    case 0x803:
+        regs.msp = v;
+        if (regs.m)
+            areg(&regs, 7) = v;
+        break;
+    case 0x804:
+        regs.isp = v;
+        if (!regs.m)
+            areg(&regs, 7) = v;
+        break;
+    case 0x805: mmusr = v; break;
+    case 0x806: urp = v; break;
+    case 0x807: srp = v; break;
+    case 0x808: pcr = v & 0x43; break;
+    default: break;
+    }
+    return 1;
+}
+
+void mmu_instruction_stub(uint32_t opcode, cpu_regs *r)
+{
+    if ((opcode & 0x0FE0) == 0x500) {
+        log_message("PFLUSH @ %08x\n", guest_pc(r));
+        mmusr = 0;
+    } else if ((opcode & 0x0FD8) == 0x548) {
+        log_message("PTEST @ %08x\n", guest_pc(r));
+    } else {
+        illegal_instruction(opcode, r);
+    }
+}
+
+void reset_instruction()
+{
+    chipset_reset();
+}

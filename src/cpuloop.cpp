@@ -1,0 +1,293 @@
+// The CPU main loop and the four run loops: dispatch through handler_table, advance the
+// chipset clock, and handle the special flags after each instruction.
+#include <cstring>
+
+#include "cart.h"
+#include "cpu_ea.h"
+#include "custom.h"
+#include "debug.h"
+#include "events.h"
+#include "exceptions.h"
+#include "host_timer.h"
+#include "log.h"
+#include "main.h"
+#include "memory.h"
+#include "missing.h"
+#include "newcpu.h"
+#include "options.h"
+#include "savestate.h"
+
+uint32_t cpu_loop_depth;
+uint32_t stop_last_vpos;
+int32_t stop_sleep_count;
+uint32_t idle_sleep_count;
+
+// Advances the clock by t units. On the last line of a frame at maximum speed the time is
+// dropped while the host is still ahead of the frame's real-time deadline.
+static inline void advance_clock(uint32_t t)
+{
+    if (frame_last_line_flag && event_table[EV_HSYNC].due - cycle_clock <= t) {
+        uint32_t now = host_clock_now();
+        int64_t d = static_cast<int32_t>(now - frame_deadline);
+        int64_t limit = host_ticks_per_second;
+        if (d > limit || d < -limit)
+            frame_deadline = now;
+        if (d < 0)
+            return;
+    }
+    advance_event_clock(t);
+}
+
+// Takes the pending interrupt when its level is above the mask.
+static inline void check_interrupt()
+{
+    int level = interrupt_level();
+    if (level != -1 && level > static_cast<int>(regs.imask)) {
+        regs.special_flags &= ~SPCFLAG_STOP;
+        regs.is_stopped = 0;
+        take_exception(24 + level, &regs, 0);
+        regs.imask = static_cast<uint32_t>(level);
+        regs.special_flags |= SPCFLAG_INT;
+    }
+}
+
+static void cartridge_hooks()
+{
+    uint32_t pc = guest_pc(&regs);
+    if (hrtmon_state != ACTION_REPLAY_INACTIVE) {
+        bool inside = pc - hrtmon_rom_start < hrtmon_rom_size;
+        if (hrtmon_state == ACTION_REPLAY_HIDE && !inside)
+            cart_hrt_set_idle();
+        if (hrtmon_state == ACTION_REPLAY_IDLE && inside)
+            cart_hrt_request_hide();
+        if (hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
+            hrtmon_state = ACTION_REPLAY_HIDE;
+        if (hrtmon_state == ACTION_REPLAY_ACTIVATE)
+            cart_hrt_enter();
+    }
+}
+
+static void action_replay_hooks()
+{
+    if (!(regs.special_flags & SPCFLAG_ACTION_REPLAY) || action_replay_state == ACTION_REPLAY_INACTIVE)
+        return;
+    if (action_replay_state == ACTION_REPLAY_ACTIVATE || action_replay_state == ACTION_REPLAY_DORESET) {
+        cart_enter();
+    } else if (action_replay_state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
+        cart_map_out();
+        regs.special_flags &= ~SPCFLAG_ACTION_REPLAY;
+    } else if (action_replay_state == ACTION_REPLAY_WAIT_PC && guest_pc(&regs) == action_replay_wait_pc) {
+        action_replay_state = ACTION_REPLAY_ACTIVATE;
+    }
+}
+
+// The flag handling after an instruction of time c. Answers true when the run loop must
+// return to m68k_go (break). blitter_wait is off for the cycle-exact loop.
+static bool handle_special_flags(uint32_t c, bool blitter_wait)
+{
+    if (regs.special_flags & SPCFLAG_ACTION_REPLAY) {
+        cartridge_hooks();
+        if ((regs.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
+            return false;
+        action_replay_hooks();
+    }
+
+    if (regs.special_flags & SPCFLAG_COPPER)
+        sync_copper();
+    if (blitter_wait) {
+        int64_t left = c;
+        while ((regs.special_flags & SPCFLAG_BLTNASTY) && (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
+               left > 0 && !current_prefs.blitter_cycle_exact) {
+            int n = blitter_nasty_wait();
+            if (n) {
+                left -= static_cast<int64_t>(n) * 1024;
+                if (left <= 511)
+                    left = 0;
+                advance_clock(static_cast<uint32_t>(n) * 512);
+            } else {
+                advance_clock(2048);
+            }
+            if (regs.special_flags & SPCFLAG_COPPER)
+                sync_copper();
+        }
+    }
+
+    if (regs.special_flags & SPCFLAG_DOTRACE)
+        take_exception(9, &regs, trace_pc);
+
+    while (regs.special_flags & SPCFLAG_STOP) {
+        advance_clock(2048);
+        if (regs.special_flags & SPCFLAG_COPPER)
+            sync_copper();
+        if (regs.special_flags & SPCFLAG_INT)
+            check_interrupt();
+        if (regs.special_flags & SPCFLAG_BRK) {
+            regs.special_flags &= ~SPCFLAG_BRK;
+            return true;
+        }
+        if (current_prefs.cpu_idle && current_prefs.cpu_speed && (regs.special_flags & SPCFLAG_STOP) &&
+            vpos != stop_last_vpos) {
+            stop_last_vpos = vpos;
+            if (--stop_sleep_count < 0) {
+                stop_sleep_count = current_prefs.cpu_idle;
+                host_sleep_ms(1);
+                idle_sleep_count++;
+            }
+        }
+    }
+
+    if (regs.special_flags & SPCFLAG_TRACE)
+        trace_step();
+    if (regs.special_flags & SPCFLAG_INT)
+        check_interrupt();
+    if (regs.special_flags & SPCFLAG_BRK) {
+        regs.special_flags &= ~SPCFLAG_BRK;
+        return true;
+    }
+    return false;
+}
+
+enum run_loop_kind { LOOP_FAST, LOOP_PREFETCH_020, LOOP_PREFETCH_000, LOOP_CYCLE_EXACT_000 };
+
+// One loop body for all four models; the fetch and the timing differ by kind.
+template <run_loop_kind kind>
+static void run_loop()
+{
+    uint32_t prefetch = 0, prefetch_addr = 0;
+    if constexpr (kind == LOOP_PREFETCH_020) {
+        prefetch_addr = guest_pc(&regs);
+        prefetch = get_long(prefetch_addr);
+    }
+    for (;;) {
+        uint32_t opcode;
+        if constexpr (kind == LOOP_FAST) {
+            opcode = get_be16(regs.pc_host);
+        } else if constexpr (kind == LOOP_PREFETCH_020) {
+            uint32_t pc = guest_pc(&regs);
+            if (pc == prefetch_addr)
+                opcode = prefetch >> 16;
+            else if (pc == prefetch_addr + 2)
+                opcode = prefetch & 0xFFFF;
+            else
+                opcode = get_word(pc) & 0xFFFF;
+            prefetch_addr = pc + 2;
+            prefetch = get_long(prefetch_addr);
+        } else {
+            opcode = regs.prefetch_op;
+        }
+
+        uint32_t result = handler_table[opcode](opcode, &regs);
+        uint32_t t = 0;
+        if constexpr (kind != LOOP_CYCLE_EXACT_000) {
+            t = (result & cycle_count_mask) | cycle_count_fixed;
+            advance_clock(t);
+        } else {
+            (void)result;
+        }
+        if (regs.special_flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
+            return;
+        if constexpr (kind == LOOP_CYCLE_EXACT_000) {
+            if (!current_prefs.cpu_cycle_exact || current_prefs.cpu_type != 0)
+                return;
+        }
+    }
+}
+
+void run_loop_fast() { run_loop<LOOP_FAST>(); }
+void run_loop_prefetch_020() { run_loop<LOOP_PREFETCH_020>(); }
+void run_loop_prefetch_000() { run_loop<LOOP_PREFETCH_000>(); }
+void run_loop_cycle_exact_000() { run_loop<LOOP_CYCLE_EXACT_000>(); }
+
+// The reset step of the main loop: restore, reset, and the first pass over the flags.
+static void reset_step(int32_t kind)
+{
+    if (state_mode == STATE_MODE_RESTORING)
+        savestate_restore_file(state_file_path);
+    else if (state_mode == STATE_MODE_REWINDING)
+        savestate_restore_capture();
+    reset_all_subsystems();
+    chipset_reset();
+    cpu_reset();
+    if (kind == 3 && chip_ram != nullptr) {
+        std::memset(chip_ram, 0, chip_ram_allocated);
+        log_message("chipmem cleared\n");
+    }
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
+        set_overlay(1);
+        load_prefetch_words(&regs);
+    }
+    savestate_close();
+    load_prefetch_words(&regs);
+    if (current_prefs.sound_output == 0) {
+        event_table[EV_AUDIO].active = 0;
+        schedule_next_event();
+    }
+    run_due_events();
+    // A break here only ends this pass over the flags.
+    if (regs.special_flags)
+        handle_special_flags(0, false);
+    regs.pc_host = regs.pc_host_base = get_host_pointer(regs.pc);
+}
+
+// A bus error left pending by a bad translation; an unusable stack forces a reboot.
+static void pending_fault()
+{
+    regs.fault_kind = 0;
+    get_host_pointer(regs.isp);
+    if (regs.isp & 1)
+        regs.fault_kind = 1;
+    if (regs.fault_kind == 0) {
+        address_error_info.info_instruction = 0;
+        address_error_info.info_write = 0;
+        address_error_info.info_address = regs.fault_address;
+        address_error_info.info_pc = regs.fault_pc;
+        take_exception(2, &regs, regs.fault_pc);
+    }
+    if (regs.fault_kind) {
+        log_message("double bus error or corrupted stack, forcing reboot..\n");
+        regs.fault_kind = 0;
+        request_reset(1);
+    }
+}
+
+void m68k_go(int may_run)
+{
+    if (cpu_loop_depth || may_run == 0) {
+        log_message("Bug! m68k_go is not reentrant.\n");
+        internal_error(__FILE__, __LINE__);
+    }
+    rebase_frame_deadline();
+    if (current_prefs.cpu_speed > 0) {
+        cycle_count_mask = 0;
+        cycle_count_fixed = static_cast<uint32_t>(current_prefs.cpu_speed);
+    } else {
+        cycle_count_mask = 0xFFFFFFFF;
+        cycle_count_fixed = 0;
+    }
+    cpu_loop_depth = 1;
+
+    for (;;) {
+        if (quit_state == 1)
+            break;
+        if (quit_state == 2 || quit_state == 3) {
+            int32_t kind = quit_state;
+            quit_state = 0;
+            reset_step(kind);
+        }
+        if (debugger_on)
+            debugger_check();
+        if (regs.fault_kind)
+            pending_fault();
+
+        const prefs_record &p = current_prefs;
+        if (p.cpu_type == 0 && p.cpu_cycle_exact)
+            run_loop_cycle_exact_000();
+        else if (p.cpu_type == 0 && p.cpu_compatible)
+            run_loop_prefetch_000();
+        else if (p.cpu_type > 0 && p.cpu_compatible)
+            run_loop_prefetch_020();
+        else
+            run_loop_fast();
+    }
+    cpu_loop_depth = 0;
+}

@@ -1,0 +1,26 @@
+// The custom chipset's entries and values that the CPU core calls or reads.
+#pragma once
+#include <cstdint>
+
+extern uint32_t frame_last_line_flag;   // last line of a frame at maximum CPU speed
+extern uint32_t frame_deadline;         // host clock value before which the frame may not end
+extern uint32_t host_ticks_per_second;
+extern uint16_t dmacon;                 // DMACON
+extern uint32_t vpos;                   // current raster line
+
+constexpr uint16_t DMAF_BLTEN = 0x40;
+constexpr uint16_t DMAF_DMAEN = 0x200;
+
+// Highest interrupt level that may be taken (1-6) or -1; clears the interrupt-check flag
+// when nothing can be taken above the mask.
+int interrupt_level();
+void sync_copper();
+// Idle bus slots the CPU may use while the blitter has priority (0 when none).
+int blitter_nasty_wait();
+// Chip-bus access with wait for a free slot (size 1 word, 0 byte; 0 or less: wait only).
+uint32_t cpu_chip_read_wait(uint32_t addr, int size);
+void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
+// Advances the chipset clock by units in colour-clock steps.
+void step_cycle_exact(uint32_t units);
+void chipset_reset();
+void rebase_frame_deadline();

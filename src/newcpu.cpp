@@ -1,0 +1,387 @@
+// The CPU register record, the status register, CPU reset and set-up, and the "CPU " chunk.
+#include "newcpu.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cpu_ea.h"
+#include "cpu_table.h"
+#include "custom.h"
+#include "exceptions.h"
+#include "log.h"
+#include "memory.h"
+#include "missing.h"
+#include "options.h"
+#include "savestate.h"
+
+cpu_regs regs;
+
+uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
+
+uint32_t cycle_count_mask = 0xFFFFFFFF;
+uint32_t cycle_count_fixed;
+
+int32_t movem_low_bit[256];
+int32_t movem_low_bit_rev[256];
+int32_t movem_next_mask[256];
+int32_t movem_high_bit[256];
+int32_t movem_high_bit_rev[256];
+int32_t movem_next_mask_high[256];
+
+static void set_cycle_scaling(int32_t cpu_speed)
+{
+    if (cpu_speed > 0) {
+        cycle_count_mask = 0;
+        cycle_count_fixed = static_cast<uint32_t>(cpu_speed);
+    } else {
+        cycle_count_mask = 0xFFFFFFFF;
+        cycle_count_fixed = 0;
+    }
+}
+
+static void build_movem_tables()
+{
+    for (int b = 0; b < 256; b++) {
+        int low = 8, high = -1;
+        for (int i = 0; i < 8; i++) {
+            if (b & (1 << i)) {
+                if (low == 8)
+                    low = i;
+                high = i;
+            }
+        }
+        movem_low_bit[b] = low;
+        movem_low_bit_rev[b] = 7 - low;
+        movem_next_mask[b] = low == 8 ? 0 : b & ~(1 << low);
+        movem_high_bit[b] = high;
+        movem_high_bit_rev[b] = 7 - high;
+        movem_next_mask_high[b] = high < 0 ? 0 : b & ~(1 << high);
+    }
+}
+
+void pack_status_register(cpu_regs *r)
+{
+    uint32_t cc = r->cc_flags;
+    r->sr = static_cast<uint16_t>((r->t1 << 15) | (r->t0 << 14) | (r->s << 13) | (r->m << 12) |
+                                  ((r->imask & 7) << 8) | ((r->x_flag & FLAG_X) ? 0x10 : 0) |
+                                  ((cc & FLAG_N) ? 8 : 0) | ((cc & FLAG_Z) ? 4 : 0) |
+                                  ((cc & FLAG_V) ? 2 : 0) | ((cc & FLAG_C) ? 1 : 0));
+}
+
+void unpack_status_register(cpu_regs *r)
+{
+    uint32_t sr = r->sr;
+    uint32_t cc = r->cc_flags & ~FLAG_NZVC;
+    if (sr & 8)
+        cc |= FLAG_N;
+    if (sr & 4)
+        cc |= FLAG_Z;
+    if (sr & 2)
+        cc |= FLAG_V;
+    if (sr & 1)
+        cc |= FLAG_C;
+    r->cc_flags = cc;
+    r->x_flag = (sr & 0x10) ? FLAG_X : 0;
+
+    uint8_t t1 = (sr >> 15) & 1, t0 = (sr >> 14) & 1, s = (sr >> 13) & 1, m = (sr >> 12) & 1;
+    uint32_t mask = (sr >> 8) & 7;
+    if (t1 == r->t1 && t0 == r->t0 && s == r->s && m == r->m && mask == r->imask)
+        return;
+
+    uint8_t old_s = r->s, old_m = r->m;
+    r->t1 = t1;
+    r->t0 = t0;
+    r->s = s;
+    r->m = m;
+    r->imask = mask;
+    uint32_t &a7 = areg(r, 7);
+    if (current_prefs.cpu_type < 2) {
+        r->t0 = 0;
+        r->m = 0;
+        if (old_s != r->s) {
+            if (r->s) {
+                r->usp = a7;
+                a7 = r->isp;
+            } else {
+                r->isp = a7;
+                a7 = r->usp;
+            }
+        }
+    } else if (old_s != r->s) {
+        if (r->s) {
+            r->usp = a7;
+            a7 = r->m ? r->msp : r->isp;
+        } else {
+            if (old_m)
+                r->msp = a7;
+            else
+                r->isp = a7;
+            a7 = r->usp;
+        }
+    } else if (r->s && old_m != r->m) {
+        if (r->m) {
+            r->isp = a7;
+            a7 = r->msp;
+        } else {
+            r->msp = a7;
+            a7 = r->isp;
+        }
+    }
+
+    r->special_flags |= SPCFLAG_INT;
+    if (r->t1 || r->t0)
+        r->special_flags |= SPCFLAG_TRACE;
+    else
+        r->special_flags &= ~SPCFLAG_TRACE;
+}
+
+void cpu_reset()
+{
+    regs.special_flags = 0;
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
+        regs.pc_host = regs.pc_host_base = get_host_pointer(regs.pc);
+        regs.s = (regs.sr >> 13) & 1;
+        unpack_status_register(&regs);
+        areg(&regs, 7) = regs.s ? regs.isp : regs.usp;
+        return;
+    }
+    areg(&regs, 7) = get_long(0xF80000);
+    uint32_t pc = get_long(0xF80004);
+    regs.pc = pc;
+    regs.pc_host = regs.pc_host_base = get_host_pointer(pc);
+    regs.cc_flags &= CC_CLEAR_NZVC;
+    regs.x_flag = 0;
+    regs.s = 1;
+    regs.m = 0;
+    regs.t1 = regs.t0 = 0;
+    regs.imask = 7;
+    regs.is_stopped = 0;
+    regs.vbr = regs.sfc = regs.dfc = 0;
+    regs.fpcr = regs.fpsr = regs.fpiar = 0;
+    regs.fpu_last_result = 1.0;
+    load_prefetch_words(&regs);
+    kick_68020_warned = 0;
+}
+
+void cpu_init()
+{
+    set_cycle_scaling(current_prefs.cpu_speed);
+    build_movem_tables();
+
+    char line[160];
+    size_t n = 0;
+    auto add = [&](const char *piece) {
+        size_t len = std::strlen(piece);
+        if (n + len < sizeof line) {
+            std::memcpy(line + n, piece, len);
+            n += len;
+        }
+    };
+    prefs_record &p = current_prefs;
+    add("Building CPU table for configuration: 68");
+    regs.address_mask = 0xFFFFFFFF;
+    if (p.cpu_compatible && p.cpu_24bit_addressing) {
+        if (p.cpu_type > 3)
+            p.cpu_24bit_addressing = 0;
+        else if (p.cpu_type == 2 || p.cpu_type == 3)
+            add("EC");
+    }
+    switch (p.cpu_type) {
+    case 1: add("010"); break;
+    case 2: add("020"); break;
+    case 3: add("020/881"); break;
+    case 4: add("040"); break;
+    case 6: add("060"); break;
+    default: add("000"); break;
+    }
+    if (p.cpu_cycle_exact)
+        add(p.cpu_type == 0 ? " prefetch and cycle-exact" : " ~cycle-exact");
+    else if (p.cpu_compatible)
+        add(" prefetch");
+    if (p.cpu_24bit_addressing) {
+        regs.address_mask = 0x00FFFFFF;
+        add(" 24-bit addressing");
+    }
+    add("\n");
+    line[n] = '\0';
+    log_message("%s", line);
+
+    build_instruction_table();
+    build_handler_table();
+}
+
+void apply_cpu_prefs()
+{
+    prefs_record &c = current_prefs;
+    const prefs_record &p = pending_prefs;
+    if (c.cpu_type != p.cpu_type || c.cpu_compatible != p.cpu_compatible ||
+        c.cpu_cycle_exact != p.cpu_cycle_exact) {
+        if (!c.cpu_compatible && p.cpu_compatible)
+            load_prefetch_words(&regs);
+        c.cpu_type = p.cpu_type;
+        c.cpu_compatible = p.cpu_compatible;
+        c.cpu_cycle_exact = p.cpu_cycle_exact;
+        c.blitter_cycle_exact = p.cpu_cycle_exact;
+        build_handler_table();
+    }
+    if (c.cpu_speed != p.cpu_speed) {
+        c.cpu_speed = p.cpu_speed;
+        rebase_frame_deadline();
+        set_cycle_scaling(c.cpu_speed);
+    }
+    if (c.cpu_idle != p.cpu_idle || c.sleep_word != p.sleep_word) {
+        c.cpu_idle = p.cpu_idle;
+        c.sleep_word = p.sleep_word;
+    }
+}
+
+void cpu_shutdown_stub() {}
+
+// The "CPU " chunk body.
+
+static uint32_t chunk_model_number(int32_t cpu_type)
+{
+    switch (cpu_type) {
+    case 1: return 68010;
+    case 2:
+    case 3: return 68020;
+    case 4: return 68040;
+    case 6: return 68060;
+    default: return 68000;
+    }
+}
+
+// Body length that a chunk of this model number carries.
+static uint32_t chunk_length_for(uint32_t model)
+{
+    uint32_t len = 90;
+    if (model > 68009)
+        len += 12;
+    if (model > 68019)
+        len += 12;
+    return len;
+}
+
+static void put32(uint8_t *&p, uint32_t v)
+{
+    put_be32(p, v);
+    p += 4;
+}
+
+static void put16(uint8_t *&p, uint32_t v)
+{
+    put_be16(p, v);
+    p += 2;
+}
+
+static uint32_t get32(const uint8_t *&p)
+{
+    uint32_t v = get_be32(p);
+    p += 4;
+    return v;
+}
+
+static uint16_t get16(const uint8_t *&p)
+{
+    uint16_t v = get_be16(p);
+    p += 2;
+    return v;
+}
+
+uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf)
+{
+    if (buf == nullptr)
+        buf = static_cast<uint8_t *>(xmalloc(CPU_STATE_MAX_SIZE));
+    uint32_t model = chunk_model_number(current_prefs.cpu_type);
+    uint8_t *p = buf;
+    put32(p, model);
+    put32(p, current_prefs.cpu_24bit_addressing ? 1 : 0);
+    for (int i = 0; i < 15; i++)
+        put32(p, regs.regs[i]);
+    put32(p, guest_pc(&regs));
+    put16(p, regs.prefetch_ext);
+    put16(p, regs.prefetch_op);
+    put32(p, regs.s ? regs.usp : areg(&regs, 7));
+    put32(p, regs.s ? areg(&regs, 7) : regs.isp);
+    pack_status_register(&regs);
+    put16(p, regs.sr);
+    put32(p, regs.is_stopped ? 1 : 0);
+    if (model > 68009) {
+        put32(p, regs.dfc);
+        put32(p, regs.sfc);
+        put32(p, regs.vbr);
+    }
+    if (model > 68019) {
+        put32(p, caar);
+        put32(p, cacr);
+        put32(p, regs.msp);
+    }
+    *len = static_cast<uint32_t>(p - buf);
+    return buf;
+}
+
+const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
+{
+    if (len < 4) {
+        log_message("CPU state chunk too short (%u bytes)\n", len);
+        return nullptr;
+    }
+    const uint8_t *p = body;
+    uint32_t model = get32(p);
+    uint32_t need = chunk_length_for(model);
+    if (len < need) {
+        log_message("CPU state chunk too short (%u bytes, %u needed)\n", len, need);
+        return nullptr;
+    }
+
+    switch (model) {
+    case 68000: pending_prefs.cpu_type = 0; break;
+    case 68010: pending_prefs.cpu_type = 1; break;
+    case 68020: pending_prefs.cpu_type = 2; break;
+    case 68040: pending_prefs.cpu_type = 4; break;
+    case 68060: pending_prefs.cpu_type = 6; break;
+    default: log_message("Unknown cpu type %d\n", static_cast<int>(model)); break;
+    }
+    uint32_t flags = get32(p);
+    pending_prefs.cpu_24bit_addressing = flags & 1;
+    if (model > 68000)
+        pending_prefs.cpu_compatible = 0;
+    current_prefs.cpu_type = pending_prefs.cpu_type;
+    current_prefs.cpu_24bit_addressing = pending_prefs.cpu_24bit_addressing;
+    current_prefs.cpu_compatible = pending_prefs.cpu_compatible;
+    current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact;
+    current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact;
+
+    for (int i = 0; i < 15; i++)
+        regs.regs[i] = get32(p);
+    regs.pc = get32(p);
+    regs.prefetch_ext = get16(p);
+    regs.prefetch_op = get16(p);
+    regs.usp = get32(p);
+    regs.isp = get32(p);
+    regs.sr = get16(p);
+    if (get32(p) & 1) {
+        regs.is_stopped = 1;
+        regs.special_flags |= SPCFLAG_STOP;
+    } else {
+        regs.is_stopped = 0;
+    }
+    if (model > 68009) {
+        regs.dfc = get32(p);
+        regs.sfc = get32(p);
+        regs.vbr = get32(p);
+    }
+    if (model > 68019) {
+        caar = get32(p);
+        cacr = get32(p);
+        regs.msp = get32(p);
+        if (pending_prefs.cpu_speed == 0) {
+            pending_prefs.cpu_speed = -1;
+            current_prefs.cpu_speed = -1;
+        }
+    }
+    log_message("CPU %d%s%03d, PC=%08x\n", static_cast<int>(model / 1000), (flags & 1) ? "EC" : "",
+                static_cast<int>(model % 1000), regs.pc);
+    cpu_init();
+    return body + need;
+}
