@@ -1,3 +1,4 @@
+<<<<<<< HEAD
 // Action Replay and HRTMon cartridges: state words and the hooks the run loops call.
 #pragma once
 #include <cstdint>
@@ -17,6 +18,41 @@ extern uint32_t hrtmon_rom_start;      // guest address of the HRTMon ROM
 extern uint32_t hrtmon_rom_size;
 extern uint32_t action_replay_wait_pc; // guest PC on which a waiting Action Replay activates
 
+=======
+// The freezer cartridges (Action Replay and HRTMon). This build carries no cartridge: the
+// entries below keep both state words at ACTION_REPLAY_INACTIVE and map nothing.
+#pragma once
+#include <cstdint>
+
+constexpr int ACTION_REPLAY_WAIT_PC = -3;
+constexpr int ACTION_REPLAY_INACTIVE = -2;
+constexpr int ACTION_REPLAY_WAITRESET = -1;
+constexpr int ACTION_REPLAY_IDLE = 1;
+constexpr int ACTION_REPLAY_ACTIVATE = 2;
+constexpr int ACTION_REPLAY_ACTIVE = 3;
+constexpr int ACTION_REPLAY_DORESET = 4;
+constexpr int ACTION_REPLAY_HIDE = 5;
+
+// The two cartridge state words, read by the run loops.
+extern int32_t action_replay_state;
+extern int32_t hrtmon_state;
+// The HRTMon ROM's guest start and size, and the PC on which a waiting Action Replay
+// activates.
+extern uint32_t hrtmon_rom_start;
+extern uint32_t hrtmon_rom_size;
+extern uint32_t action_replay_wait_pc;
+
+// Loads the cartridge image named in the preferences.
+int action_replay_load();
+void cart_map_start(int first);
+// Called at every memory rebuild, in this order.
+void cart_reset_check();
+void cart_hrt_map();
+void cart_map_banks();
+void cart_free_buffers();
+
+// Run-loop hooks.
+>>>>>>> memory
 void cart_hrt_set_idle();
 void cart_hrt_request_hide();
 void cart_hrt_enter();

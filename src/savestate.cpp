@@ -1,4 +1,118 @@
 #include "savestate.h"
 
+#include <cstring>
+#include <zlib.h>
+
+#include "byteorder.h"
+
 uint32_t state_mode;
 char state_file_path[STATE_FILE_PATH_SIZE];
+
+void state_put_u8(uint8_t **dst, uint32_t v)
+{
+    **dst = static_cast<uint8_t>(v);
+    *dst += 1;
+}
+
+void state_put_u16(uint8_t **dst, uint32_t v)
+{
+    put_be16(*dst, v);
+    *dst += 2;
+}
+
+void state_put_u32(uint8_t **dst, uint32_t v)
+{
+    put_be32(*dst, v);
+    *dst += 4;
+}
+
+void state_put_u64(uint8_t **dst, uint64_t v)
+{
+    put_be32(*dst, static_cast<uint32_t>(v >> 32));
+    put_be32(*dst + 4, static_cast<uint32_t>(v));
+    *dst += 8;
+}
+
+void state_put_string(uint8_t **dst, const char *s)
+{
+    size_t n = std::strlen(s) + 1;
+    std::memcpy(*dst, s, n);
+    *dst += n;
+}
+
+state_reader state_reader_make(const uint8_t *body, size_t len)
+{
+    state_reader r;
+    r.pos = body;
+    r.end = body + len;
+    r.overrun = 0;
+    return r;
+}
+
+// True when n more bytes can be read; marks the overrun otherwise.
+static bool reader_has(state_reader *r, size_t n)
+{
+    if (static_cast<size_t>(r->end - r->pos) < n) {
+        r->overrun = 1;
+        return false;
+    }
+    return true;
+}
+
+uint8_t state_get_u8(state_reader *r)
+{
+    if (!reader_has(r, 1))
+        return 0;
+    return *r->pos++;
+}
+
+uint16_t state_get_u16(state_reader *r)
+{
+    if (!reader_has(r, 2))
+        return 0;
+    uint16_t v = get_be16(r->pos);
+    r->pos += 2;
+    return v;
+}
+
+uint32_t state_get_u32(state_reader *r)
+{
+    if (!reader_has(r, 4))
+        return 0;
+    uint32_t v = get_be32(r->pos);
+    r->pos += 4;
+    return v;
+}
+
+uint64_t state_get_u64(state_reader *r)
+{
+    if (!reader_has(r, 8))
+        return 0;
+    uint64_t v = (static_cast<uint64_t>(get_be32(r->pos)) << 32) | get_be32(r->pos + 4);
+    r->pos += 8;
+    return v;
+}
+
+void state_get_string(state_reader *r, char *out, size_t out_size)
+{
+    if (out_size > 0)
+        out[0] = '\0';
+    size_t avail = static_cast<size_t>(r->end - r->pos);
+    const void *zero = avail > 0 ? std::memchr(r->pos, 0, avail) : nullptr;
+    if (zero == nullptr) {
+        r->overrun = 1;
+        return;
+    }
+    size_t n = static_cast<size_t>(static_cast<const uint8_t *>(zero) - r->pos);
+    if (out_size > 0) {
+        size_t copy = n < out_size - 1 ? n : out_size - 1;
+        std::memcpy(out, r->pos, copy);
+        out[copy] = '\0';
+    }
+    r->pos += n + 1;
+}
+
+uint32_t crc32_block(const void *p, uint32_t len)
+{
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef *>(p), len));
+}

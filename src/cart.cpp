@@ -1,0 +1,37 @@
+#include "cart.h"
+
+int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
+int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
+uint32_t hrtmon_rom_start;
+uint32_t hrtmon_rom_size;
+uint32_t action_replay_wait_pc;
+
+// No cartridge image is ever loaded: report none.
+int action_replay_load()
+{
+    action_replay_state = ACTION_REPLAY_INACTIVE;
+    hrtmon_state = ACTION_REPLAY_INACTIVE;
+    return 0;
+}
+
+void cart_map_start(int)
+{
+    action_replay_state = ACTION_REPLAY_INACTIVE;
+    hrtmon_state = ACTION_REPLAY_INACTIVE;
+}
+
+void cart_reset_check() {}
+void cart_hrt_map() {}
+void cart_map_banks() {}
+void cart_free_buffers() {}
+void cart_hrt_set_idle() {}
+void cart_hrt_request_hide() {}
+void cart_hrt_enter() {}
+void cart_enter() {}
+
+int cart_pc_in_rom()
+{
+    return 0;
+}
+
+void cart_map_out() {}

@@ -1,0 +1,25 @@
+#include "expansion.h"
+
+#include "log.h"
+#include "options.h"
+
+expansion_board_sizes expansion_configured;
+static bool boards_absence_logged;
+
+void expansion_boards_init()
+{
+    expansion_configured.fastmem_size = current_prefs.fastmem_size;
+    expansion_configured.z3mem_size = current_prefs.z3mem_size;
+    expansion_configured.gfxcard_size = current_prefs.gfxcard_size;
+    bool any = expansion_configured.fastmem_size != 0 || expansion_configured.z3mem_size != 0 ||
+               expansion_configured.gfxcard_size != 0;
+    if (any && !boards_absence_logged) {
+        log_message("Expansion boards are not part of this build\n");
+        boards_absence_logged = true;
+    }
+}
+
+void expansion_boards_free()
+{
+    expansion_configured = expansion_board_sizes{0, 0, 0};
+}

@@ -1,0 +1,198 @@
+// Kickstart, extended and A1000 boot ROM images: reading, decoding, checksum, patching, and
+// the "ROM " state chunk.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "byteorder.h"
+#include "host_ui.h"
+#include "log.h"
+#include "memory.h"
+#include "missing.h"
+#include "options.h"
+#include "savestate.h"
+#include "zfile.h"
+
+static constexpr uint32_t BOOT_ROM_COPY = 65536;
+
+uint32_t rom_checksum_sum(const uint8_t *p, uint32_t size)
+{
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i + 4 <= size; i += 4) {
+        uint32_t v = get_be32(p + i);
+        uint32_t before = sum;
+        sum += v;
+        if (sum < before)   // end-around carry
+            sum++;
+    }
+    return sum;
+}
+
+void rom_checksum_repair(uint8_t *space)
+{
+    put_be32(space + 0x7FFE8, 0);
+    put_be32(space + 0x7FFE8, ~rom_checksum_sum(space, ROM_SPACE_SIZE));
+}
+
+// The 68000 Kickstart addresses its first variables with absolute short forms that a
+// 68020 setup would place differently; the patch moves them from page 0x04/0x10 to 0x30.
+void kick_shifter_patch(uint8_t *space)
+{
+    static const uint8_t patterns[3][4] = {
+        {0x41, 0xF8, 0x04, 0x00}, {0x41, 0xF8, 0x10, 0x00}, {0x43, 0xF8, 0x04, 0x00}};
+    for (uint32_t off = 0x200; off <= 0x2FF; off++) {
+        for (const auto &pat : patterns) {
+            if (std::memcmp(space + off, pat, 4) == 0) {
+                space[off + 2] = 0x30;
+                log_message("Kickstart KickShifted @%04X\n", off);
+                break;
+            }
+        }
+    }
+    rom_checksum_repair(space);
+}
+
+void boot_rom_a1000_install()
+{
+    if (a1000_boot_rom == nullptr || rom_image == nullptr)
+        return;
+    rom_write_once = 1;
+    std::memset(rom_image, 0, ROM_SPACE_SIZE / 2);
+    std::memcpy(rom_image, a1000_boot_rom, BOOT_ROM_COPY);
+    std::memcpy(rom_image + 0x20000, a1000_boot_rom, BOOT_ROM_COPY);
+    kickstart_version = 0;
+    // Reads see the boot ROM again (ending the mode had opened the whole space).
+    rom_mask = a1000_boot_rom_size - 1;
+}
+
+static bool accepted_rom_size(size_t n)
+{
+    return n == 8192 || n == 65536 || n == 131072 || n == 262144 || n == 524288;
+}
+
+// XORs the buffer with the key file named in the preferences. The key restarts at the
+// mirror copy of a half-size image.
+static bool decode_with_key(uint8_t *buf, uint32_t max_size, uint32_t mirror_at)
+{
+    const char *key_name = current_prefs.kickstart_key_file;
+    if (key_name[0] == '\0') {
+        host_ui_info("No filename given for ROM key file and ROM image is an encrypted \"Amiga Forever\" ROM file.\n");
+        return false;
+    }
+    zfile *kf = zfile_open(key_name, "rb");
+    if (kf == nullptr) {
+        host_ui_info("Could not find specified ROM key-file.\n");
+        return false;
+    }
+    uint8_t *key = static_cast<uint8_t *>(xmalloc(ROM_SPACE_SIZE));
+    size_t key_len = zfile_read(key, 1, ROM_SPACE_SIZE, kf);
+    zfile_close(kf);
+    if (key_len == 0) {
+        host_ui_info("Error reading keyfile \"%s\"\n", key_name);
+        std::free(key);
+        return false;
+    }
+    size_t j = 0;
+    for (uint32_t i = 0; i < max_size; i++) {
+        if (i == mirror_at)
+            j = 0;
+        buf[i] ^= key[j];
+        if (++j == key_len)
+            j = 0;
+    }
+    std::free(key);
+    return true;
+}
+
+int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uint32_t *encrypted)
+{
+    if (encrypted != nullptr)
+        *encrypted = 0;
+    char head[11];
+    bool is_encrypted = zfile_read(head, 1, sizeof head, f) == sizeof head &&
+                        std::memcmp(head, "AMIROMTYPE1", sizeof head) == 0;
+    if (!is_encrypted)
+        zfile_seek(f, 0, 0);
+    size_t size = zfile_read(buf, 1, max_size, f);
+    zfile_close(f);
+    if (!accepted_rom_size(size)) {
+        host_ui_info("Error while reading Kickstart.\n");
+        return 0;
+    }
+    uint32_t mirror_at = max_size;   // no mirror copy
+    if (size == max_size / 2) {
+        std::memcpy(buf + size, buf, size);
+        mirror_at = static_cast<uint32_t>(size);
+    }
+    if (is_encrypted && !decode_with_key(buf, max_size, mirror_at))
+        return 0;
+
+    // Only the Kickstart load installs an A1000 boot ROM: the ROM space is its storage.
+    if (kickstart && (size == 8192 || size == 65536)) {
+        if (a1000_boot_rom == nullptr)
+            a1000_boot_rom = static_cast<uint8_t *>(xmalloc(BOOT_ROM_COPY));
+        std::memcpy(a1000_boot_rom, buf, BOOT_ROM_COPY);
+        a1000_boot_rom_size = static_cast<uint32_t>(size);
+        boot_rom_a1000_install();
+    }
+    if (kickstart && size >= 262144 && rom_checksum_sum(buf, max_size) != 0xFFFFFFFFu) {
+        host_ui_info("Kickstart checksum incorrect. You probably have a corrupted ROM image.\n");
+        return 0;
+    }
+    if (encrypted != nullptr)
+        *encrypted = is_encrypted ? 1 : 0;
+    return static_cast<int>(size);
+}
+
+uint8_t *rom_chunk_write(int first, uint32_t *len, uint8_t *buf)
+{
+    if (!first)
+        return nullptr;
+    bool halves_equal = true;
+    for (uint32_t i = 0; i < 262140; i++) {
+        if (get_long(0xF80000 + i) != get_long(0xFC0000 + i)) {
+            halves_equal = false;
+            break;
+        }
+    }
+    uint32_t start = halves_equal ? 0xFC0000 : 0xF80000;
+    uint32_t length = halves_equal ? 262144 : 524288;
+
+    if (buf == nullptr)
+        buf = static_cast<uint8_t *>(xmalloc(ROM_CHUNK_MAX));
+    uint8_t *p = buf;
+    state_put_u32(&p, start);
+    state_put_u32(&p, length);
+    state_put_u32(&p, 0);
+    state_put_u32(&p, get_long(start + 12));
+    state_put_u32(&p, crc32_block(rom_image, length));
+    char text[32];
+    std::snprintf(text, sizeof text, "Kickstart %d.%d", static_cast<int>(get_word(start + 12)),
+                  static_cast<int>(get_word(start + 14)));
+    state_put_string(&p, text);
+    char name[PREFS_TEXT];
+    std::memcpy(name, current_prefs.kickstart_rom_file, PREFS_TEXT);
+    name[PREFS_TEXT - 1] = '\0';
+    state_put_string(&p, name);
+    *len = static_cast<uint32_t>(p - buf);
+    return buf;
+}
+
+void rom_chunk_read(const uint8_t *body, uint32_t len)
+{
+    state_reader r = state_reader_make(body, len);
+    for (int i = 0; i < 5; i++)
+        state_get_u32(&r);
+    char text[64];
+    state_get_string(&r, text, sizeof text);
+    char name[PREFS_TEXT];
+    state_get_string(&r, name, sizeof name);
+    if (r.overrun) {
+        log_message("ROM state chunk is truncated\n");
+        return;
+    }
+    if (name[0] != '\0' && zfile_test_exists(name)) {
+        std::strncpy(pending_prefs.kickstart_rom_file, name, PREFS_TEXT - 1);
+        pending_prefs.kickstart_rom_file[PREFS_TEXT - 1] = '\0';
+    }
+}

@@ -1,0 +1,23 @@
+// The file-access layer: ROMs, disk images, state files and cartridge images are opened
+// through it. gzip files and zip archives (first entry) are unpacked transparently when a
+// file is opened for reading; they are recognised by their first bytes, not by their names.
+#pragma once
+#include <cstddef>
+
+struct zfile;
+
+// Opens a file with a stdio mode. Read modes look at the content: a gzip file or a zip
+// archive answers its unpacked data, read-only. "rb+" on a plain file writes through to
+// the file. Answers null (with a log message for a damaged archive) on failure.
+zfile *zfile_open(const char *name, const char *mode);
+// Answers the number of whole elements read or written.
+size_t zfile_read(void *buf, size_t size, size_t count, zfile *f);
+size_t zfile_write(const void *buf, size_t size, size_t count, zfile *f);
+// origin: 0 from the start, 1 from the current position, 2 from the end. Answers 0 on success.
+int zfile_seek(zfile *f, long offset, int origin);
+long zfile_tell(zfile *f);
+void zfile_close(zfile *f);
+// Non-zero when the file can be opened for reading.
+int zfile_test_exists(const char *name);
+// Closes every handle still open.
+void zfile_close_all();
