@@ -1,24 +1,3 @@
-<<<<<<< HEAD
-// Action Replay and HRTMon cartridges: state words and the hooks the run loops call.
-#pragma once
-#include <cstdint>
-
-constexpr int32_t ACTION_REPLAY_WAIT_PC = -3;
-constexpr int32_t ACTION_REPLAY_INACTIVE = -2;
-constexpr int32_t ACTION_REPLAY_WAITRESET = -1;
-constexpr int32_t ACTION_REPLAY_IDLE = 1;
-constexpr int32_t ACTION_REPLAY_ACTIVATE = 2;
-constexpr int32_t ACTION_REPLAY_ACTIVE = 3;
-constexpr int32_t ACTION_REPLAY_DORESET = 4;
-constexpr int32_t ACTION_REPLAY_HIDE = 5;
-
-extern int32_t hrtmon_state;
-extern int32_t action_replay_state;
-extern uint32_t hrtmon_rom_start;      // guest address of the HRTMon ROM
-extern uint32_t hrtmon_rom_size;
-extern uint32_t action_replay_wait_pc; // guest PC on which a waiting Action Replay activates
-
-=======
 // The freezer cartridges (Action Replay and HRTMon). This build carries no cartridge: the
 // entries below keep both state words at ACTION_REPLAY_INACTIVE and map nothing.
 #pragma once
@@ -52,7 +31,6 @@ void cart_map_banks();
 void cart_free_buffers();
 
 // Run-loop hooks.
->>>>>>> memory
 void cart_hrt_set_idle();
 void cart_hrt_request_hide();
 void cart_hrt_enter();

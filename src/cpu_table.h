@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // The 65,536-entry opcode handler table and the decoded instruction table it is built from.
 #pragma once
 #include <cstdint>
@@ -13,12 +12,4 @@ uint32_t illegal_table_entry(uint32_t opcode, cpu_regs *r);
 void build_instruction_table();
 
 // Fills handler_table from the op table the current CPU settings choose.
-=======
-// The decoded instruction table and the opcode handler table of the configured CPU.
-#pragma once
-
-// Parses the instruction definitions, merges the handler groups and logs the function count.
-void build_instruction_table();
-// Fills handler_table (newcpu.h) from the op table the CPU settings choose.
->>>>>>> cpucore
 void build_handler_table();

@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // The custom chipset's entries and values that the CPU core calls or reads.
 #pragma once
 #include <cstdint>
@@ -25,10 +24,6 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
 void step_cycle_exact(uint32_t units);
 void chipset_reset();
 void rebase_frame_deadline();
-=======
-// The custom chipset: the entries and values of the chip model that the core uses.
-#pragma once
-#include <cstdint>
 
 struct mem_bank;
 
@@ -50,4 +45,3 @@ uint32_t cpu_chip_read_wait(uint32_t addr, int size);
 extern mem_bank custom_reg_bank;
 extern mem_bank rtc_bank;
 extern mem_bank cia_regs_bank;
->>>>>>> memory

@@ -1,7 +1,3 @@
-<<<<<<< HEAD
-#pragma once
-void debugger_activate();
-=======
 // The built-in debugger's entries that the rest of the system calls.
 #pragma once
 #include <csignal>
@@ -16,4 +12,3 @@ extern int32_t debugger_trace_exceptions;
 // handler calls it.
 void debugger_activate();
 void debugger_check();
->>>>>>> cpucore

@@ -1,17 +1,9 @@
-<<<<<<< HEAD
-// Exceptions, interrupts and trace.
-=======
 // 680x0 exception processing, interrupts, trace and the illegal-instruction escapes.
->>>>>>> cpucore
 #pragma once
 #include <cstdint>
 
 struct cpu_regs;
 
-<<<<<<< HEAD
-// Handles an opcode that has no instruction on this CPU; returns its time (4 units).
-uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r);
-=======
 // What the raiser of a bus or address error fills in before calling take_exception.
 struct address_error_record {
     uint32_t info_instruction;   // 1 for an instruction fetch, 0 for data
@@ -38,4 +30,3 @@ uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r);
 // Takes interrupt level 0-7 at once, without checking the mask.
 void take_interrupt(int level);
 void trace_step();
->>>>>>> cpucore

@@ -1,10 +1,3 @@
-<<<<<<< HEAD
-// The built-in Kickstart replacement.
-#pragma once
-#include <cstdint>
-
-// Performs the escape operation given by the word that follows the 0xFF0D opcode.
-=======
 // The built-in Kickstart replacement, used when no Kickstart image is configured.
 #pragma once
 #include <cstdint>
@@ -23,5 +16,4 @@ extern uint32_t kickstart_replacement_active;
 // Writes the replacement into the 512 KB ROM space.
 void kickrep_rom_build(uint8_t *rom_space);
 // Performs the escape operation op.
->>>>>>> memory
 void kickrep_perform(uint16_t op);

@@ -38,16 +38,6 @@ uint8_t *bad_translation(uint32_t addr);
 void *host_alloc(uint32_t size, const char *name);
 void host_free(void *p);
 
-<<<<<<< HEAD
-// Chip RAM: host storage and its allocated size in bytes.
-extern uint8_t *chip_ram;
-extern uint32_t chip_ram_allocated;
-// 1 when the running Kickstart came from an "AMIROMTYPE1" image.
-extern uint32_t rom_was_encrypted;
-
-// Maps the first 2 MB to chip RAM (non-zero) or to the Kickstart ROM (0).
-void set_overlay(int chip);
-=======
 // Host allocation of RAM areas and other blocks the CPU may run from: zeroed, with
 // HOST_BLOCK_GUARD bytes of padding after the end. Answers null when there is no memory.
 // host_alloc_limit, when non-zero, is the largest block it hands out (lets tests exercise
@@ -128,4 +118,3 @@ void boot_rom_a1000_install();
 constexpr uint32_t ROM_CHUNK_MAX = 512;
 uint8_t *rom_chunk_write(int first, uint32_t *len, uint8_t *buf);
 void rom_chunk_read(const uint8_t *body, uint32_t len);
->>>>>>> memory

@@ -14,12 +14,10 @@ constexpr int STATE_FILE_PATH_SIZE = 2560;
 extern uint32_t state_mode;
 extern char state_file_path[STATE_FILE_PATH_SIZE];
 
-<<<<<<< HEAD
 // Restoring: the whole named state file, or the newest rewind capture; then closing it.
 void savestate_restore_file(const char *name);
 void savestate_restore_capture();
 void savestate_close();
-=======
 // Writers: store the value big-endian at *dst and advance *dst. The caller sizes the
 // buffer for the body it builds.
 void state_put_u8(uint8_t **dst, uint32_t v);
@@ -54,4 +52,3 @@ uint32_t crc32_block(const void *p, uint32_t len);
 // Reads the RAM chunk body at file_pos of the open state file into dest (at most capacity
 // bytes), inflating it when the chunk is compressed. Answers the bytes stored.
 uint32_t savestate_load_ram(uint32_t file_pos, uint8_t *dest, uint32_t capacity);
->>>>>>> memory

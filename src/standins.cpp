@@ -1,7 +1,6 @@
 // Temporary stand-ins, grouped by the subsystem that replaces them (see standins.h).
 #include "standins.h"
 
-<<<<<<< HEAD
 #include "exceptions.h"
 #include "fpu.h"
 #include "memory.h"
@@ -11,8 +10,6 @@
 // Custom chipset.
 int custom_chip_init() { return 1; }
 void keybuf_reset() {}
-void rebase_frame_deadline() {}
-void chipset_reset() {}
 
 // Display, sound and input.
 uint32_t sound_probe_ok;
@@ -30,10 +27,8 @@ void input_apply_config(prefs_record *) {}
 // Floppy drives and disk images.
 void disk_startup() {}
 void disk_shutdown() {}
-void zfile_close_all() {}
 
 // Expansion, traps, hard disks and file systems.
-void rtarea_build() {}
 void rtarea_early_hook() {}
 void hf_install() {}
 void hf_reset() {}
@@ -58,11 +53,8 @@ void akiko_exit() {}
 void savestate_init_capture() {}
 void savestate_free_capture() {}
 void remotecli_install() {}
-void debugger_activate() {}
 
 // Configuration (emulator core).
-prefs_record current_prefs;
-prefs_record pending_prefs;
 int config_load_file(prefs_record *, const char *, int *) { return 0; }
 int config_add_extra_param(const char *) { return 0; }
 void parse_cmdline(int, char **) {}
@@ -70,25 +62,14 @@ void prefs_set_defaults(prefs_record *, int) {}
 void validate_prefs() {}
 
 // Memory map and event scheduler (emulator core).
-void memory_setup() {}
-void memory_rebuild() {}
-void memory_release() {}
 void setup_event_table() {}
 
 // CPU core (emulator core).
-cpu_regs regs;
-void cpu_init() {}
-void cpu_shutdown_stub() {}
 void m68k_go(int) {}
 
 // Memory banks (memory.cpp): the bank table.
-mem_bank *bank_table[BANK_SLOTS];
 
 // Exceptions (exceptions.cpp): the illegal-instruction exception.
-uint32_t illegal_instruction(uint32_t, cpu_regs *)
-{
-    return 4;
-}
 
 // FPU (fpu.cpp): the guest's view of FPSR.
 uint32_t fpu_status_word(cpu_regs *)
@@ -105,17 +86,14 @@ uint32_t fpu_status_word(cpu_regs *)
 #include "host_timer.h"
 #include "kickrep.h"
 #include "main.h"
-=======
 #include "audio.h"
 #include "custom.h"
 #include "disasm.h"
 #include "disk.h"
->>>>>>> memory
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
 #include "savestate.h"
-<<<<<<< HEAD
 #include "traps.h"
 
 // Decoder and handler table (emulator core): replaced by cpu_table.cpp.
@@ -128,11 +106,6 @@ void build_handler_table()
 }
 
 // Memory map (emulator core): replaced by memory.cpp.
-mem_bank *bank_table[BANK_SLOTS];
-uint8_t *chip_ram;
-uint32_t chip_ram_allocated;
-uint32_t rom_was_encrypted;
-void set_overlay(int) {}
 
 // Event scheduler (emulator core): replaced by events.cpp.
 uint32_t cycle_clock;
@@ -171,10 +144,8 @@ int interrupt_level()
 }
 void sync_copper() {}
 int blitter_nasty_wait() { return 0; }
-=======
 
 // ---- CPU core (emulator core) ----
-cpu_regs regs;
 
 // ---- Preferences (emulator core) ----
 prefs_record current_prefs, pending_prefs;
@@ -193,14 +164,12 @@ void copper_handler() {}
 void cia_event_handler() {}
 void blitter_event_handler() {}
 
->>>>>>> memory
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
     if (size <= 0)
         return 0;
     return size == 1 ? get_word(addr) : get_byte(addr);
 }
-<<<<<<< HEAD
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
     if (size == 1)
@@ -217,26 +186,12 @@ void rebase_frame_deadline()
 }
 
 // Host timing (host layer): replaced by host/host_timer.cpp.
-uint32_t idle_time;
-uint32_t host_clock_now()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000000u +
-                                 static_cast<uint64_t>(ts.tv_nsec) / 1000u);
-}
-void host_sleep_ms(int ms) { idle_time += static_cast<uint32_t>(ms) * 1000u; }
 
 // Start-up sequence (emulator core): replaced by main.cpp.
-void reset_all_subsystems() {}
 
 // Configuration (emulator core): replaced by prefs.cpp.
-prefs_record current_prefs;
-prefs_record pending_prefs;
 
 // Expansion, traps, hard disks and file systems: replaced by traps.cpp and kickrep.cpp.
-void trap_dispatch(int, cpu_regs *) {}
-void kickrep_perform(uint16_t) {}
 
 // Save states: replaced by savestate.cpp.
 void savestate_restore_file(const char *) {}
@@ -248,18 +203,6 @@ void savestate_close()
 }
 
 // Cartridges: replaced by cart.cpp.
-int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
-int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
-uint32_t hrtmon_rom_start;
-uint32_t hrtmon_rom_size;
-uint32_t action_replay_wait_pc;
-void cart_hrt_set_idle() {}
-void cart_hrt_request_hide() {}
-void cart_hrt_enter() {}
-void cart_enter() {}
-int cart_pc_in_rom() { return 0; }
-void cart_map_out() {}
-=======
 
 // Register banks without registers: they read 0, ignore writes and have no storage.
 static uint32_t standin_read(uint32_t) { return 0; }
@@ -275,8 +218,6 @@ mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_writ
 void audio_event_handler() {}
 
 // ---- Floppy drives ----
-void disk_startup() {}
-void disk_shutdown() {}
 void disk_index_event() {}
 
 // ---- Save states (state-file reader) ----
@@ -284,4 +225,3 @@ uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
 {
     return 0;
 }
->>>>>>> memory
