@@ -62,7 +62,6 @@ void prefs_set_defaults(prefs_record *, int) {}
 void validate_prefs() {}
 
 // Memory map and event scheduler (emulator core).
-void setup_event_table() {}
 
 // CPU core (emulator core).
 void m68k_go(int) {}
@@ -97,36 +96,10 @@ uint32_t fpu_status_word(cpu_regs *)
 #include "traps.h"
 
 // Decoder and handler table (emulator core): replaced by cpu_table.cpp.
-cpuop_func handler_table[65536];
-void build_instruction_table() {}
-void build_handler_table()
-{
-    for (auto &h : handler_table)
-        h = illegal_instruction;
-}
 
 // Memory map (emulator core): replaced by memory.cpp.
 
 // Event scheduler (emulator core): replaced by events.cpp.
-uint32_t cycle_clock;
-uint32_t next_event_time;
-event_slot event_table[EV_MAX];
-void schedule_next_event()
-{
-    uint32_t best = 0xFFFFFFFF;
-    for (const event_slot &e : event_table) {
-        if (e.active && e.due - cycle_clock < best)
-            best = e.due - cycle_clock;
-    }
-    next_event_time = cycle_clock + best;
-}
-void run_due_events()
-{
-    for (const event_slot &e : event_table) {
-        if (e.active && e.due == cycle_clock)
-            e.handler();
-    }
-}
 
 // Custom chipset: replaced by custom.cpp.
 int standin_interrupt_level = -1;
@@ -151,11 +124,6 @@ int blitter_nasty_wait() { return 0; }
 prefs_record current_prefs, pending_prefs;
 
 // ---- Disassembler and register dump (emulator core) ----
-void dump_registers(FILE *, uint32_t *next_pc)
-{
-    if (next_pc != nullptr)
-        *next_pc = guest_pc(&regs);
-}
 
 // ---- Custom chipset ----
 uint32_t cck_per_line = 227;   // PAL
