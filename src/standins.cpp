@@ -64,7 +64,6 @@ void validate_prefs() {}
 // Memory map and event scheduler (emulator core).
 
 // CPU core (emulator core).
-void m68k_go(int) {}
 
 // Memory banks (memory.cpp): the bank table.
 
