@@ -13,7 +13,7 @@
 #include "newcpu.h"
 #include "readcpu.h"
 #include "support.h"
-#include "test_ram.h"
+#include "flat_ram.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ uint32_t handler_of(int vector) { return 0x10000 + 16 * static_cast<uint32_t>(ve
 
 void put_long(uint32_t a, uint32_t v)
 {
-    test_ram_put_word(a, v >> 16);
-    test_ram_put_word(a + 2, v & 0xFFFF);
+    flat_ram_put_word(a, v >> 16);
+    flat_ram_put_word(a + 2, v & 0xFFFF);
 }
 
-uint32_t get_long_at(uint32_t a) { return (test_ram_get_word(a) << 16) | test_ram_get_word(a + 2); }
+uint32_t get_long_at(uint32_t a) { return (flat_ram_get_word(a) << 16) | flat_ram_get_word(a + 2); }
 
 void fresh_registers()
 {
@@ -45,8 +45,8 @@ void fresh_registers()
 void machine(int cpu)
 {
     LogCapture quiet;
-    test_ram_install();
-    test_cpu_setup(cpu);
+    flat_ram_install();
+    flat_cpu_setup(cpu);
     for (int v = 0; v < 256; v++)
         put_long(4 * static_cast<uint32_t>(v), handler_of(v));
     fresh_registers();
@@ -56,10 +56,10 @@ void code(std::initializer_list<uint16_t> words)
 {
     uint32_t a = CODE;
     for (uint16_t w : words) {
-        test_ram_put_word(a, w);
+        flat_ram_put_word(a, w);
         a += 2;
     }
-    test_cpu_set_pc(&regs, CODE);
+    flat_cpu_set_pc(&regs, CODE);
 }
 
 // The manifest the generator wrote: figure and privilege per (table, leader).
@@ -115,9 +115,9 @@ TEST(Privilege, EveryPrivilegedGroupInUserModeRaisesVector8AndChangesNothing)
                 continue;
             fresh_registers();
             code({static_cast<uint16_t>(op), 0x2700, 0x0000, 0x0000});
-            test_cpu_set_state(&regs, 0x0015, USP, SSP);
+            flat_cpu_set_state(&regs, 0x0015, USP, SSP);
             cpu_regs before = regs;
-            uint32_t figure = test_cpu_step(&regs);
+            uint32_t figure = flat_cpu_step(&regs);
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << " opcode " << std::hex << op);
             EXPECT_EQ(guest_pc(&regs), handler_of(8));
             EXPECT_EQ(figure, static_cast<uint32_t>(it->second.figure) * 256);
@@ -126,10 +126,10 @@ TEST(Privilege, EveryPrivilegedGroupInUserModeRaisesVector8AndChangesNothing)
             EXPECT_EQ(regs.usp, USP);
             uint32_t frame = cpu == 0 ? SSP - 6 : SSP - 8;
             EXPECT_EQ(areg(&regs, 7), frame);
-            EXPECT_EQ(test_ram_get_word(frame), 0x0015u);
+            EXPECT_EQ(flat_ram_get_word(frame), 0x0015u);
             EXPECT_EQ(get_long_at(frame + 2), CODE);
             if (cpu == 1) {
-                EXPECT_EQ(test_ram_get_word(frame + 6), 0x0020u);
+                EXPECT_EQ(flat_ram_get_word(frame + 6), 0x0020u);
             }
             checked++;
         }
@@ -149,9 +149,9 @@ TEST(Privilege, MoveFromSrIsFreeOn68000AndPrivilegedOn68010)
     for (const auto &c : cases) {
         machine(c.cpu);
         code({0x40C0});   // MOVE SR,D0
-        test_cpu_set_state(&regs, 0x0013, USP, SSP);
+        flat_cpu_set_state(&regs, 0x0013, USP, SSP);
         dreg(&regs, 0) = 0xABCD0000;
-        test_cpu_step(&regs);
+        flat_cpu_step(&regs);
         if (c.traps) {
             EXPECT_EQ(guest_pc(&regs), handler_of(8));
             EXPECT_EQ(dreg(&regs, 0), 0xABCD0000u);
@@ -166,9 +166,9 @@ TEST(MoveFromCcr, On68010ClearsBits8To15AndKeepsTheUpperWord)
 {
     machine(1);
     code({0x42C0});   // MOVE CCR,D0
-    test_cpu_set_state(&regs, 0x001F, USP, SSP);
+    flat_cpu_set_state(&regs, 0x001F, USP, SSP);
     dreg(&regs, 0) = 0x1234FFFF;
-    test_cpu_step(&regs);
+    flat_cpu_step(&regs);
     EXPECT_EQ(dreg(&regs, 0), 0x1234001Fu);
 }
 
@@ -189,11 +189,11 @@ TEST(Rte68010, FrameFormats)
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         machine(1);
         code({0x4E73});
-        test_cpu_set_state(&regs, 0x2700, USP, frame);
-        test_ram_put_word(frame, 0x2015);
+        flat_cpu_set_state(&regs, 0x2700, USP, frame);
+        flat_ram_put_word(frame, 0x2015);
         put_long(frame + 2, 0x4000);
-        test_ram_put_word(frame + 6, static_cast<uint16_t>(c.format << 12));
-        uint32_t figure = test_cpu_step(&regs);
+        flat_ram_put_word(frame + 6, static_cast<uint16_t>(c.format << 12));
+        uint32_t figure = flat_cpu_step(&regs);
         EXPECT_EQ(figure, 20u * 256);
         if (c.vector < 0) {
             EXPECT_EQ(guest_pc(&regs), 0x4000u);
@@ -205,7 +205,7 @@ TEST(Rte68010, FrameFormats)
             EXPECT_EQ(guest_pc(&regs), handler_of(c.vector));
             EXPECT_EQ(areg(&regs, 7), frame + 8 - 8);
             EXPECT_EQ(get_long_at(frame + 2), CODE);
-            EXPECT_EQ(test_ram_get_word(frame + 6), 14u * 4);
+            EXPECT_EQ(flat_ram_get_word(frame + 6), 14u * 4);
         }
     }
 }
@@ -214,14 +214,14 @@ TEST(Rte68010, ThrowawayFrameThenFormatZeroOnTheSelectedStack)
 {
     machine(1);
     code({0x4E73});
-    test_cpu_set_state(&regs, 0x2700, USP, 0x3000);
-    test_ram_put_word(0x3000, 0x2700);   // throwaway: stays on the supervisor stack
+    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_ram_put_word(0x3000, 0x2700);   // throwaway: stays on the supervisor stack
     put_long(0x3002, 0xDEAD0000);
-    test_ram_put_word(0x3006, 0x1000);
-    test_ram_put_word(0x3008, 0x0004);   // user mode, Z
+    flat_ram_put_word(0x3006, 0x1000);
+    flat_ram_put_word(0x3008, 0x0004);   // user mode, Z
     put_long(0x300A, 0x5000);
-    test_ram_put_word(0x300E, 0x0000);
-    test_cpu_step(&regs);
+    flat_ram_put_word(0x300E, 0x0000);
+    flat_cpu_step(&regs);
     EXPECT_EQ(guest_pc(&regs), 0x5000u);
     EXPECT_EQ(regs.s, 0);
     EXPECT_EQ(areg(&regs, 7), USP);
@@ -232,11 +232,11 @@ TEST(Rte68010, OddReturnAddressRaisesAnAddressError)
 {
     machine(1);
     code({0x4E73});
-    test_cpu_set_state(&regs, 0x2700, USP, 0x3000);
-    test_ram_put_word(0x3000, 0x2700);
+    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_ram_put_word(0x3000, 0x2700);
     put_long(0x3002, 0x4001);
-    test_ram_put_word(0x3006, 0x0000);
-    test_cpu_step(&regs);
+    flat_ram_put_word(0x3006, 0x0000);
+    flat_cpu_step(&regs);
     EXPECT_EQ(guest_pc(&regs), handler_of(3));
 }
 
@@ -244,11 +244,11 @@ TEST(Rte68000, TakesNoFormatWord)
 {
     machine(0);
     code({0x4E73});
-    test_cpu_set_state(&regs, 0x2700, USP, 0x3000);
-    test_ram_put_word(0x3000, 0x2015);
+    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_ram_put_word(0x3000, 0x2015);
     put_long(0x3002, 0x4000);
-    test_ram_put_word(0x3006, 0x3000);   // would be a format error on the 68010
-    EXPECT_EQ(test_cpu_step(&regs), 16u * 256);
+    flat_ram_put_word(0x3006, 0x3000);   // would be a format error on the 68010
+    EXPECT_EQ(flat_cpu_step(&regs), 16u * 256);
     EXPECT_EQ(guest_pc(&regs), 0x4000u);
     EXPECT_EQ(areg(&regs, 7), 0x3006u);
 }
@@ -275,8 +275,8 @@ TEST(BranchFF, OddByteBranchAndLongBsrInThe68000And68010Tables)
                                             << " sr " << c.sr);
             machine(cpu);
             code({c.opcode, 0x0000, 0x0100});
-            test_cpu_set_state(&regs, c.sr, USP, SSP);
-            EXPECT_EQ(test_cpu_step(&regs), c.figure * 256);
+            flat_cpu_set_state(&regs, c.sr, USP, SSP);
+            EXPECT_EQ(flat_cpu_step(&regs), c.figure * 256);
             EXPECT_EQ(guest_pc(&regs), c.pc_after);
             if (c.pushed != 0) {
                 EXPECT_EQ(areg(&regs, 7), SSP - 4);
@@ -312,9 +312,9 @@ TEST(ByteStep, A7MovesByTwoOtherRegistersByOne)
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode);
         machine(0);
         code({c.opcode, 0x0000});
-        test_cpu_set_state(&regs, 0x2700, USP, SSP);
+        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
         uint32_t before = areg(&regs, c.reg);
-        test_cpu_step(&regs);
+        flat_cpu_step(&regs);
         EXPECT_EQ(areg(&regs, c.reg), before + static_cast<uint32_t>(c.step));
     }
 }
@@ -323,12 +323,12 @@ TEST(SameRegister, MoveWordPostincrementToPostincrement)
 {
     machine(0);
     code({0x30D8});   // MOVE.W (A0)+,(A0)+
-    test_cpu_set_state(&regs, 0x2700, USP, SSP);
+    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
     areg(&regs, 0) = 0x2000;
-    test_ram_put_word(0x2000, 0x1234);
-    test_ram_put_word(0x2002, 0x5555);
-    EXPECT_EQ(test_cpu_step(&regs), 12u * 256);
-    EXPECT_EQ(test_ram_get_word(0x2002), 0x1234u);
+    flat_ram_put_word(0x2000, 0x1234);
+    flat_ram_put_word(0x2002, 0x5555);
+    EXPECT_EQ(flat_cpu_step(&regs), 12u * 256);
+    EXPECT_EQ(flat_ram_get_word(0x2002), 0x1234u);
     EXPECT_EQ(areg(&regs, 0), 0x2004u);
     EXPECT_EQ(guest_pc(&regs), CODE + 2);
 }
@@ -349,12 +349,12 @@ TEST(SameRegister, MoveLongTableOfOrders)
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode);
         machine(0);
         code({c.opcode});
-        test_cpu_set_state(&regs, 0x2700, USP, SSP);
+        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
         areg(&regs, 0) = 0x2000;
         for (uint32_t a = 0x1FF0; a < 0x2010; a += 4)
             put_long(a, 0xA0000000u | a);
         uint32_t value = c.read != 0 ? (0xA0000000u | c.read) : 0x2000;
-        test_cpu_step(&regs);
+        flat_cpu_step(&regs);
         EXPECT_EQ(get_long_at(c.written), value);
         EXPECT_EQ(areg(&regs, 0), c.a0_after);
     }
@@ -485,8 +485,8 @@ TEST(Figures, ManifestMatchesTheClassTables)
 {
     {
         LogCapture quiet;
-        test_ram_install();
-        test_cpu_setup(1);
+        flat_ram_install();
+        flat_cpu_setup(1);
     }
     int checked = 0;
     for (const auto &[key, entry] : manifest()) {

@@ -12,7 +12,7 @@
 
 #include "events.h"
 #include "newcpu.h"
-#include "test_ram.h"
+#include "flat_ram.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool load_workload()
         std::fprintf(stderr, "m68k-bench: cannot open %s\n", path.c_str());
         return false;
     }
-    size_t n = std::fread(test_ram + LOAD_ADDRESS, 1, 0x10000, f);
+    size_t n = std::fread(flat_ram + LOAD_ADDRESS, 1, 0x10000, f);
     std::fclose(f);
     return n > 0;
 }
@@ -39,8 +39,8 @@ void reset_guest()
     for (uint32_t &r : regs.regs)
         r = 0;
     regs.cc_flags = regs.x_flag = 0;
-    test_cpu_set_state(&regs, 0x2700, 0, STACK);
-    test_cpu_set_pc(&regs, LOAD_ADDRESS);
+    flat_cpu_set_state(&regs, 0x2700, 0, STACK);
+    flat_cpu_set_pc(&regs, LOAD_ADDRESS);
 }
 
 // Instructions of one workload pass, counted by stepping the first pass.
@@ -49,7 +49,7 @@ uint64_t instructions_per_pass()
     reset_guest();
     uint64_t n = 0;
     while (dreg(&regs, 6) == 0) {
-        test_cpu_step(&regs);
+        flat_cpu_step(&regs);
         n++;
     }
     // The count runs from the start to the ADDQ that ends the first pass: less the two
@@ -77,8 +77,8 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    test_ram_install();
-    test_cpu_setup(0);
+    flat_ram_install();
+    flat_cpu_setup(0);
     if (!load_workload())
         return 1;
     uint64_t per_pass = instructions_per_pass();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "newcpu.h"
-#include "test_ram.h"
+#include "flat_ram.h"
 
 namespace {
 
@@ -260,14 +260,14 @@ void load_state(const cpu_state &s)
         areg(&regs, i) = s.a[i];
     regs.cc_flags = regs.x_flag = 0;
     regs.vbr = 0;
-    test_cpu_set_state(&regs, s.sr, s.usp, s.ssp);
+    flat_cpu_set_state(&regs, s.sr, s.usp, s.ssp);
     for (const auto &[addr, w] : s.ram)
-        test_ram_put_word(addr, w);
+        flat_ram_put_word(addr, w);
     // The prefetch pair holds the words at the opcode's address.
     uint32_t op_addr = s.pc - 4;
-    test_ram_put_word(op_addr, s.prefetch[0]);
-    test_ram_put_word(op_addr + 2, s.prefetch[1]);
-    test_cpu_set_pc(&regs, op_addr & TEST_RAM_MASK);
+    flat_ram_put_word(op_addr, s.prefetch[0]);
+    flat_ram_put_word(op_addr + 2, s.prefetch[1]);
+    flat_cpu_set_pc(&regs, op_addr & FLAT_RAM_MASK);
 }
 
 difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
@@ -283,44 +283,44 @@ difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
     for (int i = 0; i < 7; i++)
         if (areg(&regs, i) != f.a[i])
             diff.add(an[i], areg(&regs, i), f.a[i]);
-    if (test_cpu_usp(&regs) != f.usp)
-        diff.add("USP", test_cpu_usp(&regs), f.usp);
-    if (test_cpu_ssp(&regs) != f.ssp)
-        diff.add("SSP", test_cpu_ssp(&regs), f.ssp);
+    if (flat_cpu_usp(&regs) != f.usp)
+        diff.add("USP", flat_cpu_usp(&regs), f.usp);
+    if (flat_cpu_ssp(&regs) != f.ssp)
+        diff.add("SSP", flat_cpu_ssp(&regs), f.ssp);
     pack_status_register(&regs);
     if ((regs.sr & ~sr_mask) != (f.sr & ~sr_mask))
         diff.add("SR", regs.sr, f.sr);
     // The 68000 reports the PC 4 beyond the next opcode; addresses are 24 bits wide.
     uint32_t pc = guest_pc(&regs);
-    uint32_t reported = (pc + (pc_as_stopped ? 0 : 4)) & TEST_RAM_MASK;
-    if (reported != (f.pc & TEST_RAM_MASK))
+    uint32_t reported = (pc + (pc_as_stopped ? 0 : 4)) & FLAT_RAM_MASK;
+    if (reported != (f.pc & FLAT_RAM_MASK))
         diff.add("PC", reported, f.pc);
     // An exception stacked the SR word at the final SSP; masked bits are not compared there.
-    uint32_t frame = f.ssp & TEST_RAM_MASK;
+    uint32_t frame = f.ssp & FLAT_RAM_MASK;
     bool stacked = sr_mask != 0 && f.ssp != t.initial.ssp;
     std::set<uint32_t> listed;
     for (const auto &[addr, w] : f.ram) {
-        listed.insert(addr & TEST_RAM_MASK);
-        listed.insert((addr + 1) & TEST_RAM_MASK);
-        uint32_t got = test_ram_get_word(addr);
+        listed.insert(addr & FLAT_RAM_MASK);
+        listed.insert((addr + 1) & FLAT_RAM_MASK);
+        uint32_t got = flat_ram_get_word(addr);
         uint32_t mask = 0xFFFFFFFFu;
-        if (stacked && (addr & TEST_RAM_MASK) == frame)
+        if (stacked && (addr & FLAT_RAM_MASK) == frame)
             mask = ~sr_mask;
         // The first word of the 14-byte address error frame.
-        if (access_word_masked && (addr & TEST_RAM_MASK) == frame)
+        if (access_word_masked && (addr & FLAT_RAM_MASK) == frame)
             mask = 0x1F;
         if ((got & mask) != (w & mask)) {
             char what[32];
-            std::snprintf(what, sizeof what, "RAM[%06x]", addr & TEST_RAM_MASK);
+            std::snprintf(what, sizeof what, "RAM[%06x]", addr & FLAT_RAM_MASK);
             diff.add(what, got, w);
         }
     }
     // A correct run writes nowhere else.
-    for (uint32_t a : test_ram_writes)
+    for (uint32_t a : flat_ram_writes)
         if (listed.count(a) == 0) {
             char what[32];
             std::snprintf(what, sizeof what, "write to unlisted %06x", a);
-            diff.add(what, test_ram[a], 0);
+            diff.add(what, flat_ram[a], 0);
             break;
         }
     return diff;
@@ -329,15 +329,15 @@ difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
 void clear_state(const ref_test &t)
 {
     for (const auto &[addr, w] : t.initial.ram)
-        test_ram_put_word(addr, 0);
+        flat_ram_put_word(addr, 0);
     for (const auto &[addr, w] : t.final.ram)
-        test_ram_put_word(addr, 0);
-    for (uint32_t a : test_ram_writes)
-        test_ram[a] = 0;
+        flat_ram_put_word(addr, 0);
+    for (uint32_t a : flat_ram_writes)
+        flat_ram[a] = 0;
     uint32_t op_addr = t.initial.pc - 4;
-    test_ram_put_word(op_addr, 0);
-    test_ram_put_word(op_addr + 2, 0);
-    test_ram_writes.clear();
+    flat_ram_put_word(op_addr, 0);
+    flat_ram_put_word(op_addr + 2, 0);
+    flat_ram_writes.clear();
 }
 
 struct totals {
@@ -393,10 +393,10 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
                 std::printf("  skip %s: %s\n", t.name.c_str(), skip->reason);
             continue;
         }
-        test_ram_writes.clear();
+        flat_ram_writes.clear();
         load_state(t.initial);
-        test_ram_writes.clear();
-        test_cpu_step(&regs);
+        flat_ram_writes.clear();
+        flat_cpu_step(&regs);
         difference_list d = compare(t, sr_mask, pc_as_stopped, access_word_masked);
         if (d.lines.empty()) {
             here.passed++;
@@ -458,9 +458,9 @@ int main(int argc, char **argv)
     closedir(d);
     std::sort(files.begin(), files.end());
 
-    test_ram_install();
-    test_cpu_setup(0);
-    test_ram_track_writes = true;
+    flat_ram_install();
+    flat_cpu_setup(0);
+    flat_ram_track_writes = true;
     totals all;
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);

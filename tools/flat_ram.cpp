@@ -1,4 +1,4 @@
-#include "test_ram.h"
+#include "flat_ram.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,19 +8,19 @@
 #include "newcpu.h"
 #include "options.h"
 
-uint8_t *test_ram;
-bool test_ram_track_writes;
-std::vector<uint32_t> test_ram_writes;
+uint8_t *flat_ram;
+bool flat_ram_track_writes;
+std::vector<uint32_t> flat_ram_writes;
 
 namespace {
 
-uint8_t *at(uint32_t a) { return test_ram + (a & TEST_RAM_MASK); }
+uint8_t *at(uint32_t a) { return flat_ram + (a & FLAT_RAM_MASK); }
 
 void note(uint32_t a, uint32_t n)
 {
-    if (test_ram_track_writes)
+    if (flat_ram_track_writes)
         for (uint32_t i = 0; i < n; i++)
-            test_ram_writes.push_back((a + i) & TEST_RAM_MASK);
+            flat_ram_writes.push_back((a + i) & FLAT_RAM_MASK);
 }
 
 // Word and long accesses byte by byte, so that an odd address or one at the end of the
@@ -46,34 +46,34 @@ void ram_lput(uint32_t a, uint32_t v)
 uint8_t *ram_xlate(uint32_t a) { return at(a); }
 int ram_check(uint32_t, uint32_t) { return 1; }
 
-mem_bank test_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
+mem_bank flat_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
                       ram_xlate, ram_check, nullptr};
 
 } // namespace
 
-void test_ram_install()
+void flat_ram_install()
 {
-    if (test_ram == nullptr) {
-        test_ram = static_cast<uint8_t *>(std::calloc(TEST_RAM_SIZE + HOST_BLOCK_GUARD, 1));
-        if (test_ram == nullptr)
+    if (flat_ram == nullptr) {
+        flat_ram = static_cast<uint8_t *>(std::calloc(FLAT_RAM_SIZE + HOST_BLOCK_GUARD, 1));
+        if (flat_ram == nullptr)
             std::abort();
     } else {
-        std::memset(test_ram, 0, TEST_RAM_SIZE + HOST_BLOCK_GUARD);
+        std::memset(flat_ram, 0, FLAT_RAM_SIZE + HOST_BLOCK_GUARD);
     }
-    test_bank.base = test_ram;
+    flat_bank.base = flat_ram;
     for (mem_bank *&b : bank_table)
-        b = &test_bank;
+        b = &flat_bank;
 }
 
-void test_ram_put_word(uint32_t addr, uint32_t v)
+void flat_ram_put_word(uint32_t addr, uint32_t v)
 {
     *at(addr) = static_cast<uint8_t>(v >> 8);
     *at(addr + 1) = static_cast<uint8_t>(v);
 }
 
-uint32_t test_ram_get_word(uint32_t addr) { return ram_wget(addr); }
+uint32_t flat_ram_get_word(uint32_t addr) { return ram_wget(addr); }
 
-void test_cpu_setup(int cpu_type)
+void flat_cpu_setup(int cpu_type)
 {
     current_prefs.cpu_type = cpu_type;
     current_prefs.cpu_compatible = 0;
@@ -82,7 +82,7 @@ void test_cpu_setup(int cpu_type)
     cpu_init();
 }
 
-void test_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp)
+void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp)
 {
     r->t1 = r->t0 = r->s = r->m = 0;
     r->imask = 0;
@@ -95,16 +95,16 @@ void test_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp)
     r->is_stopped = 0;
 }
 
-void test_cpu_set_pc(cpu_regs *r, uint32_t pc)
+void flat_cpu_set_pc(cpu_regs *r, uint32_t pc)
 {
     r->pc = pc;
     r->pc_host = r->pc_host_base = get_host_pointer(pc);
 }
 
-uint32_t test_cpu_usp(const cpu_regs *r) { return r->s ? r->usp : r->regs[15]; }
-uint32_t test_cpu_ssp(const cpu_regs *r) { return r->s ? r->regs[15] : r->isp; }
+uint32_t flat_cpu_usp(const cpu_regs *r) { return r->s ? r->usp : r->regs[15]; }
+uint32_t flat_cpu_ssp(const cpu_regs *r) { return r->s ? r->regs[15] : r->isp; }
 
-uint32_t test_cpu_step(cpu_regs *r)
+uint32_t flat_cpu_step(cpu_regs *r)
 {
     uint32_t opcode = get_be16(r->pc_host);
     return handler_table[opcode](opcode, r);
