@@ -344,6 +344,9 @@ struct totals {
     int passed = 0, failed = 0, skipped = 0;
 };
 
+// Tests each rule covered, by its position in rules[].
+int rule_uses[std::size(rules)];
+
 bool run_file(const std::string &dir, const std::string &file, totals &all, bool verbose)
 {
     std::string path = dir + "/" + file;
@@ -378,6 +381,7 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         for (const departure_rule &rule : rules) {
             if (!rule.applies(t))
                 continue;
+            rule_uses[&rule - rules]++;
             if (rule.action == RULE_SKIP)
                 skip = &rule;
             else if (rule.action == RULE_MASK_SR)
@@ -464,6 +468,9 @@ int main(int argc, char **argv)
     totals all;
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);
+    std::printf("departure rules:\n");
+    for (size_t i = 0; i < std::size(rules); i++)
+        std::printf("  %6d tests: %s\n", rule_uses[i], rules[i].reason);
     std::printf("%d passed, %d failed, %d skipped\n", all.passed, all.failed, all.skipped);
     return all.failed == 0 ? 0 : 1;
 }
