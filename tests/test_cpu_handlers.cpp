@@ -379,6 +379,45 @@ TEST(SameRegister, MoveLongTableOfOrders)
     }
 }
 
+// ---- figures of every path ----
+
+TEST(Figures, EveryPathReturnsItsHandlersFigure)
+{
+    const struct {
+        const char *what;
+        std::initializer_list<uint16_t> words;
+        uint32_t sr;
+        uint32_t figure;
+    } cases[] = {
+        {"BEQ.B taken", {0x6702}, 0x2704, 10},
+        {"BEQ.B not taken", {0x6702}, 0x2700, 8},
+        {"BEQ.B odd", {0x6703}, 0x2704, 8},
+        {"BEQ.W taken", {0x6700, 0x0010}, 0x2704, 10},
+        {"BEQ.W not taken", {0x6700, 0x0010}, 0x2700, 12},
+        {"BEQ.W odd", {0x6700, 0x0011}, 0x2704, 12},
+        {"DBF looping", {0x51C8, 0xFFFE}, 0x2700, 12},
+        {"DBT exiting", {0x50C8, 0xFFFE}, 0x2700, 12},
+        {"TRAP #3", {0x4E43}, 0x2700, 4},
+        {"TRAPV taken", {0x4E76}, 0x2702, 4},
+        {"CHK.W trapping", {0x4181}, 0x2700, 4},
+        {"DIVU.W by zero", {0x80C2}, 0x2700, 110},
+        {"DIVS.W by zero", {0x81C2}, 0x2700, 142},
+        {"MOVE to SR in user mode", {0x46C0}, 0x0000, 4},
+        {"RTE in user mode", {0x4E73}, 0x0000, 16},
+        {"STOP in user mode", {0x4E72, 0x2700}, 0x0000, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(0);
+        code(c.words);
+        flat_cpu_set_state(&regs, c.sr, USP, SSP);
+        dreg(&regs, 0) = 0xFFFF;   // CHK: negative
+        dreg(&regs, 1) = 100;
+        dreg(&regs, 2) = 0;        // divisor
+        EXPECT_EQ(flat_cpu_step(&regs), c.figure * 256);
+    }
+}
+
 // ---- behaviour the reference runner skips or masks ----
 
 // Each case runs one instruction in supervisor mode on the 68000 table and checks what this
