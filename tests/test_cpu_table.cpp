@@ -204,7 +204,8 @@ TEST_F(HandlerTable, ManifestListsEveryLeaderWithItsTables)
         uint32_t op = static_cast<uint32_t>(std::stoul(leader, nullptr, 16));
         EXPECT_EQ(instr_table[op].group_leader, -1) << line;
         EXPECT_NE(instr_table[op].mnemonic_id, 0) << line;
-        tables_of[op] += tables;
+        // A leader has one line per handler; its tables are listed across them.
+        tables_of[op] += (tables_of[op].empty() ? "" : ",") + tables;
     }
     EXPECT_EQ(tables_of.size(), 1866u);
     EXPECT_EQ(tables_of[0x4E75], "op_table_000,op_table_010,op_table_020,op_table_020_fpu,"

@@ -1,0 +1,19 @@
+// What a family back end of the handler generator writes for one group leader.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct instr;
+
+struct handler_code {
+    std::string body;     // statements of the handler; it sees `opcode` and `regs`
+    int figure = -1;      // CPU cycles of the base form, -1 when not known
+    int privileged = -1;  // 1 when the handler checks for supervisor mode, -1 when not known
+};
+
+// The generic family of the 68000 and 68010 tables: answers false for a leader or level it
+// does not cover.
+bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &out);
+
+// Statements that every generated handler file of the generic family starts with.
+extern const char *const generic_prologue;

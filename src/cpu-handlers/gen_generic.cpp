@@ -1,0 +1,872 @@
+// Back end of the generic handler family for the 68000 and 68010 tables: one straight-line
+// handler per group leader, calling the inline helpers of cpu_ops.h, with its cycle figure
+// as a constant.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "gen_backend.h"
+#include "readcpu.h"
+
+const char *const generic_prologue =
+    "#include \"cpu-handlers/cpu_ops.h\"\n"
+    "#include \"cpu_muldiv.h\"\n"
+    "#include \"exceptions.h\"\n\n"
+    "namespace {\nusing A = fast_access;\n}\n\n";
+
+namespace {
+
+// Mnemonic numbers of the decoder.
+enum {
+    M_OR = 1, M_AND = 2, M_EOR = 3, M_ORSR = 4, M_ANDSR = 5, M_EORSR = 6, M_SUB = 7, M_SUBA = 8,
+    M_SUBX = 9, M_SBCD = 10, M_ADD = 11, M_ADDA = 12, M_ADDX = 13, M_ABCD = 14, M_NEG = 15,
+    M_NEGX = 16, M_NBCD = 17, M_CLR = 18, M_NOT = 19, M_TST = 20, M_BTST = 21, M_BCHG = 22,
+    M_BCLR = 23, M_BSET = 24, M_CMP = 25, M_CMPM = 26, M_CMPA = 27, M_MVPRM = 28, M_MVPMR = 29,
+    M_MOVE = 30, M_MOVEA = 31, M_MVSR2 = 32, M_MV2SR = 33, M_SWAP = 34, M_EXG = 35, M_EXT = 36,
+    M_MVMEL = 37, M_MVMLE = 38, M_TRAP = 39, M_MVR2USP = 40, M_MVUSP2R = 41, M_RESET = 42,
+    M_NOP = 43, M_STOP = 44, M_RTE = 45, M_RTD = 46, M_LINK = 47, M_UNLK = 48, M_RTS = 49,
+    M_TRAPV = 50, M_RTR = 51, M_JSR = 52, M_JMP = 53, M_BSR = 54, M_BCC = 55, M_LEA = 56,
+    M_PEA = 57, M_DBCC = 58, M_SCC = 59, M_DIVU = 60, M_DIVS = 61, M_MULU = 62, M_MULS = 63,
+    M_ASR = 64, M_ASL = 65, M_LSR = 66, M_LSL = 67, M_ROL = 68, M_ROR = 69, M_ROXL = 70,
+    M_ROXR = 71, M_ASRW = 72, M_ROXRW = 79, M_CHK = 80, M_MOVEC2 = 82, M_MOVE2C = 83, M_TAS = 98
+};
+
+const char *const mode_names[] = {"EA_DREG", "EA_AREG", "EA_AIND", "EA_AIPI", "EA_APDI",
+                                  "EA_AD16", "EA_AD8R", "EA_ABSW", "EA_ABSL", "EA_PC16",
+                                  "EA_PC8R", "EA_IMMD"};
+const char *const size_names[] = {"SZ_B", "SZ_W", "SZ_L"};
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+// One operand of the instruction as the handler evaluates it.
+struct operand {
+    int mode;         // amode of the decoder
+    int size;         // operand size
+    int off;          // offset of its first extension word from the opcode
+    std::string reg;  // expression of its register number, empty when it has none
+};
+
+int ext_length(int mode, int size)
+{
+    switch (mode) {
+    case Ad16: case Ad8r: case absw: case PC16: case PC8r: case ImmW: return 2;
+    case absl: case ImmL: return 4;
+    case Immd: return size == 2 ? 4 : 2;
+    default: return 0;
+    }
+}
+
+bool is_memory(int mode)
+{
+    return mode >= Aind && mode <= PC8r;
+}
+
+std::string reg_expr(int shift)
+{
+    if (shift == 0)
+        return "(opcode & 7)";
+    if (shift == 9)
+        return "((opcode >> 9) & 7)";
+    return "";
+}
+
+// Cost of one access of the operand machinery.
+int access_cost(int size)
+{
+    return size == 2 ? 8 : 4;
+}
+
+// +2 for -(An) and the indexed modes, +4 for a byte immediate's single word.
+int mode_extra(int mode, int size)
+{
+    if (mode == Apdi || mode == Ad8r || mode == PC8r)
+        return 2;
+    if (mode == Immd && size == 0)
+        return 4;
+    return 0;
+}
+
+// Builder of one handler body.
+struct body_builder {
+    std::string text;
+    void line(const std::string &s) { text += "    " + s + "\n"; }
+};
+
+std::string read_expr(const operand &o)
+{
+    return format("operand_read<A, %s, %s>(regs, %s, %d)", mode_names[o.mode], size_names[o.size],
+                  o.reg.empty() ? "0" : o.reg.c_str(), o.off);
+}
+
+std::string addr_expr(const operand &o)
+{
+    return format("ea_address<A, %s, %s>(regs, %s, %d)", mode_names[o.mode], size_names[o.size],
+                  o.reg.empty() ? "0" : o.reg.c_str(), o.off);
+}
+
+struct generator {
+    uint32_t opcode;
+    const instr &rec;
+    int level;
+    handler_code &out;
+    body_builder b;
+    operand src{}, dst{};
+    int len = 2;
+    int sz = 0;
+
+    generator(uint32_t op, const instr &r, int lv, handler_code &o) : opcode(op), rec(r), level(lv), out(o)
+    {
+        sz = rec.size;
+        int off = 2;
+        if (rec.has_source) {
+            src = {static_cast<int>(rec.source_mode), sz, off, reg_expr(rec.source_shift)};
+            off += ext_length(rec.source_mode, sz);
+        }
+        if (rec.has_dest) {
+            dst = {static_cast<int>(rec.dest_mode), sz, off, reg_expr(rec.dest_shift)};
+            off += ext_length(rec.dest_mode, sz);
+        }
+        len = off;
+    }
+
+    const char *szn() const { return size_names[sz]; }
+
+    void privilege_check(int figure)
+    {
+        out.privileged = 1;
+        b.line("if (!regs->s) {");
+        b.line(format("    take_exception(8, regs, 0);"));
+        b.line(format("    return cycles(%d);", figure));
+        b.line("}");
+    }
+
+    void finish(int figure, int length)
+    {
+        if (length != 0)
+            b.line(format("regs->pc_host += %d;", length));
+        b.line(format("return cycles(%d);", figure));
+        out.figure = figure;
+        out.body = b.text;
+    }
+
+    // Figure of the base rule for the operand part of an instruction.
+    int operand_time(const operand &o, int accesses) const
+    {
+        int t = mode_extra(o.mode, o.size);
+        if (is_memory(o.mode))
+            t += accesses * access_cost(o.size);
+        return t;
+    }
+
+    int base_words() const { return 2 * len; }
+
+    std::string quick() const { return "static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7])"; }
+
+    // Source value of a two-operand instruction.
+    std::string source_value(const operand &o) const
+    {
+        if (o.mode == ImmQ)
+            return quick();
+        return read_expr(o);
+    }
+
+    bool gen_move();
+    bool gen_arith();
+    bool gen_extended();
+    bool gen_unary();
+    bool gen_shift();
+    bool gen_bit();
+    bool gen_muldiv();
+    bool gen_flow();
+    bool gen_system();
+    bool gen_misc();
+    bool gen_movem();
+    bool run();
+};
+
+bool generator::gen_move()
+{
+    if (rec.mnemonic_id == M_MOVE && rec.source_mode == ImmQ) {
+        b.line("uint32_t v = sext8(opcode);");
+        b.line("dreg(regs, (opcode >> 9) & 7) = v;");
+        b.line("flags_nz<SZ_L>(regs, v);");
+        finish(4, 2);
+        return true;
+    }
+    b.line("uint32_t v = " + read_expr(src) + ";");
+    int fig = base_words() + operand_time(src, 1);
+    if (rec.mnemonic_id == M_MOVEA) {
+        b.line(format("areg(regs, %s) = sext<%s>(v);", dst.reg.c_str(), szn()));
+        finish(fig, len);
+        return true;
+    }
+    if (dst.mode == Dreg) {
+        b.line(format("set_dreg<%s>(regs, %s, v);", szn(), dst.reg.c_str()));
+    } else {
+        b.line(format("mem_write<A, %s>(%s, v);", szn(), addr_expr(dst).c_str()));
+        // The destination's -(An) costs nothing extra.
+        fig += access_cost(sz) + (dst.mode == Ad8r ? 2 : 0);
+    }
+    b.line(format("flags_nz<%s>(regs, v);", szn()));
+    finish(fig, len);
+    return true;
+}
+
+// ADD, SUB, AND, OR, EOR, CMP and their address, immediate and quick forms.
+bool generator::gen_arith()
+{
+    int m = rec.mnemonic_id;
+    int fig = base_words();
+    if (src.mode != ImmQ)
+        fig += operand_time(src, 1);
+    if (dst.mode == Areg) {
+        // ADDA, SUBA, CMPA, ADDQ/SUBQ to An: whole register, flags unchanged except CMPA.
+        std::string s = src.mode == ImmQ ? quick() : format("sext<%s>(%s)", szn(), read_expr(src).c_str());
+        b.line("uint32_t s = " + s + ";");
+        b.line(format("uint32_t &an = areg(regs, %s);", dst.reg.c_str()));
+        if (m == M_ADDA)
+            b.line("an += s;");
+        else if (m == M_SUBA)
+            b.line("an -= s;");
+        else if (m == M_CMPA)
+            b.line("alu_cmp<SZ_L>(regs, s, an);");
+        else
+            return false;
+        finish(fig, len);
+        return true;
+    }
+    std::string op;
+    switch (m) {
+    case M_ADD: op = format("alu_add<%s>(regs, s, d)", szn()); break;
+    case M_SUB: op = format("alu_sub<%s>(regs, s, d)", szn()); break;
+    case M_AND: op = format("alu_logic<LOGIC_AND, %s>(regs, s, d)", szn()); break;
+    case M_OR: op = format("alu_logic<LOGIC_OR, %s>(regs, s, d)", szn()); break;
+    case M_EOR: op = format("alu_logic<LOGIC_EOR, %s>(regs, s, d)", szn()); break;
+    case M_CMP: op = format("alu_cmp<%s>(regs, s, d)", szn()); break;
+    default: return false;
+    }
+    b.line("uint32_t s = " + source_value(src) + ";");
+    if (dst.mode == Dreg) {
+        b.line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn()));
+        if (m == M_CMP)
+            b.line(op + ";");
+        else
+            b.line(format("set_dreg<%s>(regs, %s, %s);", szn(), dst.reg.c_str(), op.c_str()));
+    } else if (is_memory(dst.mode)) {
+        b.line("uint32_t a = " + addr_expr(dst) + ";");
+        b.line(format("uint32_t d = mem_read<A, %s>(a);", szn()));
+        if (m == M_CMP) {
+            b.line(op + ";");
+            fig += operand_time(dst, 1);
+        } else {
+            b.line(format("mem_write<A, %s>(a, %s);", szn(), op.c_str()));
+            fig += operand_time(dst, 2);
+        }
+    } else {
+        return false;
+    }
+    finish(fig, len);
+    return true;
+}
+
+// ADDX, SUBX, ABCD, SBCD, CMPM: register pairs or -(Ay),-(Ax) / (Ay)+,(Ax)+.
+bool generator::gen_extended()
+{
+    int m = rec.mnemonic_id;
+    std::string op;
+    switch (m) {
+    case M_ADDX: op = format("alu_addx<%s>(regs, s, d)", szn()); break;
+    case M_SUBX: op = format("alu_subx<%s>(regs, s, d)", szn()); break;
+    case M_ABCD: op = "alu_abcd(regs, s, d)"; break;
+    case M_SBCD: op = "alu_sbcd(regs, s, d)"; break;
+    case M_CMPM: op = format("alu_cmp<%s>(regs, s, d)", szn()); break;
+    default: return false;
+    }
+    bool bcd = m == M_ABCD || m == M_SBCD;
+    if (src.mode == Dreg) {
+        b.line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn()));
+        b.line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn()));
+        b.line(format("set_dreg<%s>(regs, %s, %s);", szn(), dst.reg.c_str(), op.c_str()));
+        finish(4, 2);
+        return true;
+    }
+    b.line(format("uint32_t s = mem_read<A, %s>(%s);", szn(), addr_expr(src).c_str()));
+    b.line("uint32_t a = " + addr_expr(dst) + ";");
+    b.line(format("uint32_t d = mem_read<A, %s>(a);", szn()));
+    if (m == M_CMPM) {
+        b.line(op + ";");
+        finish(4 + 2 * access_cost(sz), 2);
+        return true;
+    }
+    b.line(format("mem_write<A, %s>(a, %s);", szn(), op.c_str()));
+    finish(bcd ? 16 : 4 + 3 * access_cost(sz), 2);
+    return true;
+}
+
+// NEG, NEGX, NOT, NBCD, TAS, CLR, TST, Scc: one operand.
+bool generator::gen_unary()
+{
+    int m = rec.mnemonic_id;
+    const operand &o = src;
+    std::string op;
+    switch (m) {
+    case M_NEG: op = format("alu_sub<%s>(regs, v, 0)", szn()); break;
+    case M_NEGX: op = format("alu_negx<%s>(regs, v)", szn()); break;
+    case M_NOT: op = format("alu_logic<LOGIC_EOR, %s>(regs, size_mask<%s>(), v)", szn(), szn()); break;
+    case M_NBCD: op = "alu_nbcd(regs, v)"; break;
+    case M_TAS: op = "(flags_nz<SZ_B>(regs, v), v | 0x80)"; break;
+    case M_CLR: case M_TST: case M_SCC: break;
+    default: return false;
+    }
+    int fig = base_words();
+    if (m == M_TST) {
+        b.line("uint32_t v = " + read_expr(o) + ";");
+        b.line(format("flags_nz<%s>(regs, v);", szn()));
+        finish(fig + operand_time(o, 1), len);
+        return true;
+    }
+    if (m == M_CLR || m == M_SCC) {
+        std::string v = m == M_CLR ? "0" : format("cc_test(regs->cc_flags, %d) ? 0xFFu : 0u", rec.condition);
+        b.line("uint32_t v = " + v + ";");
+        if (o.mode == Dreg)
+            b.line(format("set_dreg<%s>(regs, %s, v);", szn(), o.reg.c_str()));
+        else
+            b.line(format("mem_write<A, %s>(%s, v);", szn(), addr_expr(o).c_str()));
+        if (m == M_CLR)
+            b.line("regs->cc_flags = FLAG_Z;");
+        finish(fig + operand_time(o, 1), len);
+        return true;
+    }
+    if (o.mode == Dreg) {
+        b.line(format("uint32_t v = dreg(regs, %s) & size_mask<%s>();", o.reg.c_str(), szn()));
+        b.line(format("set_dreg<%s>(regs, %s, %s);", szn(), o.reg.c_str(), op.c_str()));
+        finish(fig, len);
+        return true;
+    }
+    b.line("uint32_t a = " + addr_expr(o) + ";");
+    b.line(format("uint32_t v = mem_read<A, %s>(a);", szn()));
+    b.line(format("mem_write<A, %s>(a, %s);", szn(), op.c_str()));
+    finish(fig + operand_time(o, 2), len);
+    return true;
+}
+
+bool generator::gen_shift()
+{
+    int m = rec.mnemonic_id;
+    bool memory = m >= M_ASRW;
+    int k = (memory ? m - M_ASRW : m - M_ASR);
+    static const char *const kinds[] = {"SHIFT_AS", "SHIFT_AS", "SHIFT_LS", "SHIFT_LS",
+                                        "SHIFT_RO", "SHIFT_RO", "SHIFT_ROX", "SHIFT_ROX"};
+    // ASR ASL LSR LSL ROL ROR ROXL ROXR: left for ASL, LSL, ROL, ROXL.
+    static const bool lefts[] = {false, true, false, true, true, false, true, false};
+    std::string fn = format("alu_shift<%s, %s, %s>", kinds[k], lefts[k] ? "true" : "false", szn());
+    if (memory) {
+        b.line("uint32_t a = " + addr_expr(src) + ";");
+        b.line("uint32_t v = mem_read<A, SZ_W>(a);");
+        b.line(format("mem_write<A, SZ_W>(a, %s(regs, v, 1, true));", fn.c_str()));
+        finish(base_words() + operand_time(src, 2), len);
+        return true;
+    }
+    if (src.mode == ImmQ)
+        b.line("uint32_t c = " + quick() + ";");
+    else
+        b.line(format("uint32_t c = dreg(regs, %s) & 63;", src.reg.c_str()));
+    b.line(format("uint32_t v = dreg(regs, %s);", dst.reg.c_str()));
+    b.line(format("set_dreg<%s>(regs, %s, %s(regs, v, c, false));", szn(), dst.reg.c_str(), fn.c_str()));
+    finish(4, 2);
+    return true;
+}
+
+bool generator::gen_bit()
+{
+    static const char *const ops[] = {"BIT_TST", "BIT_CHG", "BIT_CLR", "BIT_SET"};
+    const char *op = ops[rec.mnemonic_id - M_BTST];
+    bool test = rec.mnemonic_id == M_BTST;
+    if (src.mode == ImmW)
+        b.line("uint32_t bit = A::ext_word(regs, 2);");
+    else
+        b.line(format("uint32_t bit = dreg(regs, %s);", src.reg.c_str()));
+    int fig = base_words();
+    if (dst.mode == Dreg) {
+        b.line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        if (test)
+            b.line(format("alu_bit<%s>(regs, d, bit & 31);", op));
+        else
+            b.line(format("d = alu_bit<%s>(regs, d, bit & 31);", op));
+        finish(fig, len);
+        return true;
+    }
+    operand o = dst;
+    o.size = 0;
+    if (dst.mode == Immd) {
+        if (!test)
+            return false;
+        b.line(format("alu_bit<BIT_TST>(regs, immediate<A, SZ_B>(regs, %d), bit & 7);", o.off));
+        finish(fig + 4, len);
+        return true;
+    }
+    b.line("uint32_t a = " + addr_expr(o) + ";");
+    b.line("uint32_t v = mem_read<A, SZ_B>(a);");
+    if (test) {
+        b.line(format("alu_bit<%s>(regs, v, bit & 7);", op));
+        fig += operand_time(o, 1);
+    } else {
+        b.line(format("mem_write<A, SZ_B>(a, alu_bit<%s>(regs, v, bit & 7));", op));
+        fig += operand_time(o, 2);
+    }
+    finish(fig, len);
+    return true;
+}
+
+bool generator::gen_muldiv()
+{
+    int m = rec.mnemonic_id;
+    operand s = src;
+    s.size = 1;
+    int fig = base_words() + operand_time(s, 1);
+    fig += m == M_DIVS ? 142 - 4 : m == M_DIVU ? 110 - 4 : 58 - 4;
+    if (m == M_DIVU || m == M_DIVS)
+        b.line("uint32_t pc = guest_pc(regs);");
+    b.line("uint32_t s = " + read_expr(s) + ";");
+    if (m == M_MULU || m == M_MULS) {
+        b.line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        b.line(format("d = %s(regs, s, d);", m == M_MULU ? "alu_mulu" : "alu_muls"));
+    } else {
+        b.line(format("if (!alu_div<%s>(regs, s, %s)) {", m == M_DIVS ? "true" : "false", dst.reg.c_str()));
+        b.line(format("    regs->pc_host += %d;", len));
+        b.line("    take_exception(5, regs, pc);");
+        b.line(format("    return cycles(%d);", fig));
+        b.line("}");
+    }
+    finish(fig, len);
+    return true;
+}
+
+bool generator::gen_flow()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_BCC: {
+        std::string cond = format("cc_test(regs->cc_flags, %d)", rec.condition);
+        bool always = rec.condition == 0;
+        if (src.mode == ImmL) {
+            // Displacement byte 0xFF on the 68000 and 68010: a byte branch by -1, always odd.
+            if (!always) {
+                b.line(format("if (!%s) {", cond.c_str()));
+                b.line("    regs->pc_host += 2;");
+                b.line("    return cycles(12);");
+                b.line("}");
+            }
+            b.line("uint32_t pc = guest_pc(regs);");
+            b.line("address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 1);");
+            finish(12, 0);
+            return true;
+        }
+        bool byte = src.mode == ImmQ;
+        int not_taken = byte ? 8 : 12;
+        if (!always) {
+            b.line(format("if (!%s) {", cond.c_str()));
+            b.line(format("    regs->pc_host += %d;", byte ? 2 : 4));
+            b.line(format("    return cycles(%d);", not_taken));
+            b.line("}");
+        }
+        b.line(byte ? "uint32_t disp = sext8(opcode);" : "uint32_t disp = sext16(A::ext_word(regs, 2));");
+        b.line("if (disp & 1) {");
+        b.line("    uint32_t pc = guest_pc(regs);");
+        b.line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+        b.line(format("    return cycles(%d);", not_taken));
+        b.line("}");
+        b.line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        finish(10, 0);
+        return true;
+    }
+    case M_BSR: {
+        int length = src.mode == ImmQ ? 2 : src.mode == ImmW ? 4 : 6;
+        int fig = src.mode == ImmQ ? 4 : src.mode == ImmW ? 8 : 12;
+        b.line(src.mode == ImmQ   ? "uint32_t disp = sext8(opcode);"
+               : src.mode == ImmW ? "uint32_t disp = sext16(A::ext_word(regs, 2));"
+                                  : "uint32_t disp = A::ext_long(regs, 2);");
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("if (disp & 1) {");
+        b.line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+        b.line(format("    return cycles(%d);", fig));
+        b.line("}");
+        b.line(format("push_long<A>(regs, pc + %d);", length));
+        b.line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        finish(fig, 0);
+        return true;
+    }
+    case M_DBCC: {
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line(format("if (!cc_test(regs->cc_flags, %d)) {", rec.condition));
+        b.line(format("    uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        b.line("    uint32_t count = (d - 1) & 0xFFFF;");
+        b.line("    d = (d & 0xFFFF0000u) | count;");
+        b.line("    if (count != 0xFFFF) {");
+        b.line("        uint32_t disp = sext16(A::ext_word(regs, 2));");
+        b.line("        if (disp & 1)");
+        b.line("            address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+        b.line("        else");
+        b.line("            regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        b.line("        return cycles(12);");
+        b.line("    }");
+        b.line("}");
+        b.line("jump_to<A>(regs, pc + 4);");
+        finish(12, 0);
+        return true;
+    }
+    case M_JMP:
+    case M_JSR: {
+        int fig = 2 * len;
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("uint32_t target = " + addr_expr(src) + ";");
+        b.line("if (target & 1) {");
+        b.line(format("    address_error_fetch(static_cast<uint16_t>(opcode), pc + %d, target);", m == M_JMP ? 6 : len));
+        b.line(format("    return cycles(%d);", fig));
+        b.line("}");
+        b.line("jump_to<A>(regs, target);");
+        if (m == M_JSR)
+            b.line(format("push_long<A>(regs, pc + %d);", len));
+        finish(fig, 0);
+        return true;
+    }
+    case M_RTS:
+        b.line("jump_to<A>(regs, A::read_long(areg(regs, 7)));");
+        b.line("areg(regs, 7) += 4;");
+        finish(4, 0);
+        return true;
+    case M_RTR:
+        b.line("uint32_t sr = current_sr(regs);");
+        b.line("uint32_t ccr = A::read_word(areg(regs, 7)) & 0xFF;");
+        b.line("areg(regs, 7) += 2;");
+        b.line("uint32_t target = A::read_long(areg(regs, 7));");
+        b.line("regs->sr = static_cast<uint16_t>((sr & 0xFF00) | ccr);");
+        b.line("areg(regs, 7) += 4;");
+        b.line("jump_to<A>(regs, target);");
+        b.line("unpack_status_register(regs);");
+        finish(16, 0);
+        return true;
+    case M_RTD:
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("uint32_t target = A::read_long(areg(regs, 7));");
+        b.line("areg(regs, 7) += 4 + sext16(A::ext_word(regs, 2));");
+        b.line("if (target & 1)");
+        b.line("    address_error_data(0x4E74, pc, target);");
+        b.line("else");
+        b.line("    jump_to<A>(regs, target);");
+        finish(16, 0);
+        return true;
+    case M_RTE:
+        if (level == 0) {
+            privilege_check(16);
+            b.line("uint32_t sr = A::read_word(areg(regs, 7)) & 0xFFFF;");
+            b.line("areg(regs, 7) += 2;");
+            b.line("uint32_t target = A::read_long(areg(regs, 7));");
+            b.line("regs->sr = static_cast<uint16_t>(sr);");
+            b.line("areg(regs, 7) += 4;");
+            b.line("jump_to<A>(regs, target);");
+            b.line("unpack_status_register(regs);");
+            finish(16, 0);
+            return true;
+        }
+        privilege_check(20);
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("uint32_t sr, target;");
+        b.line("for (;;) {");
+        b.line("    uint32_t &sp = areg(regs, 7);");
+        b.line("    sr = A::read_word(sp) & 0xFFFF;");
+        b.line("    target = A::read_long(sp + 2);");
+        b.line("    uint32_t format = (A::read_word(sp + 6) >> 12) & 15;");
+        b.line("    sp += 8;");
+        b.line("    if (format == 0)");
+        b.line("        break;");
+        b.line("    if (format == 1) {");
+        b.line("        set_sr(regs, sr);");
+        b.line("        continue;");
+        b.line("    }");
+        b.line("    uint32_t extra = format == 2 ? 4 : format == 8 ? 50 : format == 9 ? 12 : format == 10 ? 24 : format == 11 ? 84 : 1;");
+        b.line("    if (extra == 1) {");
+        b.line("        take_exception(14, regs, 0);");
+        b.line("        return cycles(20);");
+        b.line("    }");
+        b.line("    sp += extra;");
+        b.line("    break;");
+        b.line("}");
+        b.line("set_sr(regs, sr);");
+        b.line("if (target & 1)");
+        b.line("    address_error_data(0x4E73, pc, target);");
+        b.line("else");
+        b.line("    jump_to<A>(regs, target);");
+        finish(20, 0);
+        return true;
+    case M_TRAP:
+        b.line("regs->pc_host += 2;");
+        b.line("take_exception(32 + static_cast<int>(opcode & 15), regs, 0);");
+        finish(4, 0);
+        return true;
+    case M_TRAPV:
+        b.line("regs->pc_host += 2;");
+        b.line("if (regs->cc_flags & FLAG_V)");
+        b.line("    take_exception(7, regs, guest_pc(regs));");
+        finish(4, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool generator::gen_system()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_MVSR2: {
+        // The decoder gives the destination as the source operand.
+        operand o = src;
+        o.size = 1;
+        int fig = base_words() + operand_time(o, 1);
+        if (sz == 1 && level >= 1)
+            privilege_check(fig);
+        else
+            out.privileged = 0;
+        b.line(sz == 1 ? "uint32_t v = current_sr(regs);" : "uint32_t v = current_sr(regs) & 0xFF;");
+        if (o.mode == Dreg)
+            b.line(format("set_dreg<SZ_W>(regs, %s, v);", o.reg.c_str()));
+        else
+            b.line(format("mem_write<A, SZ_W>(%s, v);", addr_expr(o).c_str()));
+        finish(fig, len);
+        return true;
+    }
+    case M_MV2SR: {
+        operand o = src;
+        o.size = 1;
+        int fig = base_words() + operand_time(o, 1);
+        if (sz == 1)
+            privilege_check(fig);
+        else
+            out.privileged = 0;
+        b.line("uint32_t v = " + read_expr(o) + ";");
+        if (sz == 1)
+            b.line("set_sr(regs, v);");
+        else
+            b.line("set_sr(regs, (current_sr(regs) & 0xFF00) | (v & 0xFF));");
+        finish(fig, len);
+        return true;
+    }
+    case M_ORSR:
+    case M_ANDSR:
+    case M_EORSR: {
+        if (sz == 1)
+            privilege_check(8);
+        else
+            out.privileged = 0;
+        b.line(sz == 1 ? "uint32_t v = A::ext_word(regs, 2);" : "uint32_t v = A::ext_word(regs, 2) & 0xFF;");
+        b.line("uint32_t sr = current_sr(regs);");
+        if (m == M_ORSR)
+            b.line("set_sr(regs, sr | v);");
+        else if (m == M_EORSR)
+            b.line("set_sr(regs, sr ^ v);");
+        else
+            b.line(sz == 1 ? "set_sr(regs, sr & v);" : "set_sr(regs, sr & (0xFF00 | v));");
+        finish(8, 4);
+        return true;
+    }
+    case M_MVR2USP:
+        privilege_check(4);
+        b.line(format("regs->usp = areg(regs, %s);", src.reg.c_str()));
+        finish(4, 2);
+        return true;
+    case M_MVUSP2R:
+        privilege_check(4);
+        b.line(format("areg(regs, %s) = regs->usp;", src.reg.c_str()));
+        finish(4, 2);
+        return true;
+    case M_STOP:
+        privilege_check(8);
+        b.line("set_sr(regs, A::ext_word(regs, 2));");
+        b.line("regs->is_stopped = 1;");
+        b.line("if (!(regs->special_flags & SPCFLAG_DOTRACE))");
+        b.line("    regs->special_flags |= SPCFLAG_STOP;");
+        finish(8, 4);
+        return true;
+    case M_RESET:
+        privilege_check(4);
+        b.line("reset_instruction();");
+        finish(4, 2);
+        return true;
+    case M_NOP:
+        out.privileged = 0;
+        finish(4, 2);
+        return true;
+    case M_MOVEC2:
+    case M_MOVE2C:
+        privilege_check(8);
+        b.line("uint32_t ext = A::ext_word(regs, 2);");
+        b.line(format("if (%s(ext & 0xFFF, &regs->regs[ext >> 12]))",
+                      m == M_MOVEC2 ? "movec_from_control" : "movec_to_control"));
+        b.line("    regs->pc_host += 4;");
+        finish(8, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool generator::gen_movem()
+{
+    bool to_memory = rec.mnemonic_id == M_MVMLE;
+    const operand &o = dst;
+    int ea = o.mode == Apdi ? 2 : o.mode == Ad8r || o.mode == PC8r ? 6 : 2 * ext_length(o.mode, sz);
+    int fig = 8 + ea;
+    b.line("uint32_t mask = A::ext_word(regs, 2);");
+    if (o.mode == Apdi) {
+        b.line(format("uint32_t &an = areg(regs, %s);", o.reg.c_str()));
+        b.line(format("an = movem_store_predecrement<A, %s>(regs, mask, an);", szn()));
+    } else if (o.mode == Aipi) {
+        b.line(format("uint32_t n = %s;", o.reg.c_str()));
+        b.line(format("uint32_t end = movem_load<A, %s>(regs, mask, areg(regs, n));", szn()));
+        b.line("if (mask != 0)");
+        b.line("    areg(regs, n) = end;");
+    } else {
+        b.line("uint32_t a = " + addr_expr(o) + ";");
+        b.line(format("%s<A, %s>(regs, mask, a);", to_memory ? "movem_store" : "movem_load", szn()));
+    }
+    finish(fig, len);
+    return true;
+}
+
+bool generator::gen_misc()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_MVPMR:
+        b.line(format("uint32_t a = areg(regs, %s) + sext16(A::ext_word(regs, 2));", src.reg.c_str()));
+        b.line(format("movep_load<A, %s>(regs, %s, a);", szn(), dst.reg.c_str()));
+        finish(8, 4);
+        return true;
+    case M_MVPRM:
+        b.line(format("uint32_t a = areg(regs, %s) + sext16(A::ext_word(regs, 2));", dst.reg.c_str()));
+        b.line(format("movep_store<A, %s>(regs, %s, a);", szn(), src.reg.c_str()));
+        finish(8, 4);
+        return true;
+    case M_LEA:
+        b.line(format("areg(regs, %s) = %s;", dst.reg.c_str(), addr_expr(src).c_str()));
+        finish(2 * len, len);
+        return true;
+    case M_PEA:
+        b.line("uint32_t a = " + addr_expr(src) + ";");
+        b.line("push_long<A>(regs, a);");
+        finish(2 * len + 8, len);
+        return true;
+    case M_LINK:
+        b.line("areg(regs, 7) -= 4;");
+        b.line(format("uint32_t n = %s;", src.reg.c_str()));
+        b.line("A::write_long(areg(regs, 7), areg(regs, n));");
+        b.line("areg(regs, n) = areg(regs, 7);");
+        b.line("areg(regs, 7) += sext16(A::ext_word(regs, 2));");
+        finish(16, 4);
+        return true;
+    case M_UNLK:
+        b.line(format("uint32_t n = %s;", src.reg.c_str()));
+        b.line("areg(regs, 7) = areg(regs, n);");
+        b.line("uint32_t v = A::read_long(areg(regs, 7));");
+        b.line("areg(regs, 7) += 4;");
+        b.line("areg(regs, n) = v;");
+        finish(12, 2);
+        return true;
+    case M_EXG: {
+        std::string x = format("%s%s", src.mode == Areg ? "8 + " : "", src.reg.c_str());
+        std::string y = format("%s%s", dst.mode == Areg ? "8 + " : "", dst.reg.c_str());
+        b.line(format("uint32_t t = regs->regs[%s];", x.c_str()));
+        b.line(format("regs->regs[%s] = regs->regs[%s];", x.c_str(), y.c_str()));
+        b.line(format("regs->regs[%s] = t;", y.c_str()));
+        finish(4, 2);
+        return true;
+    }
+    case M_SWAP:
+        b.line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        b.line("d = (d >> 16) | (d << 16);");
+        b.line("flags_nz<SZ_L>(regs, d);");
+        finish(4, 2);
+        return true;
+    case M_EXT:
+        b.line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        if (sz == 1) {
+            b.line("d = (d & 0xFFFF0000u) | (sext8(d) & 0xFFFF);");
+            b.line("flags_nz<SZ_W>(regs, d);");
+        } else {
+            b.line(sz == 2 ? "d = sext16(d);" : "d = sext8(d);");
+            b.line("flags_nz<SZ_L>(regs, d);");
+        }
+        finish(4, 2);
+        return true;
+    case M_CHK: {
+        int fig = base_words() + operand_time(src, 1);
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("int32_t bound = static_cast<int32_t>(sext<" + std::string(szn()) + ">(" + read_expr(src) + "));");
+        b.line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(), dst.reg.c_str()));
+        b.line(format("regs->pc_host += %d;", len));
+        b.line("if (v < 0) {");
+        b.line("    regs->cc_flags |= FLAG_N;");
+        b.line("    take_exception(6, regs, pc);");
+        b.line("} else if (v > bound) {");
+        b.line("    regs->cc_flags &= ~FLAG_N;");
+        b.line("    take_exception(6, regs, pc);");
+        b.line("}");
+        finish(fig, 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool generator::run()
+{
+    out.privileged = 0;
+    switch (rec.mnemonic_id) {
+    case M_MOVE: case M_MOVEA: return gen_move();
+    case M_ADD: case M_SUB: case M_AND: case M_OR: case M_EOR: case M_CMP:
+    case M_ADDA: case M_SUBA: case M_CMPA: return gen_arith();
+    case M_ADDX: case M_SUBX: case M_ABCD: case M_SBCD: case M_CMPM: return gen_extended();
+    case M_NEG: case M_NEGX: case M_NOT: case M_NBCD: case M_TAS: case M_CLR: case M_TST:
+    case M_SCC: return gen_unary();
+    case M_BTST: case M_BCHG: case M_BCLR: case M_BSET: return gen_bit();
+    case M_MULU: case M_MULS: case M_DIVU: case M_DIVS: return gen_muldiv();
+    case M_BCC: case M_BSR: case M_DBCC: case M_JMP: case M_JSR: case M_RTS: case M_RTR:
+    case M_RTD: case M_RTE: case M_TRAP: case M_TRAPV: return gen_flow();
+    case M_MVSR2: case M_MV2SR: case M_ORSR: case M_ANDSR: case M_EORSR: case M_MVR2USP:
+    case M_MVUSP2R: case M_STOP: case M_RESET: case M_NOP: case M_MOVEC2: case M_MOVE2C:
+        return gen_system();
+    case M_MVMEL: case M_MVMLE: return gen_movem();
+    default:
+        break;
+    }
+    if (rec.mnemonic_id >= M_ASR && rec.mnemonic_id <= M_ROXRW)
+        return gen_shift();
+    return gen_misc();
+}
+
+} // namespace
+
+bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &out)
+{
+    if (level > 1)
+        return false;
+    handler_code code;
+    generator g(opcode, rec, level, code);
+    if (!g.run())
+        return false;
+    std::string head = format("    // %s, group %04x\n", mnemonic_text(rec.mnemonic_id), opcode);
+    out = code;
+    out.body = head + code.body;
+    return true;
+}

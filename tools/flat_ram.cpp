@@ -1,0 +1,111 @@
+#include "flat_ram.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "byteorder.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+
+uint8_t *flat_ram;
+bool flat_ram_track_writes;
+std::vector<uint32_t> flat_ram_writes;
+
+namespace {
+
+uint8_t *at(uint32_t a) { return flat_ram + (a & FLAT_RAM_MASK); }
+
+void note(uint32_t a, uint32_t n)
+{
+    if (flat_ram_track_writes)
+        for (uint32_t i = 0; i < n; i++)
+            flat_ram_writes.push_back((a + i) & FLAT_RAM_MASK);
+}
+
+// Word and long accesses byte by byte, so that an odd address or one at the end of the
+// 16 MB wraps like the 24-bit bus.
+uint32_t ram_bget(uint32_t a) { return *at(a); }
+uint32_t ram_wget(uint32_t a) { return (uint32_t{*at(a)} << 8) | *at(a + 1); }
+uint32_t ram_lget(uint32_t a) { return (ram_wget(a) << 16) | ram_wget(a + 2); }
+void ram_bput(uint32_t a, uint32_t v)
+{
+    note(a, 1);
+    *at(a) = static_cast<uint8_t>(v);
+}
+void ram_wput(uint32_t a, uint32_t v)
+{
+    ram_bput(a, v >> 8);
+    ram_bput(a + 1, v);
+}
+void ram_lput(uint32_t a, uint32_t v)
+{
+    ram_wput(a, v >> 16);
+    ram_wput(a + 2, v);
+}
+uint8_t *ram_xlate(uint32_t a) { return at(a); }
+int ram_check(uint32_t, uint32_t) { return 1; }
+
+mem_bank flat_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
+                      ram_xlate, ram_check, nullptr};
+
+} // namespace
+
+void flat_ram_install()
+{
+    if (flat_ram == nullptr) {
+        flat_ram = static_cast<uint8_t *>(std::calloc(FLAT_RAM_SIZE + HOST_BLOCK_GUARD, 1));
+        if (flat_ram == nullptr)
+            std::abort();
+    } else {
+        std::memset(flat_ram, 0, FLAT_RAM_SIZE + HOST_BLOCK_GUARD);
+    }
+    flat_bank.base = flat_ram;
+    for (mem_bank *&b : bank_table)
+        b = &flat_bank;
+}
+
+void flat_ram_put_word(uint32_t addr, uint32_t v)
+{
+    *at(addr) = static_cast<uint8_t>(v >> 8);
+    *at(addr + 1) = static_cast<uint8_t>(v);
+}
+
+uint32_t flat_ram_get_word(uint32_t addr) { return ram_wget(addr); }
+
+void flat_cpu_setup(int cpu_type)
+{
+    current_prefs.cpu_type = cpu_type;
+    current_prefs.cpu_compatible = 0;
+    current_prefs.cpu_cycle_exact = 0;
+    current_prefs.cpu_24bit_addressing = 1;
+    cpu_init();
+}
+
+void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp)
+{
+    r->t1 = r->t0 = r->s = r->m = 0;
+    r->imask = 0;
+    r->usp = usp;
+    r->isp = ssp;
+    areg(r, 7) = usp;
+    r->sr = static_cast<uint16_t>(sr);
+    unpack_status_register(r);
+    r->special_flags = 0;
+    r->is_stopped = 0;
+}
+
+void flat_cpu_set_pc(cpu_regs *r, uint32_t pc)
+{
+    r->pc = pc;
+    r->pc_host = r->pc_host_base = get_host_pointer(pc);
+}
+
+uint32_t flat_cpu_usp(const cpu_regs *r) { return r->s ? r->usp : r->regs[15]; }
+uint32_t flat_cpu_ssp(const cpu_regs *r) { return r->s ? r->regs[15] : r->isp; }
+
+uint32_t flat_cpu_step(cpu_regs *r)
+{
+    uint32_t opcode = get_be16(r->pc_host);
+    return handler_table[opcode](opcode, r);
+}

@@ -1,0 +1,36 @@
+// A flat 16 MB RAM mapped into every slot of bank_table, and the few steps that run guest
+// code on it through handler_table: shared by the reference runner, the handler case tables
+// and the benchmark.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct cpu_regs;
+
+constexpr uint32_t FLAT_RAM_SIZE = 1u << 24;
+constexpr uint32_t FLAT_RAM_MASK = FLAT_RAM_SIZE - 1;
+
+// Host block of the RAM (with the guard that host blocks carry after their end).
+extern uint8_t *flat_ram;
+
+// When set, every written byte address is appended to flat_ram_writes.
+extern bool flat_ram_track_writes;
+extern std::vector<uint32_t> flat_ram_writes;
+
+// Allocates the RAM on first use and maps it into all of bank_table; the RAM is cleared.
+void flat_ram_install();
+void flat_ram_put_word(uint32_t addr, uint32_t v);
+uint32_t flat_ram_get_word(uint32_t addr);
+
+// Chooses the CPU model (0 68000, 1 68010) for the fast run loop and builds handler_table.
+void flat_cpu_setup(int cpu_type);
+
+// Sets the status register and both stack pointers the way the 68000 holds them.
+void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp);
+// Points the CPU at guest address pc.
+void flat_cpu_set_pc(cpu_regs *r, uint32_t pc);
+// The user and supervisor stack pointers as the 68000 would show them.
+uint32_t flat_cpu_usp(const cpu_regs *r);
+uint32_t flat_cpu_ssp(const cpu_regs *r);
+// Runs the instruction at the PC through handler_table; answers its figure.
+uint32_t flat_cpu_step(cpu_regs *r);

@@ -1,0 +1,107 @@
+// Benchmark of the fast run loop: runs the guest workload (checksum and sort passes) from the
+// test RAM on the 68000 generic handlers and prints millions of emulated instructions per
+// host second.
+//
+//   m68k-bench [--seconds S]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "events.h"
+#include "newcpu.h"
+#include "flat_ram.h"
+
+namespace {
+
+constexpr uint32_t LOAD_ADDRESS = 0x1000;
+constexpr uint32_t STACK = 0x80000;
+// Emulated time of one run of the loop, in 1/256 cycles (well below the clock's wrap).
+constexpr uint32_t SLICE = 0x40000000;
+
+bool load_workload()
+{
+    std::string path = std::string(ORVO_GUEST_DIR) + "/bench_workload.bin";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "m68k-bench: cannot open %s\n", path.c_str());
+        return false;
+    }
+    size_t n = std::fread(flat_ram + LOAD_ADDRESS, 1, 0x10000, f);
+    std::fclose(f);
+    return n > 0;
+}
+
+void reset_guest()
+{
+    for (uint32_t &r : regs.regs)
+        r = 0;
+    regs.cc_flags = regs.x_flag = 0;
+    flat_cpu_set_state(&regs, 0x2700, 0, STACK);
+    flat_cpu_set_pc(&regs, LOAD_ADDRESS);
+}
+
+// Instructions of one workload pass, counted by stepping the first pass.
+uint64_t instructions_per_pass()
+{
+    reset_guest();
+    uint64_t n = 0;
+    while (dreg(&regs, 6) == 0) {
+        flat_cpu_step(&regs);
+        n++;
+    }
+    // The count runs from the start to the ADDQ that ends the first pass: less the two
+    // set-up instructions, plus the BRA back that every pass ends with.
+    return n - 2 + 1;
+}
+
+// Ends a run of the loop: the break flag makes run_loop_fast return.
+void stop_slice()
+{
+    event_table[EV_DISK].active = 0;
+    regs.special_flags |= SPCFLAG_BRK;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double seconds = 1.0;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: m68k-bench [--seconds S]\n");
+            return 2;
+        }
+    }
+    flat_ram_install();
+    flat_cpu_setup(0);
+    if (!load_workload())
+        return 1;
+    uint64_t per_pass = instructions_per_pass();
+
+    reset_guest();
+    for (event_slot &e : event_table)
+        e.active = 0;
+    event_table[EV_DISK].handler = stop_slice;
+    auto start = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    do {
+        event_table[EV_DISK].active = 1;
+        event_table[EV_DISK].due = cycle_clock + SLICE;
+        schedule_next_event();
+        run_loop_fast();
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (elapsed < seconds);
+
+    uint64_t passes = dreg(&regs, 6);
+    double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
+    std::printf("m68k-bench: %llu passes of %llu instructions in %.3f s: %.1f million emulated "
+                "instructions per second\n",
+                static_cast<unsigned long long>(passes), static_cast<unsigned long long>(per_pass),
+                elapsed, mips);
+    return passes > 0 ? 0 : 1;
+}
