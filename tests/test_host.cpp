@@ -108,3 +108,28 @@ TEST(HostTiming, SleepCountsItsTicksAsIdleTime)
     EXPECT_GE(idle_time, 3000u);
     EXPECT_LE(idle_time, after - before);
 }
+
+// Started from an icon (no arguments) the log goes to "T:Orvo.log" in the temporary directory.
+TEST(HostEntryDeathTest, StartedFromAnIconLogsToTheTemporaryDirectory)
+{
+    char dir[] = "/tmp/orvo-icon-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string log_path = std::string(dir) + "/Orvo.log";
+    char *argv[] = {nullptr};
+    EXPECT_EXIT(
+        {
+            setenv("TMPDIR", dir, 1);
+            if (chdir(dir) != 0)
+                std::exit(99);
+            std::exit(host_main(0, argv));
+        },
+        testing::ExitedWithCode(EXIT_FAILURE_RUN), "");
+    std::ifstream in(log_path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Orvo 0.8.29-WIP3");
+    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rest.find("Failed to load Kickstart image 'kick.rom'"), std::string::npos) << rest;
+    unlink(log_path.c_str());
+    rmdir(dir);
+}
