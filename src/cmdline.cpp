@@ -277,7 +277,8 @@ int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
         break;
     }
     case 'n':
-        if (std::strchr(arg, 'i'))
+        // "n" takes no argument: as the last word it has none to look into.
+        if (arg != nullptr && std::strchr(arg, 'i'))
             p->immediate_blits = 1;
         break;
     case 'D': p->use_debugger = 1; break;

@@ -179,6 +179,9 @@ TEST_F(CommandLine, OtherLetters)
         {{"-dp"}, {{F(serial_on_demand), 0}, {F(parallel_on_demand), 1}}, "  Parallel on demand.\n"},
         {{"-nxi"}, {{F(immediate_blits), 1}}, ""},
         {{"-n", "x"}, {{F(immediate_blits), 0}}, ""},
+        // As the last word "-n" has nothing to look into.
+        {{"-n"}, {{F(immediate_blits), 0}}, ""},
+        {{"-G", "-n"}, {{F(use_gui), 0}, {F(immediate_blits), 0}}, ""},
         {{"-D", "/x"}, {{F(use_debugger), 1}}, ""},
         {{"-G"}, {{F(use_gui), 0}}, ""},
         {{"-i"}, {{F(log_illegal_mem), 1}}, ""},
@@ -229,6 +232,20 @@ TEST_F(CommandLine, LettersAreRememberedInTheConfigurationLines)
     EXPECT_EQ(current_prefs.config_lines, nullptr);
     EXPECT_EQ(cmdline_letter_option(&current_prefs, 'G', nullptr), 0);
     EXPECT_EQ(cmdline_letter_option(&current_prefs, 'F', "1"), 1);
+}
+
+TEST_F(CommandLine, LettersWithoutArgumentAcceptNone)
+{
+    // Every letter that takes no argument works without one (h ends the program: see below).
+    for (char letter : {'n', 'D', 'G', 'i', 't', 'X'}) {
+        LogCapture cap;
+        EXPECT_EQ(cmdline_letter_option(&current_prefs, letter, nullptr), 0) << letter;
+    }
+    EXPECT_EQ(current_prefs.immediate_blits, 0);
+    EXPECT_EQ(current_prefs.use_debugger, 1);
+    EXPECT_EQ(current_prefs.use_gui, 0);
+    EXPECT_EQ(current_prefs.log_illegal_mem, 1);
+    EXPECT_EQ(current_prefs.gfx_test_speed, 1);
 }
 
 TEST_F(CommandLine, ConfigFilesAndSingleLines)
