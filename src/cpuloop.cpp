@@ -237,10 +237,8 @@ static void pending_fault()
     if (regs.isp & 1)
         regs.fault_kind = 1;
     if (regs.fault_kind == 0) {
-        address_error_info.info_instruction = 0;
-        address_error_info.info_write = 0;
-        address_error_info.info_address = regs.fault_address;
-        address_error_info.info_pc = regs.fault_pc;
+        // The fault names no opcode for the frame, so it carries 0.
+        set_address_error_info(0, 0, regs.fault_address, regs.fault_pc, 0);
         take_exception(2, &regs, regs.fault_pc);
     }
     if (regs.fault_kind) {

@@ -22,6 +22,16 @@ uint32_t trace_pc;
 uint32_t illegal_message_count;
 uint32_t kick_68020_warned;
 
+void set_address_error_info(uint32_t instruction, uint32_t write, uint32_t address, uint32_t pc,
+                            uint16_t opcode)
+{
+    address_error_info.info_instruction = instruction;
+    address_error_info.info_write = write;
+    address_error_info.info_address = address;
+    address_error_info.info_pc = pc;
+    address_error_info.info_opcode = opcode;
+}
+
 static void push_word(cpu_regs *r, uint32_t v)
 {
     areg(r, 7) -= 2;
@@ -60,11 +70,7 @@ static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint
         if (nr == 2 || nr == 3) {
             request_reset(1);
         } else {
-            address_error_info.info_instruction = 0;
-            address_error_info.info_write = 0;
-            address_error_info.info_address = newpc;
-            address_error_info.info_pc = pc;
-            address_error_info.info_opcode = r->prefetch_op;
+            set_address_error_info(0, 0, newpc, pc, r->prefetch_op);
             take_exception(3, r, newpc);
             return;
         }
@@ -200,11 +206,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
 
 static void address_error(uint32_t instruction, uint16_t opcode, uint32_t pc, uint32_t addr)
 {
-    address_error_info.info_instruction = instruction;
-    address_error_info.info_write = 0;
-    address_error_info.info_address = addr;
-    address_error_info.info_pc = pc;
-    address_error_info.info_opcode = opcode;
+    set_address_error_info(instruction, 0, addr, pc, opcode);
     take_exception(3, &regs, addr);
 }
 

@@ -14,6 +14,9 @@ struct address_error_record {
 };
 
 extern address_error_record address_error_info;
+// Fills all five fields of address_error_info, so no field keeps a value from an earlier fault.
+void set_address_error_info(uint32_t instruction, uint32_t write, uint32_t address, uint32_t pc,
+                            uint16_t opcode);
 extern uint32_t trace_pc;               // PC at which a trace exception became due
 extern uint32_t illegal_message_count;  // logged illegal-instruction and line-F messages
 extern uint32_t kick_68020_warned;

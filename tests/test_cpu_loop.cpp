@@ -409,10 +409,14 @@ TEST(MainLoop, PendingFaultTakesBusError)
     regs.fault_pc = 0x1234;
     regs.fault_address = 0x00DFF000;
     regs.isp = 0x8000;
+    // What an earlier fault left in the record must not reach this frame.
+    address_error_info = {1, 1, 0x11111111, 0x22222222, 0xBEEF};
     LogCapture log;
     m68k_go(1);
     EXPECT_EQ(guest_pc(&regs), 0x3002u);
+    EXPECT_EQ(peek16(0x8000 - 14), 0x15u);   // data read in supervisor mode
     EXPECT_EQ(peek32(0x8000 - 14 + 2), 0x00DFF000u);
+    EXPECT_EQ(peek16(0x8000 - 14 + 6), 0u);   // no opcode for a pending fault
     EXPECT_EQ(peek32(0x8000 - 14 + 10), 0x1234u);
     EXPECT_EQ(regs.fault_kind, 0);
 }
