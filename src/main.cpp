@@ -98,23 +98,6 @@ void shutdown_subsystems()
     config_add_extra_param(nullptr);
 }
 
-static void clamp_one_size(int32_t *width, int32_t *height)
-{
-    if (*width < 320)
-        *width = 320;
-    if (*height < 200)
-        *height = 200;
-    if (*height > 1280)
-        *height = 1280;
-    *width = (*width + 7) & ~7;
-}
-
-void clamp_display_sizes(prefs_record *p)
-{
-    clamp_one_size(&p->gfx_width_fullscreen, &p->gfx_height_fullscreen);
-    clamp_one_size(&p->gfx_width_windowed, &p->gfx_height_windowed);
-}
-
 // Whole-record copy; both records then share the configuration lines and the mount table.
 static void copy_prefs(prefs_record *to, const prefs_record *from)
 {

@@ -3,6 +3,7 @@
 
 #include "inputdevice.h"
 #include "log.h"
+#include "main.h"
 #include "options.h"
 
 static bool is_power_of_two(uint32_t v)
@@ -26,6 +27,12 @@ static void clamp_size(int32_t *width, int32_t *height)
         *height = 1280;
     int64_t w = (static_cast<int64_t>(*width) + 7) / 8 * 8;
     *width = w > INT32_MAX ? INT32_MAX / 8 * 8 : static_cast<int32_t>(w);
+}
+
+void clamp_display_sizes(prefs_record *p)
+{
+    clamp_size(&p->gfx_width_fullscreen, &p->gfx_height_fullscreen);
+    clamp_size(&p->gfx_width_windowed, &p->gfx_height_windowed);
 }
 
 void validate_prefs()
@@ -107,8 +114,7 @@ void validate_prefs()
         report("Invalid collision support level.  Using 1.\n");
     }
 
-    clamp_size(&p->gfx_width_fullscreen, &p->gfx_height_fullscreen);
-    clamp_size(&p->gfx_width_windowed, &p->gfx_height_windowed);
+    clamp_display_sizes(p);
     p->bsdsocket_emu = 0;
 
     int joysticks = input_driver_device_count(0);

@@ -52,6 +52,9 @@ TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsHeight)
     } cases[] = {
         {100, 100, 320, 200}, {321, 240, 328, 240}, {640, 2000, 640, 1280},
         {4000, 200, 4000, 200}, {1000, 100, 1000, 200}, {328, 1280, 328, 1280},
+        // Rounding up near the top of the range does not overflow.
+        {INT32_MAX, 1280, INT32_MAX / 8 * 8, 1280}, {INT32_MAX - 7, 1280, INT32_MAX / 8 * 8, 1280},
+        {INT32_MAX / 8 * 8, 1280, INT32_MAX / 8 * 8, 1280},
     };
     for (const auto &c : cases) {
         prefs_record *p = new prefs_record{};
