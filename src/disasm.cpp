@@ -215,17 +215,22 @@ struct decoded_instr {
     uint32_t target;
 };
 
+// A report can come before the CPU set-up has decoded the instruction set: decodes it then.
+static void ensure_instr_table()
+{
+    if (instr_table == nullptr) {
+        parse_instr_definitions();
+        merge_shared_handlers();
+    }
+}
+
 void decode_one(uint32_t addr, decoded_instr &d)
 {
     disasm_offset = addr - current_pc();
     d.text[0] = '\0';
     text_sink t{nullptr, d.text, sizeof d.text};
     uint32_t opcode = next_word();
-    // A report can come before the CPU set-up has decoded the instruction set.
-    if (instr_table == nullptr) {
-        parse_instr_definitions();
-        merge_shared_handlers();
-    }
+    ensure_instr_table();
     const instr *rec = &instr_table[opcode];
     if (handler_table[opcode] == illegal_table_entry)
         rec = &instr_table[0x4AFC];
@@ -343,6 +348,7 @@ void dump_registers(FILE *out, uint32_t *next_pc)
                      (fpsr >> 25) & 1, (fpsr >> 24) & 1);
     }
     if (current_prefs.cpu_compatible) {
+        ensure_instr_table();
         std::fprintf(out, "prefetch %04x (%s) %04x (%s)\n", r->prefetch_ext,
                      mnemonic_text(instr_table[r->prefetch_ext].mnemonic_id), r->prefetch_op,
                      mnemonic_text(instr_table[r->prefetch_op].mnemonic_id));

@@ -417,6 +417,22 @@ TEST_F(Disasm, DumpOn68020WithFpuAndPrefetch)
     EXPECT_EQ(dump.find("next PC"), std::string::npos);
 }
 
+TEST_F(Disasm, DumpBeforeTheCpuSetUpDecodesTheInstructionSetFirst)
+{
+    // As before cpu_init: no decoded instruction table yet, with the compatible setting on.
+    instr *built = instr_table;
+    instr_table = nullptr;
+    current_prefs.cpu_type = 0;
+    current_prefs.cpu_compatible = 1;
+    regs.prefetch_ext = 0x4e71;
+    regs.prefetch_op = 0x4e75;
+    std::string dump = printed([&](FILE *s) { dump_registers(s, nullptr); });
+    EXPECT_NE(dump.find("prefetch 4e71 (NOP) 4e75 (RTS)\n"), std::string::npos) << dump;
+    EXPECT_NE(instr_table, nullptr);
+    std::free(instr_table);
+    instr_table = built;
+}
+
 TEST_F(Disasm, DumpInSupervisorModeCopiesA7ToIsp)
 {
     regs.s = 1;
