@@ -42,13 +42,8 @@ static inline void advance_clock(uint32_t t)
 static inline void check_interrupt()
 {
     int level = interrupt_level();
-    if (level != -1 && level > static_cast<int>(regs.imask)) {
-        regs.special_flags &= ~SPCFLAG_STOP;
-        regs.is_stopped = 0;
-        take_exception(24 + level, &regs, 0);
-        regs.imask = static_cast<uint32_t>(level);
-        regs.special_flags |= SPCFLAG_INT;
-    }
+    if (level != -1 && level > static_cast<int>(regs.imask))
+        take_interrupt(level);
 }
 
 static void cartridge_hooks()
