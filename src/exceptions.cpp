@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cpu-handlers/cc.h"
 #include "cpu_ea.h"
 #include "debug.h"
 #include "events.h"
@@ -301,31 +302,6 @@ void take_interrupt(int nr)
     regs.special_flags |= SPCFLAG_INT;
 }
 
-// The condition codes of Bcc, DBcc and Scc on the cc_flags image.
-static bool condition_true(uint32_t cc, int cond)
-{
-    bool n = cc & FLAG_N, z = cc & FLAG_Z, v = cc & FLAG_V, c = cc & FLAG_C;
-    switch (cond) {
-    case 0: return true;
-    case 1: return false;
-    case 2: return !c && !z;
-    case 3: return c || z;
-    case 4: return !c;
-    case 5: return c;
-    case 6: return !z;
-    case 7: return z;
-    case 8: return !v;
-    case 9: return v;
-    case 10: return !n;
-    case 11: return n;
-    case 12: return n == v;
-    case 13: return n != v;
-    case 14: return !z && n == v;
-    case 15: return z || n != v;
-    default: internal_error(__FILE__, __LINE__);
-    }
-}
-
 // Whether the instruction at the PC changes the flow of control (trace on T0).
 static bool changes_flow(cpu_regs *r, uint32_t op)
 {
@@ -336,9 +312,9 @@ static bool changes_flow(cpu_regs *r, uint32_t op)
     if ((op & 0xFF00) == 0x6100)
         return true;
     if ((op & 0xF000) == 0x6000)
-        return condition_true(r->cc_flags, (op >> 8) & 0xF);
+        return cc_test(r->cc_flags, (op >> 8) & 0xF);
     if ((op & 0xF0F8) == 0x50C8)
-        return !condition_true(r->cc_flags, (op >> 8) & 0xF) && (dreg(r, op & 7) & 0xFFFF) != 0;
+        return !cc_test(r->cc_flags, (op >> 8) & 0xF) && (dreg(r, op & 7) & 0xFFFF) != 0;
     return false;
 }
 
