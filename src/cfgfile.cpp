@@ -25,21 +25,6 @@ static const char FILE_PATH_TOKEN[] = "$(FILE_PATH)";
 // ---------------------------------------------------------------------------------------------
 // Small text helpers
 
-static char *copy_text(const char *s)
-{
-    size_t n = std::strlen(s) + 1;
-    char *c = static_cast<char *>(xmalloc(n));
-    std::memcpy(c, s, n);
-    return c;
-}
-
-static void copy_bounded(char *dst, const char *src, size_t size)
-{
-    size_t n = strnlen(src, size - 1);
-    std::memcpy(dst, src, n);
-    dst[n] = '\0';
-}
-
 static bool is_blank(char c)
 {
     return c == '\t' || c == ' ' || c == '\r' || c == '\n';
@@ -72,7 +57,7 @@ static const char *home_directory()
 static void replace_field_prefix(char *field, int size, const char *prefix, const char *replacement)
 {
     char *r = substitute_path_prefix(prefix, replacement, field);
-    copy_bounded(field, r, static_cast<size_t>(size));
+    copy_bounded(field, static_cast<size_t>(size), r);
     std::free(r);
 }
 
@@ -87,7 +72,7 @@ char *substitute_path_prefix(const char *prefix, const char *replacement, const 
                    (prefix[plen - 1] == '/' || prefix[plen - 1] == ':' || path[plen] == '\0' ||
                     path[plen] == '/');
     if (!matches)
-        return copy_text(path);
+        return xstrdup(path);
     size_t rlen = std::strlen(replacement);
     while (rlen > 0 && replacement[rlen - 1] == '/')
         rlen--;
@@ -174,7 +159,7 @@ int config_parse_string(const char *key, const char *value, const char *name, ch
 {
     if (std::strcmp(key, name) != 0)
         return 0;
-    copy_bounded(out, value, static_cast<size_t>(size));
+    copy_bounded(out, static_cast<size_t>(size), value);
     return 1;
 }
 
@@ -464,7 +449,7 @@ static int32_t parse_game_port(const char *value)
 static void parse_config_version(prefs_record *p, const char *value)
 {
     char text[CONFIG_LINE_SIZE];
-    copy_bounded(text, value, sizeof text);
+    copy_bounded(text, sizeof text, value);
     char *dot = std::strchr(text, '.');
     if (dot == nullptr)
         return;
@@ -480,7 +465,7 @@ static void parse_config_version(prefs_record *p, const char *value)
 static void parse_keyboard_leds(prefs_record *p, const char *value)
 {
     char text[CONFIG_LINE_SIZE + 1];
-    copy_bounded(text, value, CONFIG_LINE_SIZE);
+    copy_bounded(text, CONFIG_LINE_SIZE, value);
     std::strcat(text, ",");
     p->keyboard_leds[0] = p->keyboard_leds[1] = p->keyboard_leds[2] = 0;
     p->keyboard_leds_in_use = 0;
@@ -611,7 +596,7 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
         return 1;
     }
     if (std::strcmp(key, "statefile") == 0) {
-        copy_bounded(state_file_path, value, sizeof state_file_path);
+        copy_bounded(state_file_path, sizeof state_file_path, value);
         state_mode = STATE_MODE_RESTORE_REQUESTED;
         return 1;
     }
@@ -669,8 +654,8 @@ int config_split_line(const char *line, char *key, char *value)
 static config_line *new_config_line(const char *key, const char *value, int unknown)
 {
     config_line *node = static_cast<config_line *>(xcalloc(1, sizeof(config_line)));
-    node->key = copy_text(key);
-    node->value = value ? copy_text(value) : nullptr;
+    node->key = xstrdup(key);
+    node->value = xstrdup(value);
     node->unknown = unknown;
     return node;
 }
@@ -690,8 +675,8 @@ void config_parse_option(prefs_record *p, const char *key, const char *value, in
 {
     char key_copy[CONFIG_LINE_SIZE];
     char value_copy[CONFIG_LINE_SIZE];
-    copy_bounded(key_copy, key, sizeof key_copy);
-    copy_bounded(value_copy, value, sizeof value_copy);
+    copy_bounded(key_copy, sizeof key_copy, key);
+    copy_bounded(value_copy, sizeof value_copy, value);
     int handled = config_parse_option_typed(p, key_copy, value_copy, type);
 
     if (name_table_find(obsolete_keys, key_copy) >= 0) {
@@ -826,7 +811,7 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
         if (full)
             config_parse_option(p, key, value, parse_type);
         else if (std::strcmp(key, "config_description") == 0)
-            copy_bounded(p->config_description, value, 128);
+            copy_bounded(p->config_description, 128, value);
     }
     if (type != nullptr && *type == 0)
         *type = 3;
@@ -849,7 +834,7 @@ int config_read_description(const char *filename, char *description, int *type)
     prefs_record *temp = static_cast<prefs_record *>(xcalloc(1, sizeof(prefs_record)));
     int ok = config_read_file(temp, filename, 0, type);
     if (ok)
-        copy_bounded(description, temp->config_description, 128);
+        copy_bounded(description, 128, temp->config_description);
     std::free(temp);
     return ok;
 }
@@ -889,7 +874,7 @@ static const char *yes_no(int32_t flag)
 static void write_home_path(FILE *f, const char *key, const char *path)
 {
     const char *home = home_directory();
-    char *text = home ? substitute_path_prefix(home, "~", path) : copy_text(path);
+    char *text = home ? substitute_path_prefix(home, "~", path) : xstrdup(path);
     config_write_line(f, "%s=%s\n", key, text);
     std::free(text);
 }

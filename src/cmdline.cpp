@@ -44,12 +44,6 @@ static uint32_t scaled(const char *text, uint32_t scale)
     return static_cast<uint32_t>(letter_number(text)) * scale;
 }
 
-static void set_text(char *field, const char *text)
-{
-    std::strncpy(field, text, PREFS_TEXT - 1);
-    field[PREFS_TEXT - 1] = '\0';
-}
-
 // Looks for the next ":" of a field from its second character on; null when there is none.
 static const char *next_field_colon(const char *field)
 {
@@ -175,7 +169,7 @@ static void letter_sound(prefs_record *p, const char *arg)
 static void letter_mount_directory(char letter, const char *arg)
 {
     char text[PREFS_TEXT];
-    set_text(text, arg);
+    copy_bounded(text, sizeof text, arg);
     char *colon = std::strchr(text, ':');
     if (colon == nullptr) {
         log_message("Usage: [-m | -M] VOLNAME:mount_point\n");
@@ -217,22 +211,18 @@ int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
     config_line *node = static_cast<config_line *>(xcalloc(1, sizeof(config_line)));
     node->key = static_cast<char *>(xcalloc(2, 1));
     node->key[0] = letter;
-    if (argument != nullptr) {
-        size_t n = std::strlen(argument) + 1;
-        node->value = static_cast<char *>(xmalloc(n));
-        std::memcpy(node->value, argument, n);
-    }
+    node->value = xstrdup(argument);
     node->next = p->config_lines;
     p->config_lines = node;
 
     const char *arg = argument;
     switch (letter) {
     case '0': case '1': case '2': case '3':
-        set_text(p->floppy[letter - '0'], arg);
+        copy_bounded(p->floppy[letter - '0'], sizeof p->floppy[0], arg);
         break;
-    case 'r': set_text(p->kickstart_rom_file, arg); break;
-    case 'K': set_text(p->kickstart_key_file, arg); break;
-    case 'p': set_text(p->printer_device, arg); break;
+    case 'r': copy_bounded(p->kickstart_rom_file, sizeof p->kickstart_rom_file, arg); break;
+    case 'K': copy_bounded(p->kickstart_key_file, sizeof p->kickstart_key_file, arg); break;
+    case 'p': copy_bounded(p->printer_device, sizeof p->printer_device, arg); break;
     case 'm': case 'M': letter_mount_directory(letter, arg); break;
     case 'W': letter_hardfile(arg); break;
     case 'S': letter_sound(p, arg); break;
@@ -301,8 +291,7 @@ static void load_config_option(const char *filename)
     mount_table_free(current_prefs.mount_table);
     current_prefs.mount_table = mount_table_alloc();
     if (config_load_file(&current_prefs, filename, nullptr)) {
-        std::strncpy(options_file_name, filename, sizeof options_file_name - 1);
-        options_file_name[sizeof options_file_name - 1] = '\0';
+        copy_bounded(options_file_name, sizeof options_file_name, filename);
     }
 }
 

@@ -34,16 +34,6 @@ void mount_table_free(mount_table *table)
     std::free(table);
 }
 
-static char *copy_or_null(const char *s)
-{
-    if (s == nullptr)
-        return nullptr;
-    size_t n = std::strlen(s) + 1;
-    char *c = static_cast<char *>(xmalloc(n));
-    std::memcpy(c, s, n);
-    return c;
-}
-
 const char *unit_add(mount_table *table, const char *device_name, const char *volume_name,
                      const char *path, int read_only, int sectors, int surfaces, int reserved,
                      int block_size, int boot_priority, const char *filesys_file)
@@ -55,16 +45,16 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
     if (path == nullptr || path[0] == '\0')
         return "No path given for the file system or hard file";
     mount_unit *u = &table->units[table->unit_count];
-    u->device_name = copy_or_null(device_name);
-    u->volume_name = copy_or_null(volume_name);
-    u->path = copy_or_null(path);
+    u->device_name = xstrdup(device_name);
+    u->volume_name = xstrdup(volume_name);
+    u->path = xstrdup(path);
     u->read_only = read_only ? 1 : 0;
     u->sectors = sectors;
     u->surfaces = surfaces;
     u->reserved = reserved;
     u->block_size = block_size;
     u->boot_priority = boot_priority;
-    u->filesys_file = copy_or_null(filesys_file);
+    u->filesys_file = xstrdup(filesys_file);
     table->unit_count++;
     return nullptr;
 }

@@ -64,8 +64,7 @@ void request_restart(int gui, const char *config_name)
     restart_mode = gui > 0 ? 1 : gui == 0 ? 2 : 3;
     restart_config_name[0] = '\0';
     if (config_name != nullptr) {
-        std::strncpy(restart_config_name, config_name, sizeof restart_config_name - 1);
-        restart_config_name[sizeof restart_config_name - 1] = '\0';
+        copy_bounded(restart_config_name, sizeof restart_config_name, config_name);
     }
 }
 

@@ -566,10 +566,10 @@ static bool rebuild_rom()
     kickstart_replacement_active = 0;
     free_area(&a1000_boot_rom);
     rom_write_once = 0;
-    std::memcpy(current_prefs.kickstart_rom_file, pending_prefs.kickstart_rom_file, PREFS_TEXT);
-    std::memcpy(current_prefs.kickstart_key_file, pending_prefs.kickstart_key_file, PREFS_TEXT);
-    current_prefs.kickstart_rom_file[PREFS_TEXT - 1] = '\0';
-    current_prefs.kickstart_key_file[PREFS_TEXT - 1] = '\0';
+    copy_bounded(current_prefs.kickstart_rom_file, sizeof current_prefs.kickstart_rom_file,
+                 pending_prefs.kickstart_rom_file);
+    copy_bounded(current_prefs.kickstart_key_file, sizeof current_prefs.kickstart_key_file,
+                 pending_prefs.kickstart_key_file);
     if (state_mode != STATE_MODE_RESTORING)
         force_cold_boot();
 

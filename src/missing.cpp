@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "log.h"
 
@@ -32,4 +33,23 @@ void *xcalloc(size_t count, size_t size)
         internal_error(__FILE__, 41);
     }
     return p;
+}
+
+char *xstrdup(const char *s)
+{
+    if (s == nullptr)
+        return nullptr;
+    size_t n = std::strlen(s) + 1;
+    char *c = static_cast<char *>(xmalloc(n));
+    std::memcpy(c, s, n);
+    return c;
+}
+
+void copy_bounded(char *dst, size_t size, const char *src)
+{
+    if (size == 0)
+        return;
+    size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
 }

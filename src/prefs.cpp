@@ -8,6 +8,7 @@
 #include "gfx-sdl/sdlgfx.h"
 #include "host/host_options.h"
 #include "inputdevice.h"
+#include "missing.h"
 #include "options.h"
 #include "sound-sdl/sound.h"
 
@@ -122,16 +123,10 @@ const char *name_table_at(const char *const *table, int index)
     return "";
 }
 
-static void set_text(char *field, const char *text)
-{
-    std::strncpy(field, text, PREFS_TEXT - 1);
-    field[PREFS_TEXT - 1] = '\0';
-}
-
 void prefs_set_defaults(prefs_record *p, int)
 {
     std::memset(p, 0, sizeof *p);
-    set_text(p->config_description, "KYT default configuration");
+    copy_bounded(p->config_description, sizeof p->config_description, "KYT default configuration");
 
     p->joyport0 = 200;
     p->sound_output = 3;
@@ -184,23 +179,23 @@ void prefs_set_defaults(prefs_record *p, int)
     p->maprom = 0;
     for (auto &name : p->floppy)
         name[0] = '\0';
-    set_text(p->kickstart_rom_file, "kick.rom");
+    copy_bounded(p->kickstart_rom_file, sizeof p->kickstart_rom_file, "kick.rom");
     p->kickstart_key_file[0] = '\0';
     p->kickstart_ext_rom_file[0] = '\0';
     p->flash_file[0] = '\0';
     p->cart_file[0] = '\0';
 
-    set_text(p->rom_path, "PROGDIR:Roms/");
+    copy_bounded(p->rom_path, sizeof p->rom_path, "PROGDIR:Roms/");
     expand_home_prefix(p->rom_path, PREFS_TEXT);
-    set_text(p->floppy_path, "PROGDIR:Floppies/");
+    copy_bounded(p->floppy_path, sizeof p->floppy_path, "PROGDIR:Floppies/");
     expand_home_prefix(p->floppy_path, PREFS_TEXT);
-    set_text(p->hardfile_path, "PROGDIR:HardFiles/");
+    copy_bounded(p->hardfile_path, sizeof p->hardfile_path, "PROGDIR:HardFiles/");
     expand_home_prefix(p->hardfile_path, PREFS_TEXT);
-    set_text(p->savestate_path, "PROGDIR:SaveStates/");
+    copy_bounded(p->savestate_path, sizeof p->savestate_path, "PROGDIR:SaveStates/");
     expand_home_prefix(p->savestate_path, PREFS_TEXT);
 
-    set_text(p->printer_device, "par:");
-    set_text(p->serial_device, "ser:");
+    copy_bounded(p->printer_device, sizeof p->printer_device, "par:");
+    copy_bounded(p->serial_device, sizeof p->serial_device, "ser:");
     p->state_replay_buffer = 20971520;
     p->chipset = 1;
     p->bogomem_size = 0x80000;

@@ -171,8 +171,7 @@ uint8_t *rom_chunk_write(int first, uint32_t *len, uint8_t *buf)
                   static_cast<int>(get_word(start + 14)));
     state_put_string(&p, text);
     char name[PREFS_TEXT];
-    std::memcpy(name, current_prefs.kickstart_rom_file, PREFS_TEXT);
-    name[PREFS_TEXT - 1] = '\0';
+    copy_bounded(name, sizeof name, current_prefs.kickstart_rom_file);
     state_put_string(&p, name);
     *len = static_cast<uint32_t>(p - buf);
     return buf;
@@ -192,7 +191,7 @@ void rom_chunk_read(const uint8_t *body, uint32_t len)
         return;
     }
     if (name[0] != '\0' && zfile_test_exists(name)) {
-        std::strncpy(pending_prefs.kickstart_rom_file, name, PREFS_TEXT - 1);
-        pending_prefs.kickstart_rom_file[PREFS_TEXT - 1] = '\0';
+        copy_bounded(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file,
+                     name);
     }
 }

@@ -172,27 +172,19 @@ struct kept_input_line {
 };
 static kept_input_line *kept_input_lines;
 
-static char *copy_input_text(const char *s)
-{
-    size_t n = std::strlen(s) + 1;
-    char *c = static_cast<char *>(xmalloc(n));
-    std::memcpy(c, s, n);
-    return c;
-}
-
 int input_parse_option(prefs_record *, const char *key, const char *value)
 {
     kept_input_line **link = &kept_input_lines;
     for (; *link != nullptr; link = &(*link)->next) {
         if (std::strcmp((*link)->key, key) == 0) {
             std::free((*link)->value);
-            (*link)->value = copy_input_text(value);
+            (*link)->value = xstrdup(value);
             return 1;
         }
     }
     kept_input_line *line = static_cast<kept_input_line *>(xcalloc(1, sizeof(kept_input_line)));
-    line->key = copy_input_text(key);
-    line->value = copy_input_text(value);
+    line->key = xstrdup(key);
+    line->value = xstrdup(value);
     *link = line;
     return 1;
 }

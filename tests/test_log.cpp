@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "log.h"
 #include "missing.h"
 #include "support.h"
@@ -48,4 +51,36 @@ TEST(CheckedAllocationDeathTest, ExhaustedCallocReportsTheProductAndFails)
 {
     EXPECT_EXIT(xcalloc(static_cast<size_t>(1) << 62, 8), testing::ExitedWithCode(EXIT_FAILURE_RUN),
                 "xcalloc\\(0\\): virtual memory exhausted\nInternal error; file .*missing.cpp, line 41");
+}
+
+TEST(TextHelpers, XstrdupCopiesAndPassesNullThrough)
+{
+    EXPECT_EQ(xstrdup(nullptr), nullptr);
+    const char original[] = "kick.rom";
+    char *copy = xstrdup(original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_STREQ(copy, "kick.rom");
+    std::free(copy);
+    copy = xstrdup("");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "");
+    std::free(copy);
+}
+
+TEST(TextHelpers, CopyBoundedKeepsSizeMinusOneCharactersAndTerminates)
+{
+    char field[6];
+    std::memset(field, 'x', sizeof field);
+    copy_bounded(field, sizeof field, "abc");
+    EXPECT_STREQ(field, "abc");
+    copy_bounded(field, sizeof field, "abcdefgh");
+    EXPECT_STREQ(field, "abcde");
+    copy_bounded(field, sizeof field, "abcde");
+    EXPECT_STREQ(field, "abcde");
+    copy_bounded(field, 1, "abc");
+    EXPECT_STREQ(field, "");
+    field[0] = 'q';
+    copy_bounded(field, 0, "abc");   // no room at all: nothing is written
+    EXPECT_EQ(field[0], 'q');
 }
