@@ -651,7 +651,7 @@ int config_split_line(const char *line, char *key, char *value)
     return 1;
 }
 
-static config_line *new_config_line(const char *key, const char *value, int unknown)
+config_line *new_config_line(const char *key, const char *value, int unknown)
 {
     config_line *node = static_cast<config_line *>(xcalloc(1, sizeof(config_line)));
     node->key = xstrdup(key);
@@ -699,7 +699,7 @@ void config_parse_option(prefs_record *p, const char *key, const char *value, in
         log_message("unknown config entry: '%s=%s'\n", key, value);
 }
 
-void config_parse_line(prefs_record *p, char *line, int type)
+void config_parse_line(prefs_record *p, const char *line, int type)
 {
     size_t n = std::strlen(line) + 1;
     char *key = static_cast<char *>(xmalloc(n));

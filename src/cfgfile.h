@@ -20,9 +20,12 @@ int config_read_description(const char *filename, char *description, int *type);
 
 void config_parse_option(prefs_record *p, const char *key, const char *value, int type);
 int config_parse_option_typed(prefs_record *p, char *key, char *value, int type);
-void config_parse_line(prefs_record *p, char *line, int type);
+void config_parse_line(prefs_record *p, const char *line, int type);
 int config_split_line(const char *line, char *key, char *value);
 int config_add_extra_param(const char *text);
+// A new configuration line node (next null) holding copies of key and value (value may be
+// null); the caller links it into a list.
+config_line *new_config_line(const char *key, const char *value, int unknown);
 
 int config_parse_hardware_option(prefs_record *p, const char *key, char *value);
 int config_parse_host_option(prefs_record *p, char *key, char *value);

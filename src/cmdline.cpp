@@ -208,10 +208,8 @@ int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
         log_message("Missing argument for option `-%c'!\n", letter);
         return 0;
     }
-    config_line *node = static_cast<config_line *>(xcalloc(1, sizeof(config_line)));
-    node->key = static_cast<char *>(xcalloc(2, 1));
-    node->key[0] = letter;
-    node->value = xstrdup(argument);
+    const char key[2] = {letter, '\0'};
+    config_line *node = new_config_line(key, argument, 0);
     node->next = p->config_lines;
     p->config_lines = node;
 
@@ -316,11 +314,7 @@ void parse_cmdline(int argc, char **argv)
                 log_message("Missing argument for '-s' option.\n");
                 break;
             }
-            size_t n = std::strlen(argv[i + 1]) + 1;
-            char *line = static_cast<char *>(xmalloc(n));
-            std::memcpy(line, argv[++i], n);
-            config_parse_line(&current_prefs, line, 0);
-            std::free(line);
+            config_parse_line(&current_prefs, argv[++i], 0);
         } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "-help") == 0) {
             config_print_help();
             log_flush();
