@@ -262,59 +262,33 @@ static uint32_t chunk_length_for(uint32_t model)
     return len;
 }
 
-static void put32(uint8_t *&p, uint32_t v)
-{
-    put_be32(p, v);
-    p += 4;
-}
-
-static void put16(uint8_t *&p, uint32_t v)
-{
-    put_be16(p, v);
-    p += 2;
-}
-
-static uint32_t get32(const uint8_t *&p)
-{
-    uint32_t v = get_be32(p);
-    p += 4;
-    return v;
-}
-
-static uint16_t get16(const uint8_t *&p)
-{
-    uint16_t v = get_be16(p);
-    p += 2;
-    return v;
-}
-
 uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf)
 {
     if (buf == nullptr)
         buf = static_cast<uint8_t *>(xmalloc(CPU_STATE_MAX_SIZE));
     uint32_t model = chunk_model_number(current_prefs.cpu_type);
     uint8_t *p = buf;
-    put32(p, model);
-    put32(p, current_prefs.cpu_24bit_addressing ? 1 : 0);
+    state_put_u32(&p, model);
+    state_put_u32(&p, current_prefs.cpu_24bit_addressing ? 1 : 0);
     for (int i = 0; i < 15; i++)
-        put32(p, regs.regs[i]);
-    put32(p, guest_pc(&regs));
-    put16(p, regs.prefetch_ext);
-    put16(p, regs.prefetch_op);
-    put32(p, regs.s ? regs.usp : areg(&regs, 7));
-    put32(p, regs.s ? areg(&regs, 7) : regs.isp);
+        state_put_u32(&p, regs.regs[i]);
+    state_put_u32(&p, guest_pc(&regs));
+    state_put_u16(&p, regs.prefetch_ext);
+    state_put_u16(&p, regs.prefetch_op);
+    state_put_u32(&p, regs.s ? regs.usp : areg(&regs, 7));
+    state_put_u32(&p, regs.s ? areg(&regs, 7) : regs.isp);
     pack_status_register(&regs);
-    put16(p, regs.sr);
-    put32(p, regs.is_stopped ? 1 : 0);
+    state_put_u16(&p, regs.sr);
+    state_put_u32(&p, regs.is_stopped ? 1 : 0);
     if (model > 68009) {
-        put32(p, regs.dfc);
-        put32(p, regs.sfc);
-        put32(p, regs.vbr);
+        state_put_u32(&p, regs.dfc);
+        state_put_u32(&p, regs.sfc);
+        state_put_u32(&p, regs.vbr);
     }
     if (model > 68019) {
-        put32(p, caar);
-        put32(p, cacr);
-        put32(p, regs.msp);
+        state_put_u32(&p, caar);
+        state_put_u32(&p, cacr);
+        state_put_u32(&p, regs.msp);
     }
     *len = static_cast<uint32_t>(p - buf);
     return buf;
@@ -326,8 +300,9 @@ const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
         log_message("CPU state chunk too short (%u bytes)\n", len);
         return nullptr;
     }
-    const uint8_t *p = body;
-    uint32_t model = get32(p);
+    // The two length checks make every read below fit; the reader bounds them all the same.
+    state_reader r = state_reader_make(body, len);
+    uint32_t model = state_get_u32(&r);
     uint32_t need = chunk_length_for(model);
     if (len < need) {
         log_message("CPU state chunk too short (%u bytes, %u needed)\n", len, need);
@@ -342,7 +317,7 @@ const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
     case 68060: pending_prefs.cpu_type = 6; break;
     default: log_message("Unknown cpu type %d\n", static_cast<int>(model)); break;
     }
-    uint32_t flags = get32(p);
+    uint32_t flags = state_get_u32(&r);
     pending_prefs.cpu_24bit_addressing = flags & 1;
     if (model > 68000)
         pending_prefs.cpu_compatible = 0;
@@ -353,28 +328,28 @@ const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
     current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact;
 
     for (int i = 0; i < 15; i++)
-        regs.regs[i] = get32(p);
-    regs.pc = get32(p);
-    regs.prefetch_ext = get16(p);
-    regs.prefetch_op = get16(p);
-    regs.usp = get32(p);
-    regs.isp = get32(p);
-    regs.sr = get16(p);
-    if (get32(p) & 1) {
+        regs.regs[i] = state_get_u32(&r);
+    regs.pc = state_get_u32(&r);
+    regs.prefetch_ext = state_get_u16(&r);
+    regs.prefetch_op = state_get_u16(&r);
+    regs.usp = state_get_u32(&r);
+    regs.isp = state_get_u32(&r);
+    regs.sr = state_get_u16(&r);
+    if (state_get_u32(&r) & 1) {
         regs.is_stopped = 1;
         regs.special_flags |= SPCFLAG_STOP;
     } else {
         regs.is_stopped = 0;
     }
     if (model > 68009) {
-        regs.dfc = get32(p);
-        regs.sfc = get32(p);
-        regs.vbr = get32(p);
+        regs.dfc = state_get_u32(&r);
+        regs.sfc = state_get_u32(&r);
+        regs.vbr = state_get_u32(&r);
     }
     if (model > 68019) {
-        caar = get32(p);
-        cacr = get32(p);
-        regs.msp = get32(p);
+        caar = state_get_u32(&r);
+        cacr = state_get_u32(&r);
+        regs.msp = state_get_u32(&r);
         if (pending_prefs.cpu_speed == 0) {
             pending_prefs.cpu_speed = -1;
             current_prefs.cpu_speed = -1;
