@@ -250,13 +250,7 @@ void m68k_go(int may_run)
         internal_error(__FILE__, __LINE__);
     }
     rebase_frame_deadline();
-    if (current_prefs.cpu_speed > 0) {
-        cycle_count_mask = 0;
-        cycle_count_fixed = static_cast<uint32_t>(current_prefs.cpu_speed);
-    } else {
-        cycle_count_mask = 0xFFFFFFFF;
-        cycle_count_fixed = 0;
-    }
+    set_cycle_scaling(current_prefs.cpu_speed);
     cpu_loop_depth = 1;
 
     for (;;) {

@@ -28,7 +28,7 @@ int32_t movem_high_bit[256];
 int32_t movem_high_bit_rev[256];
 int32_t movem_next_mask_high[256];
 
-static void set_cycle_scaling(int32_t cpu_speed)
+void set_cycle_scaling(int32_t cpu_speed)
 {
     if (cpu_speed > 0) {
         cycle_count_mask = 0;

@@ -78,6 +78,9 @@ extern const op_table_entry op_table_000_ce[];
 
 extern uint32_t cycle_count_mask;
 extern uint32_t cycle_count_fixed;
+// Sets cycle_count_mask and cycle_count_fixed from a "cpu_speed" value: a positive speed gives
+// every instruction that fixed time, any other keeps the handlers' times.
+void set_cycle_scaling(int32_t cpu_speed);
 
 void pack_status_register(cpu_regs *r);
 void unpack_status_register(cpu_regs *r);
