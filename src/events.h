@@ -27,16 +27,14 @@ void schedule_next_event();
 void run_due_events();
 void setup_event_table();
 
-// Advances the clock by t units, stopping at every due time to run the slots in order.
+// Advances the clock by t units, stopping at every due time to run the slots in order. The
+// loop body runs only when a due time is reached, so the call costs nothing per instruction.
 inline void advance_event_clock(uint32_t t)
 {
     while (next_event_time - cycle_clock <= t) {
         t -= next_event_time - cycle_clock;
         cycle_clock = next_event_time;
-        for (int i = 0; i < EV_MAX; i++) {
-            if (event_table[i].active && event_table[i].due == cycle_clock)
-                event_table[i].handler();
-        }
+        run_due_events();
         schedule_next_event();
     }
     cycle_clock += t;
