@@ -221,7 +221,7 @@ static void reset_step(int32_t kind)
     // A break here only ends this pass over the flags.
     if (regs.special_flags)
         handle_special_flags(0, false);
-    regs.pc_host = regs.pc_host_base = get_host_pointer(regs.pc);
+    set_pc(&regs, regs.pc);
 }
 
 // A bus error left pending by a bad translation; an unusable stack forces a reboot.

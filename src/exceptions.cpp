@@ -76,8 +76,7 @@ static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint
             return;
         }
     } else {
-        r->pc = newpc;
-        r->pc_host = r->pc_host_base = get_host_pointer(newpc);
+        set_pc(r, newpc);
         load_prefetch_words(r);
     }
     r->special_flags &= ~(SPCFLAG_TRACE | SPCFLAG_DOTRACE);

@@ -457,9 +457,7 @@ static void retranslate_pc()
 {
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
         return;
-    uint32_t pc = guest_pc(&regs);
-    regs.pc = pc;
-    regs.pc_host = regs.pc_host_base = get_host_pointer(pc);
+    set_pc(&regs, guest_pc(&regs));
 }
 
 void set_overlay(int chip)

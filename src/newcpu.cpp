@@ -139,16 +139,14 @@ void cpu_reset()
 {
     regs.special_flags = 0;
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
-        regs.pc_host = regs.pc_host_base = get_host_pointer(regs.pc);
+        set_pc(&regs, regs.pc);
         regs.s = (regs.sr >> 13) & 1;
         unpack_status_register(&regs);
         areg(&regs, 7) = regs.s ? regs.isp : regs.usp;
         return;
     }
     areg(&regs, 7) = get_long(0xF80000);
-    uint32_t pc = get_long(0xF80004);
-    regs.pc = pc;
-    regs.pc_host = regs.pc_host_base = get_host_pointer(pc);
+    set_pc(&regs, get_long(0xF80004));
     regs.cc_flags &= CC_CLEAR_NZVC;
     regs.x_flag = 0;
     regs.s = 1;

@@ -4,6 +4,7 @@
 
 #include "byteorder.h"
 #include "machdep/m68k.h"
+#include "memory.h"
 
 struct cpu_regs {
     uint32_t regs[16];   // D0-D7 then A0-A7; A7 is always the active stack pointer
@@ -47,6 +48,13 @@ inline uint32_t &areg(cpu_regs *r, int n) { return r->regs[8 + n]; }
 inline uint32_t guest_pc(const cpu_regs *r)
 {
     return r->pc + static_cast<uint32_t>(r->pc_host - r->pc_host_base);
+}
+// Moves the PC to the guest address pc: pc_host and pc_host_base become its host pointer
+// from the bank that maps it.
+inline void set_pc(cpu_regs *r, uint32_t pc)
+{
+    r->pc = pc;
+    r->pc_host = r->pc_host_base = get_host_pointer(pc);
 }
 
 // special_flags bits.
