@@ -508,19 +508,6 @@ static void load_ext_rom()
     zfile_seek(f, 0, 0);
     uint32_t size = file_size > 300000 ? 524288 : 262144;
 
-    // Reading stops at the ROM size, so a longer image would be cut short without a word.
-    char head[11] = {};
-    long data_size = file_size;
-    if (zfile_read(head, 1, sizeof head, f) == sizeof head && std::memcmp(head, "AMIROMTYPE1", 11) == 0)
-        data_size -= 11;
-    zfile_seek(f, 0, 0);
-    if (data_size > static_cast<long>(size)) {
-        host_ui_info("Extended ROM '%s' has %ld bytes; an extended ROM has 262144 or 524288 bytes\n",
-                     name, data_size);
-        zfile_close(f);
-        return;
-    }
-
     free_area(&ext_rom_image);
     ext_rom_image = static_cast<uint8_t *>(host_alloc(size, "ext_rom"));
     if (ext_rom_image == nullptr) {

@@ -114,8 +114,11 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
     if (!is_encrypted)
         zfile_seek(f, 0, 0);
     size_t size = zfile_read(buf, 1, max_size, f);
+    // A byte after max_size means a longer image than the buffer takes: refused, not cut short.
+    uint8_t beyond;
+    bool longer = size == max_size && zfile_read(&beyond, 1, 1, f) == 1;
     zfile_close(f);
-    if (!accepted_rom_size(size)) {
+    if (longer || !accepted_rom_size(size)) {
         host_ui_info("Error while reading Kickstart.\n");
         return 0;
     }

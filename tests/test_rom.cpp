@@ -226,6 +226,40 @@ TEST_F(RomLoading, EncryptedImageWithoutAUsableKeyIsRefused)
     }
 }
 
+TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
+{
+    // A good 512 KB image with more after it, plain, gzip-packed and encrypted.
+    bytes rom = make_rom(524288, 16);
+    bytes longer = rom;
+    longer.push_back(0);
+    bytes key = make_key(1021);
+    write_plain(dir.file("long.rom"), longer);
+    write_gzip(dir.file("long.rom.gz"), longer);
+    write_plain(dir.file("long-enc.rom"), encrypt(longer, key));
+    write_plain(dir.file("rom.key"), key);
+    for (const char *name : {"long.rom", "long.rom.gz", "long-enc.rom"}) {
+        std::string path = dir.file(name);
+        zfile *f = zfile_open(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        LogCapture cap;
+        EXPECT_EQ(read_rom_image(f, rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << name;
+        EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n") << name;
+    }
+    // The reset refuses it as it refuses any other unreadable image.
+    LogCapture cap;
+    load(dir.file("long.rom"));
+    EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n"
+                          "Failed to load Kickstart image '" + dir.file("long.rom") + "'\n");
+    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(restart_mode, 3);
+    // Exactly 512 KB still loads.
+    quit_state = 0;
+    write_plain(dir.file("exact.rom"), rom);
+    load(dir.file("exact.rom"));
+    EXPECT_EQ(quit_state, 0);
+    EXPECT_TRUE(guest_rom(524288) == rom);
+}
+
 // ---- Kick shifter ----
 
 TEST_F(RomLoading, KickShifterPatchesTheAddressFormsAndRepairsTheChecksum)
@@ -296,9 +330,10 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
     const std::vector<ext_case> cases = {
         {262144, 0xF00000, nullptr},
         {524288, 0xE00000, nullptr},
-        {300000, 0, "Extended ROM"},
+        // Longer than the 256 KB or 512 KB that its size selects: refused by the reader.
+        {300000, 0, "Error while reading Kickstart.\n"},
         {300001, 0, "Error while reading Kickstart.\n"},
-        {600000, 0, "Extended ROM"},
+        {600000, 0, "Error while reading Kickstart.\n"},
         {0, 0, "No extended Kickstart ROM found"},
     };
     for (const auto &c : cases) {
