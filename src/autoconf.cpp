@@ -55,13 +55,6 @@ void rtarea_build()
     rtarea_cursor = 0;
 }
 
-void rtarea_free()
-{
-    host_free(rtarea);
-    rtarea = nullptr;
-    rtarea_rom_bank.base = nullptr;
-}
-
 uint32_t rtarea_current()
 {
     return RTAREA_BASE + rtarea_cursor;

@@ -22,7 +22,6 @@ extern mem_bank autoconfig_bank;
 // Allocates the area (once per process; cleared on every call), empties the trap table
 // and sets the write cursor to the start of the area.
 void rtarea_build();
-void rtarea_free();
 
 // The write cursor, as a guest address in the area.
 uint32_t rtarea_current();

@@ -8,7 +8,6 @@
 #include "cpu_table.h"
 #include "fpu.h"
 #include "memory.h"
-#include "missing.h"
 #include "newcpu.h"
 #include "options.h"
 #include "readcpu.h"
@@ -303,8 +302,6 @@ void disasm_lines(FILE *out, uint32_t addr, uint32_t *next, int count)
             std::fputs("     ", out);
         std::fputs(d.text, out);
         if (d.conditional) {
-            if (d.condition > 15)
-                internal_error(__FILE__, __LINE__);
             std::fprintf(out, " == %08x (%s)", d.target,
                          cc_test(regs.cc_flags, d.condition) ? "TRUE" : "FALSE");
         } else if (d.is_bsr) {

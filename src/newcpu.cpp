@@ -227,10 +227,8 @@ void apply_cpu_prefs()
         rebase_frame_deadline();
         set_cycle_scaling(c.cpu_speed);
     }
-    if (c.cpu_idle != p.cpu_idle || c.sleep_word != p.sleep_word) {
-        c.cpu_idle = p.cpu_idle;
-        c.sleep_word = p.sleep_word;
-    }
+    c.cpu_idle = p.cpu_idle;
+    c.sleep_word = p.sleep_word;
 }
 
 void cpu_shutdown_stub() {}

@@ -40,8 +40,6 @@ void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
 
-// Floppy drives and disk images.
-
 // Expansion, traps, hard disks and file systems.
 void rtarea_early_hook() {}
 void hf_install() {}
@@ -60,14 +58,6 @@ void akiko_exit() {}
 void savestate_init_capture() {}
 void savestate_free_capture() {}
 void remotecli_install() {}
-
-// Configuration (emulator core).
-
-// Memory map and event scheduler (emulator core).
-
-// CPU core (emulator core).
-
-
 
 // ---- Custom chipset ----
 uint32_t cck_per_line = 227;   // PAL
@@ -106,7 +96,6 @@ uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
 {
     return 0;
 }
-
 
 // ---- FPU (emulator core): the guest's view of FPSR ----
 uint32_t fpu_status_word(cpu_regs *)

@@ -21,16 +21,10 @@ int tb_calibrate()
 {
     if (timebase_ready)
         return 1;
-    // Machines of kind 3 have an EClock that runs at the time-base rate; ours always does.
+    // Machines of kind 3 have an EClock that runs at the time-base rate; ours always does
+    // (expansion_machine_kind answers 3), so the time base needs no measuring.
     if (expansion_machine_kind() == 3)
         timer_read_eclock(&timebase_hz);
-    if (timebase_hz == 0) {
-        log_message("Calibrating timebase...\n");
-        log_flush();
-        uint32_t start = host_clock_now();
-        timer_wait(5, 0);
-        timebase_hz = static_cast<uint32_t>(static_cast<int32_t>(host_clock_now() - start) / 5);
-    }
     log_message("Timebase frequency: %.6f MHz\n", timebase_hz / 1000000.0);
     timebase_ready = 1;
     return 1;
