@@ -168,10 +168,10 @@ void cpu_init()
 
     char line[160];
     size_t n = 0;
-    auto add = [&](const char *piece) {
-        size_t len = std::strlen(piece);
+    auto add = [&](const char *text) {
+        size_t len = std::strlen(text);
         if (n + len < sizeof line) {
-            std::memcpy(line + n, piece, len);
+            std::memcpy(line + n, text, len);
             n += len;
         }
     };

@@ -215,7 +215,7 @@ TEST_F(ConfigFile, SplitLineTrimsBothSides)
     EXPECT_EQ(cap.text(), "CFGFILE: line was incomplete with only just text\n");
 }
 
-TEST_F(ConfigFile, OverlongLinesAreReadInPiecesAndTextsKeep255Characters)
+TEST_F(ConfigFile, OverlongLinesAreSplitIntoSeveralLinesAndTextsKeep255Characters)
 {
     std::string value300(300, 'v');
     std::string longline = "kickstart_rom_file=" + std::string(2600, 'k') + "\n";
