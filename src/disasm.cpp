@@ -280,6 +280,8 @@ void disasm_to_fields(char *words, char *text, uint32_t addr, uint32_t *next)
 
 void disasm_lines(FILE *out, uint32_t addr, uint32_t *next, int count)
 {
+    if (out == nullptr)
+        out = stdout;
     for (int i = 0; i < count; i++) {
         decoded_instr d;
         decode_one(addr, d);

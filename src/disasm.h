@@ -14,7 +14,7 @@ extern uint32_t disasm_offset;
 constexpr int DISASM_WORDS_SIZE = 128;
 constexpr int DISASM_TEXT_SIZE = 256;
 
-// Prints count instructions from addr, one line each; stores the address after the last one
+// Prints count instructions from addr, one line each (to stdout when out is null); stores the address after the last one
 // in *next when next is not null.
 void disasm_lines(FILE *out, uint32_t addr, uint32_t *next, int count);
 

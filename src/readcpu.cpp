@@ -188,6 +188,8 @@ void expand(const instr_definition &def, uint32_t v)
             continue;
         }
         int kind = def.field_kinds[field++];
+        if (kind < FK_COND || kind > FK_CACHE)
+            fatal(__LINE__);
         int b = static_cast<int>((v >> next) & 1);
         next--;
         if (b)
@@ -360,7 +362,7 @@ int parse_amode_name(const char *name)
     fatal(__LINE__);
 }
 
-void parse_instr_definitions()
+void parse_definition_list(const instr_definition *defs, int count)
 {
     std::free(instr_table);
     instr_table = static_cast<instr *>(std::calloc(65536, sizeof(instr)));
@@ -377,11 +379,18 @@ void parse_instr_definitions()
         rec.source_mode = NoOperand;
         rec.dest_mode = NoOperand;
     }
-    for (const instr_definition &def : instr_definitions) {
-        uint32_t variants = 1u << def.field_count;
+    for (int i = 0; i < count; i++) {
+        if (defs[i].field_count < 0 || defs[i].field_count > 16)
+            fatal(__LINE__);
+        uint32_t variants = 1u << defs[i].field_count;
         for (uint32_t v = 0; v < variants; v++)
-            expand(def, v);
+            expand(defs[i], v);
     }
+}
+
+void parse_instr_definitions()
+{
+    parse_definition_list(instr_definitions, INSTR_DEFINITION_COUNT);
 }
 
 void merge_shared_handlers()

@@ -79,5 +79,7 @@ extern void (*readcpu_log)(const char *text);
 extern void (*readcpu_fatal)(const char *file, int line);
 
 void parse_instr_definitions();
+// The same expansion for any list of definitions (parse_instr_definitions uses the built-in one).
+void parse_definition_list(const instr_definition *defs, int count);
 void merge_shared_handlers();
 int parse_amode_name(const char *name);

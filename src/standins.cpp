@@ -40,8 +40,6 @@ void fs_install() {}
 void filesys_late_hook() {}
 void emuctl_install() {}
 void guest_call_pipe_init() {}
-void expansion_boards_init() {}
-void expansion_boards_free() {}
 mount_table *mount_table_alloc() { return nullptr; }
 void mount_table_free(mount_table *) {}
 void units_free() {}

@@ -194,7 +194,9 @@ zfile *zfile_open(const char *name, const char *mode)
             log_message("zfile: '%s' is a damaged gzip file\n", name);
     }
     std::fclose(f);
-    if (zip || empty_zip)
+    if (empty_zip)
+        log_message("zfile: zip archive '%s' holds no file\n", name);
+    if (zip)
         data = unzip_first(name, &size);
     if (data == nullptr)
         return nullptr;

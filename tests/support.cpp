@@ -32,3 +32,20 @@ std::string LogCapture::text()
     ss << in.rdbuf();
     return ss.str();
 }
+
+// The ctest environment list reaches only the first variable of each discovered test, so the
+// settings every test program needs are made here as well.
+// AddressSanitizer reads its defaults from this hook: a failed allocation answers null (the
+// checked allocators report it themselves) and death-test children are not leak-checked.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1:detect_leaks=0";
+}
+
+namespace {
+const bool sdl_dummy_drivers = [] {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+} // namespace

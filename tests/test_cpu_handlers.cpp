@@ -172,6 +172,25 @@ TEST(MoveFromCcr, On68010ClearsBits8To15AndKeepsTheUpperWord)
     EXPECT_EQ(dreg(&regs, 0), 0x1234001Fu);
 }
 
+TEST(Movec, On68010MovesVbrAndRejectsControlRegistersItLacks)
+{
+    machine(1);
+    code({0x4E7B, 0x0801, 0x4E7A, 0x1801, 0x4E7A, 0x0002});   // D0->VBR, VBR->D1, CACR->D0
+    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+    dreg(&regs, 0) = 0x00000400;
+    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
+    EXPECT_EQ(regs.vbr, 0x400u);
+    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
+    EXPECT_EQ(dreg(&regs, 1), 0x400u);
+    EXPECT_EQ(guest_pc(&regs), CODE + 8);
+    regs.vbr = 0;
+    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
+    // CACR is a 68020 register: illegal instruction stacked at the MOVEC itself.
+    EXPECT_EQ(guest_pc(&regs), handler_of(4));
+    EXPECT_EQ(get_long_at(areg(&regs, 7) + 2), CODE + 8);
+    EXPECT_EQ(dreg(&regs, 0), 0x400u);
+}
+
 // ---- RTE of the 68010 ----
 
 TEST(Rte68010, FrameFormats)
@@ -357,6 +376,141 @@ TEST(SameRegister, MoveLongTableOfOrders)
         flat_cpu_step(&regs);
         EXPECT_EQ(get_long_at(c.written), value);
         EXPECT_EQ(areg(&regs, 0), c.a0_after);
+    }
+}
+
+// ---- figures of every path ----
+
+TEST(Figures, EveryPathReturnsItsHandlersFigure)
+{
+    const struct {
+        const char *what;
+        std::initializer_list<uint16_t> words;
+        uint32_t sr;
+        uint32_t figure;
+    } cases[] = {
+        {"BEQ.B taken", {0x6702}, 0x2704, 10},
+        {"BEQ.B not taken", {0x6702}, 0x2700, 8},
+        {"BEQ.B odd", {0x6703}, 0x2704, 8},
+        {"BEQ.W taken", {0x6700, 0x0010}, 0x2704, 10},
+        {"BEQ.W not taken", {0x6700, 0x0010}, 0x2700, 12},
+        {"BEQ.W odd", {0x6700, 0x0011}, 0x2704, 12},
+        {"DBF looping", {0x51C8, 0xFFFE}, 0x2700, 12},
+        {"DBT exiting", {0x50C8, 0xFFFE}, 0x2700, 12},
+        {"TRAP #3", {0x4E43}, 0x2700, 4},
+        {"TRAPV taken", {0x4E76}, 0x2702, 4},
+        {"CHK.W trapping", {0x4181}, 0x2700, 4},
+        {"DIVU.W by zero", {0x80C2}, 0x2700, 110},
+        {"DIVS.W by zero", {0x81C2}, 0x2700, 142},
+        {"MOVE to SR in user mode", {0x46C0}, 0x0000, 4},
+        {"RTE in user mode", {0x4E73}, 0x0000, 16},
+        {"STOP in user mode", {0x4E72, 0x2700}, 0x0000, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(0);
+        code(c.words);
+        flat_cpu_set_state(&regs, c.sr, USP, SSP);
+        dreg(&regs, 0) = 0xFFFF;   // CHK: negative
+        dreg(&regs, 1) = 100;
+        dreg(&regs, 2) = 0;        // divisor
+        EXPECT_EQ(flat_cpu_step(&regs), c.figure * 256);
+    }
+}
+
+// ---- behaviour the reference runner skips or masks ----
+
+// Each case runs one instruction in supervisor mode on the 68000 table and checks what this
+// family does where it departs from the chip on purpose.
+TEST(Departures, OddTargetsAndUndefinedFlags)
+{
+    struct result {
+        uint32_t pc, a7, d0, sr;
+    };
+    const struct {
+        const char *what;
+        std::initializer_list<uint16_t> words;
+        uint32_t sr_before, d0, a0;
+        result want;
+    } cases[] = {
+        // JMP (A0) to an odd address: address error; A7 holds the 14-byte frame.
+        {"JMP odd", {0x4ED0}, 0x2700, 0, 0x4001, {handler_of(3), SSP - 14, 0, 0x2700}},
+        // RTS to an odd address jumps there unchecked (the stack holds 0x4001, see below).
+        {"RTS odd", {0x4E75}, 0x2700, 0, 0, {0x4001, SSP + 4, 0, 0x2700}},
+        // DBF D0 with an odd displacement: D0 is decremented before the fault.
+        {"DBF odd", {0x51C8, 0x0003}, 0x2700, 5, 0, {handler_of(3), SSP - 14, 4, 0x2700}},
+        // BSR.W with an odd displacement pushes nothing.
+        {"BSR odd", {0x6100, 0x0003}, 0x2700, 0, 0, {handler_of(3), SSP - 14, 0, 0x2700}},
+        // MOVE.W (A0),D0 at an odd address reads through the bank without an address error.
+        {"MOVE odd", {0x3010}, 0x2700, 0, 0x5001, {CODE + 2, SSP, 0x0000ABCD, 0x2708}},
+        // NBCD D0 keeps V (undefined on the chip).
+        {"NBCD V", {0x4800}, 0x2702, 0x01, 0, {CODE + 2, SSP, 0x99, 0x271B}},
+        // CHK D1,D0 within bounds keeps N, Z, V and C.
+        {"CHK in", {0x4181}, 0x270F, 3, 0, {CODE + 2, SSP, 3, 0x270F}},
+        // CHK D1,D0 with a negative D0 sets N and keeps Z, V, C.
+        {"CHK neg", {0x4181}, 0x2707, 0xFFFF, 0, {handler_of(6), SSP - 6, 0xFFFF, 0x270F}},
+        // LINK A7,#-8 pushes A7 after its decrement and leaves A7 12 lower.
+        {"LINK A7", {0x4E57, 0xFFF8}, 0x2700, 0, 0, {CODE + 4, SSP - 12, 0, 0x2700}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(0);
+        code(c.words);
+        flat_cpu_set_state(&regs, c.sr_before, USP, SSP);
+        dreg(&regs, 0) = c.d0;
+        dreg(&regs, 1) = 10;
+        areg(&regs, 0) = c.a0;
+        put_long(SSP, 0x4001);
+        flat_ram_put_word(0x5000, 0x00AB);   // bytes AB CD at the odd address 0x5001
+        flat_ram_put_word(0x5002, 0xCD00);
+        flat_cpu_step(&regs);
+        pack_status_register(&regs);
+        EXPECT_EQ(guest_pc(&regs), c.want.pc);
+        EXPECT_EQ(areg(&regs, 7), c.want.a7);
+        EXPECT_EQ(dreg(&regs, 0), c.want.d0);
+        EXPECT_EQ(regs.sr, c.want.sr);
+    }
+}
+
+TEST(Departures, AddressErrorFramesCarryTheFamilysPcValues)
+{
+    const struct {
+        const char *what;
+        std::initializer_list<uint16_t> words;
+        uint32_t stacked_pc, fault;
+    } cases[] = {
+        {"JMP (A0): PC + 6 for every form", {0x4ED0}, CODE + 6, 0x4001},
+        {"JSR (A0): the return address", {0x4E90}, CODE + 2, 0x4001},
+        {"BRA.W: PC + 2", {0x6000, 0x0003}, CODE + 2, CODE + 5},
+        {"DBF: PC + 2", {0x51C8, 0x0003}, CODE + 2, CODE + 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(0);
+        code(c.words);
+        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+        areg(&regs, 0) = 0x4001;
+        dreg(&regs, 0) = 5;
+        flat_cpu_step(&regs);
+        ASSERT_EQ(guest_pc(&regs), handler_of(3));
+        EXPECT_EQ(get_long_at(SSP - 14 + 2), c.fault);
+        EXPECT_EQ(get_long_at(SSP - 14 + 10), c.stacked_pc);
+    }
+}
+
+TEST(Stop, SetsTheStopFlagUnlessATraceIsDue)
+{
+    for (bool trace_due : {false, true}) {
+        machine(0);
+        code({0x4E72, 0x2015});
+        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+        regs.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+        EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
+        EXPECT_EQ(regs.is_stopped, 1);
+        EXPECT_EQ((regs.special_flags & SPCFLAG_STOP) != 0, !trace_due);
+        EXPECT_EQ(guest_pc(&regs), CODE + 4);
+        pack_status_register(&regs);
+        EXPECT_EQ(regs.sr, 0x2015);
     }
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "cpu_table.h"
 #include "newcpu.h"
@@ -180,4 +183,31 @@ TEST_F(HandlerTable, MemberOfAMissingLeaderIsFatal)
             build_handler_table();
         },
         ::testing::ExitedWithCode(1), "Internal error; file .*cpu_table\\.cpp, line 194\n");
+}
+
+TEST_F(HandlerTable, ManifestListsEveryLeaderWithItsTables)
+{
+    std::ifstream in(std::string(ORVO_BINARY_DIR) + "/cpu-handlers/op_manifest.txt");
+    ASSERT_TRUE(in.good());
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "# leader handler tables figure privileged");
+    std::map<uint32_t, std::string> tables_of;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string leader, handler, tables, figure, privileged;
+        fields >> leader >> handler >> tables >> figure >> privileged;
+        ASSERT_FALSE(privileged.empty()) << line;
+        uint32_t op = static_cast<uint32_t>(std::stoul(leader, nullptr, 16));
+        EXPECT_EQ(instr_table[op].group_leader, -1) << line;
+        EXPECT_NE(instr_table[op].mnemonic_id, 0) << line;
+        // A leader has one line per handler; its tables are listed across them.
+        tables_of[op] += (tables_of[op].empty() ? "" : ",") + tables;
+    }
+    EXPECT_EQ(tables_of.size(), 1866u);
+    EXPECT_EQ(tables_of[0x4E75], "op_table_000,op_table_010,op_table_020,op_table_020_fpu,"
+                                 "op_table_040,op_table_000_pf,op_table_000_ce");
+    EXPECT_EQ(tables_of[0x42C0], "op_table_010,op_table_020,op_table_020_fpu,op_table_040");
+    EXPECT_EQ(tables_of[0xF620], "op_table_040");
+    EXPECT_EQ(tables_of.count(0x4AFC), 0u);
 }

@@ -232,3 +232,76 @@ TEST_F(Decoder, RebuildGivesTheSameTable)
     EXPECT_EQ(cpu_function_count, 1866);
     EXPECT_EQ(std::memcmp(before.data(), instr_table, 65536 * sizeof(instr)), 0);
 }
+
+// Expansion of hand-made definition lists: the error paths the built-in list never takes.
+class DefinitionList : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        LogCapture log;
+        build_instruction_table();   // routes the hooks to the log and the internal-error exit
+    }
+    void TearDown() override
+    {
+        parse_instr_definitions();
+        merge_shared_handlers();
+    }
+    static instr_definition fixed(uint32_t bits, const char *text, int level = 0)
+    {
+        instr_definition d{};
+        d.fixed_bits = bits;
+        d.fixed_mask = 0xFFFF;
+        d.cpu_level = level;
+        d.text = text;
+        return d;
+    }
+};
+
+TEST_F(DefinitionList, SecondDefinitionOfAnOpcodeIsLoggedAndWins)
+{
+    const instr_definition defs[] = {fixed(0x4E71, "NOP"), fixed(0x4E71, "RTS", 1)};
+    LogCapture log;
+    parse_definition_list(defs, 2);
+    EXPECT_EQ(log.text(), "Double match: 4e71: RTS\n");
+    EXPECT_EQ(instr_table[0x4E71].mnemonic_id, mnemonic_id("RTS"));
+    EXPECT_EQ(instr_table[0x4E71].min_cpu_level, 1u);
+    merge_shared_handlers();
+    EXPECT_EQ(cpu_function_count, 1);
+}
+
+TEST_F(DefinitionList, FieldsExpandFromTheMostSignificantBit)
+{
+    // 0100 1000 0100 0rrr with a register field: SWAP-like opcodes 0x4840-0x4847.
+    instr_definition d = fixed(0x4840, "SWAP.W  Dr");
+    d.fixed_mask = 0xFFF8;
+    d.field_count = 3;
+    d.field_kinds[0] = d.field_kinds[1] = d.field_kinds[2] = FK_REG_r;
+    parse_definition_list(&d, 1);
+    for (uint32_t r = 0; r < 8; r++) {
+        EXPECT_EQ(instr_table[0x4840 + r].source_value, r);
+        EXPECT_EQ(instr_table[0x4840 + r].source_shift, 0);
+    }
+    merge_shared_handlers();
+    EXPECT_EQ(cpu_function_count, 1);
+    EXPECT_EQ(instr_table[0x4847].group_leader, 0x4840);
+}
+
+TEST_F(DefinitionList, MalformedTextsAreInternalErrors)
+{
+    const char *texts[] = {
+        "NOP     #x",           // unknown letter after #
+        "NOP     Dq",           // unknown letter after D
+        "NOP     Aq",           // unknown letter after A
+        "NOP.Q",                // unknown size letter
+        "NOPE",                 // unknown mnemonic
+        "NOP     s[Breg]",      // unknown mode name
+        "NOP     Q",            // unknown operand
+        "ASf.W",                // direction letter without an f field
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        instr_definition d = fixed(0x4E71, text);
+        EXPECT_EXIT(parse_definition_list(&d, 1), ::testing::ExitedWithCode(1),
+                    "Internal error; file .*readcpu\\.cpp, line [0-9]+\n");
+    }
+}

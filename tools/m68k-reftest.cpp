@@ -778,6 +778,9 @@ struct totals {
     int passed = 0, failed = 0, skipped = 0;
 };
 
+// Tests each rule covered, by its position in the model's rule list.
+int rule_uses[std::max(std::size(fast_rules), std::size(prefetch_rules))];
+
 bool run_file(const std::string &dir, const std::string &file, totals &all, bool verbose)
 {
     std::string path = dir + "/" + file;
@@ -814,6 +817,7 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             const departure_rule &rule = *r;
             if (!rule.applies(t))
                 continue;
+            rule_uses[r - first]++;
             switch (rule.action) {
             case RULE_SKIP: skip = &rule; break;
             case RULE_MASK_SR: effects.sr_mask |= rule.sr_mask; break;
@@ -921,6 +925,11 @@ int main(int argc, char **argv)
     totals all;
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);
+    std::printf("departure rules:\n");
+    const departure_rule *listed = prefetch_model ? prefetch_rules : fast_rules;
+    size_t count = prefetch_model ? std::size(prefetch_rules) : std::size(fast_rules);
+    for (size_t i = 0; i < count; i++)
+        std::printf("  %6d tests: %s\n", rule_uses[i], listed[i].reason);
     std::printf("%d passed, %d failed, %d skipped\n", all.passed, all.failed, all.skipped);
     return all.failed == 0 ? 0 : 1;
 }

@@ -140,11 +140,6 @@ struct generator {
 
     const char *szn() const { return size_names[sz]; }
 
-    void privileged()
-    {
-        out.privileged = 1;
-    }
-
     void privilege_check(int figure)
     {
         out.privileged = 1;

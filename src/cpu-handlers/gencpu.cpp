@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gen_backend.h"
@@ -33,7 +35,7 @@ const family_backend backends[] = {
     {"pf", prefetch_write},
 };
 
-struct table_spec {
+struct table_info {
     const char *name;
     int level;            // minimum CPU level of the leaders it holds (= cpu_type it serves)
     const char *family;
@@ -41,7 +43,7 @@ struct table_spec {
     int shared;           // expected number of opcodes that share a leader's handler
 };
 
-const table_spec tables[] = {
+const table_info tables[] = {
     {"op_table_000", 0, "generic", 1567, 44736},
     {"op_table_010", 1, "generic", 1577, 44778},
     {"op_table_020", 2, "generic", 1800, 45674},
@@ -121,7 +123,7 @@ void check_decoder_counts()
 }
 
 // Counts the opcodes that take a leader's handler in a table, as the handler-table build does.
-void check_shared(const table_spec &t, const std::set<uint32_t> &leaders)
+void check_shared(const table_info &t, const std::set<uint32_t> &leaders)
 {
     int shared = 0;
     for (uint32_t op = 0; op < 65536; op++) {
@@ -183,7 +185,7 @@ int main(int argc, char **argv)
                                                                               : comma - start);
             if (!name.empty()) {
                 bool known = false;
-                for (const table_spec &t : tables)
+                for (const table_info &t : tables)
                     known = known || name == t.name;
                 if (!known) {
                     std::fprintf(stderr, "gencpu: unknown table %s\n", name.c_str());
@@ -214,7 +216,7 @@ int main(int argc, char **argv)
     std::vector<std::vector<record>> table_records(std::size(tables));
 
     for (size_t ti = 0; ti < std::size(tables); ti++) {
-        const table_spec &t = tables[ti];
+        const table_info &t = tables[ti];
         std::set<uint32_t> leaders;
         int placeholders = 0;
         uint32_t first_placeholder = 0;

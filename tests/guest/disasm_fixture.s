@@ -153,13 +153,13 @@ start:
 	rtd	#8
 	movec	%vbr,%d0
 	movec	%a1,%vbr
-	| Opcodes without an instruction on a 68010
-	.word	0x4a7a, 0x0010
-	.word	0x0c3a, 0x0012, 0x0034
-	.word	0x5208
-	.word	0xf200
-	.word	0xa000
+	| Opcodes without an instruction on a 68010; decoding goes on with the next word
+	.word	0x4a7a, 0x0010		| TST.W (d16,PC) needs a 68020
+	.word	0x0c3a, 0x0012, 0x0034	| so does CMPI.B #imm,(d16,PC)
+	.word	0x5208			| ADDQ.B #1,A0 does not exist
+	.word	0xa000			| line A
 	.word	0xffff
-	.word	0x4e7a
-	.word	0x4afc
+	.word	0xf200			| line F
+	nop
+	.word	0x4afc			| ILLEGAL
 	nop

@@ -1,0 +1,443 @@
+// The run loops and the CPU main loop, driven by small handlers written into handler_table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cpu_ea.h"
+#include "cpu_test_support.h"
+#include "custom.h"
+#include "debug.h"
+#include "exceptions.h"
+#include "host_timer.h"
+#include "main.h"
+#include "standins.h"
+#include "support.h"
+
+namespace {
+
+constexpr uint16_t OP_NOP = 0x4E71;
+constexpr uint16_t OP_QUIT = 0x4AFC;   // ends the run: quit request and break
+constexpr uint16_t OP_BREAK = 0x4AFB;  // break only
+constexpr uint16_t OP_STOP = 0x4E72;
+constexpr uint16_t OP_TO_020 = 0x4AFA; // switches the CPU model to a 68020
+
+uint32_t nop_time = 1234;
+int unexpected_count;
+
+void next_instruction(cpu_regs *r, int bytes)
+{
+    r->pc_host += bytes;
+    if (current_prefs.cpu_compatible || current_prefs.cpu_cycle_exact)
+        load_prefetch_words(r);
+}
+
+uint32_t op_nop(uint32_t, cpu_regs *r)
+{
+    next_instruction(r, 2);
+    return nop_time;
+}
+
+uint32_t op_quit(uint32_t, cpu_regs *r)
+{
+    next_instruction(r, 2);
+    quit_state = 1;
+    r->special_flags |= SPCFLAG_BRK;
+    return 8;
+}
+
+uint32_t op_break(uint32_t, cpu_regs *r)
+{
+    next_instruction(r, 2);
+    r->special_flags |= SPCFLAG_BRK;
+    return 8;
+}
+
+uint32_t op_stop(uint32_t, cpu_regs *r)
+{
+    next_instruction(r, 4);
+    r->is_stopped = 1;
+    r->special_flags |= SPCFLAG_STOP;
+    return 4;
+}
+
+uint32_t op_to_020(uint32_t, cpu_regs *r)
+{
+    next_instruction(r, 2);
+    current_prefs.cpu_type = 2;
+    return 0;
+}
+
+uint32_t op_unexpected(uint32_t, cpu_regs *r)
+{
+    unexpected_count++;
+    r->special_flags |= SPCFLAG_BRK;
+    quit_state = 1;
+    return 0;
+}
+
+// A program of opcodes at 0x1000 and the handlers for them.
+void load_program(const std::vector<uint16_t> &ops, uint32_t at = 0x1000)
+{
+    for (auto &h : handler_table)
+        h = op_unexpected;
+    handler_table[OP_NOP] = op_nop;
+    handler_table[OP_QUIT] = op_quit;
+    handler_table[OP_BREAK] = op_break;
+    handler_table[OP_STOP] = op_stop;
+    handler_table[OP_TO_020] = op_to_020;
+    for (size_t i = 0; i < ops.size(); i++)
+        poke16(at + 2 * static_cast<uint32_t>(i), ops[i]);
+    unexpected_count = 0;
+    nop_time = 1234;
+    load_prefetch_words(&regs);
+}
+
+void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false)
+{
+    reset_test_cpu(cpu_type, 0x1000, compatible, cycle_exact);
+    areg(&regs, 7) = 0x8000;
+    quit_state = 0;
+    cpu_loop_depth = 0;
+    debugger_on = 0;
+    standin_interrupt_level = -1;
+    frame_last_line_flag = 0;
+    cycle_count_mask = 0xFFFFFFFF;
+    cycle_count_fixed = 0;
+}
+
+TEST(RunLoop, FixedCpuSpeedReplacesEveryTime)
+{
+    const struct {
+        int speed;
+        uint32_t expect;
+    } cases[] = {{100, 6 * 100}, {0, 5 * 1234 + 8}, {-1, 5 * 1234 + 8}};
+    for (const auto &c : cases) {
+        prepare();
+        load_program({OP_NOP, OP_NOP, OP_NOP, OP_NOP, OP_NOP, OP_QUIT});
+        current_prefs.cpu_speed = c.speed;
+        m68k_go(1);
+        EXPECT_EQ(cycle_clock, c.expect) << c.speed;
+        EXPECT_EQ(guest_pc(&regs), 0x100Cu);
+        EXPECT_EQ(cpu_loop_depth, 0u);
+        EXPECT_EQ(unexpected_count, 0);
+    }
+}
+
+std::vector<std::pair<int, uint32_t>> event_log;
+
+void copper_event()
+{
+    event_log.push_back({EV_COPPER, cycle_clock});
+    event_table[EV_COPPER].active = 0;
+    schedule_next_event();
+}
+
+void cia_event()
+{
+    event_log.push_back({EV_CIA, cycle_clock});
+    event_table[EV_CIA].active = 0;
+    schedule_next_event();
+}
+
+TEST(RunLoop, EventsInsideOneInstructionRunAtTheirDueTimes)
+{
+    prepare();
+    load_program({OP_NOP, OP_BREAK});
+    nop_time = 200;
+    event_log.clear();
+    event_table[EV_CIA] = {1, 150, 0, cia_event};
+    event_table[EV_COPPER] = {1, 100, 0, copper_event};
+    schedule_next_event();
+    run_loop_fast();
+    ASSERT_EQ(event_log.size(), 2u);
+    EXPECT_EQ(event_log[0], (std::pair<int, uint32_t>{EV_COPPER, 100}));
+    EXPECT_EQ(event_log[1], (std::pair<int, uint32_t>{EV_CIA, 150}));
+    EXPECT_EQ(cycle_clock, 208u);
+}
+
+// A horizontal sync every 4096 units that counts lines and breaks after break_line.
+uint32_t break_line;
+
+void line_event()
+{
+    vpos++;
+    event_table[EV_HSYNC].due += 4096;
+    schedule_next_event();
+    if (vpos == break_line)
+        regs.special_flags |= SPCFLAG_BRK;
+}
+
+void start_lines(uint32_t lines)
+{
+    vpos = 0;
+    stop_last_vpos = 0;
+    stop_sleep_count = 0;
+    break_line = lines;
+    event_table[EV_HSYNC] = {1, 4096, 0, line_event};
+    schedule_next_event();
+}
+
+TEST(RunLoop, StoppedCpuSleepsEveryCpuIdlePlusOneLines)
+{
+    const struct {
+        int idle, speed;
+        uint32_t sleeps;
+    } cases[] = {{2, 100, 10}, {2, 0, 0}, {0, 100, 0}, {1, -1, 15}};
+    for (const auto &c : cases) {
+        prepare();
+        load_program({OP_STOP, 0x2000});
+        current_prefs.cpu_idle = c.idle;
+        current_prefs.cpu_speed = c.speed;
+        start_lines(30);
+        uint32_t sleeps = idle_sleep_count;
+        run_loop_fast();
+        EXPECT_EQ(idle_sleep_count - sleeps, c.sleeps) << c.idle << " " << c.speed;
+        EXPECT_EQ(vpos, 30u);
+        // The break leaves the loop at once; the CPU stays stopped.
+        EXPECT_TRUE(regs.special_flags & SPCFLAG_STOP);
+        EXPECT_EQ(regs.is_stopped, 1);
+        EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
+        EXPECT_EQ(unexpected_count, 0);
+    }
+}
+
+TEST(RunLoop, InterruptsAreTakenAboveTheMaskOnly)
+{
+    const struct {
+        int level;
+        uint32_t mask;
+        bool taken;
+    } cases[] = {{3, 2, true}, {3, 3, false}, {3, 5, false}, {6, 0, true}, {-1, 0, false}};
+    for (const auto &c : cases) {
+        prepare();
+        load_program({OP_NOP, OP_BREAK});
+        poke32(4 * (24 + static_cast<uint32_t>(c.level > 0 ? c.level : 0)), 0x3000);
+        poke16(0x3000, OP_BREAK);
+        regs.imask = c.mask;
+        standin_interrupt_level = c.level;
+        regs.special_flags = SPCFLAG_INT;
+        run_loop_fast();
+        if (c.taken) {
+            EXPECT_EQ(guest_pc(&regs), 0x3002u) << c.level << "/" << c.mask;
+            EXPECT_EQ(regs.imask, static_cast<uint32_t>(c.level));
+            EXPECT_EQ(areg(&regs, 7), 0x8000u - 8);
+        } else {
+            EXPECT_EQ(guest_pc(&regs), 0x1004u) << c.level << "/" << c.mask;
+            EXPECT_EQ(regs.imask, c.mask);
+            EXPECT_FALSE(regs.special_flags & SPCFLAG_INT);
+        }
+    }
+}
+
+TEST(RunLoop, InterruptEndsStopOnlyAboveTheMask)
+{
+    for (uint32_t mask : {3u, 2u}) {
+        prepare();
+        load_program({OP_STOP, 0x2000, OP_BREAK});
+        poke32(4 * 27, 0x3000);
+        poke16(0x3000, OP_BREAK);
+        regs.imask = mask;
+        standin_interrupt_level = 3;
+        regs.special_flags = SPCFLAG_INT;
+        start_lines(5);
+        run_loop_fast();
+        if (mask == 3) {
+            EXPECT_EQ(regs.is_stopped, 1);
+            EXPECT_EQ(vpos, 5u);   // stayed stopped until the break
+        } else {
+            EXPECT_EQ(regs.is_stopped, 0);
+            EXPECT_EQ(guest_pc(&regs), 0x3002u);
+        }
+    }
+}
+
+void far_hsync()
+{
+    event_table[EV_HSYNC].due += 1000000;
+    schedule_next_event();
+}
+
+TEST(RunLoop, LastLineHoldsTimeUntilTheDeadline)
+{
+    const struct {
+        const char *what;
+        int32_t deadline_from_now;
+        bool advances;
+        bool rebased;
+    } cases[] = {
+        {"ahead of the deadline: dropped", 500000, false, false},
+        {"past the deadline: added", -1000, true, false},
+        {"deadline more than a second ahead: re-based and dropped", 5000000, false, true},
+        {"deadline more than a second behind: re-based and added", -5000000, true, true},
+    };
+    for (const auto &c : cases) {
+        prepare();
+        load_program({OP_NOP, OP_BREAK});
+        nop_time = 100;
+        event_table[EV_HSYNC] = {1, 50, 0, far_hsync};   // due inside the first instruction
+        schedule_next_event();
+        frame_last_line_flag = 1;
+        uint32_t set = host_clock_now() + static_cast<uint32_t>(c.deadline_from_now);
+        frame_deadline = set;
+        run_loop_fast();
+        // The second instruction (8 units) ends before the horizontal sync and always counts.
+        EXPECT_EQ(cycle_clock, c.advances ? 108u : 8u) << c.what;
+        EXPECT_EQ(frame_deadline != set, c.rebased) << c.what;
+    }
+    frame_last_line_flag = 0;
+}
+
+TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
+{
+    prepare(0, true, true);
+    load_program({OP_NOP, OP_TO_020, OP_QUIT});
+    handler_table[OP_QUIT] = op_unexpected;   // must not be reached in this loop
+    run_loop_cycle_exact_000();
+    EXPECT_EQ(unexpected_count, 0);
+    EXPECT_EQ(guest_pc(&regs), 0x1004u);
+    EXPECT_EQ(cycle_clock, 0u);   // handler results are ignored
+
+    // Through the main loop it continues in the loop the new settings select.
+    prepare(0, true, true);
+    load_program({OP_NOP, OP_TO_020, OP_NOP, OP_QUIT});
+    m68k_go(1);
+    EXPECT_EQ(unexpected_count, 0);
+    EXPECT_EQ(guest_pc(&regs), 0x1008u);
+    EXPECT_EQ(cycle_clock, 1234u + 8u);   // the 68020 loop adds handler times
+}
+
+TEST(RunLoop, PrefetchLoopsTakeTheirOpcodes)
+{
+    // 68000 prefetch loop: opcode from prefetch_op.
+    prepare(0, true);
+    load_program({OP_NOP, OP_QUIT});
+    m68k_go(1);
+    EXPECT_EQ(guest_pc(&regs), 0x1004u);
+    EXPECT_EQ(unexpected_count, 0);
+    // 68020 compatible loop: opcodes through the bank, with a prefetched long.
+    prepare(2, true);
+    load_program({OP_NOP, OP_NOP, OP_NOP, OP_QUIT});
+    m68k_go(1);
+    EXPECT_EQ(guest_pc(&regs), 0x1008u);
+    EXPECT_EQ(unexpected_count, 0);
+    EXPECT_EQ(cycle_clock, 3u * 1234u + 8u);
+}
+
+TEST(MainLoop, BreakReturnsToTheMainLoopAndTheDebuggerIsAbsent)
+{
+    prepare();
+    load_program({OP_NOP, OP_NOP, OP_QUIT});
+    handler_table[OP_NOP] = [](uint32_t, cpu_regs *r) -> uint32_t {
+        r->pc_host += 2;
+        if (guest_pc(r) == 0x1002)
+            debugger_activate();
+        return 4;
+    };
+    LogCapture log;
+    m68k_go(1);
+    EXPECT_EQ(static_cast<int>(debugger_on), 0);
+    EXPECT_EQ(guest_pc(&regs), 0x1006u);
+    std::string text = log.text();
+    EXPECT_NE(text.find("The built-in debugger is not part of this build.\n"), std::string::npos);
+    EXPECT_EQ(unexpected_count, 0);
+}
+
+TEST(MainLoop, DebuggerActivateSetsTheBreakFlag)
+{
+    prepare();
+    debugger_activate();
+    EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK);
+    EXPECT_NE(static_cast<int>(debugger_on), 0);
+    debugger_on = 0;
+}
+
+TEST(MainLoop, HardResetClearsChipRam)
+{
+    for (int32_t q : {3, 2}) {
+        prepare(0, true);
+        load_program({OP_QUIT}, 0x2000);
+        poke32(0xF80000, 0x7000);
+        poke32(0xF80004, 0x2000);
+        std::vector<uint8_t> chip(0x1000, 0xAA);
+        chip_ram = chip.data();
+        chip_ram_allocated = static_cast<uint32_t>(chip.size());
+        quit_state = q;
+        LogCapture log;
+        m68k_go(1);
+        chip_ram = nullptr;
+        chip_ram_allocated = 0;
+        std::string text = log.text();
+        size_t first = text.find("chipmem cleared\n");
+        if (q == 3) {
+            EXPECT_NE(first, std::string::npos);
+            EXPECT_EQ(text.find("chipmem cleared\n", first + 1), std::string::npos);
+            EXPECT_EQ(chip, std::vector<uint8_t>(0x1000, 0));
+        } else {
+            EXPECT_EQ(first, std::string::npos);
+            EXPECT_EQ(chip[0], 0xAA);
+        }
+        EXPECT_EQ(areg(&regs, 7), 0x7000u);   // the reset ran
+        EXPECT_EQ(guest_pc(&regs), 0x2002u);
+    }
+}
+
+TEST(MainLoop, PendingFaultTakesBusError)
+{
+    prepare(0);
+    load_program({OP_NOP, OP_QUIT});
+    poke32(4 * 2, 0x3000);
+    poke16(0x3000, OP_QUIT);
+    regs.fault_kind = 1;
+    regs.fault_pc = 0x1234;
+    regs.fault_address = 0x00DFF000;
+    regs.isp = 0x8000;
+    LogCapture log;
+    m68k_go(1);
+    EXPECT_EQ(guest_pc(&regs), 0x3002u);
+    EXPECT_EQ(peek32(0x8000 - 14 + 2), 0x00DFF000u);
+    EXPECT_EQ(peek32(0x8000 - 14 + 10), 0x1234u);
+    EXPECT_EQ(regs.fault_kind, 0);
+}
+
+TEST(MainLoop, OddStackForcesReboot)
+{
+    prepare(0);
+    load_program({OP_QUIT});
+    regs.fault_kind = 1;
+    regs.isp = 0x8001;
+    LogCapture log;
+    m68k_go(1);
+    EXPECT_NE(log.text().find("double bus error or corrupted stack, forcing reboot..\n"), std::string::npos);
+    EXPECT_EQ(regs.fault_kind, 0);
+    EXPECT_EQ(guest_pc(&regs), 0x1002u);   // no exception taken
+    quit_state = 0;
+}
+
+TEST(MainLoopDeathTest, NotReentrant)
+{
+    prepare();
+    cpu_loop_depth = 1;
+    EXPECT_EXIT(m68k_go(1), testing::ExitedWithCode(1), "Bug! m68k_go is not reentrant.");
+    cpu_loop_depth = 0;
+    EXPECT_EXIT(m68k_go(0), testing::ExitedWithCode(1), "Internal error; file");
+}
+
+TEST(RunLoop, TraceExceptionFollowsTheNextInstruction)
+{
+    prepare(0);
+    load_program({OP_NOP, OP_NOP, OP_BREAK});
+    poke32(4 * 9, 0x3000);
+    poke16(0x3000, OP_BREAK);
+    regs.sr = 0xA700;
+    regs.s = 1;
+    regs.imask = 7;
+    unpack_status_register(&regs);   // T1 on: trace flag
+    run_loop_fast();
+    EXPECT_EQ(guest_pc(&regs), 0x3002u);
+    EXPECT_EQ(trace_pc, 0x1002u);
+    EXPECT_EQ(peek32(0x8000 - 4), 0x1004u);   // stacked PC: after the second instruction
+    EXPECT_EQ(regs.t1, 0);
+}
+
+}   // namespace

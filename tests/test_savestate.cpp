@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <zlib.h>
+
+#include "savestate.h"
+
+namespace {
+
+TEST(StateValues, WritersStoreBigEndianAndReadersGiveTheValuesBack)
+{
+    uint8_t buf[64];
+    uint8_t *p = buf;
+    state_put_u8(&p, 0x1AB);   // only the low byte counts
+    state_put_u16(&p, 0x1234);
+    state_put_u32(&p, 0x89ABCDEF);
+    state_put_u64(&p, 0x0102030405060708ull);
+    state_put_string(&p, "Kick");
+    state_put_string(&p, "");
+    ASSERT_EQ(p - buf, 1 + 2 + 4 + 8 + 5 + 1);
+    const uint8_t expect[] = {0xAB, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 1, 2, 3, 4, 5, 6, 7, 8,
+                              'K',  'i',  'c',  'k',  0,    0};
+    EXPECT_EQ(std::memcmp(buf, expect, sizeof expect), 0);
+
+    state_reader r = state_reader_make(buf, static_cast<size_t>(p - buf));
+    EXPECT_EQ(state_get_u8(&r), 0xAB);
+    EXPECT_EQ(state_get_u16(&r), 0x1234);
+    EXPECT_EQ(state_get_u32(&r), 0x89ABCDEFu);
+    EXPECT_EQ(state_get_u64(&r), 0x0102030405060708ull);
+    char s[16];
+    state_get_string(&r, s, sizeof s);
+    EXPECT_STREQ(s, "Kick");
+    state_get_string(&r, s, sizeof s);
+    EXPECT_STREQ(s, "");
+    EXPECT_EQ(r.overrun, 0);
+    EXPECT_EQ(r.pos, r.end);
+}
+
+// Each read works on an exact-size heap block, so an over-read shows in the sanitizer build.
+struct short_case {
+    size_t len;
+    int which;   // 1: u8, 2: u16, 4: u32, 8: u64
+};
+
+TEST(StateValues, AReadThatDoesNotFitAnswersZeroAndMarksTheOverrun)
+{
+    const short_case cases[] = {{0, 1}, {1, 2}, {3, 4}, {0, 4}, {7, 8}, {4, 8}};
+    for (const auto &c : cases) {
+        uint8_t *block = static_cast<uint8_t *>(std::malloc(c.len == 0 ? 1 : c.len));
+        std::memset(block, 0xFF, c.len == 0 ? 1 : c.len);
+        state_reader r = state_reader_make(block, c.len);
+        uint64_t v = c.which == 1 ? state_get_u8(&r) : c.which == 2 ? state_get_u16(&r)
+                     : c.which == 4 ? state_get_u32(&r) : state_get_u64(&r);
+        EXPECT_EQ(v, 0u) << c.len << "/" << c.which;
+        EXPECT_EQ(r.overrun, 1);
+        EXPECT_EQ(r.pos, block) << "nothing is consumed";
+        std::free(block);
+    }
+}
+
+TEST(StateValues, ATextWithoutItsZeroByteIsAnOverrun)
+{
+    uint8_t *block = static_cast<uint8_t *>(std::malloc(4));
+    std::memcpy(block, "abcd", 4);
+    state_reader r = state_reader_make(block, 4);
+    char s[8] = "x";
+    state_get_string(&r, s, sizeof s);
+    EXPECT_STREQ(s, "");
+    EXPECT_EQ(r.overrun, 1);
+    std::free(block);
+}
+
+TEST(StateValues, ALongTextIsCutToTheOutputButConsumedWhole)
+{
+    const uint8_t body[] = {'a', 'b', 'c', 'd', 'e', 0, 0x42};
+    state_reader r = state_reader_make(body, sizeof body);
+    char s[4];
+    state_get_string(&r, s, sizeof s);
+    EXPECT_STREQ(s, "abc");
+    EXPECT_EQ(state_get_u8(&r), 0x42);
+    EXPECT_EQ(r.overrun, 0);
+}
+
+TEST(StateValues, Crc32IsZlibs)
+{
+    const char text[] = "123456789";
+    EXPECT_EQ(crc32_block(text, 9), 0xCBF43926u);   // the standard check value
+    uint8_t block[1000];
+    for (int i = 0; i < 1000; i++)
+        block[i] = static_cast<uint8_t>(i * 13);
+    EXPECT_EQ(crc32_block(block, sizeof block), static_cast<uint32_t>(crc32(0, block, sizeof block)));
+    EXPECT_EQ(crc32_block(block, 0), 0u);
+}
+
+}  // namespace
