@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "cpu_table.h"
@@ -208,9 +209,17 @@ TEST_F(HandlerTable, ManifestListsEveryLeaderWithItsTables)
         tables_of[op] += (tables_of[op].empty() ? "" : ",") + tables;
     }
     EXPECT_EQ(tables_of.size(), 1866u);
-    EXPECT_EQ(tables_of[0x4E75], "op_table_000,op_table_010,op_table_020,op_table_020_fpu,"
-                                 "op_table_040,op_table_000_pf,op_table_000_ce");
-    EXPECT_EQ(tables_of[0x42C0], "op_table_010,op_table_020,op_table_020_fpu,op_table_040");
+    // The handler lines of a leader come in name order, so the tables are compared as a set.
+    auto sorted = [](const std::string &list) {
+        std::set<std::string> names;
+        std::istringstream in(list);
+        for (std::string n; std::getline(in, n, ',');)
+            names.insert(n);
+        return names;
+    };
+    EXPECT_EQ(sorted(tables_of[0x4E75]), sorted("op_table_000,op_table_010,op_table_020,op_table_020_fpu,"
+                                                "op_table_040,op_table_000_pf,op_table_000_ce"));
+    EXPECT_EQ(sorted(tables_of[0x42C0]), sorted("op_table_010,op_table_020,op_table_020_fpu,op_table_040"));
     EXPECT_EQ(tables_of[0xF620], "op_table_040");
     EXPECT_EQ(tables_of.count(0x4AFC), 0u);
 }

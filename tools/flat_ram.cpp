@@ -73,10 +73,10 @@ void flat_ram_put_word(uint32_t addr, uint32_t v)
 
 uint32_t flat_ram_get_word(uint32_t addr) { return ram_wget(addr); }
 
-void flat_cpu_setup(int cpu_type)
+void flat_cpu_setup(int cpu_type, bool compatible)
 {
     current_prefs.cpu_type = cpu_type;
-    current_prefs.cpu_compatible = 0;
+    current_prefs.cpu_compatible = compatible ? 1 : 0;
     current_prefs.cpu_cycle_exact = 0;
     current_prefs.cpu_24bit_addressing = 1;
     cpu_init();

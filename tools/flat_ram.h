@@ -22,8 +22,9 @@ void flat_ram_install();
 void flat_ram_put_word(uint32_t addr, uint32_t v);
 uint32_t flat_ram_get_word(uint32_t addr);
 
-// Chooses the CPU model (0 68000, 1 68010) for the fast run loop and builds handler_table.
-void flat_cpu_setup(int cpu_type);
+// Chooses the CPU model (0 68000, 1 68010) and builds handler_table: the generic handlers of
+// the fast run loop, or with compatible set the 68000 prefetch model.
+void flat_cpu_setup(int cpu_type, bool compatible = false);
 
 // Sets the status register and both stack pointers the way the 68000 holds them.
 void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp);

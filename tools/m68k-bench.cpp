@@ -1,6 +1,6 @@
-// Benchmark of the fast run loop: runs the guest workload (checksum and sort passes) from the
-// test RAM on the 68000 generic handlers and prints millions of emulated instructions per
-// host second.
+// Benchmark of the run loops: runs the guest workload (checksum and sort passes) from the
+// test RAM on the 68000 generic handlers (fast loop) and on the 68000 prefetch model, and
+// prints millions of emulated instructions per host second for each.
 //
 //   m68k-bench [--seconds S]
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_ea.h"
 #include "events.h"
 #include "newcpu.h"
 #include "flat_ram.h"
@@ -34,6 +35,8 @@ bool load_workload()
     return n > 0;
 }
 
+bool prefetch_model;
+
 void reset_guest()
 {
     for (uint32_t &r : regs.regs)
@@ -41,6 +44,18 @@ void reset_guest()
     regs.cc_flags = regs.x_flag = 0;
     flat_cpu_set_state(&regs, 0x2700, 0, STACK);
     flat_cpu_set_pc(&regs, LOAD_ADDRESS);
+    if (prefetch_model)
+        load_prefetch_words(&regs);
+}
+
+void step()
+{
+    if (prefetch_model) {
+        uint32_t op = regs.prefetch_op;
+        handler_table[op](op, &regs);
+    } else {
+        flat_cpu_step(&regs);
+    }
 }
 
 // Instructions of one workload pass, counted by stepping the first pass.
@@ -49,7 +64,7 @@ uint64_t instructions_per_pass()
     reset_guest();
     uint64_t n = 0;
     while (dreg(&regs, 6) == 0) {
-        flat_cpu_step(&regs);
+        step();
         n++;
     }
     // The count runs from the start to the ADDQ that ends the first pass: less the two
@@ -62,6 +77,37 @@ void stop_slice()
 {
     event_table[EV_DISK].active = 0;
     regs.special_flags |= SPCFLAG_BRK;
+}
+
+// Runs one model for the given host time; answers 0 when the workload ran.
+int measure(bool prefetch, double seconds, uint64_t per_pass)
+{
+    prefetch_model = prefetch;
+    reset_guest();
+    for (event_slot &e : event_table)
+        e.active = 0;
+    event_table[EV_DISK].handler = stop_slice;
+    auto start = std::chrono::steady_clock::now();
+    double elapsed = 0;
+    do {
+        event_table[EV_DISK].active = 1;
+        event_table[EV_DISK].due = cycle_clock + SLICE;
+        schedule_next_event();
+        if (prefetch)
+            run_loop_prefetch_000();
+        else
+            run_loop_fast();
+        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } while (elapsed < seconds);
+
+    uint64_t passes = dreg(&regs, 6);
+    double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
+    std::printf("m68k-bench: %s: %llu passes of %llu instructions in %.3f s: %.1f million emulated "
+                "instructions per second\n",
+                prefetch ? "68000 prefetch model" : "68000 fast loop",
+                static_cast<unsigned long long>(passes), static_cast<unsigned long long>(per_pass),
+                elapsed, mips);
+    return passes > 0 ? 0 : 1;
 }
 
 } // namespace
@@ -78,30 +124,14 @@ int main(int argc, char **argv)
         }
     }
     flat_ram_install();
-    flat_cpu_setup(0);
     if (!load_workload())
         return 1;
-    uint64_t per_pass = instructions_per_pass();
-
-    reset_guest();
-    for (event_slot &e : event_table)
-        e.active = 0;
-    event_table[EV_DISK].handler = stop_slice;
-    auto start = std::chrono::steady_clock::now();
-    double elapsed = 0;
-    do {
-        event_table[EV_DISK].active = 1;
-        event_table[EV_DISK].due = cycle_clock + SLICE;
-        schedule_next_event();
-        run_loop_fast();
-        elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < seconds);
-
-    uint64_t passes = dreg(&regs, 6);
-    double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
-    std::printf("m68k-bench: %llu passes of %llu instructions in %.3f s: %.1f million emulated "
-                "instructions per second\n",
-                static_cast<unsigned long long>(passes), static_cast<unsigned long long>(per_pass),
-                elapsed, mips);
-    return passes > 0 ? 0 : 1;
+    int failed = 0;
+    for (bool prefetch : {false, true}) {
+        flat_cpu_setup(0, prefetch);
+        prefetch_model = prefetch;
+        uint64_t per_pass = instructions_per_pass();
+        failed |= measure(prefetch, seconds, per_pass);
+    }
+    return failed;
 }

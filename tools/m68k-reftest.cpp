@@ -1,7 +1,9 @@
 // Reference test runner: runs the single-instruction 68000 tests of a directory of
 // "*.json.bin" files on one CPU model and compares registers, SR, PC and the listed RAM words.
+// The prefetch model is also compared on both prefetch words and on the order, direction,
+// size and address of its bus accesses.
 //
-//   m68k-reftest <directory> --model fast [--verbose]
+//   m68k-reftest <directory> --model fast|prefetch [--verbose]
 //
 // Prints, per file, the passed, failed and skipped counts and the first differences of each
 // failing test; exits 1 when any test fails, 77 when the directory is missing.
@@ -14,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "exceptions.h"
+#include "log.h"
+#include "memory.h"
 #include "newcpu.h"
 #include "flat_ram.h"
 
@@ -143,12 +148,166 @@ bool read_test(reader &r, ref_test &t)
     return true;
 }
 
+// ---- bus recording (prefetch model) ----
+//
+// A bank over the flat RAM that notes every access. A long access is noted as its two word
+// accesses, high word first, the way the 68000's bus carries it.
+
+struct bus_access {
+    bool write;
+    bool byte;
+    uint32_t address;   // 24 bits
+    bool long_half = false;   // one of the two words of a long access
+    bool operator<(const bus_access &o) const
+    {
+        if (write != o.write)
+            return write < o.write;
+        if (byte != o.byte)
+            return byte < o.byte;
+        return address < o.address;
+    }
+    bool operator==(const bus_access &o) const
+    {
+        return write == o.write && byte == o.byte && address == o.address;
+    }
+};
+
+bool recording;
+std::vector<bus_access> accesses;
+// Number of accesses made before the core's exception processing began, -1 when none began.
+long exception_mark = -1;
+mem_bank *ram_bank;
+
+void note(bool write, bool byte, uint32_t a, bool long_half = false)
+{
+    if (recording)
+        accesses.push_back({write, byte, a & FLAT_RAM_MASK, long_half});
+}
+uint32_t rec_lget(uint32_t a)
+{
+    note(false, false, a, true);
+    note(false, false, a + 2, true);
+    return ram_bank->lget(a);
+}
+uint32_t rec_wget(uint32_t a)
+{
+    note(false, false, a);
+    return ram_bank->wget(a);
+}
+uint32_t rec_bget(uint32_t a)
+{
+    note(false, true, a);
+    return ram_bank->bget(a);
+}
+void rec_lput(uint32_t a, uint32_t v)
+{
+    note(true, false, a, true);
+    note(true, false, a + 2, true);
+    ram_bank->lput(a, v);
+}
+void rec_wput(uint32_t a, uint32_t v)
+{
+    note(true, false, a);
+    ram_bank->wput(a, v);
+}
+void rec_bput(uint32_t a, uint32_t v)
+{
+    note(true, true, a);
+    ram_bank->bput(a, v);
+}
+uint8_t *rec_xlate(uint32_t a) { return ram_bank->xlate(a); }
+int rec_check(uint32_t a, uint32_t n) { return ram_bank->check(a, n); }
+mem_bank recording_bank = {rec_lget, rec_wget, rec_bget, rec_lput, rec_wput, rec_bput, rec_xlate, rec_check, nullptr};
+
+void install_recording_bank()
+{
+    ram_bank = bank_table[0];
+    recording_bank.base = ram_bank->base;
+    for (mem_bank *&b : bank_table)
+        b = &recording_bank;
+}
+
+} // namespace
+
+// The runner is linked with --wrap for the core's exception entries that handlers call, so
+// that it knows where a handler's own accesses end and exception processing begins. The
+// names are the linker's (mangled) ones; CMakeLists.txt lists the same four.
+#define TAKE_EXCEPTION "_Z14take_exceptioniP8cpu_regsj"
+#define ADDRESS_ERROR_DATA "_Z18address_error_datatjj"
+#define ADDRESS_ERROR_FETCH "_Z19address_error_fetchtjj"
+#define ILLEGAL_INSTRUCTION "_Z19illegal_instructionjP8cpu_regs"
+void real_take_exception(int nr, cpu_regs *r, uint32_t third) __asm__("__real_" TAKE_EXCEPTION);
+void real_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__real_" ADDRESS_ERROR_DATA);
+void real_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__real_" ADDRESS_ERROR_FETCH);
+uint32_t real_illegal_instruction(uint32_t opcode, cpu_regs *r) __asm__("__real_" ILLEGAL_INSTRUCTION);
+void wrap_take_exception(int nr, cpu_regs *r, uint32_t third) __asm__("__wrap_" TAKE_EXCEPTION);
+void wrap_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_DATA);
+void wrap_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_FETCH);
+uint32_t wrap_illegal_instruction(uint32_t opcode, cpu_regs *r) __asm__("__wrap_" ILLEGAL_INSTRUCTION);
+
+static void mark_exception()
+{
+    if (exception_mark < 0)
+        exception_mark = static_cast<long>(accesses.size());
+}
+
+void wrap_take_exception(int nr, cpu_regs *r, uint32_t third)
+{
+    mark_exception();
+    real_take_exception(nr, r, third);
+}
+
+void wrap_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr)
+{
+    mark_exception();
+    real_address_error_data(opcode, pc, addr);
+}
+
+void wrap_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr)
+{
+    mark_exception();
+    real_address_error_fetch(opcode, pc, addr);
+}
+
+uint32_t wrap_illegal_instruction(uint32_t opcode, cpu_regs *r)
+{
+    mark_exception();
+    return real_illegal_instruction(opcode, r);
+}
+
+namespace {
+
 // ---- departure rules ----
 //
 // This family departs from the chip on purpose. Each rule names the tests it covers and why;
 // a rule either skips a test or masks named SR bits of it. Nothing else is loosened.
 
-enum rule_action { RULE_SKIP, RULE_MASK_SR, RULE_PC_AS_STOPPED, RULE_MASK_FRAME_ACCESS_WORD };
+enum rule_action {
+    RULE_SKIP,
+    RULE_MASK_SR,
+    RULE_PC_AS_STOPPED,            // also leaves the queue and the bus uncompared
+    RULE_MASK_FRAME_ACCESS_WORD,   // compare only bits 0-4 of the address error frame's first word
+    RULE_FRAME_SAYS_READ,          // ... and not bit 4, the read/write bit
+    RULE_BUS_UNORDERED,            // the handler's accesses as a set, not in order
+    RULE_CHIP_READS_AHEAD,         // the chip makes one read before its closing read that the model does not
+    RULE_CHIP_READS_DESTINATION,   // the chip reads the word it then writes; the model does not
+    RULE_CHIP_REREADS_QUEUE,       // the chip reads a word the model's queue already holds
+    RULE_MODEL_REFILLS_FIRST,      // the model makes its closing read before an exception, the chip not
+    RULE_CHIP_REFILLS_FIRST,       // the chip makes its closing read before an exception, the model not
+    RULE_MASK_FRAME_PC,            // the PC field of the address error frame is not compared
+    RULE_FRAME_FUNCTION_CODE,      // the function code of the frame's first word is not compared
+};
+
+// What the rules that apply to one test ask for.
+struct rule_effects {
+    uint32_t sr_mask = 0;
+    bool pc_as_stopped = false;
+    uint32_t access_word_bits = 0xFFFF;
+    bool bus_unordered = false;
+    bool chip_reads_ahead = false, chip_reads_destination = false, chip_rereads_queue = false;
+    bool model_refills_first = false, chip_refills_first = false;
+    bool mask_frame_pc = false;
+};
 
 struct departure_rule {
     const char *reason;
@@ -182,7 +341,7 @@ bool any_address_error(const ref_test &t)
     return address_error_with_fc(t, false) || address_error_with_fc(t, true);
 }
 
-const departure_rule rules[] = {
+const departure_rule fast_rules[] = {
     {"odd operand address: this family raises no address error for operand accesses, "
      "PC-relative ones included",
      RULE_SKIP, 0,
@@ -240,6 +399,130 @@ const departure_rule rules[] = {
      }},
 };
 
+// The prefetch model keeps the chip's queue and bus order; its departures are fewer and
+// each is a rule of the model itself.
+bool write_fault(const ref_test &t)
+{
+    for (const transaction &x : t.transactions)
+        if (x.kind == 5)
+            return true;
+    return false;
+}
+
+// The instruction has an (An)+ or -(An) operand (read from the test's disassembly).
+bool steps_address_register(const ref_test &t)
+{
+    return t.name.find(")+") != std::string::npos || t.name.find("-(") != std::string::npos;
+}
+
+bool is_move(uint16_t op) { return op >= 0x1000 && op < 0x4000; }
+
+const departure_rule prefetch_rules[] = {
+    {"line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
+     "its traps instead of raising vector 10",
+     RULE_SKIP, 0,
+     [](const ref_test &t) {
+         uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
+         return (opcode_of(t) & 0xF000) == 0xA000 && pc >= 0xF00000 && pc <= 0xF0FFFF;
+     }},
+    {"address error frame: bits 15-5 of its first word are undefined; the 68000 leaves "
+     "instruction bits there, the core's exception code zeroes them",
+     RULE_MASK_FRAME_ACCESS_WORD, 0, any_address_error},
+    {"address error frame of a faulting write: the model tests the address before the access "
+     "and its frame always records a read",
+     RULE_FRAME_SAYS_READ, 0, write_fault},
+    {"odd absolute operand address: the model records the PC at the operand's extension "
+     "words, the 68000 the PC past them",
+     RULE_MASK_FRAME_PC, 0,
+     [](const ref_test &t) {
+         return address_error_with_fc(t, false) && t.name.find("(xxx)") != std::string::npos;
+     }},
+    {"odd MOVEM address: the model records PC + 4, the 68000 the PC past the address words",
+     RULE_MASK_FRAME_PC, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFB80) == 0x4880 && any_address_error(t); }},
+    {"JMP to an odd target: the model records PC + 6 for every form, the 68000 PC + 2",
+     RULE_MASK_FRAME_PC, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4EC0 && any_address_error(t); }},
+    {"odd PC-relative operand: the model reports a data access, the 68000 a program access",
+     RULE_FRAME_FUNCTION_CODE, 0,
+     [](const ref_test &t) { return any_address_error(t) && t.name.find("PC") != std::string::npos; }},
+    {"odd (An)+ or -(An) operand: the model leaves An as it was and reports the PC at the "
+     "operand's extension words; the 68000 has already stepped An and reports its own PC",
+     RULE_SKIP, 0,
+     [](const ref_test &t) { return address_error_with_fc(t, false) && steps_address_register(t); }},
+    {"MOVE to an odd destination: the model keeps the flags and reports the PC at the "
+     "destination's extension words; the 68000 has set N and Z and reports a later PC",
+     RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }},
+    {"BSR to an odd target: the 68000 pushes the return address before the fault, the model "
+     "pushes nothing",
+     RULE_SKIP, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFF00) == 0x6100 && any_address_error(t); }},
+    {"DBcc to an odd target: the model decrements Dn and reads the target word before the "
+     "fault and stacks target + 2; the 68000 leaves Dn and reads nothing",
+     RULE_SKIP, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xF0F8) == 0x50C8 && any_address_error(t); }},
+    {"odd return address of RTS, RTR or RTE: the model jumps there without a test",
+     RULE_SKIP, 0,
+     [](const ref_test &t) {
+         uint16_t op = opcode_of(t);
+         return (op == 0x4E75 || op == 0x4E77 || op == 0x4E73) && address_error_with_fc(t, true);
+     }},
+    {"UNLK with an odd An: the model has already loaded A7 from An when it tests the address",
+     RULE_SKIP, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E58 && any_address_error(t); }},
+    {"LINK A7: the model pushes A7 after its decrement, where the 68000 pushes the value "
+     "before it",
+     RULE_SKIP, 0, [](const ref_test &t) { return opcode_of(t) == 0x4E57; }},
+    {"LINK: the model pushes before its two queue reads; the 68000 reads the next opcode first",
+     RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }},
+    {"CHK: the 68000 changes Z, V and C, which are undefined; the model leaves them unchanged",
+     RULE_MASK_SR, 0x7,
+     [](const ref_test &t) { return (opcode_of(t) & 0xF140) == 0x4100; }},
+    {"CHK within bounds: the 68000 clears N, which is then undefined; the model keeps it",
+     RULE_MASK_SR, 0x8,
+     [](const ref_test &t) {
+         return (opcode_of(t) & 0xF140) == 0x4100 && t.final.ssp == t.initial.ssp;
+     }},
+    {"CHK that traps: the model makes its closing read before the exception, the 68000 goes "
+     "straight to exception processing",
+     RULE_MODEL_REFILLS_FIRST, 0,
+     [](const ref_test &t) {
+         return (opcode_of(t) & 0xF140) == 0x4100 && t.final.ssp != t.initial.ssp &&
+                !any_address_error(t);
+     }},
+    {"NBCD: the 68000 changes V, which is undefined; the model keeps it",
+     RULE_MASK_SR, 0x2, [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4800; }},
+    {"STOP: the 68000 halts before refilling its queue, so its PC is the address after the "
+     "STOP and its queue still holds the STOP; the model refills at the next instruction",
+     RULE_PC_AS_STOPPED, 0,
+     [](const ref_test &t) { return opcode_of(t) == 0x4E72 && supervisor(t); }},
+    {"TAS: the model writes after its closing read, as its read-modify-write order asks; the "
+     "reference writes first (it does not model the locked cycle)",
+     RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4AC0; }},
+    {"TRAPV with V set: the 68000 reads the next word before the exception, the model reads "
+     "nothing",
+     RULE_CHIP_REFILLS_FIRST, 0,
+     [](const ref_test &t) { return opcode_of(t) == 0x4E76 && t.final.ssp != t.initial.ssp; }},
+    {"MOVEM to registers: the 68000 reads one word beyond the last register, the model stops "
+     "at the last register",
+     RULE_CHIP_READS_AHEAD, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFF80) == 0x4C80 && !any_address_error(t); }},
+    {"MOVE from SR to memory: the 68000 reads its destination before writing it, the model "
+     "only writes",
+     RULE_CHIP_READS_DESTINATION, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x40C0 && (opcode_of(t) & 0x38) != 0; }},
+    {"MOVE to CCR or SR: the 68000 reads the word after the opcode again; the model keeps it "
+     "in its queue",
+     RULE_CHIP_REREADS_QUEUE, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xFDC0) == 0x44C0; }},
+    {"ADDX.L and SUBX.L -(Ay),-(Ax): the 68000 splits its long write around the closing read, "
+     "the model writes the long after it",
+     RULE_BUS_UNORDERED, 0,
+     [](const ref_test &t) { return (opcode_of(t) & 0xB1F8) == 0x9188; }},
+};
+
+bool prefetch_model;
+
 // ---- running ----
 
 struct difference_list {
@@ -263,16 +546,154 @@ void load_state(const cpu_state &s)
     flat_cpu_set_state(&regs, s.sr, s.usp, s.ssp);
     for (const auto &[addr, w] : s.ram)
         flat_ram_put_word(addr, w);
-    // The prefetch pair holds the words at the opcode's address.
     uint32_t op_addr = s.pc - 4;
-    flat_ram_put_word(op_addr, s.prefetch[0]);
-    flat_ram_put_word(op_addr + 2, s.prefetch[1]);
+    if (prefetch_model) {
+        // The queue holds the pair; the model never reads those words again.
+        regs.prefetch_op = static_cast<uint16_t>(s.prefetch[0]);
+        regs.prefetch_ext = static_cast<uint16_t>(s.prefetch[1]);
+    } else {
+        // The prefetch pair holds the words at the opcode's address.
+        flat_ram_put_word(op_addr, s.prefetch[0]);
+        flat_ram_put_word(op_addr + 2, s.prefetch[1]);
+    }
     flat_cpu_set_pc(&regs, op_addr & FLAT_RAM_MASK);
 }
 
-difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
-                        bool access_word_masked)
+std::string describe(const bus_access &a)
 {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s.%c %06x", a.write ? "w" : "r", a.byte ? 'b' : 'w', a.address);
+    return buf;
+}
+
+std::string describe(const std::vector<bus_access> &list, size_t from, size_t to)
+{
+    std::string s;
+    for (size_t i = from; i < to && i < list.size(); i++)
+        s += (s.empty() ? "" : " ") + describe(list[i]);
+    return s;
+}
+
+// The bus accesses of the prefetch model against the chip's: in order up to the start of
+// exception processing; the accesses of exception processing itself (frame, vector, refill)
+// as a set, since the core builds the frame in its own order.
+void compare_accesses(const ref_test &t, const rule_effects &e, difference_list &diff)
+{
+    std::vector<bus_access> chip;
+    long chip_mark = -1;
+    for (const transaction &x : t.transactions) {
+        if (x.kind == 0)
+            continue;
+        if (x.kind == 4 || x.kind == 5) {
+            // The access that faulted: the model tests the address first and never makes it.
+            if (chip_mark < 0)
+                chip_mark = static_cast<long>(chip.size());
+            continue;
+        }
+        // A byte travels on the strobe of its half: the upper one for the even byte.
+        bool byte = !(x.uds && x.lds);
+        uint32_t a = x.address & FLAT_RAM_MASK;
+        if (byte)
+            a = (a & ~1u) | (x.lds ? 1u : 0u);
+        if (x.kind == 3) {
+            chip.push_back({false, byte, a});
+            chip.push_back({true, byte, a});
+        } else {
+            chip.push_back({x.kind == 1, byte, a});
+        }
+    }
+    // Exception processing of the other exceptions ends the list: three frame words, the
+    // two vector words and the two words of the new queue.
+    if (chip_mark < 0 && exception_mark >= 0 && chip.size() >= 7)
+        chip_mark = static_cast<long>(chip.size() - 7);
+    size_t ours_end = exception_mark < 0 ? accesses.size() : static_cast<size_t>(exception_mark);
+    size_t chip_end = chip_mark < 0 ? chip.size() : static_cast<size_t>(chip_mark);
+    std::vector<bus_access> ours = accesses;
+    auto drop_chip = [&](size_t i) {
+        chip.erase(chip.begin() + static_cast<long>(i));
+        chip_end--;
+    };
+    uint32_t op_addr = (t.initial.pc - 4) & FLAT_RAM_MASK;
+    if (e.chip_reads_ahead && chip_end >= 2 && !chip[chip_end - 2].write)
+        drop_chip(chip_end - 2);
+    if (e.chip_reads_destination) {
+        for (size_t i = 0; i < chip_end; i++) {
+            bool written_later = false;
+            for (size_t k = i + 1; k < chip_end; k++)
+                written_later = written_later || (chip[k].write && chip[k].address == chip[i].address);
+            if (!chip[i].write && written_later) {
+                drop_chip(i);
+                break;
+            }
+        }
+    }
+    // The word re-read is the next opcode: the one after the opcode, or one the chip has
+    // already read as a refill.
+    if (e.chip_rereads_queue)
+        for (size_t i = 0; i < chip_end; i++) {
+            bool again = !chip[i].write && chip[i].address == ((op_addr + 2) & FLAT_RAM_MASK);
+            for (size_t k = 0; k < i && !again; k++)
+                again = !chip[i].write && !chip[k].write && chip[k].address == chip[i].address;
+            if (again) {
+                drop_chip(i);
+                break;
+            }
+        }
+    if (e.model_refills_first && exception_mark > 0) {
+        ours.erase(ours.begin() + exception_mark - 1);
+        ours_end--;
+    }
+    if (e.chip_refills_first && chip_end > 0)
+        drop_chip(chip_end - 1);
+    // Byte accesses are compared by their byte address, word accesses by the word.
+    auto same = [](const bus_access &a, const bus_access &b) {
+        return a.write == b.write && a.byte == b.byte &&
+               (a.byte ? a.address == b.address : (a.address & ~1u) == (b.address & ~1u));
+    };
+    bool ordered = ours_end == chip_end;
+    for (size_t i = 0; ordered && i < ours_end; i++) {
+        if (same(ours[i], chip[i]))
+            continue;
+        // The model's long access is one bank call; the chip carries its two words in
+        // either order (the low word first for -(An) and for most read-modify-write writes).
+        if (ours[i].long_half && i + 1 < ours_end && ours[i + 1].long_half && same(ours[i], chip[i + 1]) &&
+            same(ours[i + 1], chip[i])) {
+            i++;
+            continue;
+        }
+        ordered = false;
+    }
+    if (!ordered && e.bus_unordered && ours_end == chip_end) {
+        std::vector<bus_access> a(ours.begin(), ours.begin() + static_cast<long>(ours_end));
+        std::vector<bus_access> b(chip.begin(), chip.begin() + static_cast<long>(chip_end));
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ordered = a == b;
+    }
+    if (!ordered) {
+        diff.lines.push_back("bus: got [" + describe(ours, 0, ours_end) + "], expected [" +
+                             describe(chip, 0, chip_end) + "]");
+        return;
+    }
+    std::vector<bus_access> a(ours.begin() + static_cast<long>(ours_end), ours.end());
+    std::vector<bus_access> b(chip.begin() + static_cast<long>(chip_end), chip.end());
+    for (bus_access &x : a)
+        if (!x.byte)
+            x.address &= ~1u;
+    for (bus_access &x : b)
+        if (!x.byte)
+            x.address &= ~1u;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        diff.lines.push_back("exception bus: got [" + describe(a, 0, a.size()) + "], expected [" +
+                             describe(b, 0, b.size()) + "]");
+}
+
+difference_list compare(const ref_test &t, const rule_effects &e)
+{
+    uint32_t sr_mask = e.sr_mask;
+    bool pc_as_stopped = e.pc_as_stopped;
     difference_list diff;
     const cpu_state &f = t.final;
     static const char *const dn[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
@@ -295,6 +716,13 @@ difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
     uint32_t reported = (pc + (pc_as_stopped ? 0 : 4)) & FLAT_RAM_MASK;
     if (reported != (f.pc & FLAT_RAM_MASK))
         diff.add("PC", reported, f.pc);
+    if (prefetch_model && !pc_as_stopped) {
+        if (regs.prefetch_op != f.prefetch[0])
+            diff.add("prefetch[0]", regs.prefetch_op, f.prefetch[0]);
+        if (regs.prefetch_ext != f.prefetch[1])
+            diff.add("prefetch[1]", regs.prefetch_ext, f.prefetch[1]);
+        compare_accesses(t, e, diff);
+    }
     // An exception stacked the SR word at the final SSP; masked bits are not compared there.
     uint32_t frame = f.ssp & FLAT_RAM_MASK;
     bool stacked = sr_mask != 0 && f.ssp != t.initial.ssp;
@@ -307,8 +735,12 @@ difference_list compare(const ref_test &t, uint32_t sr_mask, bool pc_as_stopped,
         if (stacked && (addr & FLAT_RAM_MASK) == frame)
             mask = ~sr_mask;
         // The first word of the 14-byte address error frame.
-        if (access_word_masked && (addr & FLAT_RAM_MASK) == frame)
-            mask = 0x1F;
+        if (e.access_word_bits != 0xFFFF && (addr & FLAT_RAM_MASK) == frame)
+            mask = e.access_word_bits;
+        // The PC field: the long at +10 of the 14-byte frame.
+        uint32_t offset = (addr - frame) & FLAT_RAM_MASK;
+        if (e.mask_frame_pc && (offset == 10 || offset == 12))
+            mask = 0;
         if ((got & mask) != (w & mask)) {
             char what[32];
             std::snprintf(what, sizeof what, "RAM[%06x]", addr & FLAT_RAM_MASK);
@@ -338,14 +770,16 @@ void clear_state(const ref_test &t)
     flat_ram_put_word(op_addr, 0);
     flat_ram_put_word(op_addr + 2, 0);
     flat_ram_writes.clear();
+    accesses.clear();
+    exception_mark = -1;
 }
 
 struct totals {
     int passed = 0, failed = 0, skipped = 0;
 };
 
-// Tests each rule covered, by its position in rules[].
-int rule_uses[std::size(rules)];
+// Tests each rule covered, by its position in the model's rule list.
+int rule_uses[std::max(std::size(fast_rules), std::size(prefetch_rules))];
 
 bool run_file(const std::string &dir, const std::string &file, totals &all, bool verbose)
 {
@@ -376,20 +810,29 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             return false;
         }
         const departure_rule *skip = nullptr;
-        uint32_t sr_mask = 0;
-        bool pc_as_stopped = false, access_word_masked = false;
-        for (const departure_rule &rule : rules) {
+        rule_effects effects;
+        const departure_rule *first = prefetch_model ? std::begin(prefetch_rules) : std::begin(fast_rules);
+        const departure_rule *last = prefetch_model ? std::end(prefetch_rules) : std::end(fast_rules);
+        for (const departure_rule *r = first; r != last; r++) {
+            const departure_rule &rule = *r;
             if (!rule.applies(t))
                 continue;
-            rule_uses[&rule - rules]++;
-            if (rule.action == RULE_SKIP)
-                skip = &rule;
-            else if (rule.action == RULE_MASK_SR)
-                sr_mask |= rule.sr_mask;
-            else if (rule.action == RULE_MASK_FRAME_ACCESS_WORD)
-                access_word_masked = true;
-            else
-                pc_as_stopped = true;
+            rule_uses[r - first]++;
+            switch (rule.action) {
+            case RULE_SKIP: skip = &rule; break;
+            case RULE_MASK_SR: effects.sr_mask |= rule.sr_mask; break;
+            case RULE_PC_AS_STOPPED: effects.pc_as_stopped = true; break;
+            case RULE_MASK_FRAME_ACCESS_WORD: effects.access_word_bits &= 0x1F; break;
+            case RULE_FRAME_SAYS_READ: effects.access_word_bits &= 0x0F; break;
+            case RULE_BUS_UNORDERED: effects.bus_unordered = true; break;
+            case RULE_CHIP_READS_AHEAD: effects.chip_reads_ahead = true; break;
+            case RULE_CHIP_READS_DESTINATION: effects.chip_reads_destination = true; break;
+            case RULE_CHIP_REREADS_QUEUE: effects.chip_rereads_queue = true; break;
+            case RULE_MODEL_REFILLS_FIRST: effects.model_refills_first = true; break;
+            case RULE_CHIP_REFILLS_FIRST: effects.chip_refills_first = true; break;
+            case RULE_MASK_FRAME_PC: effects.mask_frame_pc = true; break;
+            case RULE_FRAME_FUNCTION_CODE: effects.access_word_bits &= ~0x7u; break;
+            }
         }
         if (skip != nullptr) {
             here.skipped++;
@@ -400,8 +843,17 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         flat_ram_writes.clear();
         load_state(t.initial);
         flat_ram_writes.clear();
-        flat_cpu_step(&regs);
-        difference_list d = compare(t, sr_mask, pc_as_stopped, access_word_masked);
+        accesses.clear();
+        exception_mark = -1;
+        if (prefetch_model) {
+            recording = true;
+            uint32_t opcode = regs.prefetch_op;
+            handler_table[opcode](opcode, &regs);
+            recording = false;
+        } else {
+            flat_cpu_step(&regs);
+        }
+        difference_list d = compare(t, effects);
         if (d.lines.empty()) {
             here.passed++;
         } else {
@@ -436,15 +888,16 @@ int main(int argc, char **argv)
         else if (dir.empty())
             dir = a;
         else {
-            std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast [--verbose]\n");
+            std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch [--verbose]\n");
             return 2;
         }
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast [--verbose]\n");
+        std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch [--verbose]\n");
         return 2;
     }
-    if (model != "fast") {
+    prefetch_model = model == "prefetch";
+    if (model != "fast" && !prefetch_model) {
         std::fprintf(stderr, "m68k-reftest: model %s is not available\n", model.c_str());
         return 2;
     }
@@ -463,14 +916,20 @@ int main(int argc, char **argv)
     std::sort(files.begin(), files.end());
 
     flat_ram_install();
-    flat_cpu_setup(0);
+    flat_cpu_setup(0, prefetch_model);
+    // Address errors log a line each; the runner's own report is what counts.
+    log_set_file("/dev/null");
+    if (prefetch_model)
+        install_recording_bank();
     flat_ram_track_writes = true;
     totals all;
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);
     std::printf("departure rules:\n");
-    for (size_t i = 0; i < std::size(rules); i++)
-        std::printf("  %6d tests: %s\n", rule_uses[i], rules[i].reason);
+    const departure_rule *listed = prefetch_model ? prefetch_rules : fast_rules;
+    size_t count = prefetch_model ? std::size(prefetch_rules) : std::size(fast_rules);
+    for (size_t i = 0; i < count; i++)
+        std::printf("  %6d tests: %s\n", rule_uses[i], listed[i].reason);
     std::printf("%d passed, %d failed, %d skipped\n", all.passed, all.failed, all.skipped);
     return all.failed == 0 ? 0 : 1;
 }

@@ -17,3 +17,10 @@ bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &o
 
 // Statements that every generated handler file of the generic family starts with.
 extern const char *const generic_prologue;
+
+// The 68000 prefetch-model family of op_table_000_pf: answers false for a leader or level it
+// does not cover.
+bool prefetch_write(uint32_t opcode, const instr &rec, int level, handler_code &out);
+
+// Statements that every generated handler file starts with for the prefetch family.
+extern const char *const prefetch_prologue;

@@ -1,0 +1,65 @@
+// The 68000 prefetch model's bus and queue discipline, on top of the shared operation layer.
+//
+// The model keeps the chip's two-word prefetch queue in cpu_regs: prefetch_op holds the word
+// at the instruction's PC (the opcode being executed), prefetch_ext the word after it. Every
+// instruction word is read through the memory banks exactly once, as a refill of that queue;
+// handlers never read the instruction stream through pc_host, which only carries the PC.
+// Word and long data addresses are tested for bit 0 by the handlers before the access.
+#pragma once
+#include <cstdint>
+
+#include "cpu-handlers/cpu_ops.h"
+#include "cpu_muldiv.h"
+#include "exceptions.h"
+
+// Data accesses: one bank call each, a long operand being one long call.
+struct prefetch_access {
+    static uint32_t read_byte(uint32_t a) { return get_byte(a); }
+    static uint32_t read_word(uint32_t a) { return get_word(a); }
+    static uint32_t read_long(uint32_t a) { return get_long(a); }
+    static void write_byte(uint32_t a, uint32_t v) { put_byte(a, v); }
+    static void write_word(uint32_t a, uint32_t v) { put_word(a, v); }
+    static void write_long(uint32_t a, uint32_t v) { put_long(a, v); }
+    static uint8_t *translate(uint32_t a) { return get_host_pointer(a); }
+};
+
+// Takes the extension word at pc + off, which the queue holds in prefetch_ext, and refills
+// prefetch_ext with the word after it.
+inline uint32_t pf_take(cpu_regs *r, uint32_t pc, int off)
+{
+    uint32_t w = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(get_word(pc + static_cast<uint32_t>(off) + 2));
+    return w;
+}
+
+// Closing refill of an instruction of len bytes: the queued word at pc + len becomes the next
+// opcode and the word after it is read.
+inline void pf_close(cpu_regs *r, uint32_t pc, int len)
+{
+    r->prefetch_op = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(get_word(pc + static_cast<uint32_t>(len) + 2));
+}
+
+// Refill at a flow target: the target word fills both queue words, then the word after it.
+inline void pf_target_refill(cpu_regs *r, uint32_t target)
+{
+    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(get_word(target));
+    r->prefetch_ext = static_cast<uint16_t>(get_word(target + 2));
+}
+
+// Absolute transfer: pc and both host pointers move to the target.
+inline void pf_jump(cpu_regs *r, uint32_t target)
+{
+    r->pc = target;
+    r->pc_host = r->pc_host_base = get_host_pointer(target);
+}
+
+// DIVU.W/DIVS.W of the model: N, Z, V and C are cleared first, so a zero divisor leaves them
+// all clear. Answers false for a zero divisor, with Dn unchanged.
+template <bool SIGNED> inline bool pf_divide(cpu_regs *r, uint32_t s, uint32_t reg)
+{
+    r->cc_flags = 0;
+    if ((s & 0xFFFF) == 0)
+        return false;
+    return alu_div<SIGNED>(r, s, reg);
+}

@@ -1,0 +1,1195 @@
+// Back end of the 68000 prefetch-model family (op_table_000_pf): one straight-line handler per
+// group leader that keeps the two-word prefetch queue, reads every instruction word once as a
+// refill, tests word and long data addresses for bit 0 before the access, and returns the
+// fixed figure of its bus words.
+//
+// The common order of an instruction of L bytes: for each operand in instruction order (the
+// source first) its extension words with their refills, its address, the odd-address test,
+// the read, the register update of (An)+ and -(An); then the closing refill; then the write of
+// a read-modify-write destination. MOVE writes before the closing refill (after it for a
+// -(An) destination). The figure is 4 cycles per bus word moved (a long moves two), plus 2
+// per -(An) operand and per indexed address, with the departures each emitter states.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "gen_backend.h"
+#include "readcpu.h"
+
+const char *const prefetch_prologue =
+    "#include \"cpu-handlers/cpu_prefetch.h\"\n\n"
+    "namespace {\nusing P = prefetch_access;\n}\n\n";
+
+namespace {
+
+enum {
+    M_OR = 1, M_AND = 2, M_EOR = 3, M_ORSR = 4, M_ANDSR = 5, M_EORSR = 6, M_SUB = 7, M_SUBA = 8,
+    M_SUBX = 9, M_SBCD = 10, M_ADD = 11, M_ADDA = 12, M_ADDX = 13, M_ABCD = 14, M_NEG = 15,
+    M_NEGX = 16, M_NBCD = 17, M_CLR = 18, M_NOT = 19, M_TST = 20, M_BTST = 21, M_BCHG = 22,
+    M_BCLR = 23, M_BSET = 24, M_CMP = 25, M_CMPM = 26, M_CMPA = 27, M_MVPRM = 28, M_MVPMR = 29,
+    M_MOVE = 30, M_MOVEA = 31, M_MVSR2 = 32, M_MV2SR = 33, M_SWAP = 34, M_EXG = 35, M_EXT = 36,
+    M_MVMEL = 37, M_MVMLE = 38, M_TRAP = 39, M_MVR2USP = 40, M_MVUSP2R = 41, M_RESET = 42,
+    M_NOP = 43, M_STOP = 44, M_RTE = 45, M_RTD = 46, M_LINK = 47, M_UNLK = 48, M_RTS = 49,
+    M_TRAPV = 50, M_RTR = 51, M_JSR = 52, M_JMP = 53, M_BSR = 54, M_BCC = 55, M_LEA = 56,
+    M_PEA = 57, M_DBCC = 58, M_SCC = 59, M_DIVU = 60, M_DIVS = 61, M_MULU = 62, M_MULS = 63,
+    M_ASR = 64, M_ROXR = 71, M_ASRW = 72, M_ROXRW = 79, M_CHK = 80, M_TAS = 98
+};
+
+const char *const size_names[] = {"SZ_B", "SZ_W", "SZ_L"};
+
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char *fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
+
+struct operand {
+    int mode = NoOperand;
+    int size = 0;
+    int off = 0;      // offset of its first extension word from the opcode
+    std::string reg;  // expression of its register number
+};
+
+int ext_length(int mode, int size)
+{
+    switch (mode) {
+    case Ad16: case Ad8r: case absw: case PC16: case PC8r: case ImmW: return 2;
+    case absl: case ImmL: return 4;
+    case Immd: return size == 2 ? 4 : 2;
+    default: return 0;
+    }
+}
+
+bool is_memory(int mode) { return mode >= Aind && mode <= PC8r; }
+
+std::string reg_expr(int shift)
+{
+    if (shift == 0)
+        return "(opcode & 7)";
+    if (shift == 9)
+        return "((opcode >> 9) & 7)";
+    return "0";
+}
+
+// Placeholder for the handler's figure in its early returns, replaced when the body is done.
+const char *const TIME = "@TIME@";
+
+struct pf_generator {
+    uint32_t opcode;
+    const instr &rec;
+    handler_code &out;
+    std::string text;
+    operand src, dst;
+    int len = 2;
+    int sz = 0;
+    int words = 0;   // bus words the main path moves
+    int extra = 0;   // cycles beyond 4 per word
+    int tmp = 0;
+
+    pf_generator(uint32_t op, const instr &r, handler_code &o) : opcode(op), rec(r), out(o)
+    {
+        sz = rec.size;
+        int off = 2;
+        if (rec.has_source) {
+            src.mode = rec.source_mode;
+            src.size = sz;
+            src.off = off;
+            src.reg = reg_expr(rec.source_shift);
+            off += ext_length(rec.source_mode, sz);
+        }
+        if (rec.has_dest) {
+            dst.mode = rec.dest_mode;
+            dst.size = sz;
+            dst.off = off;
+            dst.reg = reg_expr(rec.dest_shift);
+            off += ext_length(rec.dest_mode, sz);
+        }
+        len = off;
+    }
+
+    void line(const std::string &s) { text += "    " + s + "\n"; }
+    std::string fresh(const char *base) { return format("%s%d", base, tmp++); }
+    static const char *szn(int s) { return size_names[s]; }
+
+    // The word at pc + off taken from the queue, followed by its refill.
+    std::string take(int off)
+    {
+        std::string v = fresh("w");
+        line(format("uint32_t %s = pf_take(regs, pc, %d);", v.c_str(), off));
+        words++;
+        return v;
+    }
+
+    void close(int length)
+    {
+        line(format("pf_close(regs, pc, %d);", length));
+        words++;
+    }
+
+    // Takes the operand's extension words and forms its address; answers the variable. The
+    // brief extension word's address costs 2 cycles unless indexed_free.
+    std::string address(const operand &o, bool indexed_free = false)
+    {
+        std::string a = fresh("a");
+        switch (o.mode) {
+        case Aind: case Aipi:
+            line(format("uint32_t %s = areg(regs, %s);", a.c_str(), o.reg.c_str()));
+            break;
+        case Apdi:
+            line(format("uint32_t %s = areg(regs, %s) - ea_step<%s>(%s);", a.c_str(), o.reg.c_str(),
+                        szn(o.size), o.reg.c_str()));
+            break;
+        case Ad16: {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = areg(regs, %s) + sext16(%s);", a.c_str(), o.reg.c_str(), w.c_str()));
+            break;
+        }
+        case Ad8r: {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = ea_brief_extension(regs->regs, areg(regs, %s), static_cast<uint16_t>(%s));",
+                        a.c_str(), o.reg.c_str(), w.c_str()));
+            if (!indexed_free)
+                extra += 2;
+            break;
+        }
+        case absw: {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = sext16(%s);", a.c_str(), w.c_str()));
+            break;
+        }
+        case absl: {
+            std::string hi = take(o.off);
+            std::string lo = take(o.off + 2);
+            line(format("uint32_t %s = (%s << 16) | %s;", a.c_str(), hi.c_str(), lo.c_str()));
+            break;
+        }
+        case PC16: {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = pc + %d + sext16(%s);", a.c_str(), o.off, w.c_str()));
+            break;
+        }
+        case PC8r: {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = ea_brief_extension(regs->regs, pc + %d, static_cast<uint16_t>(%s));",
+                        a.c_str(), o.off, w.c_str()));
+            if (!indexed_free)
+                extra += 2;
+            break;
+        }
+        default:
+            break;
+        }
+        return a;
+    }
+
+    // Odd-address test of a word or long operand: the PC value is where the operand's
+    // extension words begin.
+    void odd_test(int size, const std::string &a, int pc_off)
+    {
+        if (size == 0)
+            return;
+        line(format("if (%s & 1) {", a.c_str()));
+        line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + %d, %s);", pc_off, a.c_str()));
+        line(format("    return cycles(%s);", TIME));
+        line("}");
+    }
+
+    void reg_update(const operand &o, const std::string &a)
+    {
+        if (o.mode == Aipi)
+            line(format("areg(regs, %s) = %s + ea_step<%s>(%s);", o.reg.c_str(), a.c_str(), szn(o.size),
+                        o.reg.c_str()));
+        else if (o.mode == Apdi)
+            line(format("areg(regs, %s) = %s;", o.reg.c_str(), a.c_str()));
+    }
+
+    int access_words(int size) const { return size == 2 ? 2 : 1; }
+
+    std::string read(int size, const std::string &a)
+    {
+        std::string v = fresh("m");
+        line(format("uint32_t %s = mem_read<P, %s>(%s);", v.c_str(), szn(size), a.c_str()));
+        words += access_words(size);
+        return v;
+    }
+
+    void write(int size, const std::string &a, const std::string &v)
+    {
+        line(format("mem_write<P, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
+        words += access_words(size);
+    }
+
+    // An immediate operand taken from the queue; a byte is the low half of its word.
+    std::string immediate(const operand &o)
+    {
+        std::string v = fresh("i");
+        if (o.size == 2) {
+            std::string hi = take(o.off);
+            std::string lo = take(o.off + 2);
+            line(format("uint32_t %s = (%s << 16) | %s;", v.c_str(), hi.c_str(), lo.c_str()));
+        } else {
+            std::string w = take(o.off);
+            line(format("uint32_t %s = %s & size_mask<%s>();", v.c_str(), w.c_str(), szn(o.size)));
+        }
+        return v;
+    }
+
+    // Value of a source operand, fetched in full: extension words, address, odd test, read,
+    // register update. Zero-extended at its size.
+    std::string fetch_source(const operand &o)
+    {
+        switch (o.mode) {
+        case Dreg: {
+            std::string v = fresh("s");
+            line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", v.c_str(), o.reg.c_str(), szn(o.size)));
+            return v;
+        }
+        case Areg: {
+            std::string v = fresh("s");
+            line(format("uint32_t %s = areg(regs, %s) & size_mask<%s>();", v.c_str(), o.reg.c_str(), szn(o.size)));
+            return v;
+        }
+        case Immd:
+            return immediate(o);
+        case ImmQ: {
+            std::string v = fresh("q");
+            line(format("uint32_t %s = static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7]);", v.c_str()));
+            return v;
+        }
+        default: {
+            std::string a = address(o);
+            if (o.mode == Apdi)
+                extra += 2;
+            odd_test(o.size, a, o.off);
+            std::string v = read(o.size, a);
+            reg_update(o, a);
+            return v;
+        }
+        }
+    }
+
+    void privilege_check()
+    {
+        out.privileged = 1;
+        line("if (!regs->s) {");
+        line("    take_exception(8, regs, 0);");
+        line(format("    return cycles(%s);", TIME));
+        line("}");
+    }
+
+    void finish(int figure, int advance)
+    {
+        if (advance != 0)
+            line(format("regs->pc_host += %d;", advance));
+        line(format("return cycles(%d);", figure));
+        std::string t = std::to_string(figure);
+        for (size_t p; (p = text.find(TIME)) != std::string::npos;)
+            text.replace(p, std::string(TIME).size(), t);
+        out.figure = figure;
+        out.body = text;
+    }
+
+    int rule_figure() const { return 4 * words + extra; }
+
+    bool gen_move();
+    bool gen_alu();
+    bool gen_pair();
+    bool gen_unary();
+    bool gen_shift();
+    bool gen_bit();
+    bool gen_muldiv();
+    bool gen_chk();
+    bool gen_branch();
+    bool gen_flow();
+    bool gen_status();
+    bool gen_movem();
+    bool gen_misc();
+    bool run();
+};
+
+// MOVE, MOVEA and MOVEQ.
+bool pf_generator::gen_move()
+{
+    if (rec.mnemonic_id == M_MOVE && rec.source_mode == ImmQ) {
+        close(2);
+        line("uint32_t v = sext8(opcode);");
+        line("dreg(regs, (opcode >> 9) & 7) = v;");
+        line("flags_nz<SZ_L>(regs, v);");
+        finish(rule_figure(), 2);
+        return true;
+    }
+    bool movea = rec.mnemonic_id == M_MOVEA;
+    // Byte immediates cost 4 cycles more, as the other byte-immediate forms do.
+    if (src.mode == Immd && sz == 0)
+        extra += 4;
+    std::string v = fetch_source(src);
+    std::string flags = movea ? "" : format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str());
+    if (dst.mode == Dreg || dst.mode == Areg) {
+        close(len);
+        if (movea)
+            line(format("areg(regs, %s) = sext<%s>(%s);", dst.reg.c_str(), szn(sz), v.c_str()));
+        else
+            line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), v.c_str()));
+    } else if (dst.mode == Apdi) {
+        // The predecrement of a MOVE destination costs nothing; the closing refill comes
+        // before the write.
+        std::string a = address(dst);
+        odd_test(sz, a, dst.off);
+        reg_update(dst, a);
+        close(len);
+        write(sz, a, v);
+    } else if (dst.mode == absl && is_memory(src.mode)) {
+        // From a memory source the refill after the address's low word follows the write.
+        std::string hi = take(dst.off);
+        std::string a = fresh("a");
+        line(format("uint32_t %s = (%s << 16) | regs->prefetch_ext;", a.c_str(), hi.c_str()));
+        odd_test(sz, a, dst.off);
+        write(sz, a, v);
+        line(format("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + %d));", dst.off + 4));
+        words++;
+        close(len);
+    } else {
+        std::string a = address(dst);
+        odd_test(sz, a, dst.off);
+        reg_update(dst, a);
+        write(sz, a, v);
+        close(len);
+    }
+    if (!movea)
+        line(flags);
+    finish(rule_figure(), len);
+    return true;
+}
+
+// ADD, SUB, AND, OR, EOR, CMP, ADDA, SUBA, CMPA, their immediate and quick forms.
+bool pf_generator::gen_alu()
+{
+    int m = rec.mnemonic_id;
+    // Byte immediates cost 4 cycles more than the rule gives.
+    if (src.mode == Immd && sz == 0)
+        extra += 4;
+    std::string s = fetch_source(src);
+    if (dst.mode == Areg) {
+        close(len);
+        std::string sv = src.mode == ImmQ ? s : format("sext<%s>(%s)", szn(sz), s.c_str());
+        line(format("uint32_t &an = areg(regs, %s);", dst.reg.c_str()));
+        if (m == M_ADDA || m == M_ADD)
+            line(format("an += %s;", sv.c_str()));
+        else if (m == M_SUBA || m == M_SUB)
+            line(format("an -= %s;", sv.c_str()));
+        else if (m == M_CMPA)
+            line(format("alu_cmp<SZ_L>(regs, %s, an);", sv.c_str()));
+        else
+            return false;
+        finish(rule_figure(), len);
+        return true;
+    }
+    const char *fn;
+    switch (m) {
+    case M_ADD: fn = "alu_add<%s>(regs, %s, %s)"; break;
+    case M_SUB: fn = "alu_sub<%s>(regs, %s, %s)"; break;
+    case M_AND: fn = "alu_logic<LOGIC_AND, %s>(regs, %s, %s)"; break;
+    case M_OR: fn = "alu_logic<LOGIC_OR, %s>(regs, %s, %s)"; break;
+    case M_EOR: fn = "alu_logic<LOGIC_EOR, %s>(regs, %s, %s)"; break;
+    case M_CMP: fn = "alu_cmp<%s>(regs, %s, %s)"; break;
+    default: return false;
+    }
+    if (dst.mode == Dreg) {
+        close(len);
+        std::string d = fresh("d");
+        line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", d.c_str(), dst.reg.c_str(), szn(sz)));
+        std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
+        if (m == M_CMP)
+            line(op + ";");
+        else
+            line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), op.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    if (!is_memory(dst.mode))
+        return false;
+    std::string a = address(dst);
+    if (dst.mode == Apdi)
+        extra += 2;
+    odd_test(sz, a, dst.off);
+    std::string d = read(sz, a);
+    reg_update(dst, a);
+    close(len);
+    std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
+    if (m == M_CMP)
+        line(op + ";");
+    else
+        write(sz, a, op);
+    finish(rule_figure(), len);
+    return true;
+}
+
+// ADDX, SUBX, ABCD, SBCD and CMPM: two registers, or two memory operands handled completely
+// one after the other (-(Ay),-(Ax) or (Ay)+,(Ax)+).
+bool pf_generator::gen_pair()
+{
+    int m = rec.mnemonic_id;
+    const char *fn;
+    switch (m) {
+    case M_ADDX: fn = "alu_addx<%s>(regs, %s, %s)"; break;
+    case M_SUBX: fn = "alu_subx<%s>(regs, %s, %s)"; break;
+    case M_ABCD: fn = "alu_abcd(regs, %.0s%s, %s)"; break;
+    case M_SBCD: fn = "alu_sbcd(regs, %.0s%s, %s)"; break;
+    case M_CMPM: fn = "alu_cmp<%s>(regs, %s, %s)"; break;
+    default: return false;
+    }
+    if (src.mode == Dreg) {
+        close(2);
+        line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn(sz)));
+        line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn(sz)));
+        line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), format(fn, szn(sz), "s", "d").c_str()));
+        finish(rule_figure(), 2);
+        return true;
+    }
+    // The predecrements of ADDX, SUBX, ABCD and SBCD add no time.
+    std::string sa = address(src);
+    odd_test(sz, sa, 2);
+    std::string s = read(sz, sa);
+    reg_update(src, sa);
+    std::string da = address(dst);
+    odd_test(sz, da, 2);
+    std::string d = read(sz, da);
+    reg_update(dst, da);
+    close(2);
+    std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
+    if (m == M_CMPM)
+        line(op + ";");
+    else
+        write(sz, da, op);
+    finish(rule_figure(), 2);
+    return true;
+}
+
+// NEG, NEGX, NOT, CLR, NBCD, TST, TAS and Scc on one operand.
+bool pf_generator::gen_unary()
+{
+    int m = rec.mnemonic_id;
+    operand o = src;
+    std::string cond = format("cc_test(regs->cc_flags, %d) ? 0xFFu : 0u", rec.condition);
+    auto result = [&](const std::string &v) -> std::string {
+        switch (m) {
+        case M_NEG: return format("alu_sub<%s>(regs, %s, 0)", szn(sz), v.c_str());
+        case M_NEGX: return format("alu_negx<%s>(regs, %s)", szn(sz), v.c_str());
+        case M_NOT: return format("alu_logic<LOGIC_EOR, %s>(regs, size_mask<%s>(), %s)", szn(sz), szn(sz), v.c_str());
+        case M_NBCD: return format("alu_nbcd(regs, %s)", v.c_str());
+        case M_CLR: return "(regs->cc_flags = FLAG_Z, 0u)";
+        case M_SCC: return "(" + cond + ")";
+        default: return "";
+        }
+    };
+    if (o.mode == Dreg) {
+        std::string v = fresh("v");
+        if (m != M_CLR && m != M_SCC)
+            line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", v.c_str(), o.reg.c_str(), szn(sz)));
+        if (m == M_TAS) {
+            line(format("flags_nz<SZ_B>(regs, %s);", v.c_str()));
+            close(2);
+            line(format("set_dreg<SZ_B>(regs, %s, %s | 0x80);", o.reg.c_str(), v.c_str()));
+        } else if (m == M_TST) {
+            close(2);
+            line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
+        } else {
+            close(2);
+            line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), o.reg.c_str(), result(v).c_str()));
+        }
+        finish(rule_figure(), 2);
+        return true;
+    }
+    if (!is_memory(o.mode))
+        return false;
+    std::string a = address(o);
+    if (o.mode == Apdi)
+        extra += 2;
+    odd_test(sz, a, o.off);
+    std::string v = read(sz, a);
+    reg_update(o, a);
+    if (m == M_TAS)
+        line(format("flags_nz<SZ_B>(regs, %s);", v.c_str()));
+    close(len);
+    if (m == M_TST) {
+        line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
+    } else if (m == M_TAS) {
+        write(0, a, v + " | 0x80");
+    } else {
+        if (m == M_CLR || m == M_SCC)
+            line(format("(void)%s;", v.c_str()));
+        write(sz, a, result(v));
+    }
+    finish(rule_figure(), len);
+    return true;
+}
+
+bool pf_generator::gen_shift()
+{
+    int m = rec.mnemonic_id;
+    bool memory = m >= M_ASRW;
+    int k = memory ? m - M_ASRW : m - M_ASR;
+    static const char *const kinds[] = {"SHIFT_AS", "SHIFT_AS", "SHIFT_LS", "SHIFT_LS",
+                                        "SHIFT_RO", "SHIFT_RO", "SHIFT_ROX", "SHIFT_ROX"};
+    static const bool lefts[] = {false, true, false, true, true, false, true, false};
+    std::string fn = format("alu_shift<%s, %s, %s>", kinds[k], lefts[k] ? "true" : "false", szn(memory ? 1 : sz));
+    if (memory) {
+        operand o = src;
+        o.size = 1;
+        std::string a = address(o);
+        if (o.mode == Apdi)
+            extra += 2;
+        odd_test(1, a, o.off);
+        std::string v = read(1, a);
+        reg_update(o, a);
+        close(len);
+        write(1, a, format("%s(regs, %s, 1, true)", fn.c_str(), v.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    if (src.mode == ImmQ)
+        line("uint32_t c = static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7]);");
+    else
+        line(format("uint32_t c = dreg(regs, %s) & 63;", src.reg.c_str()));
+    line(format("uint32_t v = dreg(regs, %s);", dst.reg.c_str()));
+    close(2);
+    line(format("set_dreg<%s>(regs, %s, %s(regs, v, c, false));", szn(sz), dst.reg.c_str(), fn.c_str()));
+    finish(rule_figure(), 2);
+    return true;
+}
+
+// BTST, BCHG, BCLR, BSET: bit number from an immediate word or a data register; a data
+// register operand is a long (bit number modulo 32), memory a byte (modulo 8).
+bool pf_generator::gen_bit()
+{
+    static const char *const ops[] = {"BIT_TST", "BIT_CHG", "BIT_CLR", "BIT_SET"};
+    const char *op = ops[rec.mnemonic_id - M_BTST];
+    bool test = rec.mnemonic_id == M_BTST;
+    std::string bit;
+    if (src.mode == ImmW) {
+        bit = take(src.off);
+    } else {
+        bit = "bit";
+        line(format("uint32_t bit = dreg(regs, %s);", src.reg.c_str()));
+    }
+    if (dst.mode == Dreg) {
+        close(len);
+        line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        line(format("%salu_bit<%s>(regs, d, %s & 31);", test ? "" : "d = ", op, bit.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    operand o = dst;
+    o.size = 0;
+    if (o.mode == Immd) {
+        if (!test)
+            return false;
+        std::string v = immediate(o);
+        close(len);
+        line(format("alu_bit<BIT_TST>(regs, %s, %s & 7);", v.c_str(), bit.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    std::string a = address(o);
+    if (o.mode == Apdi)
+        extra += 2;
+    std::string v = read(0, a);
+    reg_update(o, a);
+    close(len);
+    if (test)
+        line(format("alu_bit<BIT_TST>(regs, %s, %s & 7);", v.c_str(), bit.c_str()));
+    else
+        write(0, a, format("alu_bit<%s>(regs, %s, %s & 7)", op, v.c_str(), bit.c_str()));
+    finish(rule_figure(), len);
+    return true;
+}
+
+// MULU.W, MULS.W, DIVU.W, DIVS.W: fixed operation times on top of the bus words.
+bool pf_generator::gen_muldiv()
+{
+    int m = rec.mnemonic_id;
+    operand s = src;
+    s.size = 1;
+    extra += m == M_DIVS ? 138 : m == M_DIVU ? 106 : 54;
+    std::string v = fetch_source(s);
+    if (m == M_MULU || m == M_MULS) {
+        close(len);
+        line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        line(format("d = %s(regs, %s, d);", m == M_MULU ? "alu_mulu" : "alu_muls", v.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    // A zero divisor: no closing refill, the frame stacks the next instruction's address.
+    line(format("if (!pf_divide<%s>(regs, %s, %s)) {", m == M_DIVS ? "true" : "false", v.c_str(), dst.reg.c_str()));
+    line(format("    regs->pc_host += %d;", len));
+    line("    take_exception(5, regs, pc);");
+    line(format("    return cycles(%s);", TIME));
+    line("}");
+    close(len);
+    finish(rule_figure(), len);
+    return true;
+}
+
+bool pf_generator::gen_chk()
+{
+    std::string b = fetch_source(src);
+    line(format("int32_t bound = static_cast<int32_t>(sext<%s>(%s));", szn(sz), b.c_str()));
+    line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(sz), dst.reg.c_str()));
+    line(format("regs->pc_host += %d;", len));
+    close(len);
+    line("if (v < 0) {");
+    line("    regs->cc_flags |= FLAG_N;");
+    line("    take_exception(6, regs, pc);");
+    line("} else if (v > bound) {");
+    line("    regs->cc_flags &= ~FLAG_N;");
+    line("    take_exception(6, regs, pc);");
+    line("}");
+    finish(rule_figure(), 0);
+    return true;
+}
+
+// BRA, BSR and Bcc in their byte, word and 0xFF forms.
+bool pf_generator::gen_branch()
+{
+    int m = rec.mnemonic_id;
+    bool bsr = m == M_BSR;
+    bool always = bsr || rec.condition == 0;
+    std::string cond = format("cc_test(regs->cc_flags, %d)", rec.condition);
+    int form = src.mode == ImmQ ? 0 : src.mode == ImmW ? 1 : 2;
+    if (form == 2 && !bsr) {
+        // Displacement byte 0xFF: a byte branch by -1, always to an odd target.
+        if (!always) {
+            line(format("if (!%s) {", cond.c_str()));
+            line("    pf_close(regs, pc, 2);");
+            line("    regs->pc_host += 2;");
+            line("    return cycles(12);");
+            line("}");
+        }
+        line("address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 1);");
+        finish(12, 0);
+        return true;
+    }
+    int taken = bsr ? (form == 2 ? 12 : 8) : 10;
+    int odd = bsr ? taken : form == 1 ? 12 : 8;
+    if (!always) {
+        line(format("if (!%s) {", cond.c_str()));
+        if (form == 1) {
+            line("    pf_take(regs, pc, 2);");
+            line("    pf_close(regs, pc, 4);");
+            line("    regs->pc_host += 4;");
+            line("    return cycles(12);");
+        } else {
+            line("    pf_close(regs, pc, 2);");
+            line("    regs->pc_host += 2;");
+            line("    return cycles(8);");
+        }
+        line("}");
+    }
+    if (form == 0)
+        line("uint32_t disp = sext8(opcode);");
+    else if (form == 1)
+        line("uint32_t disp = sext16(regs->prefetch_ext);");
+    else {
+        line("uint32_t hi = regs->prefetch_ext;");
+        line("uint32_t disp = (hi << 16) | pf_take(regs, pc, 4);");
+    }
+    line("if (disp & 1) {");
+    line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+    line(format("    return cycles(%d);", odd));
+    line("}");
+    if (bsr) {
+        // The return address is pushed without an odd test of A7.
+        line("areg(regs, 7) -= 4;");
+        line(format("put_long(areg(regs, 7), pc + %d);", form == 0 ? 2 : form == 1 ? 4 : 6));
+    }
+    line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+    line("pf_target_refill(regs, pc + 2 + disp);");
+    finish(taken, 0);
+    return true;
+}
+
+bool pf_generator::gen_flow()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_BCC: case M_BSR:
+        return gen_branch();
+    case M_DBCC:
+        line(format("if (!cc_test(regs->cc_flags, %d)) {", rec.condition));
+        line("    uint32_t target = pc + 2 + sext16(regs->prefetch_ext);");
+        line("    regs->pc_host += 2 + static_cast<int32_t>(sext16(regs->prefetch_ext));");
+        line("    regs->prefetch_ext = static_cast<uint16_t>(get_word(target));");
+        line(format("    uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        line("    uint32_t count = (d - 1) & 0xFFFF;");
+        line("    d = (d & 0xFFFF0000u) | count;");
+        line("    if (count != 0xFFFF) {");
+        line("        if (target & 1) {");
+        line("            address_error_fetch(static_cast<uint16_t>(opcode), target + 2, target);");
+        line("            return cycles(12);");
+        line("        }");
+        line("        regs->prefetch_op = regs->prefetch_ext;");
+        line("        regs->prefetch_ext = static_cast<uint16_t>(get_word(target + 2));");
+        line("        return cycles(12);");
+        line("    }");
+        line("}");
+        line("pf_jump(regs, pc + 4);");
+        line("pf_target_refill(regs, pc + 4);");
+        finish(12, 0);
+        return true;
+    case M_JMP: case M_JSR: {
+        // The target's words are not refilled after the last extension word: the target
+        // refill takes their place. An indexed address costs nothing extra.
+        std::string t;
+        switch (src.mode) {
+        case Aind: t = format("areg(regs, %s)", src.reg.c_str()); break;
+        case Ad16: t = format("areg(regs, %s) + sext16(regs->prefetch_ext)", src.reg.c_str()); break;
+        case Ad8r: t = format("ea_brief_extension(regs->regs, areg(regs, %s), regs->prefetch_ext)", src.reg.c_str()); break;
+        case absw: t = "sext16(regs->prefetch_ext)"; break;
+        case PC16: t = "pc + 2 + sext16(regs->prefetch_ext)"; break;
+        case PC8r: t = "ea_brief_extension(regs->regs, pc + 2, regs->prefetch_ext)"; break;
+        case absl:
+            line("uint32_t hi = regs->prefetch_ext;");
+            line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
+            t = "(hi << 16) | regs->prefetch_ext";
+            break;
+        default: return false;
+        }
+        int fig = src.mode == absl ? 12 : 8;
+        line("uint32_t target = " + t + ";");
+        line("if (target & 1) {");
+        line(format("    address_error_fetch(static_cast<uint16_t>(opcode), pc + %d, target);", m == M_JMP ? 6 : len));
+        line(format("    return cycles(%d);", fig));
+        line("}");
+        line("pf_jump(regs, target);");
+        if (m == M_JMP) {
+            line("pf_target_refill(regs, target);");
+        } else {
+            // The push of the return address comes between the two target reads, without an
+            // odd test of A7, and is not counted.
+            line("regs->prefetch_ext = static_cast<uint16_t>(get_word(target));");
+            line("areg(regs, 7) -= 4;");
+            line(format("put_long(areg(regs, 7), pc + %d);", len));
+            line("regs->prefetch_op = regs->prefetch_ext;");
+            line("regs->prefetch_ext = static_cast<uint16_t>(get_word(target + 2));");
+        }
+        finish(fig, 0);
+        return true;
+    }
+    case M_RTS:
+        // Neither A7 nor the return address is tested; the pop is not counted.
+        line("uint32_t target = get_long(areg(regs, 7));");
+        line("uint8_t *host = get_host_pointer(target);");
+        line("areg(regs, 7) += 4;");
+        line("regs->pc_host = regs->pc_host_base = host;");
+        line("regs->pc = target;");
+        line("pf_target_refill(regs, target);");
+        finish(8, 0);
+        return true;
+    case M_RTR:
+        line("pack_status_register(regs);");
+        line("if (areg(regs, 7) & 1) {");
+        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
+        line("    return cycles(20);");
+        line("}");
+        line("uint32_t ccr = get_word(areg(regs, 7));");
+        line("areg(regs, 7) += 2;");
+        line("uint32_t target = get_long(areg(regs, 7));");
+        line("regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (ccr & 0xFF));");
+        line("areg(regs, 7) += 4;");
+        line("pf_jump(regs, target);");
+        line("unpack_status_register(regs);");
+        line("pf_target_refill(regs, target);");
+        finish(20, 0);
+        return true;
+    case M_RTE:
+        privilege_check();
+        line("if (areg(regs, 7) & 1) {");
+        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
+        line("    return cycles(20);");
+        line("}");
+        line("uint32_t sr = get_word(areg(regs, 7));");
+        line("areg(regs, 7) += 2;");
+        line("uint32_t target = get_long(areg(regs, 7));");
+        line("regs->sr = static_cast<uint16_t>(sr);");
+        line("areg(regs, 7) += 4;");
+        line("pf_jump(regs, target);");
+        line("unpack_status_register(regs);");
+        line("pf_target_refill(regs, target);");
+        finish(20, 0);
+        return true;
+    case M_RTD:
+        line("if (areg(regs, 7) & 1) {");
+        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
+        line("    return cycles(20);");
+        line("}");
+        line("uint32_t target = get_long(areg(regs, 7));");
+        line("uint32_t d = sext16(regs->prefetch_ext);");
+        line("areg(regs, 7) += 4;");
+        line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
+        line("areg(regs, 7) += d;");
+        line("if (target & 1) {");
+        line("    address_error_data(0x4E74, pc, target);");
+        line("    pf_target_refill(regs, guest_pc(regs));");
+        line("    return cycles(20);");
+        line("}");
+        line("pf_jump(regs, target);");
+        line("pf_target_refill(regs, target);");
+        finish(20, 0);
+        return true;
+    case M_TRAP:
+        line("regs->pc_host += 2;");
+        line("take_exception(32 + static_cast<int>(opcode & 15), regs, 0);");
+        finish(4, 0);
+        return true;
+    case M_TRAPV:
+        line("regs->pc_host += 2;");
+        line("if (regs->cc_flags & FLAG_V) {");
+        line("    take_exception(7, regs, pc + 2);");
+        line("    return cycles(4);");
+        line("}");
+        line("pf_close(regs, pc, 2);");
+        finish(4, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// MOVE from SR, MOVE to CCR and SR, the immediates to CCR and SR, the USP moves, STOP,
+// RESET and NOP. The privileged ones test S before they take any word or touch memory.
+bool pf_generator::gen_status()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_MVSR2: {
+        if (sz != 1)
+            return false;
+        // The destination comes as the decoder's source operand; it is not read.
+        operand o = src;
+        o.size = 1;
+        if (o.mode == Dreg) {
+            close(2);
+            line(format("set_dreg<SZ_W>(regs, %s, current_sr(regs));", o.reg.c_str()));
+            finish(rule_figure(), 2);
+            return true;
+        }
+        std::string a = address(o);
+        if (o.mode == Apdi)
+            extra += 2;
+        odd_test(1, a, o.off);
+        reg_update(o, a);
+        close(len);
+        write(1, a, "current_sr(regs)");
+        finish(rule_figure(), len);
+        return true;
+    }
+    case M_MV2SR: {
+        operand o = src;
+        o.size = 1;
+        if (sz == 1)
+            privilege_check();
+        std::string v = fetch_source(o);
+        if (sz == 1)
+            line(format("regs->sr = static_cast<uint16_t>(%s);", v.c_str()));
+        else
+            line(format("regs->sr = static_cast<uint16_t>((current_sr(regs) & 0xFF00) | (%s & 0xFF));", v.c_str()));
+        close(len);
+        line("unpack_status_register(regs);");
+        finish(rule_figure(), len);
+        return true;
+    }
+    case M_ORSR: case M_ANDSR: case M_EORSR: {
+        if (sz == 1)
+            privilege_check();
+        std::string w = take(2);
+        std::string v = sz == 1 ? w : w + " & 0xFF";
+        line("uint32_t sr = current_sr(regs);");
+        if (m == M_ORSR)
+            line(format("sr |= %s;", v.c_str()));
+        else if (m == M_EORSR)
+            line(format("sr ^= %s;", v.c_str()));
+        else
+            line(format("sr &= %s;", sz == 1 ? v.c_str() : format("0xFF00 | (%s)", v.c_str()).c_str()));
+        line("regs->sr = static_cast<uint16_t>(sr);");
+        line("unpack_status_register(regs);");
+        // Like STOP, the other immediate to the status register: the word after the
+        // immediate is read again into both queue words before the closing read.
+        line("regs->pc_host += 4;");
+        line("pf_target_refill(regs, pc + 4);");
+        words += 2;
+        finish(rule_figure(), 0);
+        return true;
+    }
+    case M_MVR2USP:
+        privilege_check();
+        line(format("uint32_t v = areg(regs, %s);", src.reg.c_str()));
+        close(2);
+        line("regs->usp = v;");
+        finish(rule_figure(), 2);
+        return true;
+    case M_MVUSP2R:
+        privilege_check();
+        close(2);
+        line(format("areg(regs, %s) = regs->usp;", src.reg.c_str()));
+        finish(rule_figure(), 2);
+        return true;
+    case M_STOP:
+        privilege_check();
+        line("uint32_t sr = pf_take(regs, pc, 2);");
+        line("regs->sr = static_cast<uint16_t>(sr);");
+        line("unpack_status_register(regs);");
+        line("regs->is_stopped = 1;");
+        line("if (!(regs->special_flags & SPCFLAG_DOTRACE))");
+        line("    regs->special_flags |= SPCFLAG_STOP;");
+        line("regs->pc_host += 4;");
+        line("pf_target_refill(regs, pc + 4);");
+        finish(12, 0);
+        return true;
+    case M_RESET:
+        privilege_check();
+        close(2);
+        line("reset_instruction();");
+        finish(rule_figure(), 2);
+        return true;
+    case M_NOP:
+        close(2);
+        finish(rule_figure(), 2);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// MOVEM: the mask word, then the start address; only the start address is tested. The
+// registers moved are not counted in the figure.
+bool pf_generator::gen_movem()
+{
+    bool to_memory = rec.mnemonic_id == M_MVMLE;
+    const operand &o = dst;
+    line("uint32_t mask = pf_take(regs, pc, 2);");
+    words++;
+    switch (o.mode) {
+    case Aind: case Aipi: case Apdi:
+        line(format("uint32_t a = areg(regs, %s);", o.reg.c_str()));
+        if (o.mode == Apdi)
+            extra += 2;
+        break;
+    case Ad16:
+        line(format("uint32_t a = areg(regs, %s) + sext16(pf_take(regs, pc, 4));", o.reg.c_str()));
+        words++;
+        break;
+    case Ad8r:
+        line(format("uint32_t a = ea_brief_extension(regs->regs, areg(regs, %s), static_cast<uint16_t>(pf_take(regs, pc, 4)));", o.reg.c_str()));
+        words++;
+        extra += 2;
+        break;
+    case absw:
+        line("uint32_t a = sext16(pf_take(regs, pc, 4));");
+        words++;
+        break;
+    case absl:
+        line("uint32_t hi = pf_take(regs, pc, 4);");
+        line("uint32_t a = (hi << 16) | pf_take(regs, pc, 6);");
+        words += 2;
+        break;
+    case PC16:
+        line("uint32_t a = pc + 4 + sext16(pf_take(regs, pc, 4));");
+        words++;
+        break;
+    case PC8r:
+        line("uint32_t a = ea_brief_extension(regs->regs, pc + 4, static_cast<uint16_t>(pf_take(regs, pc, 4)));");
+        words++;
+        extra += 2;
+        break;
+    default:
+        return false;
+    }
+    line("if (a & 1) {");
+    line("    address_error_data(static_cast<uint16_t>(opcode), pc + 4, a);");
+    line(format("    return cycles(%s);", TIME));
+    line("}");
+    words++;  // the closing refill
+    if (to_memory) {
+        line(format("regs->pc_host += %d;", len));
+        if (o.mode == Apdi) {
+            line(format("areg(regs, %s) = movem_store_predecrement<P, %s>(regs, mask, a);", o.reg.c_str(), szn(sz)));
+        } else {
+            line(format("movem_store<P, %s>(regs, mask, a);", szn(sz)));
+        }
+        line(format("pf_close(regs, pc, %d);", len));
+        finish(rule_figure(), 0);
+        return true;
+    }
+    line(format("uint32_t end = movem_load<P, %s>(regs, mask, a);", szn(sz)));
+    if (o.mode == Aipi)
+        line(format("areg(regs, %s) = end;", o.reg.c_str()));
+    else
+        line("(void)end;");
+    line(format("pf_close(regs, pc, %d);", len));
+    finish(rule_figure(), len);
+    return true;
+}
+
+bool pf_generator::gen_misc()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_LEA: {
+        std::string a = address(src, true);
+        close(len);
+        line(format("areg(regs, %s) = %s;", dst.reg.c_str(), a.c_str()));
+        finish(rule_figure(), len);
+        return true;
+    }
+    case M_PEA: {
+        std::string a = address(src, true);
+        line("uint32_t sp = areg(regs, 7) - 4;");
+        odd_test(2, "sp", len);
+        line("areg(regs, 7) = sp;");
+        if (src.mode == absw || src.mode == absl) {
+            write(2, "sp", a);
+            close(len);
+        } else {
+            close(len);
+            write(2, "sp", a);
+        }
+        finish(rule_figure(), len);
+        return true;
+    }
+    case M_LINK:
+        line("uint32_t sp = areg(regs, 7) - 4;");
+        odd_test(2, "sp", 2);
+        line("areg(regs, 7) = sp;");
+        line(format("uint32_t n = %s;", src.reg.c_str()));
+        write(2, "sp", "areg(regs, n)");
+        line("areg(regs, n) = areg(regs, 7);");
+        line("uint32_t d = sext16(regs->prefetch_ext);");
+        line("regs->prefetch_op = regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
+        line("areg(regs, 7) += d;");
+        line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 6));");
+        words += 2;
+        finish(rule_figure(), 4);
+        return true;
+    case M_UNLK:
+        line(format("uint32_t n = %s;", src.reg.c_str()));
+        line("uint32_t a = areg(regs, n);");
+        line("areg(regs, 7) = a;");
+        odd_test(2, "a", 2);
+        line("uint32_t v = get_long(a);");
+        words += 2;
+        line("areg(regs, 7) = a + 4;");
+        close(2);
+        line("areg(regs, n) = v;");
+        finish(rule_figure(), 2);
+        return true;
+    case M_EXG: {
+        std::string x = format("%s%s", src.mode == Areg ? "8 + " : "", src.reg.c_str());
+        std::string y = format("%s%s", dst.mode == Areg ? "8 + " : "", dst.reg.c_str());
+        close(2);
+        line(format("uint32_t t = regs->regs[%s];", x.c_str()));
+        line(format("regs->regs[%s] = regs->regs[%s];", x.c_str(), y.c_str()));
+        line(format("regs->regs[%s] = t;", y.c_str()));
+        finish(rule_figure(), 2);
+        return true;
+    }
+    case M_SWAP:
+        close(2);
+        line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        line("d = (d >> 16) | (d << 16);");
+        line("flags_nz<SZ_L>(regs, d);");
+        finish(rule_figure(), 2);
+        return true;
+    case M_EXT:
+        close(2);
+        line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        if (sz == 1) {
+            line("d = (d & 0xFFFF0000u) | (sext8(d) & 0xFFFF);");
+            line("flags_nz<SZ_W>(regs, d);");
+        } else {
+            line(sz == 2 ? "d = sext16(d);" : "d = sext8(d);");
+            line("flags_nz<SZ_L>(regs, d);");
+        }
+        finish(rule_figure(), 2);
+        return true;
+    case M_MVPMR: {
+        // Memory to register: the bytes at every other address, most significant first, read
+        // before the closing refill.
+        std::string w = take(2);
+        line(format("uint32_t a = areg(regs, %s) + sext16(%s);", src.reg.c_str(), w.c_str()));
+        int n = sz == 1 ? 2 : 4;
+        line("uint32_t v = 0;");
+        for (int i = 0; i < n; i++)
+            line(format("v = (v << 8) | (get_byte(a + %d) & 0xFF);", 2 * i));
+        words += n;
+        close(4);
+        if (sz == 1)
+            line(format("set_dreg<SZ_W>(regs, %s, v);", dst.reg.c_str()));
+        else
+            line(format("dreg(regs, %s) = v;", dst.reg.c_str()));
+        finish(rule_figure(), 4);
+        return true;
+    }
+    case M_MVPRM: {
+        // Register to memory: a move, so the bytes are written before the closing refill.
+        std::string w = take(2);
+        line(format("uint32_t a = areg(regs, %s) + sext16(%s);", dst.reg.c_str(), w.c_str()));
+        line(format("uint32_t v = dreg(regs, %s);", src.reg.c_str()));
+        int n = sz == 1 ? 2 : 4;
+        for (int i = 0; i < n; i++)
+            line(format("put_byte(a + %d, (v >> %d) & 0xFF);", 2 * i, 8 * (n - 1 - i)));
+        words += n;
+        close(4);
+        finish(rule_figure(), 4);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool pf_generator::run()
+{
+    out.privileged = 0;
+    line("[[maybe_unused]] uint32_t pc = guest_pc(regs);");
+    switch (rec.mnemonic_id) {
+    case M_MOVE: case M_MOVEA: return gen_move();
+    case M_ADD: case M_SUB: case M_AND: case M_OR: case M_EOR: case M_CMP:
+    case M_ADDA: case M_SUBA: case M_CMPA: return gen_alu();
+    case M_ADDX: case M_SUBX: case M_ABCD: case M_SBCD: case M_CMPM: return gen_pair();
+    case M_NEG: case M_NEGX: case M_NOT: case M_NBCD: case M_TAS: case M_CLR: case M_TST:
+    case M_SCC: return gen_unary();
+    case M_BTST: case M_BCHG: case M_BCLR: case M_BSET: return gen_bit();
+    case M_MULU: case M_MULS: case M_DIVU: case M_DIVS: return gen_muldiv();
+    case M_CHK: return gen_chk();
+    case M_BCC: case M_BSR: case M_DBCC: case M_JMP: case M_JSR: case M_RTS: case M_RTR:
+    case M_RTD: case M_RTE: case M_TRAP: case M_TRAPV: return gen_flow();
+    case M_MVSR2: case M_MV2SR: case M_ORSR: case M_ANDSR: case M_EORSR: case M_MVR2USP:
+    case M_MVUSP2R: case M_STOP: case M_RESET: case M_NOP: return gen_status();
+    case M_MVMEL: case M_MVMLE: return gen_movem();
+    default:
+        break;
+    }
+    if (rec.mnemonic_id >= M_ASR && rec.mnemonic_id <= M_ROXRW)
+        return gen_shift();
+    return gen_misc();
+}
+
+} // namespace
+
+bool prefetch_write(uint32_t opcode, const instr &rec, int level, handler_code &out)
+{
+    if (level != 0)
+        return false;
+    handler_code code;
+    pf_generator g(opcode, rec, code);
+    if (!g.run())
+        return false;
+    out = code;
+    out.body = format("    // %s, group %04x\n", mnemonic_text(rec.mnemonic_id), opcode) + code.body;
+    return true;
+}
