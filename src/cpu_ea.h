@@ -6,13 +6,17 @@
 #include "memory.h"
 #include "newcpu.h"
 
+// Sign extension of the low byte or word to 32 bits.
+constexpr uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v & 0xFF))); }
+constexpr uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF))); }
+
 // The index of an extension word: register (bits 15-12), the sign-extended low word unless
 // bit 11 asks for the whole long.
 inline uint32_t ea_index_value(const uint32_t *reg_array, uint16_t ext)
 {
     uint32_t v = reg_array[ext >> 12];
     if ((ext & 0x800) == 0)
-        v = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF)));
+        v = sext16(v);
     return v;
 }
 
@@ -20,8 +24,7 @@ inline uint32_t ea_index_value(const uint32_t *reg_array, uint16_t ext)
 // ignored.
 inline uint32_t ea_brief_extension(const uint32_t *reg_array, uint32_t base, uint16_t ext)
 {
-    uint32_t disp = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(ext & 0xFF)));
-    return base + disp + ea_index_value(reg_array, ext);
+    return base + sext8(ext) + ea_index_value(reg_array, ext);
 }
 
 // Brief or full format (68020 and up). pc_host already points past the extension word;
@@ -30,15 +33,14 @@ inline uint32_t ea_full_extension(cpu_regs *r, uint32_t base, uint16_t ext)
 {
     uint32_t index = ea_index_value(r->regs, ext) << ((ext >> 9) & 3);
     if ((ext & 0x100) == 0)
-        return base + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(ext & 0xFF))) +
-               index;
+        return base + sext8(ext) + index;
     if (ext & 0x80)
         base = 0;
     if (ext & 0x40)
         index = 0;
     switch ((ext >> 4) & 3) {
     case 2:
-        base += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(get_be16(r->pc_host))));
+        base += sext16(get_be16(r->pc_host));
         r->pc_host += 2;
         break;
     case 3:
@@ -51,7 +53,7 @@ inline uint32_t ea_full_extension(cpu_regs *r, uint32_t base, uint16_t ext)
     uint32_t outer = 0;
     switch (ext & 3) {
     case 2:
-        outer = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(get_be16(r->pc_host))));
+        outer = sext16(get_be16(r->pc_host));
         r->pc_host += 2;
         break;
     case 3:

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu-handlers/cc.h"
+#include "cpu_ea.h"
 #include "cpu_table.h"
 #include "fpu.h"
 #include "memory.h"
@@ -60,16 +61,6 @@ uint32_t next_long()
     return l;
 }
 
-uint32_t sign_word(uint32_t w)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(w)));
-}
-
-uint32_t sign_byte(uint32_t b)
-{
-    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(b)));
-}
-
 // Indexed operand from its extension word; base_text names the base ("A3" or "PC").
 void indexed_operand(text_sink &t, const char *base_text, uint32_t base)
 {
@@ -80,11 +71,11 @@ void indexed_operand(text_sink &t, const char *base_text, uint32_t base)
     int scale = 1 << ((ext >> 9) & 3);
     uint32_t index = regs.regs[(ext & 0x8000 ? 8 : 0) + index_reg];
     if (width == 'W')
-        index = sign_word(index);
+        index = sext16(index);
     index *= static_cast<uint32_t>(scale);
 
     if ((ext & 0x100) == 0) {
-        uint32_t disp = sign_byte(ext);
+        uint32_t disp = sext8(ext);
         t.add("(%s, %c%d.%c*%d, $%02x) == $%08x", base_text, kind, index_reg, width, scale, disp,
               base + disp + index);
         return;
@@ -95,13 +86,13 @@ void indexed_operand(text_sink &t, const char *base_text, uint32_t base)
         base = 0;
     uint32_t bd = 0;
     switch ((ext >> 4) & 3) {
-    case 2: bd = sign_word(next_word()); break;
+    case 2: bd = sext16(next_word()); break;
     case 3: bd = next_long(); break;
     default: break;
     }
     uint32_t od = 0;
     switch (ext & 3) {
-    case 2: od = sign_word(next_word()); break;
+    case 2: od = sext16(next_word()); break;
     case 3: od = next_long(); break;
     default: break;
     }
@@ -138,7 +129,7 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
         return 0;
     case Ad16: {
         uint32_t disp = next_word();
-        t.add("(A%d,$%04x) == $%08x", reg, disp, areg(&regs, reg) + sign_word(disp));
+        t.add("(A%d,$%04x) == $%08x", reg, disp, areg(&regs, reg) + sext16(disp));
         return 0;
     }
     case Ad8r: {
@@ -147,7 +138,7 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
         return 0;
     }
     case absw:
-        t.add("$%08x", sign_word(next_word()));
+        t.add("$%08x", sext16(next_word()));
         return 0;
     case absl:
         t.add("$%08x", next_long());
@@ -155,7 +146,7 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
     case PC16: {
         uint32_t at = current_pc() + disasm_offset;
         uint32_t disp = next_word();
-        t.add("(PC,$%04x) == $%08x", disp, at + sign_word(disp));
+        t.add("(PC,$%04x) == $%08x", disp, at + sext16(disp));
         return 0;
     }
     case PC8r:
@@ -180,14 +171,14 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
         }
         }
     case ImmB: {
-        uint32_t v = sign_byte(next_word());
+        uint32_t v = sext8(next_word());
         t.add("#$%02x", v & 0xFF);
         return v;
     }
     case ImmW: {
         uint32_t w = next_word();
         t.add("#$%04x", w);
-        return sign_word(w);
+        return sext16(w);
     }
     case ImmL: {
         uint32_t v = next_long();
@@ -195,7 +186,7 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
         return v;
     }
     case ImmQ: {
-        uint32_t v = sign_byte(field);
+        uint32_t v = sext8(field);
         t.add("#$%08x", v);
         return v;
     }

@@ -53,8 +53,6 @@ template <int SZ> constexpr uint32_t size_msb() { return SZ == SZ_B ? 0x80u : SZ
 template <int SZ> constexpr int size_top_shift() { return SZ == SZ_B ? 24 : SZ == SZ_W ? 16 : 0; }
 template <int SZ> constexpr int size_bits() { return SZ == SZ_B ? 8 : SZ == SZ_W ? 16 : 32; }
 
-inline uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v & 0xFF))); }
-inline uint32_t sext16(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v & 0xFFFF))); }
 template <int SZ> inline uint32_t sext(uint32_t v)
 {
     if constexpr (SZ == SZ_B)
