@@ -31,18 +31,23 @@ enum : int { SZ_B = 0, SZ_W = 1, SZ_L = 2 };
 
 constexpr uint32_t cycles(uint32_t n) { return n * 256; }
 
-// The fast family: every data access is one bank call, the instruction stream is read
-// straight from host memory at pc_host.
-struct fast_access {
+// Data accesses of one bank call each (a long operand being one long call), and the host
+// pointer of a jump target: the part of the policy the fast and prefetch families share.
+struct bank_access {
     static uint32_t read_byte(uint32_t a) { return get_byte(a); }
     static uint32_t read_word(uint32_t a) { return get_word(a); }
     static uint32_t read_long(uint32_t a) { return get_long(a); }
     static void write_byte(uint32_t a, uint32_t v) { put_byte(a, v); }
     static void write_word(uint32_t a, uint32_t v) { put_word(a, v); }
     static void write_long(uint32_t a, uint32_t v) { put_long(a, v); }
+    static uint8_t *translate(uint32_t a) { return get_host_pointer(a); }
+};
+
+// The fast family: bank accesses, the instruction stream read straight from host memory at
+// pc_host.
+struct fast_access : bank_access {
     static uint32_t ext_word(const cpu_regs *r, int off) { return get_be16(r->pc_host + off); }
     static uint32_t ext_long(const cpu_regs *r, int off) { return get_be32(r->pc_host + off); }
-    static uint8_t *translate(uint32_t a) { return get_host_pointer(a); }
 };
 
 // ---- size arithmetic ----

@@ -12,16 +12,9 @@
 #include "cpu_muldiv.h"
 #include "exceptions.h"
 
-// Data accesses: one bank call each, a long operand being one long call.
-struct prefetch_access {
-    static uint32_t read_byte(uint32_t a) { return get_byte(a); }
-    static uint32_t read_word(uint32_t a) { return get_word(a); }
-    static uint32_t read_long(uint32_t a) { return get_long(a); }
-    static void write_byte(uint32_t a, uint32_t v) { put_byte(a, v); }
-    static void write_word(uint32_t a, uint32_t v) { put_word(a, v); }
-    static void write_long(uint32_t a, uint32_t v) { put_long(a, v); }
-    static uint8_t *translate(uint32_t a) { return get_host_pointer(a); }
-};
+// Data accesses are bank accesses; the instruction stream is read only through the queue, so
+// the policy has no ext_word or ext_long.
+struct prefetch_access : bank_access {};
 
 // Takes the extension word at pc + off, which the queue holds in prefetch_ext, and refills
 // prefetch_ext with the word after it.
