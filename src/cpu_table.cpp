@@ -1,6 +1,7 @@
 // Building the opcode handler table from the op table the CPU settings choose.
 #include "cpu_table.h"
 
+#include "cpu-handlers/cpu_ops.h"
 #include "exceptions.h"
 #include "log.h"
 #include "missing.h"
@@ -11,6 +12,14 @@
 cpuop_func handler_table[65536];
 
 namespace {
+
+// The generator names the handlers' addressing modes after the decoder's records, whose
+// numbers they must keep.
+constexpr bool same_mode(int handler_mode, amode decoder_mode) { return handler_mode == decoder_mode; }
+static_assert(same_mode(EA_DREG, Dreg) && same_mode(EA_AREG, Areg) && same_mode(EA_AIND, Aind) &&
+              same_mode(EA_AIPI, Aipi) && same_mode(EA_APDI, Apdi) && same_mode(EA_AD16, Ad16) &&
+              same_mode(EA_AD8R, Ad8r) && same_mode(EA_ABSW, absw) && same_mode(EA_ABSL, absl) &&
+              same_mode(EA_PC16, PC16) && same_mode(EA_PC8R, PC8r) && same_mode(EA_IMMD, Immd));
 
 void log_readcpu(const char *text)
 {
@@ -62,8 +71,7 @@ void build_handler_table()
     int count = 0;
     for (uint32_t op = 0; op < 65536; op++) {
         const instr &rec = instr_table[op];
-        if (rec.mnemonic_id == 0 || static_cast<int>(rec.min_cpu_level) > p.cpu_type ||
-            rec.group_leader == -1)
+        if (!shares_leader_handler(rec, p.cpu_type))
             continue;
         cpuop_func leader = handler_table[rec.group_leader];
         if (leader == illegal_table_entry)

@@ -280,7 +280,7 @@ void expand(const instr_definition &def, uint32_t v)
     }
 
     instr &rec = instr_table[opcode];
-    if (rec.mnemonic_id != 0) {
+    if (rec.mnemonic_id != M_ILLEGAL) {
         char text[160];
         std::snprintf(text, sizeof text, "Double match: %x: %s\n", opcode, def.text);
         readcpu_log(text);
@@ -324,27 +324,32 @@ void (*readcpu_log)(const char *text) = default_log;
 void (*readcpu_fatal)(const char *file, int line) = default_fatal;
 
 const mnemonic_entry mnemonic_names[] = {
-    {0, "ILLEGAL"}, {1, "OR"}, {80, "CHK"}, {81, "CHK2"}, {2, "AND"}, {3, "EOR"},
-    {4, "ORSR"}, {5, "ANDSR"}, {6, "EORSR"}, {7, "SUB"}, {8, "SUBA"}, {9, "SUBX"},
-    {10, "SBCD"}, {11, "ADD"}, {12, "ADDA"}, {13, "ADDX"}, {14, "ABCD"}, {15, "NEG"},
-    {16, "NEGX"}, {17, "NBCD"}, {18, "CLR"}, {19, "NOT"}, {20, "TST"}, {21, "BTST"},
-    {22, "BCHG"}, {23, "BCLR"}, {24, "BSET"}, {25, "CMP"}, {26, "CMPM"}, {27, "CMPA"},
-    {28, "MVPRM"}, {29, "MVPMR"}, {30, "MOVE"}, {31, "MOVEA"}, {32, "MVSR2"}, {33, "MV2SR"},
-    {34, "SWAP"}, {35, "EXG"}, {36, "EXT"}, {37, "MVMEL"}, {38, "MVMLE"}, {39, "TRAP"},
-    {40, "MVR2USP"}, {41, "MVUSP2R"}, {43, "NOP"}, {42, "RESET"}, {45, "RTE"}, {46, "RTD"},
-    {47, "LINK"}, {48, "UNLK"}, {49, "RTS"}, {44, "STOP"}, {50, "TRAPV"}, {51, "RTR"},
-    {52, "JSR"}, {53, "JMP"}, {54, "BSR"}, {55, "Bcc"}, {56, "LEA"}, {57, "PEA"},
-    {58, "DBcc"}, {59, "Scc"}, {60, "DIVU"}, {61, "DIVS"}, {62, "MULU"}, {63, "MULS"},
-    {64, "ASR"}, {65, "ASL"}, {66, "LSR"}, {67, "LSL"}, {68, "ROL"}, {69, "ROR"},
-    {70, "ROXL"}, {71, "ROXR"}, {72, "ASRW"}, {73, "ASLW"}, {74, "LSRW"}, {75, "LSLW"},
-    {76, "ROLW"}, {77, "RORW"}, {78, "ROXLW"}, {79, "ROXRW"}, {83, "MOVE2C"}, {82, "MOVEC2"},
-    {84, "CAS"}, {85, "CAS2"}, {87, "MULL"}, {86, "DIVL"}, {88, "BFTST"}, {89, "BFEXTU"},
-    {90, "BFCHG"}, {91, "BFEXTS"}, {92, "BFCLR"}, {93, "BFFFO"}, {94, "BFSET"}, {95, "BFINS"},
-    {96, "PACK"}, {97, "UNPK"}, {98, "TAS"}, {99, "BKPT"}, {100, "CALLM"}, {101, "RTM"},
-    {102, "TRAPcc"}, {103, "MOVES"}, {104, "FPP"}, {105, "FDBcc"}, {106, "FScc"},
-    {107, "FTRAPcc"}, {108, "FBcc"}, {108, "FBcc"}, {109, "FSAVE"}, {110, "FRESTORE"},
-    {111, "CINVL"}, {112, "CINVP"}, {113, "CINVA"}, {114, "CPUSHL"}, {115, "CPUSHP"},
-    {116, "CPUSHA"}, {117, "MOVE16"}, {118, "MMUOP"}, {0, ""}};
+    {M_ILLEGAL, "ILLEGAL"}, {M_OR, "OR"}, {M_CHK, "CHK"}, {M_CHK2, "CHK2"}, {M_AND, "AND"},
+    {M_EOR, "EOR"}, {M_ORSR, "ORSR"}, {M_ANDSR, "ANDSR"}, {M_EORSR, "EORSR"}, {M_SUB, "SUB"},
+    {M_SUBA, "SUBA"}, {M_SUBX, "SUBX"}, {M_SBCD, "SBCD"}, {M_ADD, "ADD"}, {M_ADDA, "ADDA"},
+    {M_ADDX, "ADDX"}, {M_ABCD, "ABCD"}, {M_NEG, "NEG"}, {M_NEGX, "NEGX"}, {M_NBCD, "NBCD"},
+    {M_CLR, "CLR"}, {M_NOT, "NOT"}, {M_TST, "TST"}, {M_BTST, "BTST"}, {M_BCHG, "BCHG"},
+    {M_BCLR, "BCLR"}, {M_BSET, "BSET"}, {M_CMP, "CMP"}, {M_CMPM, "CMPM"}, {M_CMPA, "CMPA"},
+    {M_MVPRM, "MVPRM"}, {M_MVPMR, "MVPMR"}, {M_MOVE, "MOVE"}, {M_MOVEA, "MOVEA"},
+    {M_MVSR2, "MVSR2"}, {M_MV2SR, "MV2SR"}, {M_SWAP, "SWAP"}, {M_EXG, "EXG"}, {M_EXT, "EXT"},
+    {M_MVMEL, "MVMEL"}, {M_MVMLE, "MVMLE"}, {M_TRAP, "TRAP"}, {M_MVR2USP, "MVR2USP"},
+    {M_MVUSP2R, "MVUSP2R"}, {M_NOP, "NOP"}, {M_RESET, "RESET"}, {M_RTE, "RTE"}, {M_RTD, "RTD"},
+    {M_LINK, "LINK"}, {M_UNLK, "UNLK"}, {M_RTS, "RTS"}, {M_STOP, "STOP"}, {M_TRAPV, "TRAPV"},
+    {M_RTR, "RTR"}, {M_JSR, "JSR"}, {M_JMP, "JMP"}, {M_BSR, "BSR"}, {M_BCC, "Bcc"}, {M_LEA, "LEA"},
+    {M_PEA, "PEA"}, {M_DBCC, "DBcc"}, {M_SCC, "Scc"}, {M_DIVU, "DIVU"}, {M_DIVS, "DIVS"},
+    {M_MULU, "MULU"}, {M_MULS, "MULS"}, {M_ASR, "ASR"}, {M_ASL, "ASL"}, {M_LSR, "LSR"},
+    {M_LSL, "LSL"}, {M_ROL, "ROL"}, {M_ROR, "ROR"}, {M_ROXL, "ROXL"}, {M_ROXR, "ROXR"},
+    {M_ASRW, "ASRW"}, {M_ASLW, "ASLW"}, {M_LSRW, "LSRW"}, {M_LSLW, "LSLW"}, {M_ROLW, "ROLW"},
+    {M_RORW, "RORW"}, {M_ROXLW, "ROXLW"}, {M_ROXRW, "ROXRW"}, {M_MOVE2C, "MOVE2C"},
+    {M_MOVEC2, "MOVEC2"}, {M_CAS, "CAS"}, {M_CAS2, "CAS2"}, {M_MULL, "MULL"}, {M_DIVL, "DIVL"},
+    {M_BFTST, "BFTST"}, {M_BFEXTU, "BFEXTU"}, {M_BFCHG, "BFCHG"}, {M_BFEXTS, "BFEXTS"},
+    {M_BFCLR, "BFCLR"}, {M_BFFFO, "BFFFO"}, {M_BFSET, "BFSET"}, {M_BFINS, "BFINS"},
+    {M_PACK, "PACK"}, {M_UNPK, "UNPK"}, {M_TAS, "TAS"}, {M_BKPT, "BKPT"}, {M_CALLM, "CALLM"},
+    {M_RTM, "RTM"}, {M_TRAPCC, "TRAPcc"}, {M_MOVES, "MOVES"}, {M_FPP, "FPP"}, {M_FDBCC, "FDBcc"},
+    {M_FSCC, "FScc"}, {M_FTRAPCC, "FTRAPcc"}, {M_FBCC, "FBcc"}, {M_FBCC, "FBcc"},
+    {M_FSAVE, "FSAVE"}, {M_FRESTORE, "FRESTORE"}, {M_CINVL, "CINVL"}, {M_CINVP, "CINVP"},
+    {M_CINVA, "CINVA"}, {M_CPUSHL, "CPUSHL"}, {M_CPUSHP, "CPUSHP"}, {M_CPUSHA, "CPUSHA"},
+    {M_MOVE16, "MOVE16"}, {M_MMUOP, "MMUOP"}, {M_ILLEGAL, ""}};
 
 const char *mnemonic_text(int id)
 {
@@ -371,7 +376,7 @@ void parse_definition_list(const instr_definition *defs, int count)
     for (uint32_t op = 0; op < 65536; op++) {
         instr &rec = instr_table[op];
         rec.group_leader = -1;
-        rec.mnemonic_id = 0;
+        rec.mnemonic_id = M_ILLEGAL;
         rec.dest_value = 0xFF;
         rec.source_value = 0xFF;
         rec.dest_shift = -1;
@@ -398,7 +403,7 @@ void merge_shared_handlers()
     cpu_function_count = 0;
     for (uint32_t i = 0; i < 65536; i++) {
         const instr &lead = instr_table[i];
-        if (lead.group_leader != -1 || lead.mnemonic_id == 0)
+        if (!is_group_leader(lead))
             continue;
         cpu_function_count++;
         int src_width = lead.source_shift == -1 ? 0 : source_width(lead.source_kind);

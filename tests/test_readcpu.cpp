@@ -37,7 +37,7 @@ int mnemonic_id(const char *name)
 
 bool is_leader(uint32_t op)
 {
-    return instr_table[op].group_leader == -1 && instr_table[op].mnemonic_id != 0;
+    return is_group_leader(instr_table[op]);
 }
 
 } // namespace

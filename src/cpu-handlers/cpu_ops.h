@@ -20,7 +20,8 @@
 #include "memory.h"
 #include "newcpu.h"
 
-// Addressing modes as the handlers see them; the values are those of the decoder (readcpu.h).
+// Addressing modes as the handlers see them; the values are those of the decoder (amode of
+// readcpu.h), which cpu_table.cpp asserts.
 enum : int {
     EA_DREG = 0, EA_AREG, EA_AIND, EA_AIPI, EA_APDI, EA_AD16, EA_AD8R, EA_ABSW, EA_ABSL,
     EA_PC16, EA_PC8R, EA_IMMD

@@ -22,19 +22,6 @@ const char *const prefetch_prologue =
 
 namespace {
 
-enum {
-    M_OR = 1, M_AND = 2, M_EOR = 3, M_ORSR = 4, M_ANDSR = 5, M_EORSR = 6, M_SUB = 7, M_SUBA = 8,
-    M_SUBX = 9, M_SBCD = 10, M_ADD = 11, M_ADDA = 12, M_ADDX = 13, M_ABCD = 14, M_NEG = 15,
-    M_NEGX = 16, M_NBCD = 17, M_CLR = 18, M_NOT = 19, M_TST = 20, M_BTST = 21, M_BCHG = 22,
-    M_BCLR = 23, M_BSET = 24, M_CMP = 25, M_CMPM = 26, M_CMPA = 27, M_MVPRM = 28, M_MVPMR = 29,
-    M_MOVE = 30, M_MOVEA = 31, M_MVSR2 = 32, M_MV2SR = 33, M_SWAP = 34, M_EXG = 35, M_EXT = 36,
-    M_MVMEL = 37, M_MVMLE = 38, M_TRAP = 39, M_MVR2USP = 40, M_MVUSP2R = 41, M_RESET = 42,
-    M_NOP = 43, M_STOP = 44, M_RTE = 45, M_RTD = 46, M_LINK = 47, M_UNLK = 48, M_RTS = 49,
-    M_TRAPV = 50, M_RTR = 51, M_JSR = 52, M_JMP = 53, M_BSR = 54, M_BCC = 55, M_LEA = 56,
-    M_PEA = 57, M_DBCC = 58, M_SCC = 59, M_DIVU = 60, M_DIVS = 61, M_MULU = 62, M_MULS = 63,
-    M_ASR = 64, M_ROXR = 71, M_ASRW = 72, M_ROXRW = 79, M_CHK = 80, M_TAS = 98
-};
-
 const char *const size_names[] = {"SZ_B", "SZ_W", "SZ_L"};
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

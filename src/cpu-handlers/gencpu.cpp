@@ -72,11 +72,6 @@ void fail(const char *format, ...)
     failures++;
 }
 
-bool is_leader(const instr &rec)
-{
-    return rec.group_leader == -1 && rec.mnemonic_id != 0;
-}
-
 // One emitted handler function.
 struct handler_fn {
     std::string name;
@@ -114,7 +109,8 @@ void check_decoder_counts()
     for (int level = 0; level < 5; level++) {
         int n = 0;
         for (uint32_t op = 0; op < 65536; op++)
-            if (is_leader(instr_table[op]) && static_cast<int>(instr_table[op].min_cpu_level) <= level)
+            if (is_group_leader(instr_table[op]) &&
+                static_cast<int>(instr_table[op].min_cpu_level) <= level)
                 n++;
         if (n != expected_leaders_per_level[level])
             fail("%d group leaders at CPU level %d, expected %d", n, level,
@@ -128,8 +124,7 @@ void check_shared(const table_info &t, const std::set<uint32_t> &leaders)
     int shared = 0;
     for (uint32_t op = 0; op < 65536; op++) {
         const instr &rec = instr_table[op];
-        if (rec.mnemonic_id == 0 || static_cast<int>(rec.min_cpu_level) > t.level ||
-            rec.group_leader == -1)
+        if (!shares_leader_handler(rec, t.level))
             continue;
         if (leaders.count(static_cast<uint32_t>(rec.group_leader)) == 0) {
             fail("%s: opcode %04x shares the handler of %04x, which the table lacks", t.name, op,
@@ -222,7 +217,7 @@ int main(int argc, char **argv)
         uint32_t first_placeholder = 0;
         for (uint32_t op = 0; op < 65536; op++) {
             const instr &rec = instr_table[op];
-            if (!is_leader(rec) || static_cast<int>(rec.min_cpu_level) > t.level)
+            if (!is_group_leader(rec) || static_cast<int>(rec.min_cpu_level) > t.level)
                 continue;
             leaders.insert(op);
             handler_code code;
