@@ -1,12 +1,10 @@
 // Back end of the generic handler family for the 68000 and 68010 tables: one straight-line
 // handler per group leader, calling the inline helpers of cpu_ops.h, with its cycle figure
 // as a constant.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "gen_backend.h"
-#include "readcpu.h"
+#include "gen_common.h"
 
 const char *const generic_prologue =
     "#include \"cpu-handlers/cpu_ops.h\"\n"
@@ -16,53 +14,11 @@ const char *const generic_prologue =
 
 namespace {
 
+// The EA_ names of cpu_ops.h by the decoder's amode (Dreg to Immd), whose values they share.
 const char *const mode_names[] = {"EA_DREG", "EA_AREG", "EA_AIND", "EA_AIPI", "EA_APDI",
                                   "EA_AD16", "EA_AD8R", "EA_ABSW", "EA_ABSL", "EA_PC16",
                                   "EA_PC8R", "EA_IMMD"};
-const char *const size_names[] = {"SZ_B", "SZ_W", "SZ_L"};
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-// One operand of the instruction as the handler evaluates it.
-struct operand {
-    int mode;         // amode of the decoder
-    int size;         // operand size
-    int off;          // offset of its first extension word from the opcode
-    std::string reg;  // expression of its register number, empty when it has none
-};
-
-int ext_length(int mode, int size)
-{
-    switch (mode) {
-    case Ad16: case Ad8r: case absw: case PC16: case PC8r: case ImmW: return 2;
-    case absl: case ImmL: return 4;
-    case Immd: return size == 2 ? 4 : 2;
-    default: return 0;
-    }
-}
-
-bool is_memory(int mode)
-{
-    return mode >= Aind && mode <= PC8r;
-}
-
-std::string reg_expr(int shift)
-{
-    if (shift == 0)
-        return "(opcode & 7)";
-    if (shift == 9)
-        return "((opcode >> 9) & 7)";
-    return "";
-}
+static_assert(sizeof mode_names / sizeof mode_names[0] == Immd + 1);
 
 // Cost of one access of the operand machinery.
 int access_cost(int size)
@@ -80,12 +36,6 @@ int mode_extra(int mode, int size)
     return 0;
 }
 
-// Builder of one handler body.
-struct body_builder {
-    std::string text;
-    void line(const std::string &s) { text += "    " + s + "\n"; }
-};
-
 std::string read_expr(const operand &o)
 {
     return format("operand_read<A, %s, %s>(regs, %s, %d)", mode_names[o.mode], size_names[o.size],
@@ -98,29 +48,16 @@ std::string addr_expr(const operand &o)
                   o.reg.empty() ? "0" : o.reg.c_str(), o.off);
 }
 
-struct generator {
+struct generator : operand_layout {
     uint32_t opcode;
     const instr &rec;
     int level;
     handler_code &out;
     body_builder b;
-    operand src{}, dst{};
-    int len = 2;
-    int sz = 0;
 
-    generator(uint32_t op, const instr &r, int lv, handler_code &o) : opcode(op), rec(r), level(lv), out(o)
+    generator(uint32_t op, const instr &r, int lv, handler_code &o)
+        : operand_layout(r), opcode(op), rec(r), level(lv), out(o)
     {
-        sz = rec.size;
-        int off = 2;
-        if (rec.has_source) {
-            src = {static_cast<int>(rec.source_mode), sz, off, reg_expr(rec.source_shift)};
-            off += ext_length(rec.source_mode, sz);
-        }
-        if (rec.has_dest) {
-            dst = {static_cast<int>(rec.dest_mode), sz, off, reg_expr(rec.dest_shift)};
-            off += ext_length(rec.dest_mode, sz);
-        }
-        len = off;
     }
 
     const char *szn() const { return size_names[sz]; }
@@ -229,16 +166,10 @@ bool generator::gen_arith()
         finish(fig, len);
         return true;
     }
-    std::string op;
-    switch (m) {
-    case M_ADD: op = format("alu_add<%s>(regs, s, d)", szn()); break;
-    case M_SUB: op = format("alu_sub<%s>(regs, s, d)", szn()); break;
-    case M_AND: op = format("alu_logic<LOGIC_AND, %s>(regs, s, d)", szn()); break;
-    case M_OR: op = format("alu_logic<LOGIC_OR, %s>(regs, s, d)", szn()); break;
-    case M_EOR: op = format("alu_logic<LOGIC_EOR, %s>(regs, s, d)", szn()); break;
-    case M_CMP: op = format("alu_cmp<%s>(regs, s, d)", szn()); break;
-    default: return false;
-    }
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
+    std::string op = format(fn, szn(), "s", "d");
     b.line("uint32_t s = " + source_value(src) + ";");
     if (dst.mode == Dreg) {
         b.line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn()));
@@ -267,15 +198,10 @@ bool generator::gen_arith()
 bool generator::gen_extended()
 {
     int m = rec.mnemonic_id;
-    std::string op;
-    switch (m) {
-    case M_ADDX: op = format("alu_addx<%s>(regs, s, d)", szn()); break;
-    case M_SUBX: op = format("alu_subx<%s>(regs, s, d)", szn()); break;
-    case M_ABCD: op = "alu_abcd(regs, s, d)"; break;
-    case M_SBCD: op = "alu_sbcd(regs, s, d)"; break;
-    case M_CMPM: op = format("alu_cmp<%s>(regs, s, d)", szn()); break;
-    default: return false;
-    }
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
+    std::string op = format(fn, szn(), "s", "d");
     bool bcd = m == M_ABCD || m == M_SBCD;
     if (src.mode == Dreg) {
         b.line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn()));
@@ -346,14 +272,8 @@ bool generator::gen_unary()
 
 bool generator::gen_shift()
 {
-    int m = rec.mnemonic_id;
-    bool memory = m >= M_ASRW;
-    int k = (memory ? m - M_ASRW : m - M_ASR);
-    static const char *const kinds[] = {"SHIFT_AS", "SHIFT_AS", "SHIFT_LS", "SHIFT_LS",
-                                        "SHIFT_RO", "SHIFT_RO", "SHIFT_ROX", "SHIFT_ROX"};
-    // ASR ASL LSR LSL ROL ROR ROXL ROXR: left for ASL, LSL, ROL, ROXL.
-    static const bool lefts[] = {false, true, false, true, true, false, true, false};
-    std::string fn = format("alu_shift<%s, %s, %s>", kinds[k], lefts[k] ? "true" : "false", szn());
+    bool memory = rec.mnemonic_id >= M_ASRW;
+    std::string fn = shift_function(rec.mnemonic_id, sz);
     if (memory) {
         b.line("uint32_t a = " + addr_expr(src) + ";");
         b.line("uint32_t v = mem_read<A, SZ_W>(a);");
@@ -373,8 +293,7 @@ bool generator::gen_shift()
 
 bool generator::gen_bit()
 {
-    static const char *const ops[] = {"BIT_TST", "BIT_CHG", "BIT_CLR", "BIT_SET"};
-    const char *op = ops[rec.mnemonic_id - M_BTST];
+    const char *op = bit_op_name(rec.mnemonic_id);
     bool test = rec.mnemonic_id == M_BTST;
     if (src.mode == ImmW)
         b.line("uint32_t bit = A::ext_word(regs, 2);");
@@ -850,8 +769,7 @@ bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &o
     generator g(opcode, rec, level, code);
     if (!g.run())
         return false;
-    std::string head = format("    // %s, group %04x\n", mnemonic_text(rec.mnemonic_id), opcode);
     out = code;
-    out.body = head + code.body;
+    out.body = handler_comment(opcode, rec) + code.body;
     return true;
 }

@@ -9,12 +9,10 @@
 // a read-modify-write destination. MOVE writes before the closing refill (after it for a
 // -(An) destination). The figure is 4 cycles per bus word moved (a long moves two), plus 2
 // per -(An) operand and per indexed address, with the departures each emitter states.
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 
 #include "gen_backend.h"
-#include "readcpu.h"
+#include "gen_common.h"
 
 const char *const prefetch_prologue =
     "#include \"cpu-handlers/cpu_prefetch.h\"\n\n"
@@ -22,84 +20,22 @@ const char *const prefetch_prologue =
 
 namespace {
 
-const char *const size_names[] = {"SZ_B", "SZ_W", "SZ_L"};
-
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char *fmt, ...)
-{
-    char buf[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
-struct operand {
-    int mode = NoOperand;
-    int size = 0;
-    int off = 0;      // offset of its first extension word from the opcode
-    std::string reg;  // expression of its register number
-};
-
-int ext_length(int mode, int size)
-{
-    switch (mode) {
-    case Ad16: case Ad8r: case absw: case PC16: case PC8r: case ImmW: return 2;
-    case absl: case ImmL: return 4;
-    case Immd: return size == 2 ? 4 : 2;
-    default: return 0;
-    }
-}
-
-bool is_memory(int mode) { return mode >= Aind && mode <= PC8r; }
-
-std::string reg_expr(int shift)
-{
-    if (shift == 0)
-        return "(opcode & 7)";
-    if (shift == 9)
-        return "((opcode >> 9) & 7)";
-    return "0";
-}
-
 // Placeholder for the handler's figure in its early returns, replaced when the body is done.
 const char *const TIME = "@TIME@";
 
-struct pf_generator {
+struct pf_generator : operand_layout, body_builder {
     uint32_t opcode;
     const instr &rec;
     handler_code &out;
-    std::string text;
-    operand src, dst;
-    int len = 2;
-    int sz = 0;
     int words = 0;   // bus words the main path moves
     int extra = 0;   // cycles beyond 4 per word
     int tmp = 0;
 
-    pf_generator(uint32_t op, const instr &r, handler_code &o) : opcode(op), rec(r), out(o)
+    pf_generator(uint32_t op, const instr &r, handler_code &o)
+        : operand_layout(r), opcode(op), rec(r), out(o)
     {
-        sz = rec.size;
-        int off = 2;
-        if (rec.has_source) {
-            src.mode = rec.source_mode;
-            src.size = sz;
-            src.off = off;
-            src.reg = reg_expr(rec.source_shift);
-            off += ext_length(rec.source_mode, sz);
-        }
-        if (rec.has_dest) {
-            dst.mode = rec.dest_mode;
-            dst.size = sz;
-            dst.off = off;
-            dst.reg = reg_expr(rec.dest_shift);
-            off += ext_length(rec.dest_mode, sz);
-        }
-        len = off;
     }
 
-    void line(const std::string &s) { text += "    " + s + "\n"; }
     std::string fresh(const char *base) { return format("%s%d", base, tmp++); }
     static const char *szn(int s) { return size_names[s]; }
 
@@ -376,16 +312,9 @@ bool pf_generator::gen_alu()
         finish(rule_figure(), len);
         return true;
     }
-    const char *fn;
-    switch (m) {
-    case M_ADD: fn = "alu_add<%s>(regs, %s, %s)"; break;
-    case M_SUB: fn = "alu_sub<%s>(regs, %s, %s)"; break;
-    case M_AND: fn = "alu_logic<LOGIC_AND, %s>(regs, %s, %s)"; break;
-    case M_OR: fn = "alu_logic<LOGIC_OR, %s>(regs, %s, %s)"; break;
-    case M_EOR: fn = "alu_logic<LOGIC_EOR, %s>(regs, %s, %s)"; break;
-    case M_CMP: fn = "alu_cmp<%s>(regs, %s, %s)"; break;
-    default: return false;
-    }
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
     if (dst.mode == Dreg) {
         close(len);
         std::string d = fresh("d");
@@ -421,15 +350,9 @@ bool pf_generator::gen_alu()
 bool pf_generator::gen_pair()
 {
     int m = rec.mnemonic_id;
-    const char *fn;
-    switch (m) {
-    case M_ADDX: fn = "alu_addx<%s>(regs, %s, %s)"; break;
-    case M_SUBX: fn = "alu_subx<%s>(regs, %s, %s)"; break;
-    case M_ABCD: fn = "alu_abcd(regs, %.0s%s, %s)"; break;
-    case M_SBCD: fn = "alu_sbcd(regs, %.0s%s, %s)"; break;
-    case M_CMPM: fn = "alu_cmp<%s>(regs, %s, %s)"; break;
-    default: return false;
-    }
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
     if (src.mode == Dreg) {
         close(2);
         line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn(sz)));
@@ -518,13 +441,8 @@ bool pf_generator::gen_unary()
 
 bool pf_generator::gen_shift()
 {
-    int m = rec.mnemonic_id;
-    bool memory = m >= M_ASRW;
-    int k = memory ? m - M_ASRW : m - M_ASR;
-    static const char *const kinds[] = {"SHIFT_AS", "SHIFT_AS", "SHIFT_LS", "SHIFT_LS",
-                                        "SHIFT_RO", "SHIFT_RO", "SHIFT_ROX", "SHIFT_ROX"};
-    static const bool lefts[] = {false, true, false, true, true, false, true, false};
-    std::string fn = format("alu_shift<%s, %s, %s>", kinds[k], lefts[k] ? "true" : "false", szn(memory ? 1 : sz));
+    bool memory = rec.mnemonic_id >= M_ASRW;
+    std::string fn = shift_function(rec.mnemonic_id, memory ? 1 : sz);
     if (memory) {
         operand o = src;
         o.size = 1;
@@ -554,8 +472,7 @@ bool pf_generator::gen_shift()
 // register operand is a long (bit number modulo 32), memory a byte (modulo 8).
 bool pf_generator::gen_bit()
 {
-    static const char *const ops[] = {"BIT_TST", "BIT_CHG", "BIT_CLR", "BIT_SET"};
-    const char *op = ops[rec.mnemonic_id - M_BTST];
+    const char *op = bit_op_name(rec.mnemonic_id);
     bool test = rec.mnemonic_id == M_BTST;
     std::string bit;
     if (src.mode == ImmW) {
@@ -1177,6 +1094,6 @@ bool prefetch_write(uint32_t opcode, const instr &rec, int level, handler_code &
     if (!g.run())
         return false;
     out = code;
-    out.body = format("    // %s, group %04x\n", mnemonic_text(rec.mnemonic_id), opcode) + code.body;
+    out.body = handler_comment(opcode, rec) + code.body;
     return true;
 }
