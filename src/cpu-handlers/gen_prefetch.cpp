@@ -162,6 +162,27 @@ struct pf_generator : operand_layout, body_builder {
         return v;
     }
 
+    // Address of a memory operand: its extension words, its address and the odd-address test.
+    // -(An) costs 2 cycles unless predecrement_free.
+    std::string tested_address(const operand &o, bool predecrement_free = false)
+    {
+        std::string a = address(o);
+        if (o.mode == Apdi && !predecrement_free)
+            extra += 2;
+        odd_test(o.size, a, o.off);
+        return a;
+    }
+
+    // Value of a memory operand read in full: tested address, read, register update of (An)+
+    // and -(An). Answers the value, the address in a.
+    std::string read_memory(const operand &o, std::string &a, bool predecrement_free = false)
+    {
+        a = tested_address(o, predecrement_free);
+        std::string v = read(o.size, a);
+        reg_update(o, a);
+        return v;
+    }
+
     // Value of a source operand, fetched in full: extension words, address, odd test, read,
     // register update. Zero-extended at its size.
     std::string fetch_source(const operand &o)
@@ -185,13 +206,8 @@ struct pf_generator : operand_layout, body_builder {
             return v;
         }
         default: {
-            std::string a = address(o);
-            if (o.mode == Apdi)
-                extra += 2;
-            odd_test(o.size, a, o.off);
-            std::string v = read(o.size, a);
-            reg_update(o, a);
-            return v;
+            std::string a;
+            return read_memory(o, a);
         }
         }
     }
@@ -218,6 +234,22 @@ struct pf_generator : operand_layout, body_builder {
     }
 
     int rule_figure() const { return 4 * words + extra; }
+
+    // The end of RTR and the 68000 RTE: after an odd test of A7, pops the status word into
+    // the variable `word` and the return address, sets SR to sr_value and jumps.
+    void status_return(const char *word, const char *sr_value)
+    {
+        odd_test(2, "areg(regs, 7)", 2);
+        line(format("uint32_t %s = get_word(areg(regs, 7));", word));
+        line("areg(regs, 7) += 2;");
+        line("uint32_t target = get_long(areg(regs, 7));");
+        line(format("regs->sr = static_cast<uint16_t>(%s);", sr_value));
+        line("areg(regs, 7) += 4;");
+        line("pf_jump(regs, target);");
+        line("unpack_status_register(regs);");
+        line("pf_target_refill(regs, target);");
+        finish(20, 0);
+    }
 
     bool gen_move();
     bool gen_alu();
@@ -261,8 +293,7 @@ bool pf_generator::gen_move()
     } else if (dst.mode == Apdi) {
         // The predecrement of a MOVE destination costs nothing; the closing refill comes
         // before the write.
-        std::string a = address(dst);
-        odd_test(sz, a, dst.off);
+        std::string a = tested_address(dst, true);
         reg_update(dst, a);
         close(len);
         write(sz, a, v);
@@ -277,8 +308,7 @@ bool pf_generator::gen_move()
         words++;
         close(len);
     } else {
-        std::string a = address(dst);
-        odd_test(sz, a, dst.off);
+        std::string a = tested_address(dst);
         reg_update(dst, a);
         write(sz, a, v);
         close(len);
@@ -329,12 +359,8 @@ bool pf_generator::gen_alu()
     }
     if (!is_memory(dst.mode))
         return false;
-    std::string a = address(dst);
-    if (dst.mode == Apdi)
-        extra += 2;
-    odd_test(sz, a, dst.off);
-    std::string d = read(sz, a);
-    reg_update(dst, a);
+    std::string a;
+    std::string d = read_memory(dst, a);
     close(len);
     std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
     if (m == M_CMP)
@@ -362,14 +388,9 @@ bool pf_generator::gen_pair()
         return true;
     }
     // The predecrements of ADDX, SUBX, ABCD and SBCD add no time.
-    std::string sa = address(src);
-    odd_test(sz, sa, 2);
-    std::string s = read(sz, sa);
-    reg_update(src, sa);
-    std::string da = address(dst);
-    odd_test(sz, da, 2);
-    std::string d = read(sz, da);
-    reg_update(dst, da);
+    std::string sa, da;
+    std::string s = read_memory(src, sa, true);
+    std::string d = read_memory(dst, da, true);
     close(2);
     std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
     if (m == M_CMPM)
@@ -417,12 +438,8 @@ bool pf_generator::gen_unary()
     }
     if (!is_memory(o.mode))
         return false;
-    std::string a = address(o);
-    if (o.mode == Apdi)
-        extra += 2;
-    odd_test(sz, a, o.off);
-    std::string v = read(sz, a);
-    reg_update(o, a);
+    std::string a;
+    std::string v = read_memory(o, a);
     if (m == M_TAS)
         line(format("flags_nz<SZ_B>(regs, %s);", v.c_str()));
     close(len);
@@ -446,12 +463,8 @@ bool pf_generator::gen_shift()
     if (memory) {
         operand o = src;
         o.size = 1;
-        std::string a = address(o);
-        if (o.mode == Apdi)
-            extra += 2;
-        odd_test(1, a, o.off);
-        std::string v = read(1, a);
-        reg_update(o, a);
+        std::string a;
+        std::string v = read_memory(o, a);
         close(len);
         write(1, a, format("%s(regs, %s, 1, true)", fn.c_str(), v.c_str()));
         finish(rule_figure(), len);
@@ -499,11 +512,8 @@ bool pf_generator::gen_bit()
         finish(rule_figure(), len);
         return true;
     }
-    std::string a = address(o);
-    if (o.mode == Apdi)
-        extra += 2;
-    std::string v = read(0, a);
-    reg_update(o, a);
+    std::string a;
+    std::string v = read_memory(o, a);
     close(len);
     if (test)
         line(format("alu_bit<BIT_TST>(regs, %s, %s & 7);", v.c_str(), bit.c_str()));
@@ -696,41 +706,14 @@ bool pf_generator::gen_flow()
         return true;
     case M_RTR:
         line("pack_status_register(regs);");
-        line("if (areg(regs, 7) & 1) {");
-        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
-        line("    return cycles(20);");
-        line("}");
-        line("uint32_t ccr = get_word(areg(regs, 7));");
-        line("areg(regs, 7) += 2;");
-        line("uint32_t target = get_long(areg(regs, 7));");
-        line("regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (ccr & 0xFF));");
-        line("areg(regs, 7) += 4;");
-        line("pf_jump(regs, target);");
-        line("unpack_status_register(regs);");
-        line("pf_target_refill(regs, target);");
-        finish(20, 0);
+        status_return("ccr", "(regs->sr & 0xFF00) | (ccr & 0xFF)");
         return true;
     case M_RTE:
         privilege_check();
-        line("if (areg(regs, 7) & 1) {");
-        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
-        line("    return cycles(20);");
-        line("}");
-        line("uint32_t sr = get_word(areg(regs, 7));");
-        line("areg(regs, 7) += 2;");
-        line("uint32_t target = get_long(areg(regs, 7));");
-        line("regs->sr = static_cast<uint16_t>(sr);");
-        line("areg(regs, 7) += 4;");
-        line("pf_jump(regs, target);");
-        line("unpack_status_register(regs);");
-        line("pf_target_refill(regs, target);");
-        finish(20, 0);
+        status_return("sr", "sr");
         return true;
     case M_RTD:
-        line("if (areg(regs, 7) & 1) {");
-        line("    address_error_data(static_cast<uint16_t>(opcode), pc + 2, areg(regs, 7));");
-        line("    return cycles(20);");
-        line("}");
+        odd_test(2, "areg(regs, 7)", 2);
         line("uint32_t target = get_long(areg(regs, 7));");
         line("uint32_t d = sext16(regs->prefetch_ext);");
         line("areg(regs, 7) += 4;");
@@ -782,10 +765,7 @@ bool pf_generator::gen_status()
             finish(rule_figure(), 2);
             return true;
         }
-        std::string a = address(o);
-        if (o.mode == Apdi)
-            extra += 2;
-        odd_test(1, a, o.off);
+        std::string a = tested_address(o);
         reg_update(o, a);
         close(len);
         write(1, a, "current_sr(regs)");
