@@ -341,6 +341,31 @@ bool any_address_error(const ref_test &t)
     return address_error_with_fc(t, false) || address_error_with_fc(t, true);
 }
 
+// Conditions that both families' rules name.
+bool line_a_in_rom_area(const ref_test &t)
+{
+    uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
+    return (opcode_of(t) & 0xF000) == 0xA000 && pc >= 0xF00000 && pc <= 0xF0FFFF;
+}
+
+bool stop_in_supervisor(const ref_test &t) { return opcode_of(t) == 0x4E72 && supervisor(t); }
+bool is_chk(const ref_test &t) { return (opcode_of(t) & 0xF140) == 0x4100; }
+bool chk_within_bounds(const ref_test &t) { return is_chk(t) && t.final.ssp == t.initial.ssp; }
+bool is_nbcd(const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4800; }
+bool is_link_a7(const ref_test &t) { return opcode_of(t) == 0x4E57; }
+bool bsr_address_error(const ref_test &t)
+{
+    return (opcode_of(t) & 0xFF00) == 0x6100 && any_address_error(t);
+}
+bool jmp_address_error(const ref_test &t)
+{
+    return (opcode_of(t) & 0xFFC0) == 0x4EC0 && any_address_error(t);
+}
+bool dbcc_address_error(const ref_test &t)
+{
+    return (opcode_of(t) & 0xF0F8) == 0x50C8 && any_address_error(t);
+}
+
 const departure_rule fast_rules[] = {
     {"odd operand address: this family raises no address error for operand accesses, "
      "PC-relative ones included",
@@ -358,45 +383,31 @@ const departure_rule fast_rules[] = {
      }},
     {"STOP: the 68000 halts before refilling its prefetch queue, so the PC it reports is the "
      "address after the STOP, not 4 beyond it",
-     RULE_PC_AS_STOPPED, 0,
-     [](const ref_test &t) { return opcode_of(t) == 0x4E72 && supervisor(t); }},
+     RULE_PC_AS_STOPPED, 0, stop_in_supervisor},
     {"CHK: the 68000 changes Z, V and C, which are undefined; this family leaves them unchanged",
-     RULE_MASK_SR, 0x7,
-     [](const ref_test &t) { return (opcode_of(t) & 0xF140) == 0x4100; }},
+     RULE_MASK_SR, 0x7, is_chk},
     {"CHK within bounds: the 68000 clears N, which is then undefined; this family keeps it",
-     RULE_MASK_SR, 0x8,
-     [](const ref_test &t) {
-         return (opcode_of(t) & 0xF140) == 0x4100 && t.final.ssp == t.initial.ssp;
-     }},
+     RULE_MASK_SR, 0x8, chk_within_bounds},
     {"address error frame: bits 15-5 of its first word are undefined; the 68000 leaves "
      "instruction bits there, this family's exception code zeroes them",
      RULE_MASK_FRAME_ACCESS_WORD, 0,
      [](const ref_test &t) { return is_control_transfer(opcode_of(t)) && any_address_error(t); }},
     {"BSR to an odd target: the 68000 pushes the return address before the fault, this "
      "family pushes nothing",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFF00) == 0x6100 && any_address_error(t); }},
+     RULE_SKIP, 0, bsr_address_error},
     {"JMP to an odd target: this family stacks PC+6 for every form, the 68000 PC+2",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4EC0 && any_address_error(t); }},
+     RULE_SKIP, 0, jmp_address_error},
     {"DBcc to an odd target: this family decrements Dn before the fault and stacks PC+2; the "
      "68000 leaves Dn and stacks PC+4",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xF0F8) == 0x50C8 && any_address_error(t); }},
+     RULE_SKIP, 0, dbcc_address_error},
     {"NBCD: the 68000 changes V, which is undefined; this family keeps it",
-     RULE_MASK_SR, 0x2,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4800; }},
+     RULE_MASK_SR, 0x2, is_nbcd},
     {"LINK A7: this family pushes A7 after its decrement, where the 68000 pushes the value "
      "before it",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return opcode_of(t) == 0x4E57; }},
+     RULE_SKIP, 0, is_link_a7},
     {"line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
      "its traps instead of raising vector 10",
-     RULE_SKIP, 0,
-     [](const ref_test &t) {
-         uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
-         return (opcode_of(t) & 0xF000) == 0xA000 && pc >= 0xF00000 && pc <= 0xF0FFFF;
-     }},
+     RULE_SKIP, 0, line_a_in_rom_area},
 };
 
 // The prefetch model keeps the chip's queue and bus order; its departures are fewer and
@@ -420,11 +431,7 @@ bool is_move(uint16_t op) { return op >= 0x1000 && op < 0x4000; }
 const departure_rule prefetch_rules[] = {
     {"line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
      "its traps instead of raising vector 10",
-     RULE_SKIP, 0,
-     [](const ref_test &t) {
-         uint32_t pc = (t.initial.pc - 4) & 0xFFFFFF;
-         return (opcode_of(t) & 0xF000) == 0xA000 && pc >= 0xF00000 && pc <= 0xF0FFFF;
-     }},
+     RULE_SKIP, 0, line_a_in_rom_area},
     {"address error frame: bits 15-5 of its first word are undefined; the 68000 leaves "
      "instruction bits there, the core's exception code zeroes them",
      RULE_MASK_FRAME_ACCESS_WORD, 0, any_address_error},
@@ -441,8 +448,7 @@ const departure_rule prefetch_rules[] = {
      RULE_MASK_FRAME_PC, 0,
      [](const ref_test &t) { return (opcode_of(t) & 0xFB80) == 0x4880 && any_address_error(t); }},
     {"JMP to an odd target: the model records PC + 6 for every form, the 68000 PC + 2",
-     RULE_MASK_FRAME_PC, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4EC0 && any_address_error(t); }},
+     RULE_MASK_FRAME_PC, 0, jmp_address_error},
     {"odd PC-relative operand: the model reports a data access, the 68000 a program access",
      RULE_FRAME_FUNCTION_CODE, 0,
      [](const ref_test &t) { return any_address_error(t) && t.name.find("PC") != std::string::npos; }},
@@ -455,12 +461,10 @@ const departure_rule prefetch_rules[] = {
      RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }},
     {"BSR to an odd target: the 68000 pushes the return address before the fault, the model "
      "pushes nothing",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFF00) == 0x6100 && any_address_error(t); }},
+     RULE_SKIP, 0, bsr_address_error},
     {"DBcc to an odd target: the model decrements Dn and reads the target word before the "
      "fault and stacks target + 2; the 68000 leaves Dn and reads nothing",
-     RULE_SKIP, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xF0F8) == 0x50C8 && any_address_error(t); }},
+     RULE_SKIP, 0, dbcc_address_error},
     {"odd return address of RTS, RTR or RTE: the model jumps there without a test",
      RULE_SKIP, 0,
      [](const ref_test &t) {
@@ -472,30 +476,24 @@ const departure_rule prefetch_rules[] = {
      [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E58 && any_address_error(t); }},
     {"LINK A7: the model pushes A7 after its decrement, where the 68000 pushes the value "
      "before it",
-     RULE_SKIP, 0, [](const ref_test &t) { return opcode_of(t) == 0x4E57; }},
+     RULE_SKIP, 0, is_link_a7},
     {"LINK: the model pushes before its two queue reads; the 68000 reads the next opcode first",
      RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }},
     {"CHK: the 68000 changes Z, V and C, which are undefined; the model leaves them unchanged",
-     RULE_MASK_SR, 0x7,
-     [](const ref_test &t) { return (opcode_of(t) & 0xF140) == 0x4100; }},
+     RULE_MASK_SR, 0x7, is_chk},
     {"CHK within bounds: the 68000 clears N, which is then undefined; the model keeps it",
-     RULE_MASK_SR, 0x8,
-     [](const ref_test &t) {
-         return (opcode_of(t) & 0xF140) == 0x4100 && t.final.ssp == t.initial.ssp;
-     }},
+     RULE_MASK_SR, 0x8, chk_within_bounds},
     {"CHK that traps: the model makes its closing read before the exception, the 68000 goes "
      "straight to exception processing",
      RULE_MODEL_REFILLS_FIRST, 0,
      [](const ref_test &t) {
-         return (opcode_of(t) & 0xF140) == 0x4100 && t.final.ssp != t.initial.ssp &&
-                !any_address_error(t);
+         return is_chk(t) && t.final.ssp != t.initial.ssp && !any_address_error(t);
      }},
     {"NBCD: the 68000 changes V, which is undefined; the model keeps it",
-     RULE_MASK_SR, 0x2, [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4800; }},
+     RULE_MASK_SR, 0x2, is_nbcd},
     {"STOP: the 68000 halts before refilling its queue, so its PC is the address after the "
      "STOP and its queue still holds the STOP; the model refills at the next instruction",
-     RULE_PC_AS_STOPPED, 0,
-     [](const ref_test &t) { return opcode_of(t) == 0x4E72 && supervisor(t); }},
+     RULE_PC_AS_STOPPED, 0, stop_in_supervisor},
     {"TAS: the model writes after its closing read, as its read-modify-write order asks; the "
      "reference writes first (it does not model the locked cycle)",
      RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4AC0; }},
