@@ -23,43 +23,10 @@
 #include "options.h"
 #include "savestate.h"
 
-// Custom chipset.
+// ---- Custom chipset ----
 int custom_chip_init() { return 1; }
 void keybuf_reset() {}
 
-// Display, sound and input.
-uint32_t sound_probe_ok;
-int sdl_display_probe() { return 1; }
-int sdl_display_start() { return 1; }
-void sdl_display_close() {}
-int sdl_debugger_usable() { return 1; }
-int audio_probe() { sound_probe_ok = 1; return 1; }
-int audio_init_host() { return 1; }
-void audio_close() {}
-void input_install_drivers() {}
-void input_close_drivers() {}
-void input_apply_config(prefs_record *) {}
-
-// Expansion, traps, hard disks and file systems.
-void rtarea_early_hook() {}
-void hf_install() {}
-void hf_reset() {}
-void scsidev_install() {}
-void scsidev_start_threads() {}
-void emudev_reset() {}
-void emudev_exit() {}
-void fs_install() {}
-void filesys_late_hook() {}
-void emuctl_install() {}
-void guest_call_pipe_init() {}
-void akiko_exit() {}
-
-// Save states, cartridges, debugger and remote control.
-void savestate_init_capture() {}
-void savestate_free_capture() {}
-void remotecli_install() {}
-
-// ---- Custom chipset ----
 uint32_t cck_per_line = 227;   // PAL
 void hsync_event_handler() {}
 void copper_handler() {}
@@ -83,27 +50,6 @@ mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
 mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
                           standin_write, standin_write, bad_translation, check_none, nullptr};
 
-// ---- Paula audio (display, sound and input) ----
-void audio_event_handler() {}
-
-// ---- Floppy drives ----
-void disk_startup() {}
-void disk_shutdown() {}
-void disk_index_event() {}
-
-// ---- Save states (state-file reader) ----
-uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
-{
-    return 0;
-}
-
-// ---- FPU (emulator core): the guest's view of FPSR ----
-uint32_t fpu_status_word(cpu_regs *)
-{
-    return 0;
-}
-
-// ---- Custom chipset (more) ----
 int standin_interrupt_level = -1;
 uint32_t frame_last_line_flag;
 uint32_t frame_deadline;
@@ -134,23 +80,24 @@ void rebase_frame_deadline()
     frame_last_line_flag = 0;
 }
 
-// ---- Save states: restoring ----
-void savestate_restore_file(const char *) {}
-void savestate_restore_capture() {}
-void savestate_close()
-{
-    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
-        state_mode = STATE_MODE_IDLE;
-}
+// ---- Display, sound and input ----
+uint32_t sound_probe_ok;
+int sdl_display_probe() { return 1; }
+int sdl_display_start() { return 1; }
+void sdl_display_close() {}
+int sdl_debugger_usable() { return 1; }
+int audio_probe() { sound_probe_ok = 1; return 1; }
+int audio_init_host() { return 1; }
+void audio_close() {}
+void input_install_drivers() {}
+void input_close_drivers() {}
+void input_apply_config(prefs_record *) {}
 
-// --- emulated SCSI and disk devices (expansion, traps, hard disks and file systems) ---
-int32_t scsi_log_enabled;
+void audio_event_handler() {}
 
-// --- SDL sound driver options (display, sound and input subsystem) ---
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
 
-// --- input mapping (display, sound and input subsystem) ---
 // Until the input configuration exists, every "input." line is kept (one entry per key, the
 // latest value winning) and written back in the order first read, so a file round-trips.
 // The lines live outside the preferences record, so whole-record copies keep them.
@@ -199,6 +146,51 @@ void input_default_mappings(prefs_record *)
 void input_reset_counters(prefs_record *) {}
 
 int input_driver_device_count(int)
+{
+    return 0;
+}
+
+// ---- Floppy drives and disk images ----
+void disk_startup() {}
+void disk_shutdown() {}
+void disk_index_event() {}
+
+// ---- Expansion, traps, hard disks and file systems ----
+void rtarea_early_hook() {}
+void hf_install() {}
+void hf_reset() {}
+void scsidev_install() {}
+void scsidev_start_threads() {}
+void emudev_reset() {}
+void emudev_exit() {}
+void fs_install() {}
+void filesys_late_hook() {}
+void emuctl_install() {}
+void guest_call_pipe_init() {}
+void akiko_exit() {}
+
+int32_t scsi_log_enabled;
+
+// ---- Save states, cartridges, debugger and remote control ----
+void savestate_init_capture() {}
+void savestate_free_capture() {}
+void remotecli_install() {}
+
+uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
+{
+    return 0;
+}
+
+void savestate_restore_file(const char *) {}
+void savestate_restore_capture() {}
+void savestate_close()
+{
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
+        state_mode = STATE_MODE_IDLE;
+}
+
+// ---- FPU (emulator core) ----
+uint32_t fpu_status_word(cpu_regs *)
 {
     return 0;
 }
