@@ -420,13 +420,88 @@ bool write_fault(const ref_test &t)
     return false;
 }
 
+bool is_move(uint16_t op) { return op >= 0x1000 && op < 0x4000; }
+
 // The instruction has an (An)+ or -(An) operand (read from the test's disassembly).
 bool steps_address_register(const ref_test &t)
 {
     return t.name.find(")+") != std::string::npos || t.name.find("-(") != std::string::npos;
 }
 
-bool is_move(uint16_t op) { return op >= 0x1000 && op < 0x4000; }
+// The operand size in bytes, from the size suffix of the test's mnemonic; the classes
+// without one (MULU, CHK, MOVE to SR ...) move words.
+uint32_t operand_size(const ref_test &t)
+{
+    size_t space = t.name.find(' ');
+    size_t dot = t.name.find('.', space);
+    size_t end = t.name.find(' ', space + 1);
+    if (dot == std::string::npos || dot > end || dot + 1 >= t.name.size())
+        return 2;
+    char c = t.name[dot + 1];
+    return c == 'b' || c == 'B' ? 1 : c == 'l' || c == 'L' ? 4 : 2;
+}
+
+uint32_t initial_areg(const ref_test &t, int n)
+{
+    if (n < 7)
+        return t.initial.a[n];
+    return (t.initial.sr & 0x2000) != 0 ? t.initial.ssp : t.initial.usp;
+}
+
+// The reference's first access that raised an address error, or nullptr.
+const transaction *faulting_access(const ref_test &t)
+{
+    for (const transaction &x : t.transactions)
+        if (x.kind == 4 || x.kind == 5)
+            return &x;
+    return nullptr;
+}
+
+// The data access that faulted is that of an (An)+ or -(An) operand: its address is An, or
+// An minus the step for -(An) (1, 2 or 4; 2 for a byte in A7). MOVE, CMPM and the
+// -(Ay),-(Ax) forms of ADDX, SUBX, ABCD and SBCD have two such operands; every other
+// instruction has its one in bits 0-5. The bus carries no address bit 0, and the chip moves
+// a long -(An) operand low word first, so the fault lies in any word of the operand.
+bool fault_at_stepped_operand(const ref_test &t)
+{
+    const transaction *fault = faulting_access(t);
+    if (fault == nullptr || (fault->fc & 3) == 2 || !steps_address_register(t))
+        return false;
+    uint16_t op = opcode_of(t);
+    struct operand {
+        int mode, reg;
+    } operands[2];
+    int count = 0;
+    bool two_stepped = (op & 0xF138) == 0xB108 && (op & 0x00C0) != 0x00C0;   // CMPM
+    bool two_decremented = ((op & 0xB138) == 0x9108 && (op & 0x00C0) != 0x00C0) ||   // ADDX, SUBX
+                           (op & 0xB1F8) == 0x8108;                                 // ABCD, SBCD
+    if (is_move(op)) {
+        operands[count++] = {(op >> 3) & 7, op & 7};
+        operands[count++] = {(op >> 6) & 7, (op >> 9) & 7};
+    } else if (two_stepped || two_decremented) {
+        int mode = two_stepped ? 3 : 4;
+        operands[count++] = {mode, op & 7};
+        operands[count++] = {mode, (op >> 9) & 7};
+    } else {
+        operands[count++] = {(op >> 3) & 7, op & 7};
+    }
+    uint32_t size = operand_size(t);
+    uint32_t fault_word = fault->address & FLAT_RAM_MASK & ~1u;
+    for (int i = 0; i < count; i++) {
+        if (operands[i].mode != 3 && operands[i].mode != 4)
+            continue;
+        uint32_t address = initial_areg(t, operands[i].reg);
+        if (operands[i].mode == 4)
+            address -= size == 1 && operands[i].reg == 7 ? 2 : size;
+        address &= FLAT_RAM_MASK;
+        if ((address & 1) == 0)
+            continue;
+        for (uint32_t offset = 0; offset < size; offset += 2)
+            if ((((address & ~1u) + offset) & FLAT_RAM_MASK) == fault_word)
+                return true;
+    }
+    return false;
+}
 
 const departure_rule prefetch_rules[] = {
     {"line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
@@ -455,7 +530,7 @@ const departure_rule prefetch_rules[] = {
     {"odd (An)+ or -(An) operand: the model leaves An as it was and reports the PC at the "
      "operand's extension words; the 68000 has already stepped An and reports its own PC",
      RULE_SKIP, 0,
-     [](const ref_test &t) { return address_error_with_fc(t, false) && steps_address_register(t); }},
+     fault_at_stepped_operand},
     {"MOVE to an odd destination: the model keeps the flags and reports the PC at the "
      "destination's extension words; the 68000 has set N and Z and reports a later PC",
      RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }},
