@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -296,6 +297,8 @@ enum rule_action {
     RULE_CHIP_REFILLS_FIRST,       // the chip makes its closing read before an exception, the model not
     RULE_MASK_FRAME_PC,            // the PC field of the address error frame is not compared
     RULE_FRAME_FUNCTION_CODE,      // the function code of the frame's first word is not compared
+    RULE_FRAME_PC_SHIFT,           // the frame's PC field is the chip's plus `shift`
+    RULE_FRAME_ADDRESS_SHIFT,      // the frame's fault address is the chip's plus `shift`
 };
 
 // What the rules that apply to one test ask for.
@@ -307,6 +310,7 @@ struct rule_effects {
     bool chip_reads_ahead = false, chip_reads_destination = false, chip_rereads_queue = false;
     bool model_refills_first = false, chip_refills_first = false;
     bool mask_frame_pc = false;
+    int32_t frame_pc_shift = 0, frame_address_shift = 0;
 };
 
 struct departure_rule {
@@ -314,6 +318,7 @@ struct departure_rule {
     rule_action action;
     uint32_t sr_mask;   // RULE_MASK_SR: bits of SR, and of an SR word it stacked, not compared
     bool (*applies)(const ref_test &t);
+    int32_t shift = 0;   // RULE_FRAME_PC_SHIFT, RULE_FRAME_ADDRESS_SHIFT: the model's value minus the chip's
 };
 
 uint16_t opcode_of(const ref_test &t) { return static_cast<uint16_t>(t.initial.prefetch[0]); }
@@ -457,11 +462,22 @@ const transaction *faulting_access(const ref_test &t)
     return nullptr;
 }
 
+// An in the reference's final state, as it stood when the address error began: A7 in
+// supervisor mode is the SSP above the 14-byte frame the exception pushed.
+uint32_t final_areg_before_frame(const ref_test &t, int n)
+{
+    if (n < 7)
+        return t.final.a[n];
+    return (t.initial.sr & 0x2000) != 0 ? t.final.ssp + 14 : t.final.usp;
+}
+
 // The data access that faulted is that of an (An)+ or -(An) operand: its address is An, or
 // An minus the step for -(An) (1, 2 or 4; 2 for a byte in A7). MOVE, CMPM and the
 // -(Ay),-(Ax) forms of ADDX, SUBX, ABCD and SBCD have two such operands; every other
 // instruction has its one in bits 0-5. The bus carries no address bit 0, and the chip moves
-// a long -(An) operand low word first, so the fault lies in any word of the operand.
+// a long -(An) operand low word first, so the fault lies in any word of the operand. Only
+// an operand whose An the chip has changed by the time of the fault counts: for some forms
+// (a long (An)+ read by most single-operand instructions, MOVEM) it leaves An as it was.
 bool fault_at_stepped_operand(const ref_test &t)
 {
     const transaction *fault = faulting_access(t);
@@ -496,11 +512,33 @@ bool fault_at_stepped_operand(const ref_test &t)
         address &= FLAT_RAM_MASK;
         if ((address & 1) == 0)
             continue;
+        if (final_areg_before_frame(t, operands[i].reg) == initial_areg(t, operands[i].reg))
+            continue;
         for (uint32_t offset = 0; offset < size; offset += 2)
             if ((((address & ~1u) + offset) & FLAT_RAM_MASK) == fault_word)
                 return true;
     }
     return false;
+}
+
+// MOVEM registers to -(An) with an address error (An odd).
+bool movem_predecrement_fault(const ref_test &t)
+{
+    return (opcode_of(t) & 0xFFB8) == 0x48A0 && any_address_error(t);
+}
+
+// CMPM.W or CMPM.L whose destination faults: Ay is even, so the source read went through.
+bool cmpm_destination_fault(const ref_test &t)
+{
+    uint16_t op = opcode_of(t);
+    return (op & 0xF138) == 0xB108 && (op & 0x00C0) != 0x00C0 && (op & 0x00C0) != 0 &&
+           (initial_areg(t, op & 7) & 1) == 0 && any_address_error(t);
+}
+
+// ADDX.L or SUBX.L -(Ay),-(Ax) with an address error on either operand.
+bool addx_subx_long_predecrement_fault(const ref_test &t)
+{
+    return (opcode_of(t) & 0xB1F8) == 0x9188 && any_address_error(t);
 }
 
 const departure_rule prefetch_rules[] = {
@@ -531,6 +569,18 @@ const departure_rule prefetch_rules[] = {
      "operand's extension words; the 68000 has already stepped An and reports its own PC",
      RULE_SKIP, 0,
      fault_at_stepped_operand},
+    {"MOVEM to an odd -(An): the model tests An itself and records An as the fault address; "
+     "the 68000 records An - 2, where its first write goes",
+     RULE_FRAME_ADDRESS_SHIFT, 0, movem_predecrement_fault, 2},
+    {"CMPM.W or CMPM.L with an odd destination: the model records PC + 2, the PC at the "
+     "operand's extension words; the 68000 records PC + 4",
+     RULE_FRAME_PC_SHIFT, 0, cmpm_destination_fault, -2},
+    {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model records PC + 2, the PC at the "
+     "operand's extension words; the 68000 records PC + 4",
+     RULE_FRAME_PC_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
+    {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model reads the long in one access "
+     "and records its address, An - 4; the 68000 reads the low word first and records An - 2",
+     RULE_FRAME_ADDRESS_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
     {"MOVE to an odd destination: the model keeps the flags and reports the PC at the "
      "destination's extension words; the 68000 has set N and Z and reports a later PC",
      RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }},
@@ -800,6 +850,26 @@ difference_list compare(const ref_test &t, const rule_effects &e)
     uint32_t frame = f.ssp & FLAT_RAM_MASK;
     bool stacked = sr_mask != 0 && f.ssp != t.initial.ssp;
     std::set<uint32_t> listed;
+    std::map<uint32_t, uint32_t> expected_words;
+    for (const auto &[addr, w] : f.ram)
+        expected_words[addr & FLAT_RAM_MASK] = w;
+    // A frame long (fault address at +2, PC at +10) that a rule expects shifted from the chip's
+    // is compared as a whole, once, at its high word.
+    auto shifted_long = [&](uint32_t offset, int32_t shift, const char *what) {
+        uint32_t at = (frame + offset) & FLAT_RAM_MASK, low = (at + 2) & FLAT_RAM_MASK;
+        if (expected_words.count(at) == 0 || expected_words.count(low) == 0) {
+            diff.lines.push_back(std::string(what) + ": not in the reference's frame");
+            return;
+        }
+        uint32_t want = (expected_words[at] << 16 | expected_words[low]) + static_cast<uint32_t>(shift);
+        uint32_t got = static_cast<uint32_t>(flat_ram_get_word(at)) << 16 | flat_ram_get_word(low);
+        if (got != want)
+            diff.add(what, got, want);
+    };
+    if (e.frame_address_shift != 0)
+        shifted_long(2, e.frame_address_shift, "frame fault address (shifted)");
+    if (e.frame_pc_shift != 0)
+        shifted_long(10, e.frame_pc_shift, "frame PC (shifted)");
     for (const auto &[addr, w] : f.ram) {
         listed.insert(addr & FLAT_RAM_MASK);
         listed.insert((addr + 1) & FLAT_RAM_MASK);
@@ -812,7 +882,9 @@ difference_list compare(const ref_test &t, const rule_effects &e)
             mask = e.access_word_bits;
         // The PC field: the long at +10 of the 14-byte frame.
         uint32_t offset = (addr - frame) & FLAT_RAM_MASK;
-        if (e.mask_frame_pc && (offset == 10 || offset == 12))
+        if ((e.mask_frame_pc || e.frame_pc_shift != 0) && (offset == 10 || offset == 12))
+            mask = 0;
+        if (e.frame_address_shift != 0 && (offset == 2 || offset == 4))
             mask = 0;
         if ((got & mask) != (w & mask)) {
             char what[32];
@@ -905,6 +977,8 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             case RULE_CHIP_REFILLS_FIRST: effects.chip_refills_first = true; break;
             case RULE_MASK_FRAME_PC: effects.mask_frame_pc = true; break;
             case RULE_FRAME_FUNCTION_CODE: effects.access_word_bits &= ~0x7u; break;
+            case RULE_FRAME_PC_SHIFT: effects.frame_pc_shift += rule.shift; break;
+            case RULE_FRAME_ADDRESS_SHIFT: effects.frame_address_shift += rule.shift; break;
             }
         }
         if (skip != nullptr) {
