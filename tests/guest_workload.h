@@ -1,0 +1,160 @@
+// Running a C workload image (tests/guest/workload_*.c after guest/workload_start.s) on the
+// flat test RAM: loading, the disassembly's symbols and mnemonics, and a bounded run that
+// ends at workload_done or at the first exception.
+#pragma once
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "newcpu.h"
+#include "support.h"
+#include "flat_ram.h"
+
+namespace guest_workload {
+
+// The memory map of workload_start.s.
+constexpr uint32_t ORIGIN = 0x1000;
+constexpr uint32_t OUTPUT = 0x40000;
+constexpr uint32_t STACK = 0x80000;
+// Exception vector n points at TRAPS + 4 * n; nothing else lives there.
+constexpr uint32_t TRAPS = 0xF00000;
+// Far more instructions than either workload takes: a run that loops ends here.
+constexpr uint64_t INSTRUCTION_LIMIT = 20'000'000;
+
+inline std::string guest_file(const std::string &name)
+{
+    return std::string(ORVO_GUEST_DIR) + "/" + name;
+}
+
+inline std::vector<uint8_t> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One instruction line of objdump -d: its address and its text from the mnemonic on.
+struct dis_line {
+    uint32_t address;
+    std::string text;
+};
+
+struct disassembly {
+    std::map<std::string, uint32_t> symbols;
+    std::vector<dis_line> lines;
+};
+
+inline disassembly read_disassembly(const std::string &path)
+{
+    disassembly d;
+    std::ifstream in(path);
+    std::string line;
+    static const std::regex symbol(R"(^([0-9a-f]+) <([^>]+)>:$)");
+    // "    101c:\t4fef ffcc      \tlea %sp@(-52),%sp"
+    static const std::regex insn(R"(^ *([0-9a-f]+):\t[0-9a-f ]+\t(.*)$)");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_match(line, m, symbol))
+            d.symbols[m[2]] = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+        else if (std::regex_match(line, m, insn))
+            d.lines.push_back({static_cast<uint32_t>(std::stoul(m[1], nullptr, 16)), m[2]});
+    }
+    return d;
+}
+
+// Lines whose text matches pattern.
+inline std::vector<dis_line> matching(const disassembly &d, const std::string &pattern)
+{
+    std::regex re(pattern);
+    std::vector<dis_line> found;
+    for (const dis_line &l : d.lines)
+        if (std::regex_search(l.text, re))
+            found.push_back(l);
+    return found;
+}
+
+inline std::string line_at(const disassembly &d, uint32_t address)
+{
+    for (const dis_line &l : d.lines)
+        if (l.address == address)
+            return l.text;
+    return "(no instruction there)";
+}
+
+inline uint32_t ram_long(uint32_t a) { return (flat_ram_get_word(a) << 16) | flat_ram_get_word(a + 2); }
+
+inline void ram_put_long(uint32_t a, uint32_t v)
+{
+    flat_ram_put_word(a, v >> 16);
+    flat_ram_put_word(a + 2, v & 0xFFFF);
+}
+
+struct run_result {
+    bool finished = false;   // reached workload_done
+    int vector = -1;         // the exception taken, or -1
+    uint32_t fault_pc = 0;   // the PC its frame holds
+    uint16_t fault_opcode = 0;
+    uint64_t instructions = 0;
+};
+
+// Loads image at ORIGIN on a fresh RAM with every vector at its trap address, and runs it on
+// cpu_type's table from _start until done, an exception or the instruction limit.
+inline run_result run_image(const std::vector<uint8_t> &image, int cpu_type, uint32_t done)
+{
+    {
+        LogCapture quiet;
+        flat_ram_install();
+        flat_cpu_setup(cpu_type);
+    }
+    for (size_t i = 0; i < image.size(); i++)
+        flat_ram[ORIGIN + i] = image[i];
+    for (uint32_t v = 0; v < 256; v++)
+        ram_put_long(4 * v, TRAPS + 4 * v);
+    for (uint32_t &r : regs.regs)
+        r = 0;
+    regs.cc_flags = regs.x_flag = 0;
+    regs.vbr = 0;
+    regs.fpcr = regs.fpsr = regs.fpiar = 0;
+    flat_cpu_set_state(&regs, 0x2700, 0, STACK);
+    flat_cpu_set_pc(&regs, ORIGIN);
+
+    run_result res;
+    LogCapture quiet;   // an illegal instruction logs a line
+    while (res.instructions < INSTRUCTION_LIMIT) {
+        uint32_t pc = guest_pc(&regs);
+        if (pc == done) {
+            res.finished = true;
+            break;
+        }
+        if (pc >= TRAPS && pc < TRAPS + 4 * 256) {
+            uint32_t sp = areg(&regs, 7);
+            res.vector = static_cast<int>((pc - TRAPS) / 4);
+            res.fault_pc = ram_long(sp + 2);
+            res.fault_opcode = static_cast<uint16_t>(flat_ram_get_word(res.fault_pc));
+            break;
+        }
+        flat_cpu_step(&regs);
+        res.instructions++;
+    }
+    return res;
+}
+
+// What a run that did not finish stopped at, for the failure message.
+inline std::string describe(const run_result &r, const disassembly &d)
+{
+    std::ostringstream s;
+    s << std::hex;
+    if (r.vector >= 0)
+        s << "exception vector " << std::dec << r.vector << std::hex << " after " << std::dec
+          << r.instructions << std::hex << " instructions, at pc 0x" << r.fault_pc << " opcode 0x"
+          << r.fault_opcode << " (" << line_at(d, r.fault_pc) << ")";
+    else if (!r.finished)
+        s << "no end within " << std::dec << INSTRUCTION_LIMIT << " instructions, pc 0x" << std::hex
+          << guest_pc(&regs);
+    return s.str();
+}
+
+} // namespace guest_workload
