@@ -16,4 +16,9 @@ int movec_from_control(uint32_t regno, uint32_t *dst);
 int movec_to_control(uint32_t regno, const uint32_t *src);
 // PFLUSH and PTEST are only logged; other opcodes are illegal.
 void mmu_instruction_stub(uint32_t opcode, cpu_regs *r);
+// The opcodes of the 68040 MMU group that are instructions: PFLUSH and PTEST.
+inline bool mmu_opcode_known(uint32_t opcode)
+{
+    return (opcode & 0x0FE0) == 0x500 || (opcode & 0x0FD8) == 0x548;
+}
 void reset_instruction();

@@ -11,6 +11,7 @@
 // The fast family's policy is fast_access below; the prefetch and cycle-exact families supply
 // their own with their bus and queue discipline and reuse everything else.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "byteorder.h"
@@ -24,7 +25,11 @@
 // readcpu.h), which cpu_table.cpp asserts.
 enum : int {
     EA_DREG = 0, EA_AREG, EA_AIND, EA_AIPI, EA_APDI, EA_AD16, EA_AD8R, EA_ABSW, EA_ABSL,
-    EA_PC16, EA_PC8R, EA_IMMD
+    EA_PC16, EA_PC8R, EA_IMMD,
+    // The indexed modes of the 68020 and up, brief or full extension format. Their address
+    // moves pc_host past the extension word and its displacements, so the operands after
+    // them take their offsets from the new pc_host.
+    EA_AD8RF = 16, EA_PC8RF
 };
 
 // Operand sizes: 0 byte, 1 word, 2 long.
@@ -122,6 +127,15 @@ template <class A, int M, int SZ> inline uint32_t ea_address(cpu_regs *r, uint32
     } else if constexpr (M == EA_AD8R) {
         return ea_brief_extension(r->regs, areg(r, static_cast<int>(reg)),
                                   static_cast<uint16_t>(A::ext_word(r, off)));
+    } else if constexpr (M == EA_AD8RF) {
+        uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
+        r->pc_host += off + 2;
+        return ea_full_extension(r, areg(r, static_cast<int>(reg)), ext);
+    } else if constexpr (M == EA_PC8RF) {
+        uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
+        uint32_t base = guest_pc(r) + static_cast<uint32_t>(off);
+        r->pc_host += off + 2;
+        return ea_full_extension(r, base, ext);
     } else if constexpr (M == EA_ABSW) {
         return sext16(A::ext_word(r, off));
     } else if constexpr (M == EA_ABSL) {
@@ -609,4 +623,198 @@ template <class A, int SZ> inline void movep_store(cpu_regs *r, uint32_t reg, ui
     constexpr int count = SZ == SZ_W ? 2 : 4;
     for (int i = 0; i < count; i++)
         A::write_byte(a + 2 * static_cast<uint32_t>(i), (d >> (8 * (count - 1 - i))) & 0xFF);
+}
+
+// ---- 68020 and up: bounds, compare-and-swap, bit fields, decimal packing, line moves ----
+
+// CMP2/CHK2: the bounds at a and a + size, sign-extended, against the register of ext bits
+// 15-12 (a data register at the size, an address register whole); all comparisons signed.
+// Sets Z and C only; answers true when the value is out of bounds.
+template <class A, int SZ> inline bool cmp2_bounds(cpu_regs *r, uint32_t ext, uint32_t a)
+{
+    int32_t lower = static_cast<int32_t>(sext<SZ>(mem_read<A, SZ>(a)));
+    int32_t upper = static_cast<int32_t>(sext<SZ>(mem_read<A, SZ>(a + (SZ == SZ_B ? 1 : SZ == SZ_W ? 2 : 4))));
+    uint32_t rn = (ext >> 12) & 15;
+    int32_t v = static_cast<int32_t>(rn >= 8 ? r->regs[rn] : sext<SZ>(r->regs[rn]));
+    bool out = v < lower || v > upper;
+    uint32_t cc = r->cc_flags & ~(FLAG_Z | FLAG_C);
+    if (v == lower || v == upper)
+        cc |= FLAG_Z;
+    if (out)
+        cc |= FLAG_C;
+    r->cc_flags = cc;
+    return out;
+}
+
+// CAS Dc,Du,<ea> at address a: the flags of M - Dc; Du written on a match, else M into Dc.
+template <class A, int SZ> inline void cas_operand(cpu_regs *r, uint32_t ext, uint32_t a)
+{
+    uint32_t m = mem_read<A, SZ>(a);
+    uint32_t dc = ext & 7, du = (ext >> 6) & 7;
+    alu_cmp<SZ>(r, dreg(r, static_cast<int>(dc)) & size_mask<SZ>(), m);
+    if (r->cc_flags & FLAG_Z)
+        mem_write<A, SZ>(a, dreg(r, static_cast<int>(du)));
+    else
+        set_dreg<SZ>(r, dc, m);
+}
+
+// CAS2: both extension words as one long (the first in the high half).
+template <class A, int SZ> inline void cas2_operands(cpu_regs *r, uint32_t ext)
+{
+    uint32_t e1 = ext >> 16, e2 = ext & 0xFFFF;
+    uint32_t a1 = r->regs[e1 >> 12], a2 = r->regs[e2 >> 12];
+    uint32_t m1 = mem_read<A, SZ>(a1);
+    uint32_t m2 = mem_read<A, SZ>(a2);
+    alu_cmp<SZ>(r, dreg(r, static_cast<int>(e1 & 7)) & size_mask<SZ>(), m1);
+    if (r->cc_flags & FLAG_Z) {
+        alu_cmp<SZ>(r, dreg(r, static_cast<int>(e2 & 7)) & size_mask<SZ>(), m2);
+        if (r->cc_flags & FLAG_Z) {
+            mem_write<A, SZ>(a1, dreg(r, static_cast<int>((e1 >> 6) & 7)));
+            mem_write<A, SZ>(a2, dreg(r, static_cast<int>((e2 >> 6) & 7)));
+            return;
+        }
+    }
+    set_dreg<SZ>(r, e1 & 7, m1);
+    set_dreg<SZ>(r, e2 & 7, m2);
+}
+
+// Bit-field operations in the order of their opcodes (bits 10-8).
+enum : int { BF_TST, BF_EXTU, BF_CHG, BF_EXTS, BF_CLR, BF_FFO, BF_SET, BF_INS };
+
+constexpr bool bf_changes(int op) { return op == BF_CHG || op == BF_CLR || op == BF_SET || op == BF_INS; }
+
+// Offset and width of the bit-field word: the offset signed (a register's whole value or
+// the constant 0-31), the width 1-32 (0 meaning 32, only the low five bits counting).
+struct bf_operands {
+    int32_t offset;
+    uint32_t width;
+};
+
+inline bf_operands bf_decode(cpu_regs *r, uint32_t ext)
+{
+    bf_operands f;
+    f.offset = (ext & 0x800) ? static_cast<int32_t>(dreg(r, static_cast<int>((ext >> 6) & 7)))
+                             : static_cast<int32_t>((ext >> 6) & 31);
+    uint32_t w = (ext & 0x20) ? dreg(r, static_cast<int>(ext & 7)) : ext;
+    f.width = ((w - 1) & 31) + 1;
+    return f;
+}
+
+inline uint32_t bf_low_mask(uint32_t width)
+{
+    return width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+}
+
+// Sets N and Z from the field (BFINS: from the inserted bits), clears V and C, writes the
+// result register of the extracting forms and answers the new field of the changing forms.
+template <int OP> inline uint32_t bf_result(cpu_regs *r, uint32_t ext, const bf_operands &f, uint32_t field)
+{
+    uint32_t mask = bf_low_mask(f.width);
+    uint32_t &dn = dreg(r, static_cast<int>((ext >> 12) & 7));
+    uint32_t shown = field;
+    if constexpr (OP == BF_INS)
+        shown = dn & mask;
+    uint32_t cc = r->cc_flags & ~(FLAG_N | FLAG_Z | FLAG_V | FLAG_C);
+    if ((shown >> (f.width - 1)) & 1)
+        cc |= FLAG_N;
+    if (shown == 0)
+        cc |= FLAG_Z;
+    r->cc_flags = cc;
+    if constexpr (OP == BF_EXTU) {
+        dn = field;
+    } else if constexpr (OP == BF_EXTS) {
+        dn = (field >> (f.width - 1)) & 1 ? field | ~mask : field;
+    } else if constexpr (OP == BF_FFO) {
+        uint32_t zeros = field == 0 ? f.width : static_cast<uint32_t>(std::countl_zero(field)) - (32 - f.width);
+        dn = static_cast<uint32_t>(f.offset) + zeros;
+    }
+    if constexpr (OP == BF_CHG)
+        return ~field & mask;
+    else if constexpr (OP == BF_CLR)
+        return 0;
+    else if constexpr (OP == BF_SET)
+        return mask;
+    else
+        return shown;
+}
+
+// Register form: the field wraps around within Dn, starting (offset & 31) bits below bit 31.
+template <int OP> inline void bf_register(cpu_regs *r, uint32_t ext, const bf_operands &f, uint32_t reg)
+{
+    uint32_t &d = dreg(r, static_cast<int>(reg));
+    int turn = static_cast<int>(static_cast<uint32_t>(f.offset) & 31);
+    uint32_t rotated = std::rotl(d, turn);
+    uint32_t field = rotated >> (32 - f.width);
+    uint32_t changed = bf_result<OP>(r, ext, f, field);
+    if constexpr (bf_changes(OP)) {
+        uint32_t top = bf_low_mask(f.width) << (32 - f.width);
+        rotated = (rotated & ~top) | (changed << (32 - f.width));
+        d = std::rotr(rotated, turn);
+    }
+}
+
+// Memory form: a 40-bit window of the long at the field's first byte and the byte after it,
+// both always read; the fifth byte is written only when the field reaches it.
+template <class A, int OP> inline void bf_memory(cpu_regs *r, uint32_t ext, const bf_operands &f, uint32_t base)
+{
+    uint32_t a = base + static_cast<uint32_t>(f.offset >> 3);
+    uint32_t bo = static_cast<uint32_t>(f.offset) & 7;
+    uint32_t lw = A::read_long(a);
+    uint32_t fifth = A::read_byte(a + 4) & 0xFF;
+    uint64_t window = (uint64_t{lw} << 8) | fifth;
+    uint32_t shift = 40 - bo - f.width;
+    uint64_t mask = uint64_t{bf_low_mask(f.width)} << shift;
+    uint32_t field = static_cast<uint32_t>((window & mask) >> shift);
+    uint32_t changed = bf_result<OP>(r, ext, f, field);
+    if constexpr (bf_changes(OP)) {
+        window = (window & ~mask) | ((uint64_t{changed} << shift) & mask);
+        A::write_long(a, static_cast<uint32_t>(window >> 8));
+        if (bo + f.width > 32)
+            A::write_byte(a + 4, static_cast<uint32_t>(window & 0xFF));
+    }
+}
+
+// PACK and UNPK: the digit moves of the two forms; flags are not touched.
+inline uint32_t pack_digits(uint32_t v, uint32_t adj)
+{
+    v = (v + adj) & 0xFFFF;
+    return ((v >> 4) & 0xF0) | (v & 0x0F);
+}
+
+inline uint32_t unpack_digits(uint32_t b, uint32_t adj)
+{
+    return ((((b & 0xF0) << 4) | (b & 0x0F)) + adj) & 0xFFFF;
+}
+
+template <class A> inline void pack_memory(cpu_regs *r, uint32_t y, uint32_t x, uint32_t adj)
+{
+    uint32_t &ay = areg(r, static_cast<int>(y));
+    ay -= ea_step<SZ_B>(y);
+    uint32_t lo = A::read_byte(ay) & 0xFF;
+    ay -= ea_step<SZ_B>(y);
+    uint32_t hi = A::read_byte(ay) & 0xFF;
+    uint32_t &ax = areg(r, static_cast<int>(x));
+    ax -= ea_step<SZ_B>(x);
+    A::write_byte(ax, pack_digits((hi << 8) | lo, adj));
+}
+
+template <class A> inline void unpack_memory(cpu_regs *r, uint32_t y, uint32_t x, uint32_t adj)
+{
+    uint32_t &ay = areg(r, static_cast<int>(y));
+    ay -= ea_step<SZ_B>(y);
+    uint32_t v = unpack_digits(A::read_byte(ay) & 0xFF, adj);
+    uint32_t &ax = areg(r, static_cast<int>(x));
+    ax -= ea_step<SZ_B>(x);
+    A::write_byte(ax, v & 0xFF);
+    ax -= ea_step<SZ_B>(x);
+    A::write_byte(ax, v >> 8);
+}
+
+// MOVE16: one 16-byte line, both addresses aligned down, four long transfers in order.
+template <class A> inline void move16_line(uint32_t from, uint32_t to)
+{
+    from &= ~15u;
+    to &= ~15u;
+    for (uint32_t k = 0; k < 16; k += 4)
+        A::write_long(to + k, A::read_long(from + k));
 }

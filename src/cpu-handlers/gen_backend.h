@@ -9,10 +9,11 @@ struct handler_code {
     std::string body;     // statements of the handler; it sees `opcode` and `regs`
     int figure = -1;      // CPU cycles of the base form, -1 when not known
     int privileged = -1;  // 1 when the handler checks for supervisor mode, -1 when not known
+    bool full_extension = false;  // an operand decoded through the 68020 extension formats
 };
 
-// The generic family of the 68000 and 68010 tables: answers false for a leader or level it
-// does not cover.
+// The generic family of the five generic tables (levels 0-4): answers false for a leader it
+// does not cover (the FPU groups have a back end of their own).
 bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &out);
 
 // Statements that every generated handler file of the generic family starts with.

@@ -1,6 +1,7 @@
-// Back end of the generic handler family for the 68000 and 68010 tables: one straight-line
-// handler per group leader, calling the inline helpers of cpu_ops.h, with its cycle figure
-// as a constant.
+// Back end of the generic handler family of the 68000, 68010, 68020 and 68040 tables: one
+// straight-line handler per group leader, calling the inline helpers of cpu_ops.h, with its
+// cycle figure as a constant. From the 68020 on, indexed operands take the full extension
+// formats and move pc_host as they are decoded.
 #include <string>
 
 #include "gen_backend.h"
@@ -36,17 +37,6 @@ int mode_extra(int mode, int size)
     return 0;
 }
 
-std::string read_expr(const operand &o)
-{
-    return format("operand_read<A, %s, %s>(regs, %s, %d)", mode_names[o.mode], size_names[o.size],
-                  o.reg.empty() ? "0" : o.reg.c_str(), o.off);
-}
-
-std::string addr_expr(const operand &o)
-{
-    return format("ea_address<A, %s, %s>(regs, %s, %d)", mode_names[o.mode], size_names[o.size],
-                  o.reg.empty() ? "0" : o.reg.c_str(), o.off);
-}
 
 struct generator : operand_layout {
     uint32_t opcode;
@@ -60,7 +50,34 @@ struct generator : operand_layout {
     {
     }
 
+    // Bytes that pc_host has been moved over by full-extension operands so far: the offsets
+    // of later words and the final step are taken from there.
+    int consumed = 0;
+
     const char *szn() const { return size_names[sz]; }
+
+    bool full_mode(int mode) const { return level >= 2 && (mode == Ad8r || mode == PC8r); }
+
+    // The expression of an operand's address or value. Calls must follow the order of the
+    // emitted code, since a full-extension operand moves pc_host.
+    std::string operand_call(const char *fn, const operand &o)
+    {
+        const char *mode = mode_names[o.mode];
+        if (full_mode(o.mode))
+            mode = o.mode == Ad8r ? "EA_AD8RF" : "EA_PC8RF";
+        std::string e = format("%s<A, %s, %s>(regs, %s, %d)", fn, mode, size_names[o.size],
+                               o.reg.empty() ? "0" : o.reg.c_str(), o.off - consumed);
+        if (full_mode(o.mode)) {
+            consumed = o.off + 2;
+            out.full_extension = true;
+        }
+        return e;
+    }
+    std::string read_expr(const operand &o) { return operand_call("operand_read", o); }
+    std::string addr_expr(const operand &o) { return operand_call("ea_address", o); }
+
+    // What is left of an instruction of `length` bytes after the words consumed so far.
+    int rest(int length) const { return length - consumed; }
 
     void privilege_check(int figure)
     {
@@ -73,8 +90,8 @@ struct generator : operand_layout {
 
     void finish(int figure, int length)
     {
-        if (length != 0)
-            b.line(format("regs->pc_host += %d;", length));
+        if (length != 0 && rest(length) != 0)
+            b.line(format("regs->pc_host += %d;", rest(length)));
         b.line(format("return cycles(%d);", figure));
         out.figure = figure;
         out.body = b.text;
@@ -94,7 +111,7 @@ struct generator : operand_layout {
     std::string quick() const { return "static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7])"; }
 
     // Source value of a two-operand instruction.
-    std::string source_value(const operand &o) const
+    std::string source_value(const operand &o)
     {
         if (o.mode == ImmQ)
             return quick();
@@ -112,6 +129,8 @@ struct generator : operand_layout {
     bool gen_system();
     bool gen_misc();
     bool gen_movem();
+    bool gen_020();
+    bool gen_bitfield();
     bool run();
 };
 
@@ -346,7 +365,7 @@ bool generator::gen_muldiv()
         b.line(format("d = %s(regs, s, d);", m == M_MULU ? "alu_mulu" : "alu_muls"));
     } else {
         b.line(format("if (!alu_div<%s>(regs, s, %s)) {", m == M_DIVS ? "true" : "false", dst.reg.c_str()));
-        b.line(format("    regs->pc_host += %d;", len));
+        b.line(format("    regs->pc_host += %d;", rest(len)));
         b.line("    take_exception(5, regs, pc);");
         b.line(format("    return cycles(%d);", fig));
         b.line("}");
@@ -362,8 +381,9 @@ bool generator::gen_flow()
     case M_BCC: {
         std::string cond = format("cc_test(regs->cc_flags, %d)", rec.condition);
         bool always = rec.condition == 0;
-        if (src.mode == ImmL) {
+        if (src.mode == ImmL && level < 2) {
             // Displacement byte 0xFF on the 68000 and 68010: a byte branch by -1, always odd.
+            // From the 68020 on it announces a 32-bit displacement.
             if (!always) {
                 b.line(format("if (!%s) {", cond.c_str()));
                 b.line("    regs->pc_host += 2;");
@@ -379,11 +399,13 @@ bool generator::gen_flow()
         int not_taken = byte ? 8 : 12;
         if (!always) {
             b.line(format("if (!%s) {", cond.c_str()));
-            b.line(format("    regs->pc_host += %d;", byte ? 2 : 4));
+            b.line(format("    regs->pc_host += %d;", byte ? 2 : src.mode == ImmW ? 4 : 6));
             b.line(format("    return cycles(%d);", not_taken));
             b.line("}");
         }
-        b.line(byte ? "uint32_t disp = sext8(opcode);" : "uint32_t disp = sext16(A::ext_word(regs, 2));");
+        b.line(byte                 ? "uint32_t disp = sext8(opcode);"
+               : src.mode == ImmW ? "uint32_t disp = sext16(A::ext_word(regs, 2));"
+                                  : "uint32_t disp = A::ext_long(regs, 2);");
         b.line("if (disp & 1) {");
         b.line("    uint32_t pc = guest_pc(regs);");
         b.line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
@@ -431,6 +453,21 @@ bool generator::gen_flow()
     case M_JMP:
     case M_JSR: {
         int fig = 2 * len;
+        if (full_mode(src.mode)) {
+            // The length is known only once the operand's displacements have been read.
+            b.line("uint32_t target = " + addr_expr(src) + ";");
+            b.line(rest(len) != 0 ? format("uint32_t next = guest_pc(regs) + %d;", rest(len))
+                                  : std::string("uint32_t next = guest_pc(regs);"));
+            b.line("if (target & 1) {");
+            b.line(format("    address_error_fetch(static_cast<uint16_t>(opcode), next%s, target);", m == M_JMP ? " + 6" : ""));
+            b.line(format("    return cycles(%d);", fig));
+            b.line("}");
+            b.line("jump_to<A>(regs, target);");
+            if (m == M_JSR)
+                b.line("push_long<A>(regs, next);");
+            finish(fig, 0);
+            return true;
+        }
         b.line("uint32_t pc = guest_pc(regs);");
         b.line("uint32_t target = " + addr_expr(src) + ";");
         b.line("if (target & 1) {");
@@ -670,14 +707,16 @@ bool generator::gen_misc()
         b.line("push_long<A>(regs, a);");
         finish(2 * len + 8, len);
         return true;
-    case M_LINK:
+    case M_LINK: {
+        bool long_form = dst.mode == ImmL;
         b.line("areg(regs, 7) -= 4;");
         b.line(format("uint32_t n = %s;", src.reg.c_str()));
         b.line("A::write_long(areg(regs, 7), areg(regs, n));");
         b.line("areg(regs, n) = areg(regs, 7);");
-        b.line("areg(regs, 7) += sext16(A::ext_word(regs, 2));");
-        finish(16, 4);
+        b.line(long_form ? "areg(regs, 7) += A::ext_long(regs, 2);" : "areg(regs, 7) += sext16(A::ext_word(regs, 2));");
+        finish(long_form ? 20 : 16, long_form ? 6 : 4);
         return true;
+    }
     case M_UNLK:
         b.line(format("uint32_t n = %s;", src.reg.c_str()));
         b.line("areg(regs, 7) = areg(regs, n);");
@@ -717,7 +756,8 @@ bool generator::gen_misc()
         b.line("uint32_t pc = guest_pc(regs);");
         b.line("int32_t bound = static_cast<int32_t>(sext<" + std::string(szn()) + ">(" + read_expr(src) + "));");
         b.line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(), dst.reg.c_str()));
-        b.line(format("regs->pc_host += %d;", len));
+        if (rest(len) != 0)
+            b.line(format("regs->pc_host += %d;", rest(len)));
         b.line("if (v < 0) {");
         b.line("    regs->cc_flags |= FLAG_N;");
         b.line("    take_exception(6, regs, pc);");
@@ -726,6 +766,169 @@ bool generator::gen_misc()
         b.line("    take_exception(6, regs, pc);");
         b.line("}");
         finish(fig, 0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+
+// Bit fields: the bit-field word, then the field's register or base address.
+bool generator::gen_bitfield()
+{
+    static const char *const ops[] = {"BF_TST", "BF_EXTU", "BF_CHG", "BF_EXTS",
+                                      "BF_CLR", "BF_FFO", "BF_SET", "BF_INS"};
+    const char *op = ops[rec.mnemonic_id - M_BFTST];
+    const operand &o = dst;
+    b.line("uint32_t ext = A::ext_word(regs, 2);");
+    b.line("bf_operands f = bf_decode(regs, ext);");
+    if (o.mode == Dreg) {
+        b.line(format("bf_register<%s>(regs, ext, f, %s);", op, o.reg.c_str()));
+    } else {
+        b.line("uint32_t a = " + addr_expr(o) + ";");
+        b.line(format("bf_memory<A, %s>(regs, ext, f, a);", op));
+    }
+    finish(base_words() + (o.mode == Ad8r || o.mode == PC8r ? 2 : 0), len);
+    return true;
+}
+
+// The instructions the 68020 and 68040 add to the 68010's.
+bool generator::gen_020()
+{
+    int m = rec.mnemonic_id;
+    if (m >= M_BFTST && m <= M_BFINS)
+        return gen_bitfield();
+    switch (m) {
+    case M_CHK2: {
+        // CMP2 and CHK2 share the group; bit 11 of the extension word tells them apart.
+        b.line("uint32_t pc = guest_pc(regs);");
+        b.line("uint32_t ext = A::ext_word(regs, 2);");
+        b.line("uint32_t a = " + addr_expr(dst) + ";");
+        b.line(format("bool out = cmp2_bounds<A, %s>(regs, ext, a);", szn()));
+        if (rest(len) != 0)
+            b.line(format("regs->pc_host += %d;", rest(len)));
+        b.line("if (out && (ext & 0x800))");
+        b.line("    take_exception(6, regs, pc);");
+        finish(base_words() + mode_extra(dst.mode, sz), 0);
+        return true;
+    }
+    case M_CAS:
+        b.line("uint32_t ext = A::ext_word(regs, 2);");
+        b.line("uint32_t a = " + addr_expr(dst) + ";");
+        b.line(format("cas_operand<A, %s>(regs, ext, a);", szn()));
+        finish(base_words() + operand_time(dst, 2), len);
+        return true;
+    case M_CAS2:
+        b.line(format("cas2_operands<A, %s>(regs, A::ext_long(regs, 2));", szn()));
+        finish(12, len);
+        return true;
+    case M_MOVES: {
+        const operand &o = dst;
+        int ea = 2 * ext_length(o.mode, sz) + mode_extra(o.mode, sz);
+        int fig = 8 + 2 * (ea + access_cost(sz));
+        privilege_check(fig);
+        b.line("uint32_t ext = A::ext_word(regs, 2);");
+        b.line("uint32_t rn = ext >> 12;");
+        b.line("if (ext & 0x800) {");
+        b.line("    uint32_t v = regs->regs[rn];");
+        b.line(format("    mem_write<A, %s>(%s, v);", szn(), addr_expr(o).c_str()));
+        b.line("} else {");
+        int after_write = consumed;
+        consumed = 0;
+        b.line(format("    uint32_t v = mem_read<A, %s>(%s);", szn(), addr_expr(o).c_str()));
+        if (consumed != after_write)
+            return false;
+        b.line("    if (rn >= 8)");
+        b.line(format("        regs->regs[rn] = sext<%s>(v);", szn()));
+        b.line("    else");
+        b.line(format("        set_dreg<%s>(regs, rn, v);", szn()));
+        b.line("}");
+        finish(fig, len);
+        return true;
+    }
+    case M_MULL:
+    case M_DIVL: {
+        operand s = dst;
+        s.size = 2;
+        b.line("uint32_t ext = A::ext_word(regs, 2);");
+        if (m == M_DIVL)
+            b.line("uint32_t pc = guest_pc(regs);");
+        b.line("uint32_t s = " + read_expr(s) + ";");
+        if (rest(len) != 0)
+            b.line(format("regs->pc_host += %d;", rest(len)));
+        if (m == M_MULL)
+            b.line("mul_long(opcode, s, static_cast<uint16_t>(ext));");
+        else
+            b.line("div_long(opcode, s, static_cast<uint16_t>(ext), pc);");
+        finish(base_words() + operand_time(s, 1), 0);
+        return true;
+    }
+    case M_TRAPCC:
+        b.line(format("regs->pc_host += %d;", len));
+        b.line(format("if (cc_test(regs->cc_flags, %d))", rec.condition));
+        b.line("    take_exception(7, regs, guest_pc(regs));");
+        finish(2 * len, 0);
+        return true;
+    case M_PACK:
+    case M_UNPK: {
+        bool pack = m == M_PACK;
+        b.line("uint32_t adj = A::ext_word(regs, 2);");
+        if (src.mode == Dreg) {
+            if (pack)
+                b.line(format("set_dreg<SZ_B>(regs, %s, pack_digits(dreg(regs, %s) & 0xFFFF, adj));",
+                              dst.reg.c_str(), src.reg.c_str()));
+            else
+                b.line(format("set_dreg<SZ_W>(regs, %s, unpack_digits(dreg(regs, %s) & 0xFF, adj));",
+                              dst.reg.c_str(), src.reg.c_str()));
+        } else {
+            b.line(format("%s<A>(regs, %s, %s, adj);", pack ? "pack_memory" : "unpack_memory",
+                          src.reg.c_str(), dst.reg.c_str()));
+        }
+        finish(8, 4);
+        return true;
+    }
+    case M_BKPT:
+    case M_CALLM:
+    case M_RTM:
+        // Not emulated: the illegal-instruction exception at the instruction's own address.
+        b.line("illegal_instruction(opcode, regs);");
+        finish(4, 0);
+        return true;
+    case M_CINVL: case M_CINVP: case M_CINVA:
+    case M_CPUSHL: case M_CPUSHP: case M_CPUSHA:
+        // No cache is emulated: only the privilege test remains.
+        privilege_check(4);
+        finish(4, 2);
+        return true;
+    case M_MMUOP:
+        b.line("if (mmu_opcode_known(opcode)) {");
+        b.line("    mmu_instruction_stub(opcode, regs);");
+        b.line("    regs->pc_host += 2;");
+        b.line("} else {");
+        b.line("    illegal_instruction(opcode, regs);");
+        b.line("}");
+        finish(4, 0);
+        return true;
+    case M_MOVE16: {
+        if (src.mode == Aipi && dst.mode == Aipi) {
+            b.line("uint32_t x = opcode & 7;");
+            b.line("uint32_t y = (A::ext_word(regs, 2) >> 12) & 7;");
+            b.line("move16_line<A>(areg(regs, x), areg(regs, y));");
+            b.line("if (x != y)");
+            b.line("    areg(regs, x) += 16;");
+            b.line("areg(regs, y) += 16;");
+            finish(8, 4);
+            return true;
+        }
+        bool from_reg = src.mode == Aipi || src.mode == Aind;
+        const operand &r = from_reg ? src : dst;
+        b.line(format("uint32_t y = %s;", r.reg.c_str()));
+        b.line("uint32_t abs = A::ext_long(regs, 2);");
+        b.line(from_reg ? "move16_line<A>(areg(regs, y), abs);" : "move16_line<A>(abs, areg(regs, y));");
+        if (r.mode == Aipi)
+            b.line("areg(regs, y) += 16;");
+        finish(12, 6);
         return true;
     }
     default:
@@ -751,9 +954,16 @@ bool generator::run()
     case M_MVUSP2R: case M_STOP: case M_RESET: case M_NOP: case M_MOVEC2: case M_MOVE2C:
         return gen_system();
     case M_MVMEL: case M_MVMLE: return gen_movem();
+    case M_CHK2: case M_CAS: case M_CAS2: case M_MOVES: case M_MULL: case M_DIVL:
+    case M_TRAPCC: case M_PACK: case M_UNPK: case M_BKPT: case M_CALLM: case M_RTM:
+    case M_CINVL: case M_CINVP: case M_CINVA: case M_CPUSHL: case M_CPUSHP: case M_CPUSHA:
+    case M_MMUOP: case M_MOVE16:
+        return gen_020();
     default:
         break;
     }
+    if (rec.mnemonic_id >= M_BFTST && rec.mnemonic_id <= M_BFINS)
+        return gen_020();
     if (rec.mnemonic_id >= M_ASR && rec.mnemonic_id <= M_ROXRW)
         return gen_shift();
     return gen_misc();
@@ -763,8 +973,6 @@ bool generator::run()
 
 bool generic_write(uint32_t opcode, const instr &rec, int level, handler_code &out)
 {
-    if (level > 1)
-        return false;
     handler_code code;
     generator g(opcode, rec, level, code);
     if (!g.run())

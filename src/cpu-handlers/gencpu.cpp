@@ -54,6 +54,10 @@ const table_info tables[] = {
 };
 
 const int expected_leaders = 1866;
+// The generic family once every table is complete, and its full-extension forms (BFINS's
+// indexed form, which belongs with the other bit-field handlers, not counted).
+const int expected_generic_handlers = 2141;
+const int expected_full_extension = 284;
 const int expected_leaders_per_level[5] = {1567, 1577, 1800, 1840, 1866};
 
 const char *const placeholder_name = "insn_placeholder";
@@ -90,6 +94,12 @@ bool backend_code(const char *family, uint32_t opcode, int level, handler_code &
             return true;
     }
     return false;
+}
+
+// The groups of the FPU instructions, which a back end of their own writes.
+bool is_fpu_group(const instr &rec)
+{
+    return rec.mnemonic_id >= M_FPP && rec.mnemonic_id <= M_FRESTORE;
 }
 
 std::string handler_name(uint32_t opcode, const char *family, int level)
@@ -204,6 +214,7 @@ int main(int argc, char **argv)
     std::map<std::string, size_t> by_name;
     std::map<std::pair<uint32_t, std::string>, size_t> generic_by_body;
     bool placeholder_used = false;
+    int generic_placeholders = 0;
     struct record {
         std::string handler;
         uint32_t opcode;
@@ -227,6 +238,10 @@ int main(int argc, char **argv)
                 placeholder_used = true;
                 if (placeholders++ == 0)
                     first_placeholder = op;
+                if (std::strcmp(t.family, "generic") == 0 && !is_fpu_group(rec))
+                    fail("%s: leader %04x (%s) has no handler", t.name, op,
+                         mnemonic_text(rec.mnemonic_id));
+                generic_placeholders += std::strcmp(t.family, "generic") == 0;
             } else {
                 bool generic = std::strcmp(t.family, "generic") == 0;
                 auto key = std::make_pair(op, code.body);
@@ -256,6 +271,17 @@ int main(int argc, char **argv)
             fail("%s must be complete but %d leaders have no handler (first %04x)", t.name,
                  placeholders, first_placeholder);
     }
+    int generic_count = 0, full_count = 0;
+    for (const handler_fn &fn : handlers) {
+        if (fn.name.compare(fn.name.size() - 3, 2, "_g") != 0)
+            continue;
+        generic_count++;
+        full_count += fn.code.full_extension && instr_table[fn.leader].mnemonic_id != M_BFINS;
+    }
+    if (full_count != expected_full_extension)
+        fail("%d full-extension handlers, expected %d", full_count, expected_full_extension);
+    if (generic_placeholders == 0 && generic_count != expected_generic_handlers)
+        fail("%d generic handlers, expected %d", generic_count, expected_generic_handlers);
     if (failures != 0)
         return 1;
 
