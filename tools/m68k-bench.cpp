@@ -1,6 +1,7 @@
 // Benchmark of the run loops: runs the guest workload (checksum and sort passes) from the
-// test RAM on the 68000 generic handlers (fast loop) and on the 68000 prefetch model, and
-// prints millions of emulated instructions per host second for each.
+// test RAM on the 68000 generic handlers (fast loop), on the 68000 prefetch model and on the
+// 68020 table (fast loop), and prints millions of emulated instructions per host second for
+// each, one line per table.
 //
 //   m68k-bench [--seconds S]
 #include <chrono>
@@ -58,12 +59,19 @@ void step()
     }
 }
 
-// Instructions of one workload pass, counted by stepping the first pass.
+// One pass takes a few thousand instructions; a table that cannot run the workload (a
+// handler that raises an exception sends the guest through the zero vectors) never ends it.
+constexpr uint64_t PASS_LIMIT = 10'000'000;
+
+// Instructions of one workload pass, counted by stepping the first pass; 0 when the pass
+// does not end within PASS_LIMIT instructions.
 uint64_t instructions_per_pass()
 {
     reset_guest();
     uint64_t n = 0;
     while (dreg(&regs, 6) == 0) {
+        if (n == PASS_LIMIT)
+            return 0;
         step();
         n++;
     }
@@ -79,9 +87,22 @@ void stop_slice()
     regs.special_flags |= SPCFLAG_BRK;
 }
 
+// The tables measured, each with the run loop that serves it.
+struct bench_model {
+    const char *name;
+    int cpu_type;
+    bool prefetch;
+};
+constexpr bench_model models[] = {
+    {"68000 fast loop", 0, false},
+    {"68000 prefetch model", 0, true},
+    {"68020 fast loop", 2, false},
+};
+
 // Runs one model for the given host time; answers 0 when the workload ran.
-int measure(bool prefetch, double seconds, uint64_t per_pass)
+int measure(const bench_model &m, double seconds, uint64_t per_pass)
 {
+    bool prefetch = m.prefetch;
     prefetch_model = prefetch;
     reset_guest();
     for (event_slot &e : event_table)
@@ -104,7 +125,7 @@ int measure(bool prefetch, double seconds, uint64_t per_pass)
     double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
     std::printf("m68k-bench: %s: %llu passes of %llu instructions in %.3f s: %.1f million emulated "
                 "instructions per second\n",
-                prefetch ? "68000 prefetch model" : "68000 fast loop",
+                m.name,
                 static_cast<unsigned long long>(passes), static_cast<unsigned long long>(per_pass),
                 elapsed, mips);
     return passes > 0 ? 0 : 1;
@@ -127,11 +148,18 @@ int main(int argc, char **argv)
     if (!load_workload())
         return 1;
     int failed = 0;
-    for (bool prefetch : {false, true}) {
-        flat_cpu_setup(0, prefetch);
-        prefetch_model = prefetch;
+    for (const bench_model &m : models) {
+        flat_cpu_setup(m.cpu_type, m.prefetch);
+        prefetch_model = m.prefetch;
         uint64_t per_pass = instructions_per_pass();
-        failed |= measure(prefetch, seconds, per_pass);
+        if (per_pass == 0) {
+            std::printf("m68k-bench: %s: the workload does not run on this table (no pass ended "
+                        "within %llu instructions; pc %08x)\n",
+                        m.name, static_cast<unsigned long long>(PASS_LIMIT), guest_pc(&regs));
+            failed = 1;
+            continue;
+        }
+        failed |= measure(m, seconds, per_pass);
     }
     return failed;
 }

@@ -1,6 +1,7 @@
 | Benchmark workload: fill a buffer of 64 words from a linear congruential generator, take a
 | rotating checksum of it, sort it with a bubble sort, and count the passes in D6. Loaded at
-| 0x1000 and run forever; the host stops it.
+| 0x1000 and run forever; the host stops it. 68000 code only, so that the same passes run on
+| the 68000 and the 68020 tables.
 	.text
 start:
 	moveq	#0,%d6			| completed passes
