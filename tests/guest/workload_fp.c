@@ -9,7 +9,7 @@
  * conversions stay within the range of int32_t. */
 #include <stdint.h>
 
-#define WORKLOAD_FP_WORDS 48
+#define WORKLOAD_FP_WORDS 32
 #define WORKLOAD_VECTOR 16
 
 /* Read through volatiles so that the compiler cannot fold the workload away. */

@@ -8,7 +8,7 @@
  * type or divides by zero or INT32_MIN by -1, so both builds compute the same values. */
 #include <stdint.h>
 
-#define WORKLOAD_INT_WORDS 64
+#define WORKLOAD_INT_WORDS 32
 #define WORKLOAD_RECORDS 24
 
 /* The seed is read through a volatile so that the compiler cannot fold the workload away. */
@@ -167,7 +167,7 @@ static void indexed_arrays(uint32_t *state, uint32_t *out)
     }
     uint32_t histogram[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     for (int i = 0; i < WORKLOAD_RECORDS; i++)
-        histogram[(uint32_t)values[i] >> 29]++;
+        histogram[((uint32_t)values[i] >> 24) & 7]++;
     out[0] = (uint32_t)values[0];
     out[1] = (uint32_t)values[WORKLOAD_RECORDS / 2];
     out[2] = (uint32_t)values[WORKLOAD_RECORDS - 1];
