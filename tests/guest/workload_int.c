@@ -8,7 +8,7 @@
  * type or divides by zero or INT32_MIN by -1, so both builds compute the same values. */
 #include <stdint.h>
 
-#define WORKLOAD_INT_WORDS 32
+#define WORKLOAD_INT_WORDS 33
 #define WORKLOAD_RECORDS 24
 
 /* The seed is read through a volatile so that the compiler cannot fold the workload away. */
@@ -106,12 +106,19 @@ static void struct_fields(uint32_t *state, uint32_t *out)
     out[5] = (uint32_t)weighted;
 }
 
+/* Kept out of line: inlined into the loop, gcc builds the product from 32-bit pieces. */
+__attribute__((noinline)) static int64_t wide_product(int32_t a, int32_t b)
+{
+    return (int64_t)a * b;
+}
+
 /* 32-bit multiply, divide and modulo, signed and unsigned, and the 64-bit products. */
 static void multiply_divide(uint32_t *state, uint32_t *out)
 {
     uint32_t uprod = 1, uquot = 0, urem = 0, high = 0;
     uint32_t squot = 0, sprod = 0; /* sums of signed results, kept modulo 2^32 */
     int32_t srem = 0, shigh = 0;
+    uint32_t quotients = 0; /* divisions whose remainder is not used */
     for (int i = 0; i < 16; i++) {
         uint32_t a = next_random(state);
         uint32_t b = next_random(state) >> (i & 15);
@@ -130,7 +137,10 @@ static void multiply_divide(uint32_t *state, uint32_t *out)
         srem ^= sa % sb;
         int32_t small_a = (int32_t)(a & 0xFFFF) - 0x8000, small_b = (int32_t)(b & 0x7FFF) - 0x4000;
         sprod += (uint32_t)(small_a * small_b);
-        shigh ^= (int32_t)(((int64_t)sa * (int64_t)sb) >> 32);
+        int64_t wide = wide_product(sa, sb);
+        shigh ^= (int32_t)(wide >> 32);
+        sprod ^= (uint32_t)wide;
+        quotients = quotients * 3 + a / (b | 0x100) + (uint32_t)(sa / (sb | 1));
     }
     out[0] = uprod;
     out[1] = uquot;
@@ -140,6 +150,7 @@ static void multiply_divide(uint32_t *state, uint32_t *out)
     out[5] = (uint32_t)srem;
     out[6] = sprod;
     out[7] = (uint32_t)shigh;
+    out[8] = quotients;
 }
 
 /* Scaled indexing: an insertion sort of 32-bit values, a 16-bit table walked by a computed
@@ -188,6 +199,6 @@ void workload_run(uint32_t *out)
     word_fields(&state, out + 0);
     struct_fields(&state, out + 4);
     multiply_divide(&state, out + 10);
-    indexed_arrays(&state, out + 18);
+    indexed_arrays(&state, out + 19);
     out[WORKLOAD_INT_WORDS - 1] = state;
 }
