@@ -102,10 +102,10 @@ void workload_run(uint64_t *out)
     out[6] = bits_of(clamped);
 
     /* Conversions back to int: truncation toward zero of values of both signs. */
-    int32_t truncated = 0;
+    uint32_t truncated = 0; /* kept modulo 2^32 */
     for (int i = 0; i < WORKLOAD_VECTOR; i++)
-        truncated = truncated * 3 + (int32_t)(xs[i] / 7.0) + (int32_t)(ys[i] * 100.0);
-    out[7] = (uint64_t)(uint32_t)truncated;
+        truncated = truncated * 3 + (uint32_t)(int32_t)(xs[i] / 7.0) + (uint32_t)(int32_t)(ys[i] * 100.0);
+    out[7] = truncated;
 
     /* The polynomial over a grid, and its largest value. */
     double best = -1e300, total = 0.0;
