@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
