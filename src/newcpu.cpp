@@ -8,6 +8,7 @@
 #include "cpu_table.h"
 #include "custom.h"
 #include "exceptions.h"
+#include "fpu.h"
 #include "log.h"
 #include "memory.h"
 #include "missing.h"
@@ -155,8 +156,7 @@ void cpu_reset()
     regs.imask = 7;
     regs.is_stopped = 0;
     regs.vbr = regs.sfc = regs.dfc = 0;
-    regs.fpcr = regs.fpsr = regs.fpiar = 0;
-    regs.fpu_last_result = 1.0;
+    fpu_reset(&regs);
     load_prefetch_words(&regs);
     kick_68020_warned = 0;
 }

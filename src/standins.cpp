@@ -15,7 +15,6 @@
 #include "host_timer.h"
 #include "custom.h"
 #include "exceptions.h"
-#include "fpu.h"
 #include "disk.h"
 #include "events.h"
 #include "memory.h"
@@ -189,8 +188,3 @@ void savestate_close()
         state_mode = STATE_MODE_IDLE;
 }
 
-// ---- FPU (emulator core) ----
-uint32_t fpu_status_word(cpu_regs *)
-{
-    return 0;
-}

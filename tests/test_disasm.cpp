@@ -401,6 +401,7 @@ TEST_F(Disasm, DumpOn68020WithFpuAndPrefetch)
     regs.m = 1;
     regs.fp_regs[0] = 1.5;
     regs.fp_regs[7] = -2.0;
+    regs.fpu_last_result = 1.0;   // as after a reset: no condition bit
     regs.prefetch_ext = 0x4e71;
     regs.prefetch_op = 0x4e75;
     set_cpu(3, 1);
