@@ -71,7 +71,7 @@ double fpu_from_extended(uint32_t w0, uint32_t w1, uint32_t w2)
     uint32_t exponent = (w0 >> 16) & 0x7FFF;
     bool negative = (w0 & 0x80000000) != 0;
     if (exponent == 0 && w1 == 0 && w2 == 0)
-        return 0.0;
+        return negative ? -0.0 : 0.0;
     if (exponent == 0x7FFF) {
         // Infinity when the fraction below the integer bit is empty, otherwise a NaN.
         if ((w1 & 0x7FFFFFFF) == 0 && w2 == 0)
@@ -86,9 +86,12 @@ double fpu_from_extended(uint32_t w0, uint32_t w1, uint32_t w2)
 void fpu_to_extended(double v, uint32_t out[3])
 {
     out[0] = out[1] = out[2] = 0;
-    if (v == 0.0)
-        return;
     uint32_t sign = std::signbit(v) ? 0x80000000u : 0;
+    if (v == 0.0) {
+        // The zero keeps its sign, so that FMOVEM and the state chunk give -0 back.
+        out[0] = sign;
+        return;
+    }
     if (std::isnan(v)) {
         out[0] = 0x7FFF0000;
         out[1] = out[2] = 0xFFFFFFFF;

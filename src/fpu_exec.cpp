@@ -228,6 +228,9 @@ void arithmetic(cpu_regs *r, uint32_t opmode, double src, int dst)
         // frexp leaves the exponent of an infinity or NaN unspecified.
         if (!std::isfinite(src)) {
             res = std::isnan(src) ? src : std::nan("");
+        } else if (src == 0.0) {
+            // A zero has the exponent 0, not frexp's 0 - 1.
+            res = src;
         } else {
             int e = 0;
             std::frexp(src, &e);
@@ -246,7 +249,14 @@ void arithmetic(cpu_regs *r, uint32_t opmode, double src, int dst)
     case 0x23:
     case 0x27: res = d * src; break;
     case 0x25: res = std::remainder(d, src); break;
-    case 0x26: res = d * std::exp(std::log(2.0) * src); break;
+    case 0x26:
+        // FPn x 2^source: exactly, by the exponent, when the source is a whole number (as
+        // exp(log 2 x n) is not exact: 4 would scale by 15.999...).
+        if (std::trunc(src) == src && std::fabs(src) <= 100000.0)
+            res = std::ldexp(d, static_cast<int>(src));
+        else
+            res = d * std::exp2(src);
+        break;
     case 0x28: res = d - src; break;
     case 0x38:
         // Equal operands compare as zero even where their difference is not (infinities).

@@ -130,6 +130,7 @@ TEST(FpuArithmetic, RegisterOperationsAgainstTheMathLibrary)
         {0x1D, 0, 1, std::cos(1.0)},               // FCOS
         {0x1E, 0, 8, 3},                           // FGETEXP
         {0x1E, 0, 0.75, -1},
+        {0x1E, 0, 0, 0},                           // a zero's exponent is 0
         {0x1F, 0, 12, 1.5},                        // FGETMAN
         {0x20, 7, 2, 3.5},                         // FDIV
         {0x21, 7, 2, 1},                           // FMOD
@@ -143,6 +144,10 @@ TEST(FpuArithmetic, RegisterOperationsAgainstTheMathLibrary)
         {0x25, -7, 2, 1},
         {0x25, 1e12 + 2, 3, 0},
         {0x26, 3, 2, 12},                          // FSCALE
+        {0x26, 1, 4, 16},                          // exact powers of two
+        {0x26, 3, 53, 3 * 0x1p53},
+        {0x26, 1, -3, 0.125},
+        {0x26, 1, 0.5, std::sqrt(2.0)},
         {0x27, 7, 2, 14},                          // FSGLMUL
         {0x28, 7, 2, 5},                           // FSUB
         {0x03, 0, -2.7, -2},                       // FINTRZ

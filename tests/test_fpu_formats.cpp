@@ -91,7 +91,7 @@ TEST(FpuExtended, FixedCasesAndSpecialValues)
         {-2.0, {0xC0000000, 0x80000000, 0}},
         {1.0 / 3.0, {0x3FFD0000, 0xAAAAAAAA, 0xAAAAA800}},
         {0.0, {0, 0, 0}},
-        {-0.0, {0, 0, 0}},   // the zero's sign is not kept
+        {-0.0, {0x80000000, 0, 0}},
         {inf, {0x7FFF0000, 0, 0}},
         {-inf, {0xFFFF0000, 0, 0}},
     };
@@ -103,9 +103,7 @@ TEST(FpuExtended, FixedCasesAndSpecialValues)
         EXPECT_EQ(w[2], c.w[2]) << c.value;
         double back = fpu_from_extended(c.w[0], c.w[1], c.w[2]);
         EXPECT_EQ(back, c.value);
-        if (c.value == 0.0) {
-            EXPECT_FALSE(std::signbit(back));
-        }
+        EXPECT_EQ(std::signbit(back), std::signbit(c.value)) << c.value;
     }
     // An infinity with the integer bit set (as x86 writes it) is an infinity too; a fraction
     // under the maximum exponent is a NaN, and a NaN goes out as one.
@@ -115,8 +113,9 @@ TEST(FpuExtended, FixedCasesAndSpecialValues)
     uint32_t w[3];
     fpu_to_extended(nan_value, w);
     EXPECT_TRUE(std::isnan(fpu_from_extended(w[0], w[1], w[2])));
-    // A sign alone is still zero.
+    // A sign alone is a negative zero.
     EXPECT_EQ(fpu_from_extended(0x80000000, 0, 0), 0.0);
+    EXPECT_TRUE(std::signbit(fpu_from_extended(0x80000000, 0, 0)));
 }
 
 TEST(FpuPacked, DoublesToPackedDecimal)
