@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -94,6 +95,84 @@ inline frame stacked()
 {
     uint32_t sp = areg(&regs, 7);
     return {flat_ram_get_word(sp), get_long_at(sp + 2), flat_ram_get_word(sp + 6), get_long_at(sp + 8)};
+}
+
+// Every data access of a handler, in order, through a bank that logs and then passes it on
+// to the flat RAM (instruction words are read through pc_host and do not show).
+struct bank_access {
+    char kind;   // 'r' or 'w'
+    int size;    // 1, 2 or 4
+    uint32_t addr, value;
+    bool operator==(const bank_access &o) const
+    {
+        return kind == o.kind && size == o.size && addr == o.addr && value == o.value;
+    }
+};
+inline std::ostream &operator<<(std::ostream &os, const bank_access &a)
+{
+    return os << a.kind << a.size << "@" << std::hex << a.addr << "=" << a.value << std::dec;
+}
+inline std::vector<bank_access> accesses;
+inline mem_bank *logged_bank;
+inline mem_bank logging_bank;
+inline uint32_t logging_lget(uint32_t a)
+{
+    uint32_t v = logged_bank->lget(a);
+    accesses.push_back({'r', 4, a, v});
+    return v;
+}
+inline uint32_t logging_wget(uint32_t a)
+{
+    uint32_t v = logged_bank->wget(a);
+    accesses.push_back({'r', 2, a, v});
+    return v;
+}
+inline uint32_t logging_bget(uint32_t a)
+{
+    uint32_t v = logged_bank->bget(a);
+    accesses.push_back({'r', 1, a, v});
+    return v;
+}
+inline void logging_lput(uint32_t a, uint32_t v)
+{
+    accesses.push_back({'w', 4, a, v});
+    logged_bank->lput(a, v);
+}
+inline void logging_wput(uint32_t a, uint32_t v)
+{
+    accesses.push_back({'w', 2, a, v & 0xFFFF});
+    logged_bank->wput(a, v);
+}
+inline void logging_bput(uint32_t a, uint32_t v)
+{
+    accesses.push_back({'w', 1, a, v & 0xFF});
+    logged_bank->bput(a, v);
+}
+// Puts the logging bank over the whole bank table of a fresh machine and clears the log.
+inline void log_accesses()
+{
+    if (bank_table[0] != &logging_bank) {
+        logged_bank = bank_table[0];
+        logging_bank = *logged_bank;
+        logging_bank.lget = logging_lget;
+        logging_bank.wget = logging_wget;
+        logging_bank.bget = logging_bget;
+        logging_bank.lput = logging_lput;
+        logging_bank.wput = logging_wput;
+        logging_bank.bput = logging_bput;
+        for (mem_bank *&b : bank_table)
+            b = &logging_bank;
+    }
+    accesses.clear();
+}
+// The accesses inside [from, to).
+inline std::vector<bank_access> accesses_in(uint32_t from, uint32_t to)
+{
+    std::vector<bank_access> out;
+    for (const bank_access &a : accesses)
+        if (a.addr >= from && a.addr < to)
+            out.push_back(a);
+    return out;
 }
 
 inline uint32_t flags() { return regs.cc_flags & NZVC; }
