@@ -12,6 +12,8 @@ using namespace cpu020;
 
 namespace {
 
+using accesses_t = std::vector<bank_access>;
+
 // ---- the tables ----
 
 TEST(Tables020, RecordCountsOrderAndClosingRecord)
@@ -111,6 +113,18 @@ TEST(Tables020, PerTableForms)
         {"BKPT #3, 68020", {0x484B}, 2, 4, 0},
         {"CALLM #0,(A0), 68020", {0x06D0, 0x0000}, 2, 4, 0},
         {"RTM D0, 68040", {0x06C0}, 4, 4, 0},
+        // The 68020's other additions are illegal on the 68000 and 68010 tables.
+        {"TST.W A0, 68010", {0x4A48}, 1, 4, 0},
+        {"TST.B #imm, 68000", {0x4A3C, 0x0001}, 0, 4, 0},
+        {"CMPI.W #imm,(d16,PC), 68010", {0x0C7A, 0x0001, 0x0010}, 1, 4, 0},
+        {"LINK.L A0, 68010", {0x4808, 0x0000, 0x0000}, 1, 4, 0},
+        {"MULU.L D1,D0, 68010", {0x4C01, 0x0000}, 1, 4, 0},
+        {"DIVU.L D1,D0, 68000", {0x4C41, 0x0000}, 0, 4, 0},
+        {"TRAPT, 68010", {0x50FC}, 1, 4, 0},
+        {"CMP2.B (A0),D0, 68010", {0x00D0, 0x0000}, 1, 4, 0},
+        {"CAS2.W, 68010", {0x0CFC, 0x8000, 0x9000}, 1, 4, 0},
+        {"UNPK D0,D0,#0, 68000", {0x8180, 0x0000}, 0, 4, 0},
+        {"BKPT #0, 68010", {0x4848}, 1, 4, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,6 +146,46 @@ TEST(Tables020, PerTableForms)
             }
         }
     }
+}
+
+TEST(Tables020, EveryPrivilegedGroupInUserModeRaisesVector8AndChangesNothing)
+{
+    machine(4);
+    int checked = 0, added = 0;
+    for (const auto &[key, entry] : manifest()) {
+        if (key.first != "op_table_040")
+            continue;
+        const instr &r = instr_table[key.second];
+        bool cache = r.mnemonic_id >= M_CINVL && r.mnemonic_id <= M_CPUSHA;
+        const manifest_entry *on_010 = manifest_find("op_table_010", key.second);
+        bool was_privileged = on_010 != nullptr && on_010->privileged == 1;
+        // Privileged: what the 68010 has privileged, plus MOVES and the cache instructions.
+        EXPECT_EQ(entry.privileged == 1, was_privileged || r.mnemonic_id == M_MOVES || cache)
+            << std::hex << key.second << " " << mnemonic_text(r.mnemonic_id);
+        if (entry.privileged != 1)
+            continue;
+        if (!was_privileged)
+            added++;
+        SCOPED_TRACE(testing::Message() << std::hex << key.second << " " << mnemonic_text(r.mnemonic_id));
+        fresh_registers();
+        code({static_cast<uint16_t>(key.second), 0x2700, 0x0000, 0x0000, 0x0000});
+        flat_cpu_set_state(&regs, 0x0015, USP, SSP);
+        cpu_regs before = regs;
+        EXPECT_EQ(step(), static_cast<uint32_t>(entry.figure) * 256);
+        EXPECT_EQ(guest_pc(&regs), handler_of(8));
+        for (int i = 0; i < 15; i++)
+            EXPECT_EQ(regs.regs[i], before.regs[i]) << "register " << i;
+        EXPECT_EQ(regs.usp, USP);
+        EXPECT_EQ(areg(&regs, 7), SSP - 8);
+        frame f = stacked();
+        EXPECT_EQ(f.sr, 0x0015u);
+        EXPECT_EQ(f.pc, CODE);
+        EXPECT_EQ(f.format, 8u * 4);
+        checked++;
+    }
+    // MOVES (21 groups) and CINV/CPUSH (20) come on top of the 68010's.
+    EXPECT_EQ(added, 21 + 20);
+    EXPECT_GT(checked, added);
 }
 
 TEST(Tables020, BranchesWithDisplacementByte0xFF)
@@ -303,8 +357,9 @@ TEST(FullExtension, OperandTableThroughHandlers)
                 put_long(ea, 0x5A5A1234);
                 dreg(&regs, 6) = 0xC0FFEE11;
                 dreg(&regs, 7) = 0;
-
+                log_accesses();
                 EXPECT_EQ(step(), ca.figure * 256);
+                const accesses_t got = accesses;
                 EXPECT_EQ(guest_pc(&regs), next);
                 switch (ca.kind) {
                 case LEA_A2: EXPECT_EQ(areg(&regs, 2), ea); break;
@@ -316,6 +371,26 @@ TEST(FullExtension, OperandTableThroughHandlers)
                 }
                 // The pointer cells are read, never written.
                 EXPECT_EQ(get_long_at(A0_VALUE + 0x40), 0x00170000u);
+                // The memory-indirect pointer first, then the operand: one read, one write
+                // or both in that order at the operand's size.
+                bool indirect = (oc.ext & 0x100) != 0 && (oc.ext & 3) != 0;
+                accesses_t want;
+                if (indirect)
+                    want.push_back({'r', 4, 0, 0});
+                switch (ca.kind) {
+                case LEA_A2: break;
+                case MOVE_TO_D7: want.push_back({'r', 4, ea, 0x5A5A1234}); break;
+                case CMPI_W: want.push_back({'r', 2, ea, 0x5A5A}); break;
+                case ADDI_L:
+                    want.push_back({'r', 4, ea, 0x5A5A1234});
+                    want.push_back({'w', 4, ea, 0x5A5B1235});
+                    break;
+                case MOVE_FROM_D6: want.push_back({'w', 4, ea, 0xC0FFEE11}); break;
+                case BTST_IMM: want.push_back({'r', 1, ea, 0x5A}); break;
+                }
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = indirect ? 1 : 0; i < want.size(); i++)
+                    EXPECT_EQ(got[i], want[i]) << i;
             }
     }
 }
@@ -356,6 +431,72 @@ TEST(FullExtension, PostIndexedWordBaseLongOuterEndsTenBytesOn)
     EXPECT_EQ(guest_pc(&regs), CODE + 10);
 }
 
+// A bank that maps a second bank in its place on the first read: the write of a
+// read-modify-write instruction must look the bank up again and go to the new one.
+mem_bank remap_bank, sink_bank;
+accesses_t remap_writes, sink_writes;
+constexpr int REMAP_SLOT = 0x50;
+uint32_t remap_read(uint32_t)
+{
+    bank_table[REMAP_SLOT] = &sink_bank;
+    return 0x11111111;
+}
+uint32_t remap_read16(uint32_t a) { return remap_read(a) & 0xFFFF; }
+uint32_t remap_read8(uint32_t a) { return remap_read(a) & 0xFF; }
+void remap_lput(uint32_t a, uint32_t v) { remap_writes.push_back({'w', 4, a, v}); }
+void remap_wput(uint32_t a, uint32_t v) { remap_writes.push_back({'w', 2, a, v & 0xFFFF}); }
+void remap_bput(uint32_t a, uint32_t v) { remap_writes.push_back({'w', 1, a, v & 0xFF}); }
+uint32_t sink_read(uint32_t) { return 0; }
+void sink_lput(uint32_t a, uint32_t v) { sink_writes.push_back({'w', 4, a, v}); }
+void sink_wput(uint32_t a, uint32_t v) { sink_writes.push_back({'w', 2, a, v & 0xFFFF}); }
+void sink_bput(uint32_t a, uint32_t v) { sink_writes.push_back({'w', 1, a, v & 0xFF}); }
+
+TEST(FullExtension, ReadModifyWriteLooksTheBankUpAgainForTheWrite)
+{
+    constexpr uint32_t R = REMAP_SLOT << 16;
+    const struct {
+        const char *what;
+        std::vector<uint16_t> words;
+        bank_access write;
+    } cases[] = {
+        {"ADDI.L #1,(0,A0,D1.W)", {0x06B0, 0x0000, 0x0001, 0x1000}, {'w', 4, R, 0x11111112}},
+        {"NOT.W (0x10,A0,D1.W) full format", {0x4670, 0x1120, 0x0010}, {'w', 2, R + 0x10, 0xEEEE}},
+        {"TAS (0,A0,D1.W)", {0x4AF0, 0x1000}, {'w', 1, R, 0x91}},
+        {"BCHG #0,(0,A0,D1.W)", {0x0870, 0x0000, 0x1000}, {'w', 1, R, 0x10}},
+        {"CAS.L D1,D2,(A0) match", {0x0ED0, 0x0081}, {'w', 4, R, 0x22222222}},
+        {"CAS.W D1,D2,(0,A0,D3.W) match", {0x0CF0, 0x0081, 0x3000}, {'w', 2, R, 0x2222}},
+        {"BFSET (A0){4:8}", {0xEED0, 0x0108}, {'w', 4, R, 0x1FF11111}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(2);
+        remap_bank = *bank_table[0];
+        remap_bank.lget = remap_read;
+        remap_bank.wget = remap_read16;
+        remap_bank.bget = remap_read8;
+        remap_bank.lput = remap_lput;
+        remap_bank.wput = remap_wput;
+        remap_bank.bput = remap_bput;
+        sink_bank = remap_bank;
+        sink_bank.lget = sink_bank.wget = sink_bank.bget = sink_read;
+        sink_bank.lput = sink_lput;
+        sink_bank.wput = sink_wput;
+        sink_bank.bput = sink_bput;
+        bank_table[REMAP_SLOT] = &remap_bank;
+        remap_writes.clear();
+        sink_writes.clear();
+        code(c.words);
+        areg(&regs, 0) = R;
+        bool cas = c.words[0] == 0x0ED0 || c.words[0] == 0x0CF0;
+        dreg(&regs, 1) = cas ? 0x11111111 : 0x11110000;   // Dc of CAS, else an index D1.W of 0
+        dreg(&regs, 2) = 0x22222222;
+        dreg(&regs, 3) = 0;
+        step();
+        EXPECT_EQ(remap_writes, accesses_t{});
+        EXPECT_EQ(sink_writes, accesses_t{c.write});
+    }
+}
+
 // ---- sequences of the assembled guest program ----
 
 class Sequences : public testing::Test {
@@ -388,7 +529,14 @@ TEST_F(Sequences, MoveWithBothOperandsInTheFullFormat)
     areg(&regs, 1) = 0x101000;
     dreg(&regs, 2) = 0x0003FFFE;
     put_long(0x141000 - 4, 0x180000);
+    log_accesses();
     EXPECT_EQ(step(), 32u * 256);
+    // The source is finished before the destination's pointer is read.
+    const accesses_t want = {{'r', 4, 0x102010, 0x150000},
+                             {'r', 4, 0x150000 + 12 + 0x12340, 0xCAFEF00D},
+                             {'r', 4, 0x141000 - 4, 0x180000},
+                             {'w', 4, 0x180044, 0xCAFEF00D}};
+    EXPECT_EQ(accesses, want);
     EXPECT_EQ(get_long_at(0x180044), 0xCAFEF00Du);
     EXPECT_EQ(flags(), N);
     EXPECT_EQ(guest_pc(&regs), label("move_a7"));
