@@ -4,6 +4,8 @@
 // against the figures of the brief forms and the instruction classes.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "cpu_020_support.h"
 #include "cpu_ea.h"
 #include "exceptions.h"
@@ -494,6 +496,122 @@ TEST(FullExtension, ReadModifyWriteLooksTheBankUpAgainForTheWrite)
         step();
         EXPECT_EQ(remap_writes, accesses_t{});
         EXPECT_EQ(sink_writes, accesses_t{c.write});
+    }
+}
+
+// Instructions of the 68000 with an operand in the full format: what each reads and
+// writes, the registers it leaves, the PC after the displacement words and its figure.
+// A0 = 0x4000, A1 = 0x5000, D2 = 2; the long at 0x4010 points at 0x6000.
+struct indexed_case {
+    const char *what;
+    std::vector<uint16_t> words;
+    std::function<void()> setup;
+    accesses_t want;
+    std::function<void()> check;
+    uint32_t figure, length;   // length 0: an exception was taken
+};
+
+TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
+{
+    // ([0x10,A0]) with a word bd and no index: extension 0x0161, bd 0x0010.
+    const std::vector<indexed_case> cases = {
+        {"MOVEM.L ([0x10,A0]),D0/D1: address computed once", {0x4CF0, 0x0003, 0x0161, 0x0010},
+         [] { put_long(0x6000, 0x11111111); put_long(0x6004, 0x22222222); },
+         {{'r', 4, 0x4010, 0x6000}, {'r', 4, 0x6000, 0x11111111}, {'r', 4, 0x6004, 0x22222222}},
+         [] {
+             EXPECT_EQ(dreg(&regs, 0), 0x11111111u);
+             EXPECT_EQ(dreg(&regs, 1), 0x22222222u);
+         },
+         14, 8},
+        {"MOVEM.W (4,A0,D2.W*4),D0/A3 sign-extends both", {0x4CB0, 0x0801, 0x2404},
+         [] { put_word(0x400C, 0x8001); put_word(0x400E, 0x7FFF); },
+         {{'r', 2, 0x400C, 0x8001}, {'r', 2, 0x400E, 0x7FFF}},
+         [] {
+             EXPECT_EQ(dreg(&regs, 0), 0xFFFF8001u);
+             EXPECT_EQ(areg(&regs, 3), 0x00007FFFu);
+         },
+         14, 6},
+        {"MOVEM.W with an empty mask reads nothing", {0x4CB0, 0x0000, 0x2404}, [] {}, {}, [] {}, 14, 6},
+        {"MOVEM.L D0/A1,([0x10,A0]) writes ascending", {0x48F0, 0x0201, 0x0161, 0x0010}, [] {},
+         {{'r', 4, 0x4010, 0x6000}, {'w', 4, 0x6000, 0x01010101}, {'w', 4, 0x6004, 0x5000}}, [] {}, 14, 8},
+        {"ST ([0x10,A0]) writes without reading", {0x50F0, 0x0161, 0x0010}, [] {},
+         {{'r', 4, 0x4010, 0x6000}, {'w', 1, 0x6000, 0xFF}}, [] {}, 14, 6},
+        {"CLR.L (0x100,A0,D2.L) full, word bd", {0x42B0, 0x2920, 0x0100}, [] {}, {{'w', 4, 0x4102, 0}},
+         [] { EXPECT_EQ(regs.cc_flags & NZVC, Z); }, 18, 6},
+        {"PEA ([0x10,A0],D2.W*8,-2)", {0x4870, 0x2726, 0x0010, 0xFFFE}, [] {},
+         {{'r', 4, 0x4010, 0x6000}, {'w', 4, SSP - 4, 0x6000 + 16 - 2}},
+         [] { EXPECT_EQ(areg(&regs, 7), SSP - 4); }, 16, 8},
+        {"BTST D3,(0,A0,D2.W) with D3 = 15 tests bit 7", {0x0730, 0x2000}, [] { put_byte(0x4002, 0x80); },
+         {{'r', 1, 0x4002, 0x80}}, [] { EXPECT_EQ(regs.cc_flags & Z, 0u); }, 14, 4},
+        {"BCLR #9,([0x10,A0]) clears bit 1", {0x08B0, 0x0009, 0x0161, 0x0010}, [] { put_byte(0x6000, 0xFF); },
+         {{'r', 4, 0x4010, 0x6000}, {'r', 1, 0x6000, 0xFF}, {'w', 1, 0x6000, 0xFD}}, [] {}, 22, 8},
+        {"MOVE.W (0,A0,D2.W),D0 keeps the high word", {0x3030, 0x2000}, [] { put_word(0x4002, 0x8000); },
+         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(dreg(&regs, 0), 0x01018000u); }, 14, 4},
+        {"MOVEA.W (0,A0,D2.W),A2 sign-extends", {0x3470, 0x2000}, [] { put_word(0x4002, 0x8000); },
+         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(areg(&regs, 2), 0xFFFF8000u); }, 14, 4},
+        {"MOVE.W (A0)+,(0,A1,A0.L): the index sees the stepped A0", {0x3398, 0x8800},
+         [] { put_word(0x4000, 0x1234); }, {{'r', 2, 0x4000, 0x1234}, {'w', 2, 0x5000 + 0x4002, 0x1234}},
+         [] { EXPECT_EQ(areg(&regs, 0), 0x4002u); }, 18, 4},
+        {"MOVE.L -(A0),([A0]): the pointer is read at the new A0", {0x21A0, 0x0151},
+         [] { put_long(0x3FFC, 0x7000); }, {{'r', 4, 0x3FFC, 0x7000}, {'r', 4, 0x3FFC, 0x7000}, {'w', 4, 0x7000, 0x7000}},
+         [] { EXPECT_EQ(areg(&regs, 0), 0x3FFCu); }, 28, 4},
+        {"DIVS.W (0,A0,D2.W),D4 of 0x80000000 by -1 overflows", {0x89F0, 0x2000}, [] { put_word(0x4002, 0xFFFF); },
+         {{'r', 2, 0x4002, 0xFFFF}},
+         [] {
+             EXPECT_EQ(dreg(&regs, 4), 0x80000000u);
+             EXPECT_EQ(regs.cc_flags & NZVC, N | V);
+         },
+         152, 4},
+        {"DIVU.W ([0x10,A0]),D4 by zero", {0x88F0, 0x0161, 0x0010}, [] { put_word(0x6000, 0); },
+         {{'r', 4, 0x4010, 0x6000}, {'r', 2, 0x6000, 0}},
+         [] {
+             ASSERT_EQ(guest_pc(&regs), handler_of(5));
+             EXPECT_EQ(stacked().pc, CODE + 6);
+             EXPECT_EQ(stacked().third, CODE);
+             EXPECT_EQ(stacked().sr & 0x0F, 0x0Au);   // N and V
+             EXPECT_EQ(dreg(&regs, 4), 0x80000000u);
+         },
+         120, 0},
+        {"CHK.W (0,A0,D2.W),D5 negative against a negative bound", {0x4BB0, 0x2000}, [] { put_word(0x4002, 0xFFF0); },
+         {{'r', 2, 0x4002, 0xFFF0}},
+         [] {
+             ASSERT_EQ(guest_pc(&regs), handler_of(6));
+             EXPECT_EQ(stacked().pc, CODE + 4);
+             EXPECT_EQ(stacked().third, CODE);
+             EXPECT_EQ(stacked().sr & 0x08, 0x08u);
+         },
+         14, 0},
+        {"MOVE (0,A0,D2.W),CCR", {0x44F0, 0x2000}, [] { put_word(0x4002, 0xFF1F); }, {{'r', 2, 0x4002, 0xFF1F}},
+         [] {
+             pack_status_register(&regs);
+             EXPECT_EQ(regs.sr, 0x271Fu);
+         },
+         14, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(2);
+        code(c.words);
+        areg(&regs, 0) = 0x4000;
+        areg(&regs, 1) = 0x5000;
+        dreg(&regs, 2) = 2;
+        dreg(&regs, 3) = 15;
+        dreg(&regs, 4) = 0x80000000;
+        dreg(&regs, 5) = 0xFFFF;
+        put_long(0x4010, 0x6000);
+        c.setup();
+        log_accesses();
+        EXPECT_EQ(step(), c.figure * 256);
+        const accesses_t got = accesses;
+        if (c.length != 0) {
+            EXPECT_EQ(got, c.want);
+            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        } else {
+            // The frame's writes follow the instruction's own accesses.
+            ASSERT_GE(got.size(), c.want.size());
+            EXPECT_EQ(accesses_t(got.begin(), got.begin() + static_cast<long>(c.want.size())), c.want);
+        }
+        c.check();
     }
 }
 
