@@ -581,6 +581,14 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
              EXPECT_EQ(stacked().sr & 0x08, 0x08u);
          },
          14, 0},
+        {"MOVE.W (4,PC,D2.W),(0,A1,D2.W): the source's base is its extension word", {0x33BB, 0x2004, 0x2000},
+         [] { put_word(CODE + 2 + 4 + 2, 0xABCD); }, {{'r', 2, CODE + 8, 0xABCD}, {'w', 2, 0x5002, 0xABCD}},
+         [] {}, 24, 6},
+        {"MOVE.L #imm,(0x100,A1,D2.W): the extension word follows the immediate",
+         {0x23BC, 0x1234, 0x5678, 0x2120, 0x0100}, [] {}, {{'w', 4, 0x5102, 0x12345678}}, [] {}, 26, 10},
+        {"MOVE.B #imm,(1,A1,D2.W)", {0x13BC, 0xFF80, 0x2001}, [] {}, {{'w', 1, 0x5003, 0x80}},
+         [] { EXPECT_EQ(regs.cc_flags & NZVC, N); }, 22, 6},
+        {"MOVE SR,(0,A0,D2.W) in supervisor mode", {0x40F0, 0x2000}, [] {}, {{'w', 2, 0x4002, 0x2700}}, [] {}, 14, 4},
         {"MOVE (0,A0,D2.W),CCR", {0x44F0, 0x2000}, [] { put_word(0x4002, 0xFF1F); }, {{'r', 2, 0x4002, 0xFF1F}},
          [] {
              pack_status_register(&regs);

@@ -39,12 +39,17 @@ TEST(LongMulDiv, MultiplyIn32And64Bits)
          8, 4},
         {"MULU.L 64 bits, zero product", {0x4C01, 0x2403}, 5, 0, 0x33, 0, 0, 0, Z, 8, 4},
         {"MULS.L (0x4000).L,D2", {0x4C39, 0x2800, 0x0000, 0x4000}, 0, 3, 0x33, 0, 0xFFFFFFFA, 0x33, N, 24, 8},
+        {"MULU.L (0x10,PC),D2: base after the second word", {0x4C3A, 0x2000, 0x0010}, 0, 3, 0x33, 0, 0x15, 0x33, 0,
+         20, 6},
+        {"MULS.L -(A0),D3:D2", {0x4C20, 0x2C03}, 0, 3, 0x33, 0, 0xFFFFFFFA, 0xFFFFFFFF, N, 18, 4},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         machine(2);
         code(c.words);
         put_long(0x4000, 0xFFFFFFFE);
+        put_long(CODE + 4 + 0x10, 7);
+        areg(&regs, 0) = 0x4004;
         dreg(&regs, 1) = c.d1;
         dreg(&regs, 2) = c.d2;
         dreg(&regs, 3) = c.d3;

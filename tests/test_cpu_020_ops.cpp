@@ -176,6 +176,8 @@ TEST(Cas, MatchWritesDuMismatchLoadsDc)
          {{'w', 1, A, 0x80}}, 0x11223380, V, A, SSP, {{'r', 1, A, 0x80}}, 16, 4},
         {"CAS.W (A7)+ compares at the old A7 and steps 2", {0x0CDF, 0x0081}, A, 0x00001234, 0x5555AAAA, 0,
          {{'w', 2, SSP, 0x1234}}, 0x00001234, Z, A, SSP + 2, {{'r', 2, SSP, 0x1234}, {'w', 2, SSP, 0xAAAA}}, 16, 4},
+        {"CAS.B -(A7) steps A7 by 2", {0x0AE7, 0x0081}, A, 0x11223344, 0x55, 0, {{'w', 1, SSP - 2, 0x44}}, 0x11223344, Z,
+         A, SSP - 2, {{'r', 1, SSP - 2, 0x44}, {'w', 1, SSP - 2, 0x55}}, 18, 4},
         {"CAS.L -(A0) mismatch", {0x0EE0, 0x0081}, A + 4, 0, 0x12345678, 0, {{'w', 4, A, 0x80000000}},
          0x80000000, N, A, SSP, {{'r', 4, A, 0x80000000}}, 26, 4},
         {"CAS.W mismatch keeps Dc's high word", {0x0CD0, 0x0081}, A, 0xDEAD0001, 0, 0, {{'w', 2, A, 0x0002}},
