@@ -741,6 +741,8 @@ TEST(IndexedJumps, OddTargetsRaiseTheAddressErrorWithoutPushing)
             // Nothing pushed before the address error frame: the 68020 frame is format B
             // (92 bytes), the 68040 frame format 2 (12 bytes).
             EXPECT_EQ(areg(&regs, 7), SSP - (cpu == 4 ? 12 : 92));
+            // pc_host stays past the whole instruction, so the frame stacks that address.
+            EXPECT_EQ(stacked().pc, CODE + c.length);
         }
 }
 
