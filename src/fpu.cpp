@@ -442,19 +442,23 @@ void fpu_ftrapcc(uint32_t opcode, cpu_regs *r, uint32_t cond_addr)
 
 // ---- FSAVE and FRESTORE ----
 
-static bool frame_mode(int kind)
+// Decodes the operand of FSAVE or FRESTORE; a mode that holds no frame raises the illegal
+// instruction at the instruction and answers false.
+static bool frame_operand(uint32_t opcode, cpu_regs *r, fpu_ea &ea)
 {
-    return kind == FEA_AIND || kind == FEA_AIPI || kind == FEA_APDI || kind == FEA_MEM;
+    uint32_t insn_addr = guest_pc(r) - 2;
+    ea = fpu_decode_ea(r, opcode);
+    if (ea.kind == FEA_AIND || ea.kind == FEA_AIPI || ea.kind == FEA_APDI || ea.kind == FEA_MEM)
+        return true;
+    fpu_unsupported(opcode, r, insn_addr);
+    return false;
 }
 
 void fpu_fsave(uint32_t opcode, cpu_regs *r)
 {
-    uint32_t insn_addr = guest_pc(r) - 2;
-    fpu_ea ea = fpu_decode_ea(r, opcode);
-    if (!frame_mode(ea.kind)) {
-        fpu_unsupported(opcode, r, insn_addr);
+    fpu_ea ea;
+    if (!frame_operand(opcode, r, ea))
         return;
-    }
     // Idle frames: the 68881's 28 bytes, the 68040's 4.
     static const uint32_t frame_881[] = {0x1F180000, 0, 0, 0, 0, 0, 0x70000000};
     static const uint32_t frame_040[] = {0x41000000};
@@ -499,12 +503,9 @@ static uint32_t restore_frame_length(uint32_t head)
 
 void fpu_frestore(uint32_t opcode, cpu_regs *r)
 {
-    uint32_t insn_addr = guest_pc(r) - 2;
-    fpu_ea ea = fpu_decode_ea(r, opcode);
-    if (!frame_mode(ea.kind)) {
-        fpu_unsupported(opcode, r, insn_addr);
+    fpu_ea ea;
+    if (!frame_operand(opcode, r, ea))
         return;
-    }
     uint32_t head = get_long(ea.kind == FEA_APDI ? ea.addr - 4 : ea.addr);
     uint32_t len = restore_frame_length(head);
     if (ea.kind == FEA_AIPI)

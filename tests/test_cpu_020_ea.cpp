@@ -6,11 +6,11 @@
 
 #include <functional>
 
-#include "cpu_020_support.h"
+#include "handler_test_support.h"
 #include "cpu_ea.h"
 #include "exceptions.h"
 
-using namespace cpu020;
+using namespace handler_test;
 
 namespace {
 

@@ -3,9 +3,9 @@
 // 68040's cache and MMU groups.
 #include <gtest/gtest.h>
 
-#include "cpu_020_support.h"
+#include "handler_test_support.h"
 
-using namespace cpu020;
+using namespace handler_test;
 
 namespace {
 
@@ -22,6 +22,31 @@ struct muldiv_case {
     uint32_t want_d2, want_d3, want_flags;
     uint32_t figure, length;
 };
+
+// Runs each case with `at_4000` as the long at 0x4000 (and at A0 - 4 for the -(A0) forms), 7
+// as the long that (0x10,PC) names, and X set.
+template <size_t N> void run_muldiv_cases(const muldiv_case (&cases)[N], uint32_t at_4000)
+{
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        machine(2);
+        code(c.words);
+        put_long(0x4000, at_4000);
+        put_long(CODE + 4 + 0x10, 7);
+        areg(&regs, 0) = 0x4004;
+        dreg(&regs, 1) = c.d1;
+        dreg(&regs, 2) = c.d2;
+        dreg(&regs, 3) = c.d3;
+        regs.cc_flags = c.flags_before;
+        regs.x_flag = X_SET;
+        EXPECT_EQ(step(), c.figure * 256);
+        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
+        EXPECT_EQ(dreg(&regs, 3), c.want_d3);
+        EXPECT_EQ(flags(), c.want_flags);
+        EXPECT_EQ(x_bit(), 1u);
+        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+    }
+}
 
 TEST(LongMulDiv, MultiplyIn32And64Bits)
 {
@@ -43,25 +68,7 @@ TEST(LongMulDiv, MultiplyIn32And64Bits)
          20, 6},
         {"MULS.L -(A0),D3:D2", {0x4C20, 0x2C03}, 0, 3, 0x33, 0, 0xFFFFFFFA, 0xFFFFFFFF, N, 18, 4},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        machine(2);
-        code(c.words);
-        put_long(0x4000, 0xFFFFFFFE);
-        put_long(CODE + 4 + 0x10, 7);
-        areg(&regs, 0) = 0x4004;
-        dreg(&regs, 1) = c.d1;
-        dreg(&regs, 2) = c.d2;
-        dreg(&regs, 3) = c.d3;
-        regs.cc_flags = c.flags_before;
-        regs.x_flag = X_SET;
-        EXPECT_EQ(step(), c.figure * 256);
-        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
-        EXPECT_EQ(dreg(&regs, 3), c.want_d3);
-        EXPECT_EQ(flags(), c.want_flags);
-        EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
-    }
+    run_muldiv_cases(cases, 0xFFFFFFFE);
 }
 
 TEST(LongMulDiv, DivideIn32And64Bits)
@@ -82,23 +89,7 @@ TEST(LongMulDiv, DivideIn32And64Bits)
         {"DIVU.L with a zero quotient", {0x4C41, 0x2003}, 7, 3, 0x33, N | V, 0, 3, Z, 8, 4},
         {"DIVU.L (0x4000).L,D2", {0x4C79, 0x2003, 0x0000, 0x4000}, 0, 0xFFFFFFFF, 0x33, 0, 0x7FFFFFFF, 1, 0, 24, 8},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        machine(2);
-        code(c.words);
-        put_long(0x4000, 2);
-        dreg(&regs, 1) = c.d1;
-        dreg(&regs, 2) = c.d2;
-        dreg(&regs, 3) = c.d3;
-        regs.cc_flags = c.flags_before;
-        regs.x_flag = X_SET;
-        EXPECT_EQ(step(), c.figure * 256);
-        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
-        EXPECT_EQ(dreg(&regs, 3), c.want_d3);
-        EXPECT_EQ(flags(), c.want_flags);
-        EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
-    }
+    run_muldiv_cases(cases, 2);
 }
 
 TEST(LongMulDiv, DivisionByZeroStacksTheNextPcAndTheInstructionsAddress)

@@ -3,9 +3,9 @@
 // words, its registers and memory, and the bank accesses it must make, in order.
 #include <gtest/gtest.h>
 
-#include "cpu_020_support.h"
+#include "handler_test_support.h"
 
-using namespace cpu020;
+using namespace handler_test;
 
 namespace {
 

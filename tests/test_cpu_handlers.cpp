@@ -14,89 +14,13 @@
 #include "readcpu.h"
 #include "support.h"
 #include "flat_ram.h"
+#include "handler_test_support.h"
 
 namespace {
 
-constexpr uint32_t CODE = 0x1000;
-constexpr uint32_t USP = 0x200000;
-constexpr uint32_t SSP = 0x300000;
-
-// Every exception vector n points at its own handler address.
-uint32_t handler_of(int vector) { return 0x10000 + 16 * static_cast<uint32_t>(vector); }
-
-void put_long(uint32_t a, uint32_t v)
-{
-    flat_ram_put_word(a, v >> 16);
-    flat_ram_put_word(a + 2, v & 0xFFFF);
-}
-
-uint32_t get_long_at(uint32_t a) { return (flat_ram_get_word(a) << 16) | flat_ram_get_word(a + 2); }
-
-void fresh_registers()
-{
-    for (int i = 0; i < 8; i++)
-        dreg(&regs, i) = 0x01010101u * static_cast<uint32_t>(i + 1);
-    for (int i = 0; i < 7; i++)
-        areg(&regs, i) = 0x100000u + 0x1000u * static_cast<uint32_t>(i);
-    regs.vbr = 0;
-    regs.cc_flags = regs.x_flag = 0;
-}
-
-void machine(int cpu)
-{
-    LogCapture quiet;
-    flat_ram_install();
-    flat_cpu_setup(cpu);
-    for (int v = 0; v < 256; v++)
-        put_long(4 * static_cast<uint32_t>(v), handler_of(v));
-    fresh_registers();
-}
-
-void code(std::initializer_list<uint16_t> words)
-{
-    uint32_t a = CODE;
-    for (uint16_t w : words) {
-        flat_ram_put_word(a, w);
-        a += 2;
-    }
-    flat_cpu_set_pc(&regs, CODE);
-}
-
-// The manifest the generator wrote: figure and privilege per (table, leader).
-struct manifest_entry {
-    int figure;
-    int privileged;
-};
-std::map<std::pair<std::string, uint32_t>, manifest_entry> &manifest()
-{
-    static std::map<std::pair<std::string, uint32_t>, manifest_entry> m;
-    if (!m.empty())
-        return m;
-    std::ifstream in(std::string(ORVO_BINARY_DIR) + "/cpu-handlers/op_manifest.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream s(line);
-        std::string leader, handler, tables, figure, priv;
-        s >> leader >> handler >> tables >> figure >> priv;
-        std::istringstream t(tables);
-        std::string name;
-        while (std::getline(t, name, ','))
-            if (name == "op_table_000" || name == "op_table_010")
-                m[{name, static_cast<uint32_t>(std::stoul(leader, nullptr, 16))}] = {
-                    figure == "-" ? -1 : std::stoi(figure), priv == "-" ? -1 : std::stoi(priv)};
-    }
-    return m;
-}
+using namespace handler_test;
 
 const char *table_of(int cpu) { return cpu == 0 ? "op_table_000" : "op_table_010"; }
-
-uint32_t leader_of(uint32_t op)
-{
-    const instr &rec = instr_table[op];
-    return rec.group_leader == -1 ? op : static_cast<uint32_t>(rec.group_leader);
-}
 
 // ---- privilege ----
 
@@ -644,6 +568,8 @@ TEST(Figures, ManifestMatchesTheClassTables)
     }
     int checked = 0;
     for (const auto &[key, entry] : manifest()) {
+        if (key.first != "op_table_000" && key.first != "op_table_010")
+            continue;
         int cpu = key.first == "op_table_000" ? 0 : 1;
         int want = expected_figure(key.second, cpu);
         ASSERT_NE(want, -1) << "no class figure for " << std::hex << key.second;

@@ -16,6 +16,7 @@
 
 #include "flat_ram.h"
 #include "fpu.h"
+#include "handler_test_support.h"
 #include "newcpu.h"
 #include "options.h"
 #include "readcpu.h"
@@ -23,49 +24,25 @@
 
 namespace {
 
-constexpr uint32_t CODE = 0x1000;
-constexpr uint32_t USP = 0x200000;
-constexpr uint32_t SSP = 0x300000;
+using namespace handler_test;
+
 constexpr uint32_t DATA = 0x6000;
 
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
-uint32_t handler_of(int vector) { return 0x10000 + 16 * static_cast<uint32_t>(vector); }
+void poke_long(uint32_t a, uint32_t v) { put_long(a, v); }
 
-void poke_long(uint32_t a, uint32_t v)
+// A machine of the given cpu_type with every integer and FPU register cleared.
+void fpu_machine(int cpu)
 {
-    flat_ram_put_word(a, v >> 16);
-    flat_ram_put_word(a + 2, v & 0xFFFF);
-}
-
-uint32_t get_long_at(uint32_t a) { return (flat_ram_get_word(a) << 16) | flat_ram_get_word(a + 2); }
-
-void machine(int cpu)
-{
-    LogCapture quiet;
-    flat_ram_install();
-    flat_cpu_setup(cpu);
-    for (int v = 0; v < 256; v++)
-        poke_long(4 * static_cast<uint32_t>(v), handler_of(v));
+    machine(cpu);
     for (int i = 0; i < 16; i++)
         regs.regs[i] = 0;
-    regs.vbr = 0;
-    regs.cc_flags = regs.x_flag = 0;
-    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+    areg(&regs, 7) = SSP;
     for (double &f : regs.fp_regs)
         f = 0.0;
     fpu_reset(&regs);
-}
-
-void code(std::initializer_list<uint16_t> words)
-{
-    uint32_t a = CODE;
-    for (uint16_t w : words) {
-        flat_ram_put_word(a, w);
-        a += 2;
-    }
-    flat_cpu_set_pc(&regs, CODE);
 }
 
 // Runs one instruction; answers its figure in cycles.
@@ -155,7 +132,7 @@ TEST(FpuArithmetic, RegisterOperationsAgainstTheMathLibrary)
         {0x03, 0, -1e300, -1e300},
         {0x20, 1, 0, inf},                         // no exception: the host's infinity
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         regs.fp_regs[0] = c.dst;
         regs.fp_regs[1] = c.src;
@@ -171,7 +148,7 @@ TEST(FpuArithmetic, RegisterOperationsAgainstTheMathLibrary)
 
 TEST(FpuArithmetic, FintLeavesTheConditionAndFintrzSetsIt)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fpcr = 0x10;   // toward zero
     regs.fp_regs[1] = -3.7;
     regs.fpu_last_result = 5.0;
@@ -186,7 +163,7 @@ TEST(FpuArithmetic, FintLeavesTheConditionAndFintrzSetsIt)
 
 TEST(FpuArithmetic, FsincosWritesSineAndCosine)
 {
-    machine(4);
+    fpu_machine(4);
     regs.fp_regs[1] = 0.5;
     run({0xF200, reg_to_reg(1, 0, 0x30 | 5)});
     EXPECT_EQ(regs.fp_regs[0], std::sin(0.5));
@@ -202,7 +179,7 @@ TEST(FpuArithmetic, SingleFormsRoundAndDoubleFormsDoNot)
     } cases[] = {{0x62, true}, {0x66, false}, {0x22, false}, {0x40, true}, {0x44, false},
                  {0x68, true}, {0x63, true},  {0x60, true},  {0x58, true}, {0x5A, true},
                  {0x41, true}, {0x45, false}};
-    machine(4);
+    fpu_machine(4);
     for (const auto &c : cases) {
         regs.fp_regs[0] = 1.0;
         regs.fp_regs[1] = 1.0 + 1e-10;
@@ -225,7 +202,7 @@ TEST(FpuArithmetic, CompareAndTestSetOnlyTheConditionAndClearTheStatus)
         {0x38, -inf, inf, FPSR_N},  {0x38, nan_value, 1, 0},
         {0x3A, 0, -0.0, FPSR_Z},    {0x3A, 0, -5, FPSR_N},  {0x3A, 0, nan_value, 0},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         regs.fp_regs[0] = c.dst;
         regs.fp_regs[1] = c.src;
@@ -255,7 +232,7 @@ TEST(FpuArithmetic, FmovecrLoadsTheRomConstantsAndKeepsTheCondition)
         {0x38, 1e32},               {0x39, 1e64},             {0x3A, 1e128},
         {0x3B, 1e256},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         regs.fp_regs[3] = -99;
         regs.fpu_last_result = -7;
@@ -286,7 +263,7 @@ TEST(FpuMoveIn, EveryFormatFromMemory)
         {FPF_D, {0x3FF8, 0x0000, 0x0000, 0x0000}, 1.5},
         {FPF_B, {0xFE00}, -2},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         uint32_t a = DATA;
         for (uint16_t w : c.data) {
@@ -315,7 +292,7 @@ TEST(FpuMoveIn, DataRegistersAndImmediates)
         {FPF_W, {0x8000}, 0x12348000, -32768},
         {FPF_B, {0x00FF}, 0x123456FF, -1},   // the low half of the word
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         dreg(&regs, 3) = c.dreg_value;
         run({fpp(0, 3), to_reg(c.format, 1, 0x00)});
@@ -353,7 +330,7 @@ TEST(FpuMoveIn, PostincrementAndPredecrementStepByTheFormatSize)
         uint32_t step;
     } cases[] = {{FPF_L, 0, 4}, {FPF_S, 1, 4}, {FPF_X, 2, 12}, {FPF_P, 3, 12}, {FPF_W, 4, 2},
                  {FPF_D, 5, 8}, {FPF_B, 6, 1}, {FPF_B, 7, 2}};
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         areg(&regs, c.reg) = DATA + 0x100;
         run({fpp(3, c.reg), to_reg(c.format, 0, 0x00)});
@@ -370,7 +347,7 @@ TEST(FpuMoveIn, PostincrementAndPredecrementStepByTheFormatSize)
 
 TEST(FpuMoveIn, AddressedModes)
 {
-    machine(3);
+    fpu_machine(3);
     poke_long(DATA + 0x40, 0x00000007);
     poke_long(CODE + 0x40, 0x00000007);   // for the PC-relative forms
     areg(&regs, 0) = DATA;
@@ -418,7 +395,7 @@ TEST(FpuMoveOut, ToLongFollowsTheRoundingModeAndNarrowFormatsKeepTheRest)
         {70000, 0, FPF_W, 0xAAAA1170}, {300, 0, FPF_B, 0xAAAAAA2C}, {-1, 0, FPF_W, 0xAAAAFFFF},
         {1.5, 0, FPF_S, 0x3FC00000},  {inf, 0, FPF_L, 0x7FFFFFFF}, {nan_value, 0, FPF_L, 0},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         regs.fp_regs[0] = c.value;
         regs.fpcr = c.mode << 4;
@@ -447,7 +424,7 @@ TEST(FpuMoveOut, EveryFormatToMemory)
         {FPF_D, 1.5, {0x3FF8, 0x0000, 0x0000, 0x0000}},
         {FPF_B, -2, {0xFEAA}},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         for (uint32_t a = DATA; a < DATA + 16; a += 2)
             flat_ram_put_word(a, 0xAAAA);
@@ -464,7 +441,7 @@ TEST(FpuMoveOut, EveryFormatToMemory)
 
 TEST(FpuMoveOut, PackedIgnoresTheKFactorAndStepsFollowTheFormat)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fp_regs[0] = 1.5;
     for (int k : {0, 0x11, 0x7F}) {
         areg(&regs, 0) = DATA;
@@ -488,7 +465,7 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
 {
     // ext bits 12-11: 0 static decrementing, 1 dynamic decrementing, 2 static incrementing,
     // 3 dynamic incrementing.
-    machine(3);
+    fpu_machine(3);
     for (int mode = 0; mode < 4; mode++) {
         bool decrementing = mode < 2;
         for (int count = 0; count <= 8; count++) {
@@ -552,7 +529,7 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
 
 TEST(FpuMovem, PredecrementWritesTheHighestRegisterFirst)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fp_regs[0] = 1.0;
     regs.fp_regs[7] = -2.0;
     areg(&regs, 7) = SSP;
@@ -577,7 +554,7 @@ TEST(FpuMovem, PredecrementWritesTheHighestRegisterFirst)
 
 TEST(FpuMovem, ControlRegistersInEveryListAndMode)
 {
-    machine(3);
+    fpu_machine(3);
     for (uint32_t list = 1; list < 8; list++) {
         uint32_t n = ((list >> 2) & 1) + ((list >> 1) & 1) + (list & 1);
         SCOPED_TRACE(testing::Message() << "list " << list);
@@ -636,7 +613,7 @@ TEST(FpuMovem, ControlRegistersInEveryListAndMode)
 
 TEST(FpuMovem, ControlRegistersThroughDataAndAddressRegisters)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fpcr = 0x20;
     regs.fpiar = 0x00ABCDEF;
     run({fpp(0, 2), 0xB000});   // FMOVE.L FPCR,D2
@@ -651,7 +628,7 @@ TEST(FpuMovem, ControlRegistersThroughDataAndAddressRegisters)
 
 TEST(FpuMovem, ControlRegistersToThePredecrementedStack)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fpcr = 0x10;
     areg(&regs, 7) = SSP;
     run({fpp(4, 7), 0xB800});   // FMOVEM.L FPCR/FPSR,-(A7)
@@ -672,7 +649,7 @@ TEST(FpuBranch, ConditionsAfterCompareAndNan)
         {nan_value, 1, 0x08, false}, {nan_value, 1, 0x02, true},
         {1, 2, 0x04, true},        {1, 2, 0x12, false}, {1, 2, 0x14, true},
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         regs.fp_regs[0] = c.dst;
         regs.fp_regs[1] = c.src;
@@ -691,7 +668,7 @@ TEST(FpuBranch, ConditionsAfterCompareAndNan)
 
 TEST(FpuBranch, FnopAdvancesByFourAndChangesNothing)
 {
-    machine(4);
+    fpu_machine(4);
     regs.fp_regs[0] = 3;
     cpu_regs before = regs;
     EXPECT_EQ(run({0xF280, 0x0000}), 8u);
@@ -714,7 +691,7 @@ TEST(FpuDbcc, DecrementsTheLowWordAndBranchesUntilMinusOne)
         {0x12340005, 0x00, 0x12340004, true},
         {0x00000005, 0x0F, 0x00000005, false},   // condition true: no decrement
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         dreg(&regs, 0) = c.d0;
         EXPECT_EQ(run({0xF248, static_cast<uint16_t>(c.cond), 0xFFF0}), 8u);
@@ -725,7 +702,7 @@ TEST(FpuDbcc, DecrementsTheLowWordAndBranchesUntilMinusOne)
 
 TEST(FpuScc, SetsTheByteAndLeavesAddressRegistersAlone)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fpu_last_result = 0;
     dreg(&regs, 1) = 0x12345678;
     run({0xF241, 0x0001});   // FSEQ D1
@@ -751,7 +728,7 @@ TEST(FpuTrapcc, OperandsAreSkippedAndTheTrapNamesTheInstruction)
         uint32_t length;
         uint32_t figure;
     } cases[] = {{0xF27A, 6, 8}, {0xF27B, 8, 12}, {0xF27C, 4, 4}};
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         EXPECT_EQ(run({c.opcode, 0x0000, 0x1234, 0x5678}), c.figure);   // FTRAPF
         EXPECT_EQ(guest_pc(&regs), CODE + c.length);
@@ -771,7 +748,7 @@ TEST(FpuConditions, ConditionsAbove31AreIllegalInAllFour)
         {0xF241, 0x0020},           // FScc D1
         {0xF27C, 0x0020},           // FTRAPcc
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &words : forms) {
         flat_cpu_set_state(&regs, 0x2700, USP, SSP);
         dreg(&regs, 0) = 7;
@@ -806,7 +783,7 @@ TEST(FpuSave, IdleFramesPerCpu)
         {6, {0x41000000}},
     };
     for (const auto &c : cases) {
-        machine(c.cpu);
+        fpu_machine(c.cpu);
         uint32_t len = 4 * static_cast<uint32_t>(c.frame.size());
         for (uint32_t a = DATA; a < DATA + 0x100; a += 2)
             flat_ram_put_word(a, 0xEEEE);
@@ -837,7 +814,7 @@ TEST(FpuSave, RestoreFrameLengthsPerCpu)
         {4, 0x41180000, 4},  {6, 0x41600000, 96}, {6, 0x00600000, 4},
     };
     for (const auto &c : cases) {
-        machine(c.cpu);
+        fpu_machine(c.cpu);
         regs.fp_regs[2] = 5;
         poke_long(DATA, c.head);
         areg(&regs, 0) = DATA;
@@ -856,7 +833,7 @@ TEST(FpuSave, RestoreFrameLengthsPerCpu)
 TEST(FpuSave, PrivilegedInUserMode)
 {
     for (uint16_t op : {uint16_t{0xF320}, uint16_t{0xF358}}) {
-        machine(3);
+        fpu_machine(3);
         flat_cpu_set_state(&regs, 0x0000, USP, SSP);
         areg(&regs, 0) = DATA;
         EXPECT_EQ(run({op}), 4u);
@@ -869,7 +846,7 @@ TEST(FpuSave, PrivilegedInUserMode)
 
 TEST(FpuSave, RegisterOperandsAreIllegal)
 {
-    machine(3);
+    fpu_machine(3);
     for (uint16_t op : {uint16_t{0xF300}, uint16_t{0xF308}, uint16_t{0xF33C}}) {
         for (bool restore : {false, true}) {
             flat_cpu_set_state(&regs, 0x2700, USP, SSP);
@@ -908,7 +885,7 @@ TEST(FpuGeneral, UnsupportedFormsAreIllegalAndChangeNothing)
         {0xF23C, 0xE0FF},                  // FMOVEM.X to an immediate
         {0xF23D, 0xA000},                  // FMOVEM.L with mode 7, register 5
     };
-    machine(3);
+    fpu_machine(3);
     for (const auto &c : cases) {
         flat_cpu_set_state(&regs, 0x2700, USP, SSP);
         areg(&regs, 0) = DATA;
@@ -936,7 +913,7 @@ TEST(FpuGeneral, UnsupportedFormsAreIllegalAndChangeNothing)
 
 TEST(FpuTables, LineFWithoutAnFpuRaisesVector11)
 {
-    machine(2);
+    fpu_machine(2);
     {
         LogCapture quiet;
         run({0xF200, 0x0000});
@@ -961,33 +938,22 @@ TEST(FpuTables, TheFortyGroupsHaveHandlersWithTheirFiguresInBothFpuTables)
         {0xF338, 4, 1}, {0xF339, 4, 1}, {0xF350, 4, 1}, {0xF358, 4, 1}, {0xF368, 4, 1},
         {0xF370, 4, 1}, {0xF378, 4, 1}, {0xF379, 4, 1}, {0xF37A, 4, 1}, {0xF37B, 4, 1},
     };
-    std::ifstream in(std::string(ORVO_BINARY_DIR) + "/cpu-handlers/op_manifest.txt");
-    ASSERT_TRUE(in.good());
-    struct entry {
-        std::string handler, tables;
-        int figure, privileged;
-    };
-    std::map<uint32_t, entry> line_f;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream s(line);
-        std::string leader, handler, tables, figure, priv;
-        s >> leader >> handler >> tables >> figure >> priv;
-        uint32_t op = static_cast<uint32_t>(std::stoul(leader, nullptr, 16));
-        if (op >= 0xF200 && op < 0xF400)
-            line_f[op] = {handler, tables, figure == "-" ? -1 : std::stoi(figure),
-                          priv == "-" ? -1 : std::stoi(priv)};
-    }
-    EXPECT_EQ(line_f.size(), std::size(groups));
+    size_t fpu_groups = 0;
+    for (const auto &[key, entry] : manifest())
+        if (key.first == "op_table_020_fpu" && key.second >= 0xF200 && key.second < 0xF400)
+            fpu_groups++;
+    EXPECT_EQ(fpu_groups, std::size(groups));
     for (const auto &g : groups) {
-        auto it = line_f.find(g.leader);
-        ASSERT_NE(it, line_f.end()) << std::hex << g.leader;
-        EXPECT_NE(it->second.handler, "insn_placeholder") << std::hex << g.leader;
-        EXPECT_EQ(it->second.tables, "op_table_020_fpu,op_table_040") << std::hex << g.leader;
-        EXPECT_EQ(it->second.figure, g.figure) << std::hex << g.leader;
-        EXPECT_EQ(it->second.privileged, g.privileged) << std::hex << g.leader;
+        SCOPED_TRACE(testing::Message() << std::hex << g.leader);
+        const manifest_entry *with_881 = manifest_find("op_table_020_fpu", g.leader);
+        const manifest_entry *on_040 = manifest_find("op_table_040", g.leader);
+        ASSERT_NE(with_881, nullptr);
+        ASSERT_NE(on_040, nullptr);
+        EXPECT_EQ(manifest_find("op_table_020", g.leader), nullptr);
+        EXPECT_NE(with_881->handler, "insn_placeholder");
+        EXPECT_EQ(on_040->handler, with_881->handler);
+        EXPECT_EQ(with_881->figure, g.figure);
+        EXPECT_EQ(with_881->privileged, g.privileged);
     }
 }
 
@@ -995,7 +961,7 @@ TEST(FpuTables, TheFortyGroupsHaveHandlersWithTheirFiguresInBothFpuTables)
 
 TEST(FpuState, SaveAndRestoreKeepOnlyTheLowHalfOfWordTwo)
 {
-    machine(3);
+    fpu_machine(3);
     current_prefs.cpu_type = 3;
     for (int i = 0; i < 8; i++)
         regs.fp_regs[i] = i - 3.5;
@@ -1056,7 +1022,7 @@ TEST(FpuState, ModelNumbersAndTheSettingsWithoutAnFpu)
 
 TEST(FpuState, RestoringInto68020WithoutFpuSwitchesTo68881)
 {
-    machine(2);
+    fpu_machine(2);
     uint8_t body[FPU_STATE_SIZE] = {};
     put_be32(body, 68881);
     put_be32(body + 8, 0x3FFF0000);
@@ -1077,7 +1043,7 @@ TEST(FpuState, RestoringInto68020WithoutFpuSwitchesTo68881)
 
 TEST(FpuState, AShortChunkIsRefusedAndChangesNothing)
 {
-    machine(3);
+    fpu_machine(3);
     current_prefs.cpu_type = 2;
     regs.fp_regs[0] = 5;
     uint8_t body[FPU_STATE_SIZE] = {};
@@ -1090,7 +1056,7 @@ TEST(FpuState, AShortChunkIsRefusedAndChangesNothing)
 
 TEST(FpuState, ResetClearsTheControlRegistersAndKeepsTheDataRegisters)
 {
-    machine(3);
+    fpu_machine(3);
     regs.fp_regs[4] = 2.5;
     regs.fpcr = regs.fpsr = regs.fpiar = 0xFF;
     regs.fpu_last_result = 0;

@@ -1,6 +1,6 @@
-// Running single instructions and short guest programs on the generic handlers of the 68020,
-// 68020+FPU and 68040 tables: flat RAM, vectors that point at one address per vector, the
-// exception frames of the 68010-and-up models, and the generator's manifest of every table.
+// Running single instructions and short guest programs on the generic handlers of every
+// table: flat RAM, vectors that point at one address per vector, the exception frames of the
+// 68010-and-up models, and the generator's manifest of every table.
 #pragma once
 #include <cstdint>
 #include <fstream>
@@ -19,7 +19,7 @@
 #include "readcpu.h"
 #include "support.h"
 
-namespace cpu020 {
+namespace handler_test {
 
 constexpr uint32_t CODE = 0x1000;
 constexpr uint32_t USP = 0x200000;
@@ -255,4 +255,4 @@ inline void copy_to_guest(const guest_image &g, uint32_t org)
         put_byte(org + static_cast<uint32_t>(i), static_cast<uint8_t>(g.bytes[i]));
 }
 
-} // namespace cpu020
+} // namespace handler_test
