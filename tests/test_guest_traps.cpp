@@ -1,5 +1,6 @@
 // Guest code in chip RAM calls an emulator trap through its stub in the emulated ROM area and
-// gets the trap handler's result in D0, on the real memory map and the fast handler table.
+// gets the trap handler's result in D0, on the real memory map and the fast handler tables of
+// every CPU setting.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,12 +35,14 @@ void run_until(uint32_t stop_at, int limit)
 
 } // namespace
 
-TEST(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
+class GuestTraps : public testing::TestWithParam<int> {};
+
+TEST_P(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
 {
     std::memset(&current_prefs, 0, sizeof current_prefs);
     std::memset(&pending_prefs, 0, sizeof pending_prefs);
     current_prefs.chipmem_size = pending_prefs.chipmem_size = 0x80000;
-    current_prefs.cpu_type = 0;
+    current_prefs.cpu_type = GetParam();
     current_prefs.cpu_compatible = 0;
     current_prefs.cpu_24bit_addressing = 1;
     LogCapture log;
@@ -75,3 +78,6 @@ TEST(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
     EXPECT_EQ(log.text().find("Exception"), std::string::npos) << log.text();
     memory_release();
 }
+
+// 68000, 68010, 68020, 68020 with 68881, 68040.
+INSTANTIATE_TEST_SUITE_P(CpuTypes, GuestTraps, testing::Values(0, 1, 2, 3, 4));
