@@ -37,7 +37,6 @@ int mode_extra(int mode, int size)
     return 0;
 }
 
-
 struct generator : operand_layout {
     uint32_t opcode;
     const instr &rec;
@@ -79,6 +78,13 @@ struct generator : operand_layout {
     // What is left of an instruction of `length` bytes after the words consumed so far.
     int rest(int length) const { return length - consumed; }
 
+    // Moves pc_host past the rest of an instruction of `length` bytes.
+    void step_past(int length, const char *indent = "")
+    {
+        if (rest(length) != 0)
+            b.line(format("%sregs->pc_host += %d;", indent, rest(length)));
+    }
+
     void privilege_check(int figure)
     {
         out.privileged = 1;
@@ -90,8 +96,8 @@ struct generator : operand_layout {
 
     void finish(int figure, int length)
     {
-        if (length != 0 && rest(length) != 0)
-            b.line(format("regs->pc_host += %d;", rest(length)));
+        if (length != 0)
+            step_past(length);
         b.line(format("return cycles(%d);", figure));
         out.figure = figure;
         out.body = b.text;
@@ -365,7 +371,7 @@ bool generator::gen_muldiv()
         b.line(format("d = %s(regs, s, d);", m == M_MULU ? "alu_mulu" : "alu_muls"));
     } else {
         b.line(format("if (!alu_div<%s>(regs, s, %s)) {", m == M_DIVS ? "true" : "false", dst.reg.c_str()));
-        b.line(format("    regs->pc_host += %d;", rest(len)));
+        step_past(len, "    ");
         b.line("    take_exception(5, regs, pc);");
         b.line(format("    return cycles(%d);", fig));
         b.line("}");
@@ -756,8 +762,7 @@ bool generator::gen_misc()
         b.line("uint32_t pc = guest_pc(regs);");
         b.line("int32_t bound = static_cast<int32_t>(sext<" + std::string(szn()) + ">(" + read_expr(src) + "));");
         b.line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(), dst.reg.c_str()));
-        if (rest(len) != 0)
-            b.line(format("regs->pc_host += %d;", rest(len)));
+        step_past(len);
         b.line("if (v < 0) {");
         b.line("    regs->cc_flags |= FLAG_N;");
         b.line("    take_exception(6, regs, pc);");
@@ -806,8 +811,7 @@ bool generator::gen_020()
         b.line("uint32_t ext = A::ext_word(regs, 2);");
         b.line("uint32_t a = " + addr_expr(dst) + ";");
         b.line(format("bool out = cmp2_bounds<A, %s>(regs, ext, a);", szn()));
-        if (rest(len) != 0)
-            b.line(format("regs->pc_host += %d;", rest(len)));
+        step_past(len);
         b.line("if (out && (ext & 0x800))");
         b.line("    take_exception(6, regs, pc);");
         finish(base_words() + mode_extra(dst.mode, sz), 0);
@@ -855,8 +859,7 @@ bool generator::gen_020()
         if (m == M_DIVL)
             b.line("uint32_t pc = guest_pc(regs);");
         b.line("uint32_t s = " + read_expr(s) + ";");
-        if (rest(len) != 0)
-            b.line(format("regs->pc_host += %d;", rest(len)));
+        step_past(len);
         if (m == M_MULL)
             b.line("mul_long(opcode, s, static_cast<uint16_t>(ext));");
         else
