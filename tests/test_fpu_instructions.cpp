@@ -946,6 +946,10 @@ TEST(FpuPackedMoves, InAndOutWithThreeDigitExponentsAndSigns)
         {{0xC0010007, 0x50000000, 0}, -0.75},
         {{0x00000009, 0x99999999, 0x99999999}, 10.0},   // 9.9999999999999999 is nearest 10
         {{0x3000FFF2, 0, 0}, 2.0},   // bits 29-28 and 15-4 are no digits
+        {{0x43240004, 0x94065645, 0x84124654}, 0x1p-1074},   // the smallest subnormal
+        {{0x09990001, 0, 0}, inf},       // beyond the double range
+        {{0x49990001, 0, 0}, 0.0},
+        {{0x80000000, 0, 0}, -0.0},
     };
     fpu_machine(3);
     for (const auto &c : in) {
@@ -965,6 +969,8 @@ TEST(FpuPackedMoves, InAndOutWithThreeDigitExponentsAndSigns)
         {1e300, {0x03000001, 0, 0x00000001}},
         {2.5e-10, {0x40100002, 0x50000000, 0x00000002}},
         {9.999e-100, {0x41000009, 0x99900000, 0x00000001}},
+        {0x1p-1074, {0x43240004, 0x94065645, 0x84124654}},
+        {-1.7976931348623157e308, {0x83080001, 0x79769313, 0x48623157}},
     };
     for (const auto &c : out) {
         regs.fp_regs[4] = c.value;
@@ -972,6 +978,29 @@ TEST(FpuPackedMoves, InAndOutWithThreeDigitExponentsAndSigns)
         run({fpp(3, 0), from_reg(FPF_P, 4, 0x7F)});
         EXPECT_EQ(longs_at(DATA, 3), c.packed) << c.value;
         EXPECT_EQ(areg(&regs, 0), DATA + 12);
+    }
+}
+
+TEST(FpuArithmetic, FintFollowsEachRoundingMode)
+{
+    const struct {
+        double src;
+        double result[4];   // nearest (halves up), toward zero, toward minus, toward plus
+    } cases[] = {
+        {2.5, {3, 2, 2, 3}},    {-2.5, {-2, -2, -3, -2}}, {-2.7, {-3, -2, -3, -2}},
+        {0.5, {1, 0, 0, 1}},    {-0.5, {0, 0, -1, 0}},    {7, {7, 7, 7, 7}},
+        {1e15 + 0.5, {1e15 + 1, 1e15, 1e15, 1e15 + 1}},
+    };
+    fpu_machine(3);
+    for (const auto &c : cases) {
+        for (uint32_t mode = 0; mode < 4; mode++) {
+            regs.fpcr = mode << 4;
+            regs.fp_regs[1] = c.src;
+            regs.fpu_last_result = 9;
+            run({0xF200, reg_to_reg(1, 0, 0x01)});
+            EXPECT_EQ(regs.fp_regs[0], c.result[mode]) << c.src << " mode " << mode;
+            EXPECT_EQ(regs.fpu_last_result, 9.0);
+        }
     }
 }
 
@@ -1193,4 +1222,115 @@ TEST(FpuChunk, RestoreWeighsTheShortFieldAsTheLowBitsAndIgnoresModelAndFlags)
     uint8_t longer[FPU_STATE_SIZE + 8] = {};
     std::copy(body, body + FPU_STATE_SIZE, longer);
     EXPECT_EQ(fpu_state_restore(longer, sizeof longer), longer + FPU_STATE_SIZE);
+}
+
+// ---- bank accesses and re-basing ----
+
+TEST(FpuAccesses, MovesOutWriteWithTheSizesOfTheirFormat)
+{
+    const struct {
+        int format;
+        std::vector<bank_access> writes;
+    } cases[] = {
+        {FPF_L, {{'w', 4, DATA, 0xFFFFFFFE}}},
+        {FPF_S, {{'w', 4, DATA, 0xC0000000}}},
+        {FPF_X, {{'w', 4, DATA, 0xC0000000}, {'w', 4, DATA + 4, 0x80000000}, {'w', 4, DATA + 8, 0}}},
+        {FPF_P, {{'w', 4, DATA, 0x80000002}, {'w', 4, DATA + 4, 0}, {'w', 4, DATA + 8, 0}}},
+        {FPF_W, {{'w', 2, DATA, 0xFFFE}}},
+        {FPF_D, {{'w', 4, DATA, 0xC0000000}, {'w', 4, DATA + 4, 0}}},
+        {FPF_B, {{'w', 1, DATA, 0xFE}}},
+    };
+    fpu_machine(3);
+    for (const auto &c : cases) {
+        regs.fp_regs[0] = -2;
+        areg(&regs, 0) = DATA;
+        log_accesses();
+        run({fpp(2, 0), from_reg(c.format, 0)});
+        EXPECT_EQ(accesses, c.writes) << "format " << c.format;
+    }
+}
+
+TEST(FpuAccesses, FsccWritesOneByteWithoutReadingAndFtrapccReadsItsConditionWord)
+{
+    fpu_machine(3);
+    regs.fpu_last_result = 0;
+    areg(&regs, 0) = DATA;
+    log_accesses();
+    run({0xF268, 0x0001, 0x0011});   // FSEQ (17,A0)
+    EXPECT_EQ(accesses, (std::vector<bank_access>{{'w', 1, DATA + 0x11, 0xFF}}));
+    log_accesses();
+    run({0xF27A, 0x000E, 0x0000});   // FTRAPNE.W: not taken
+    EXPECT_EQ(guest_pc(&regs), CODE + 6);
+    EXPECT_EQ(accesses, (std::vector<bank_access>{{'r', 2, CODE + 2, 0x000E}}));
+}
+
+TEST(FpuAccesses, ControlRegistersMoveAsAscendingLongs)
+{
+    fpu_machine(3);
+    regs.fpcr = 0x10;
+    regs.fpsr = 0;
+    regs.fpu_last_result = 1;
+    regs.fpiar = 0x4000;
+    areg(&regs, 0) = DATA + 0x10;
+    log_accesses();
+    run({fpp(4, 0), 0xBC00});   // FMOVEM.L FPCR/FPSR/FPIAR,-(A0)
+    EXPECT_EQ(accesses, (std::vector<bank_access>{{'w', 4, DATA + 4, 0x10}, {'w', 4, DATA + 8, 0},
+                                                  {'w', 4, DATA + 12, 0x4000}}));
+    EXPECT_EQ(areg(&regs, 0), DATA + 4);
+}
+
+TEST(FpuAccesses, ImmediatesAndTakenBranchesRebaseThePc)
+{
+    fpu_machine(3);
+    // FMOVE.L #5,FP0 and FMOVE.L FP0,#imm: the PC past the operand, re-based.
+    for (const words &w : {words{fpp(7, 4), to_reg(FPF_L, 0, 0x00), 0x0000, 0x0005},
+                           words{fpp(7, 4), from_reg(FPF_L, 0), 0x0000, 0x0000}}) {
+        run(w);
+        EXPECT_EQ(guest_pc(&regs), CODE + 8);
+        EXPECT_EQ(regs.pc, CODE + 8) << std::hex << w[1];
+        EXPECT_EQ(regs.pc_host, regs.pc_host_base);
+    }
+    EXPECT_EQ(regs.fp_regs[0], 5.0);
+    EXPECT_EQ(get_long(CODE + 4), 5u);
+    // A taken FBcc jumps: pc is the target and pc_host its host pointer.
+    regs.fpu_last_result = 0;
+    run({0xF281, 0x0100});
+    EXPECT_EQ(regs.pc, CODE + 2 + 0x100);
+    EXPECT_EQ(regs.pc_host, regs.pc_host_base);
+}
+
+TEST(FpuArithmetic, MantissaAndExponentOfSpecialSources)
+{
+    const struct {
+        int opmode;
+        double src, expected;
+    } cases[] = {
+        {0x1E, -8, 3},         {0x1E, 0.5, -1},          {0x1E, 0x1p-1074, -1074},
+        {0x1F, -12, -1.5},     {0x1F, 0x1p-1074, 1},     {0x1F, 0.0, 0.0},
+        {0x1F, 1, 1},          {0x1E, 1, 0},
+    };
+    fpu_machine(3);
+    for (const auto &c : cases) {
+        regs.fp_regs[1] = c.src;
+        run({0xF200, reg_to_reg(1, 0, c.opmode)});
+        EXPECT_EQ(regs.fp_regs[0], c.expected) << std::hex << c.opmode << " " << c.src;
+        EXPECT_EQ(regs.fpu_last_result, c.expected);
+    }
+}
+
+TEST(FpuAddressing, ByteSourcesThroughA7ReadTheByteAtTheSteppedAddress)
+{
+    fpu_machine(3);
+    put_long(DATA + 0xFC, 0x11FE22FD);
+    areg(&regs, 7) = DATA + 0x100;
+    run({fpp(4, 7), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B -(A7),FP0
+    EXPECT_EQ(areg(&regs, 7), DATA + 0xFE);
+    EXPECT_EQ(regs.fp_regs[0], 34.0);            // 0x22 at DATA + 0xFE
+    run({fpp(3, 7), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B (A7)+,FP0
+    EXPECT_EQ(areg(&regs, 7), DATA + 0x100);
+    EXPECT_EQ(regs.fp_regs[0], 34.0);
+    areg(&regs, 3) = DATA + 0xFD;
+    run({fpp(3, 3), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B (A3)+,FP0
+    EXPECT_EQ(areg(&regs, 3), DATA + 0xFE);
+    EXPECT_EQ(regs.fp_regs[0], -2.0);
 }
