@@ -16,7 +16,7 @@
 
 #include "flat_ram.h"
 #include "fpu.h"
-#include "handler_test_support.h"
+#include "fpu_test_support.h"
 #include "newcpu.h"
 #include "options.h"
 #include "readcpu.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace handler_test;
+using namespace fpu_test;
 
 constexpr uint32_t DATA = 0x6000;
 
@@ -33,44 +33,12 @@ const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
 void poke_long(uint32_t a, uint32_t v) { put_long(a, v); }
 
-// A machine of the given cpu_type with every integer and FPU register cleared.
-void fpu_machine(int cpu)
-{
-    machine(cpu);
-    for (int i = 0; i < 16; i++)
-        regs.regs[i] = 0;
-    areg(&regs, 7) = SSP;
-    for (double &f : regs.fp_regs)
-        f = 0.0;
-    fpu_reset(&regs);
-}
-
 // Runs one instruction; answers its figure in cycles.
 uint32_t run(std::initializer_list<uint16_t> words)
 {
     code(words);
     return flat_cpu_step(&regs) / 256;
 }
-
-// The PC stacked by the exception just taken (every 68020 frame has it at A7 + 2).
-uint32_t stacked_pc() { return get_long_at(areg(&regs, 7) + 2); }
-
-// Command words of the general group.
-uint16_t reg_to_reg(int src, int dst, int opmode)
-{
-    return static_cast<uint16_t>((src << 10) | (dst << 7) | opmode);
-}
-uint16_t to_reg(int format, int dst, int opmode)
-{
-    return static_cast<uint16_t>(0x4000 | (format << 10) | (dst << 7) | opmode);
-}
-uint16_t from_reg(int format, int src, int k = 0)
-{
-    return static_cast<uint16_t>(0x6000 | (format << 10) | (src << 7) | k);
-}
-
-// Opcode of the general group with an effective address.
-uint16_t fpp(int mode, int reg) { return static_cast<uint16_t>(0xF200 | (mode << 3) | reg); }
 
 } // namespace
 

@@ -15,14 +15,14 @@
 #include "byteorder.h"
 #include "flat_ram.h"
 #include "fpu.h"
-#include "handler_test_support.h"
+#include "fpu_test_support.h"
 #include "newcpu.h"
 #include "options.h"
 #include "support.h"
 
 namespace {
 
-using namespace handler_test;
+using namespace fpu_test;
 
 constexpr uint32_t DATA = 0x6000;
 constexpr uint32_t FAR = 0x7040;   // where most operands of the address table land
@@ -31,17 +31,6 @@ const double nan_value = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
 using words = std::vector<uint16_t>;
-
-void fpu_machine(int cpu, uint32_t sr = 0x2700)
-{
-    machine(cpu, sr);
-    for (int i = 0; i < 16; i++)
-        regs.regs[i] = 0;
-    areg(&regs, 7) = sr & 0x2000 ? SSP : USP;
-    for (double &f : regs.fp_regs)
-        f = 0.0;
-    fpu_reset(&regs);
-}
 
 void put_words(uint32_t at, const words &w)
 {
@@ -74,25 +63,11 @@ uint32_t run(const words &w)
     return flat_cpu_step(&regs) / 256;
 }
 
-uint32_t stacked_pc() { return get_long(areg(&regs, 7) + 2); }
 bool raised(int vector) { return guest_pc(&regs) == handler_of(vector); }
 
 // Whether the 68881 table holds a handler for the opcode.
 bool has_handler(uint16_t op) { return manifest_find("op_table_020_fpu", leader_of(op)) != nullptr; }
 
-uint16_t fpp(int mode, int reg) { return static_cast<uint16_t>(0xF200 | (mode << 3) | reg); }
-uint16_t reg_to_reg(int src, int dst, int opmode)
-{
-    return static_cast<uint16_t>((src << 10) | (dst << 7) | opmode);
-}
-uint16_t to_reg(int format, int dst, int opmode)
-{
-    return static_cast<uint16_t>(0x4000 | (format << 10) | (dst << 7) | opmode);
-}
-uint16_t from_reg(int format, int src, int k = 0)
-{
-    return static_cast<uint16_t>(0x6000 | (format << 10) | (src << 7) | k);
-}
 
 std::vector<uint32_t> extended_words(double v)
 {
