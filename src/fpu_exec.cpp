@@ -190,12 +190,10 @@ bool plain_opmode(uint32_t opmode, uint32_t &plain, bool &single)
 
 double log2_of(double v) { return std::log(v) / std::log(2.0); }
 
-// Performs a known opmode with source src on FP dst.
-void arithmetic(cpu_regs *r, uint32_t opmode, double src, int dst)
+// Performs the plain operation op (rounded to single precision when single is set) with
+// source src on FP dst.
+void arithmetic(cpu_regs *r, uint32_t op, bool single, double src, int dst)
 {
-    uint32_t op;
-    bool single;
-    plain_opmode(opmode, op, single);
     double &d = r->fp_regs[dst];
     double res;
     bool sets = true;
@@ -460,7 +458,7 @@ void fpu_general(uint32_t opcode, cpu_regs *r, uint32_t ext)
             fpu_unsupported(opcode, r, insn_addr);
             return;
         }
-        arithmetic(r, ext & 0x7F, r->fp_regs[(ext >> 10) & 7], static_cast<int>((ext >> 7) & 7));
+        arithmetic(r, plain, single, r->fp_regs[(ext >> 10) & 7], static_cast<int>((ext >> 7) & 7));
         return;
     }
     case 2: {
@@ -482,7 +480,7 @@ void fpu_general(uint32_t opcode, cpu_regs *r, uint32_t ext)
             fpu_unsupported(opcode, r, insn_addr);
             return;
         }
-        arithmetic(r, ext & 0x7F, src, static_cast<int>((ext >> 7) & 7));
+        arithmetic(r, plain, single, src, static_cast<int>((ext >> 7) & 7));
         return;
     }
     case 3: move_out(opcode, r, ext, insn_addr); return;
