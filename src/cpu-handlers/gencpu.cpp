@@ -5,7 +5,8 @@
 //
 // Every group leader of a table gets the handler its family's back end writes; a leader that
 // no back end covers yet gets insn_placeholder, which raises the illegal-instruction
-// exception. A table named in --complete must have no placeholder left. The generator checks
+// exception. The generic family may have none; a table named in --complete must have no
+// placeholder left. The generator checks
 // the decoder's counts and every table's record count and fails (exit 1) when one is off.
 #include <cstdarg>
 #include <cstdio>
@@ -55,7 +56,7 @@ const table_info tables[] = {
 };
 
 const int expected_leaders = 1866;
-// The generic family once every table is complete, and its full-extension forms (BFINS's
+// The generic family, and its full-extension forms (BFINS's
 // indexed form, which belongs with the other bit-field handlers, not counted).
 const int expected_generic_handlers = 2141;
 const int expected_full_extension = 284;
@@ -95,12 +96,6 @@ bool backend_code(const char *family, uint32_t opcode, int level, handler_code &
             return true;
     }
     return false;
-}
-
-// The groups of the FPU instructions, which a back end of their own writes.
-bool is_fpu_group(const instr &rec)
-{
-    return rec.mnemonic_id >= M_FPP && rec.mnemonic_id <= M_FRESTORE;
 }
 
 std::string handler_name(uint32_t opcode, const char *family, int level)
@@ -215,7 +210,6 @@ int main(int argc, char **argv)
     std::map<std::string, size_t> by_name;
     std::map<std::pair<uint32_t, std::string>, size_t> generic_by_body;
     bool placeholder_used = false;
-    int generic_placeholders = 0;
     struct record {
         std::string handler;
         uint32_t opcode;
@@ -224,6 +218,7 @@ int main(int argc, char **argv)
 
     for (size_t ti = 0; ti < std::size(tables); ti++) {
         const table_info &t = tables[ti];
+        bool generic = std::strcmp(t.family, "generic") == 0;
         std::set<uint32_t> leaders;
         int placeholders = 0;
         uint32_t first_placeholder = 0;
@@ -239,12 +234,11 @@ int main(int argc, char **argv)
                 placeholder_used = true;
                 if (placeholders++ == 0)
                     first_placeholder = op;
-                if (std::strcmp(t.family, "generic") == 0 && !is_fpu_group(rec))
+                // The generic family is complete on every level.
+                if (generic)
                     fail("%s: leader %04x (%s) has no handler", t.name, op,
                          mnemonic_text(rec.mnemonic_id));
-                generic_placeholders += std::strcmp(t.family, "generic") == 0;
             } else {
-                bool generic = std::strcmp(t.family, "generic") == 0;
                 auto key = std::make_pair(op, code.body);
                 auto found = generic_by_body.find(key);
                 if (generic && found != generic_by_body.end()) {
@@ -272,16 +266,15 @@ int main(int argc, char **argv)
             fail("%s must be complete but %d leaders have no handler (first %04x)", t.name,
                  placeholders, first_placeholder);
     }
-    int generic_count = 0, full_count = 0;
-    for (const handler_fn &fn : handlers) {
-        if (fn.name.compare(fn.name.size() - 3, 2, "_g") != 0)
-            continue;
-        generic_count++;
+    // Every generic handler has one entry in generic_by_body.
+    int generic_count = static_cast<int>(generic_by_body.size()), full_count = 0;
+    for (const auto &[key, index] : generic_by_body) {
+        const handler_fn &fn = handlers[index];
         full_count += fn.code.full_extension && instr_table[fn.leader].mnemonic_id != M_BFINS;
     }
     if (full_count != expected_full_extension)
         fail("%d full-extension handlers, expected %d", full_count, expected_full_extension);
-    if (generic_placeholders == 0 && generic_count != expected_generic_handlers)
+    if (generic_count != expected_generic_handlers)
         fail("%d generic handlers, expected %d", generic_count, expected_generic_handlers);
     if (failures != 0)
         return 1;
