@@ -834,15 +834,13 @@ bool generator::gen_020()
         privilege_check(fig);
         b.line("uint32_t ext = A::ext_word(regs, 2);");
         b.line("uint32_t rn = ext >> 12;");
+        // The register is taken before an (An)+ or -(An) of the same register steps it.
+        b.line("uint32_t v = regs->regs[rn];");
+        b.line("uint32_t a = " + addr_expr(o) + ";");
         b.line("if (ext & 0x800) {");
-        b.line("    uint32_t v = regs->regs[rn];");
-        b.line(format("    mem_write<A, %s>(%s, v);", szn(), addr_expr(o).c_str()));
+        b.line(format("    mem_write<A, %s>(a, v);", szn()));
         b.line("} else {");
-        int after_write = consumed;
-        consumed = 0;
-        b.line(format("    uint32_t v = mem_read<A, %s>(%s);", szn(), addr_expr(o).c_str()));
-        if (consumed != after_write)
-            return false;
+        b.line(format("    v = mem_read<A, %s>(a);", szn()));
         b.line("    if (rn >= 8)");
         b.line(format("        regs->regs[rn] = sext<%s>(v);", szn()));
         b.line("    else");
