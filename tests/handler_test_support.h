@@ -59,7 +59,8 @@ inline void machine(int cpu, uint32_t sr = 0x2700)
     flat_cpu_set_state(&regs, sr, USP, SSP);
 }
 
-inline void code_at(uint32_t at, std::initializer_list<uint16_t> words)
+// Puts the instruction words at `at` and points the CPU there.
+template <class Words> inline void code_at(uint32_t at, const Words &words)
 {
     uint32_t a = at;
     for (uint16_t w : words) {
@@ -68,16 +69,12 @@ inline void code_at(uint32_t at, std::initializer_list<uint16_t> words)
     }
     flat_cpu_set_pc(&regs, at);
 }
-inline void code(std::initializer_list<uint16_t> words) { code_at(CODE, words); }
-inline void code(const std::vector<uint16_t> &words)
+inline void code_at(uint32_t at, std::initializer_list<uint16_t> words)
 {
-    uint32_t a = CODE;
-    for (uint16_t w : words) {
-        flat_ram_put_word(a, w);
-        a += 2;
-    }
-    flat_cpu_set_pc(&regs, CODE);
+    code_at<std::initializer_list<uint16_t>>(at, words);
 }
+inline void code(std::initializer_list<uint16_t> words) { code_at(CODE, words); }
+inline void code(const std::vector<uint16_t> &words) { code_at(CODE, words); }
 
 // Runs one instruction; the log (illegal-instruction messages) is kept out of the output.
 inline uint32_t step()

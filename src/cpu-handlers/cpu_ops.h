@@ -633,7 +633,7 @@ template <class A, int SZ> inline void movep_store(cpu_regs *r, uint32_t reg, ui
 template <class A, int SZ> inline bool cmp2_bounds(cpu_regs *r, uint32_t ext, uint32_t a)
 {
     int32_t lower = static_cast<int32_t>(sext<SZ>(mem_read<A, SZ>(a)));
-    int32_t upper = static_cast<int32_t>(sext<SZ>(mem_read<A, SZ>(a + (SZ == SZ_B ? 1 : SZ == SZ_W ? 2 : 4))));
+    int32_t upper = static_cast<int32_t>(sext<SZ>(mem_read<A, SZ>(a + size_bits<SZ>() / 8)));
     uint32_t rn = (ext >> 12) & 15;
     int32_t v = static_cast<int32_t>(rn >= 8 ? r->regs[rn] : sext<SZ>(r->regs[rn]));
     bool out = v < lower || v > upper;
