@@ -99,11 +99,10 @@ constexpr bench_model models[] = {
     {"68020 fast loop", 2, false},
 };
 
-// Runs one model for the given host time; answers 0 when the workload ran.
+// Runs one model (set up by the caller) for the given host time; answers 0 when the
+// workload ran.
 int measure(const bench_model &m, double seconds, uint64_t per_pass)
 {
-    bool prefetch = m.prefetch;
-    prefetch_model = prefetch;
     reset_guest();
     for (event_slot &e : event_table)
         e.active = 0;
@@ -114,7 +113,7 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
         event_table[EV_DISK].active = 1;
         event_table[EV_DISK].due = cycle_clock + SLICE;
         schedule_next_event();
-        if (prefetch)
+        if (m.prefetch)
             run_loop_prefetch_000();
         else
             run_loop_fast();
