@@ -1,10 +1,14 @@
 #include "cfgfile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <unistd.h>
+#include <unordered_set>
 
 #include "filesys.h"
 #include "gfx-sdl/sdlgfx.h"
@@ -16,6 +20,7 @@
 #include "prefs.h"
 #include "savestate.h"
 #include "sound-sdl/sound.h"
+#include "zfile.h"
 
 config_line *extra_params;
 int32_t new_mount_syntax_seen;
@@ -651,6 +656,47 @@ int config_split_line(const char *line, char *key, char *value)
     return 1;
 }
 
+// The keys of one list of configuration lines, folded to lower case, so that looking a key
+// up costs the same however many lines came before. Lists only grow at their head (lines
+// are prepended, and nodes are never freed while a list is in use), so the index remembers
+// the head it has seen and takes in the nodes in front of it; a list it does not know is
+// indexed afresh.
+static struct {
+    const config_line *head = nullptr;
+    std::unordered_set<std::string> keys;
+} key_index;
+
+static std::string folded_key(const char *key)
+{
+    std::string k(key);
+    for (char &c : k)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return k;
+}
+
+static void index_list(const config_line *head)
+{
+    const config_line *stop = key_index.head;
+    const config_line *node = head;
+    while (node != nullptr && node != stop)
+        node = node->next;
+    if (node != stop || stop == nullptr) {
+        key_index.keys.clear();
+        stop = nullptr;
+    }
+    for (node = head; node != stop; node = node->next)
+        key_index.keys.insert(folded_key(node->key));
+    key_index.head = head;
+}
+
+bool config_line_key_known(const prefs_record *p, const char *key)
+{
+    if (p->config_lines != key_index.head)
+        index_list(p->config_lines);
+    return key_index.keys.count(folded_key(key)) != 0;
+}
+
 config_line *new_config_line(const char *key, const char *value, int unknown)
 {
     config_line *node = static_cast<config_line *>(xcalloc(1, sizeof(config_line)));
@@ -689,9 +735,8 @@ void config_parse_option(prefs_record *p, const char *key, const char *value, in
         log_message("obsolete config entry '%s\n", key_copy);
         return;
     }
-    for (config_line *node = p->config_lines; node != nullptr; node = node->next)
-        if (strcasecmp(node->key, key_copy) == 0)
-            return;
+    if (config_line_key_known(p, key_copy))
+        return;
     config_line *node = new_config_line(key, value, handled ? 0 : 1);
     node->next = p->config_lines;
     p->config_lines = node;
@@ -768,6 +813,28 @@ static void expand_read_paths(prefs_record *p)
     replace_field_prefix(p->cart_file, PREFS_TEXT, FILE_PATH_TOKEN, p->rom_path);
 }
 
+// Reads one line, without its newline, into buf. A line that does not fit in the buffer
+// (with its terminator) is read to its end and marked overlong, so that no part of it is
+// taken for a line of its own. Answers false at the end of the file.
+static bool read_config_line(FILE *f, char *buf, size_t size, bool *overlong)
+{
+    size_t n = 0;
+    bool any = false;
+    *overlong = false;
+    int c;
+    while ((c = getc_unlocked(f)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (n + 1 < size)
+            buf[n++] = static_cast<char>(c);
+        else
+            *overlong = true;
+    }
+    buf[n] = '\0';
+    return any;
+}
+
 int config_read_file(prefs_record *p, const char *filename, int full, int *type)
 {
     int parse_type = 0;
@@ -781,9 +848,12 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
         input_reset_counters(p);
     }
     log_message("Opening cfgfile '%s'...", filename);
-    FILE *f = std::fopen(filename, "r");
+    bool not_regular = false;
+    FILE *f = open_regular_file(filename, "r", &not_regular);
     if (f == nullptr) {
         log_message("failed\n");
+        if (not_regular)
+            log_message("'%s' is not a regular file\n", filename);
         return 0;
     }
     log_message("okay.\n");
@@ -791,7 +861,13 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
     char line[CONFIG_LINE_SIZE];
     char key[CONFIG_LINE_SIZE];
     char value[CONFIG_LINE_SIZE];
-    while (std::fgets(line, sizeof line, f) != nullptr) {
+    bool overlong = false;
+    while (read_config_line(f, line, sizeof line, &overlong)) {
+        if (overlong) {
+            log_message("Configuration line longer than %d characters ignored: %.40s...\n",
+                        CONFIG_LINE_SIZE - 1, line);
+            continue;
+        }
         strip_trailing(line);
         if (line[0] == '\0' || line[0] == '#')
             continue;

@@ -26,6 +26,8 @@ int config_add_extra_param(const char *text);
 // A new configuration line node (next null) holding copies of key and value (value may be
 // null); the caller links it into a list.
 config_line *new_config_line(const char *key, const char *value, int unknown);
+// Whether the record's configuration lines hold the key (compared without case).
+bool config_line_key_known(const prefs_record *p, const char *key);
 
 int config_parse_hardware_option(prefs_record *p, const char *key, char *value);
 int config_parse_host_option(prefs_record *p, char *key, char *value);

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "log.h"
@@ -22,8 +25,43 @@ struct zfile {
 
 static zfile *open_handles;
 
-// Unpacked data larger than this is refused rather than exhausting memory.
-static constexpr size_t ZFILE_UNPACKED_MAX = static_cast<size_t>(1) << 30;
+// The open(2) flags of a stdio mode; -1 for a mode that is not one.
+static int open_flags(const char *mode)
+{
+    bool update = std::strchr(mode, '+') != nullptr;
+    int access = update ? O_RDWR : mode[0] == 'r' ? O_RDONLY : O_WRONLY;
+    switch (mode[0]) {
+    case 'r': return access;
+    case 'w': return access | O_CREAT | O_TRUNC;
+    case 'a': return access | O_CREAT | O_APPEND;
+    default: return -1;
+    }
+}
+
+FILE *open_regular_file(const char *name, const char *mode, bool *not_regular)
+{
+    if (not_regular != nullptr)
+        *not_regular = false;
+    int flags = name != nullptr && mode != nullptr ? open_flags(mode) : -1;
+    if (flags < 0 || name[0] == '\0')
+        return nullptr;
+    // Non-blocking, so that a FIFO without a writer cannot hold the open; regular files
+    // ignore the flag, and it is cleared before the stream is used.
+    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int status = regular ? fcntl(fd, F_GETFL) : -1;
+    FILE *f = nullptr;
+    if (status >= 0 && fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, mode);
+    if (f == nullptr)
+        close(fd);
+    if (!regular && not_regular != nullptr)
+        *not_regular = true;
+    return f;
+}
 
 static zfile *register_handle(FILE *file, uint8_t *data, size_t size)
 {
@@ -36,84 +74,97 @@ static zfile *register_handle(FILE *file, uint8_t *data, size_t size)
     return z;
 }
 
-// Reads the whole (packed) file into memory.
-static uint8_t *slurp(FILE *f, size_t *len)
+enum class unpack_result { ok, damaged, too_large };
+
+// Grows the output buffer of an unpacker, never beyond ZFILE_UNPACKED_MAX.
+static bool grow_output(uint8_t **out, size_t *cap)
 {
-    if (std::fseek(f, 0, SEEK_END) != 0)
-        return nullptr;
-    long n = std::ftell(f);
-    if (n < 0 || std::fseek(f, 0, SEEK_SET) != 0)
-        return nullptr;
-    uint8_t *buf = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(n) + 1));
-    if (buf == nullptr)
-        return nullptr;
-    if (std::fread(buf, 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-        std::free(buf);
-        return nullptr;
-    }
-    *len = static_cast<size_t>(n);
-    return buf;
+    size_t bigger = *cap == 0 ? 65536 : *cap * 2;
+    if (bigger > ZFILE_UNPACKED_MAX)
+        bigger = ZFILE_UNPACKED_MAX;
+    uint8_t *p = static_cast<uint8_t *>(std::realloc(*out, bigger));
+    if (p == nullptr)
+        return false;
+    *out = p;
+    *cap = bigger;
+    return true;
 }
 
-// Inflates every gzip member of the block. Answers null for damaged or truncated data.
-static uint8_t *gunzip_block(const uint8_t *in, size_t in_len, size_t *out_len)
+// Inflates every gzip member of the stream, reading it piece by piece. The output grows
+// with the data and stops at ZFILE_UNPACKED_MAX: one byte more is "too large".
+static unpack_result gunzip_stream(FILE *f, uint8_t **data, size_t *out_len)
 {
     z_stream zs;
     std::memset(&zs, 0, sizeof zs);
     if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK)
-        return nullptr;
-    size_t cap = in_len * 4 + 4096, used = 0;
-    uint8_t *out = static_cast<uint8_t *>(std::malloc(cap));
-    bool ok = out != nullptr;
-    zs.next_in = const_cast<Bytef *>(in);
-    size_t in_left = in_len;
-    while (ok) {
-        if (used == cap) {
-            if (cap >= ZFILE_UNPACKED_MAX) {
-                ok = false;
+        return unpack_result::damaged;
+    static constexpr size_t CHUNK = 65536;
+    uint8_t *in = static_cast<uint8_t *>(std::malloc(CHUNK));
+    uint8_t *out = nullptr;
+    size_t cap = 0, used = 0;
+    bool at_eof = false;       // the file has no more bytes
+    bool member_done = false;  // the last member ended where the input stands
+    unpack_result result =
+        in != nullptr && grow_output(&out, &cap) ? unpack_result::ok : unpack_result::damaged;
+    while (result == unpack_result::ok) {
+        if (zs.avail_in == 0 && !at_eof) {
+            size_t n = std::fread(in, 1, CHUNK, f);
+            at_eof = n < CHUNK;
+            if (std::ferror(f)) {
+                result = unpack_result::damaged;
                 break;
             }
-            cap *= 2;
-            uint8_t *bigger = static_cast<uint8_t *>(std::realloc(out, cap));
-            if (bigger == nullptr) {
-                ok = false;
-                break;
-            }
-            out = bigger;
+            zs.next_in = in;
+            zs.avail_in = static_cast<uInt>(n);
         }
-        // zlib counts in 32-bit units; feed and drain in bounded steps.
-        uInt in_step = in_left > 0x40000000u ? 0x40000000u : static_cast<uInt>(in_left);
-        size_t room = cap - used;
-        uInt out_step = room > 0x40000000u ? 0x40000000u : static_cast<uInt>(room);
-        zs.avail_in = in_step;
-        zs.next_out = out + used;
-        zs.avail_out = out_step;
+        if (zs.avail_in == 0 && at_eof) {
+            if (!member_done)
+                result = unpack_result::damaged;   // input ended inside a member: truncated
+            break;
+        }
+        if (member_done) {
+            // Another member follows (concatenated gzip files).
+            if (inflateReset(&zs) != Z_OK) {
+                result = unpack_result::damaged;
+                break;
+            }
+            member_done = false;
+        }
+        uint8_t spill;
+        if (used == cap && cap < ZFILE_UNPACKED_MAX && !grow_output(&out, &cap)) {
+            result = unpack_result::damaged;
+            break;
+        }
+        // At the cap, one byte of room is enough to see whether more would come.
+        bool full = used == cap;
+        zs.next_out = full ? &spill : out + used;
+        zs.avail_out = full ? 1 : static_cast<uInt>(cap - used);
+        uInt room = zs.avail_out;
         int rc = inflate(&zs, Z_NO_FLUSH);
-        in_left -= in_step - zs.avail_in;
-        used += out_step - zs.avail_out;
-        if (rc == Z_STREAM_END) {
-            // Another member may follow (concatenated gzip files).
-            if (in_left == 0)
-                break;
-            if (inflateReset(&zs) != Z_OK)
-                ok = false;
-        } else if (rc == Z_BUF_ERROR && zs.avail_out != 0) {
-            ok = false;   // input ended inside a member: truncated
-        } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            ok = false;
+        size_t produced = room - zs.avail_out;
+        if (full && produced > 0) {
+            result = unpack_result::too_large;
+            break;
         }
+        used += produced;
+        if (rc == Z_STREAM_END)
+            member_done = true;
+        else if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs.avail_in == 0))
+            result = unpack_result::damaged;
     }
     inflateEnd(&zs);
-    if (!ok) {
+    std::free(in);
+    if (result != unpack_result::ok) {
         std::free(out);
-        return nullptr;
+        return result;
     }
+    *data = out;
     *out_len = used;
-    return out;
+    return result;
 }
 
-// Unpacks the first entry of a zip archive. Answers null when the archive is damaged or
-// holds no file.
+// Unpacks the first entry of a zip archive. Answers null (with a message) when the archive
+// is damaged, holds no file or an entry larger than ZFILE_UNPACKED_MAX.
 static uint8_t *unzip_first(const char *name, size_t *out_len)
 {
     unzFile uz = unzOpen64(name);
@@ -126,10 +177,14 @@ static uint8_t *unzip_first(const char *name, size_t *out_len)
     unz_file_info64 info;
     if (unzGoToFirstFile(uz) != UNZ_OK) {
         log_message("zfile: zip archive '%s' holds no file\n", name);
-    } else if (unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-               info.uncompressed_size > ZFILE_UNPACKED_MAX || unzOpenCurrentFile(uz) != UNZ_OK) {
+    } else if (unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        log_message("zfile: cannot read the first entry of zip archive '%s'\n", name);
+    } else if (info.uncompressed_size > ZFILE_UNPACKED_MAX || info.compressed_size > ZFILE_PACKED_MAX) {
+        log_message("zfile: the first entry of zip archive '%s' is too large\n", name);
+    } else if (unzOpenCurrentFile(uz) != UNZ_OK) {
         log_message("zfile: cannot read the first entry of zip archive '%s'\n", name);
     } else {
+        // The entry's recorded size is bounded above; reading more than it is damage.
         size_t size = static_cast<size_t>(info.uncompressed_size);
         out = static_cast<uint8_t *>(std::malloc(size + 1));
         size_t used = 0;
@@ -162,11 +217,31 @@ static bool is_read_mode(const char *mode)
     return mode[0] == 'r';
 }
 
+// Unpacks a gzip file whose first bytes were seen; answers null with a message on failure.
+static uint8_t *gunzip_file(FILE *f, const char *name, size_t *size)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || static_cast<uint64_t>(st.st_size) > ZFILE_PACKED_MAX) {
+        log_message("zfile: gzip file '%s' is too large\n", name);
+        return nullptr;
+    }
+    uint8_t *data = nullptr;
+    unpack_result r = gunzip_stream(f, &data, size);
+    if (r == unpack_result::too_large)
+        log_message("zfile: gzip file '%s' is too large\n", name);
+    else if (r != unpack_result::ok)
+        log_message("zfile: '%s' is a damaged gzip file\n", name);
+    return data;
+}
+
 zfile *zfile_open(const char *name, const char *mode)
 {
     if (name == nullptr || name[0] == '\0' || mode == nullptr)
         return nullptr;
-    FILE *f = std::fopen(name, mode);
+    bool not_regular = false;
+    FILE *f = open_regular_file(name, mode, &not_regular);
+    if (not_regular)
+        log_message("zfile: '%s' is not a regular file\n", name);
     if (f == nullptr)
         return nullptr;
     if (!is_read_mode(mode))
@@ -184,15 +259,8 @@ zfile *zfile_open(const char *name, const char *mode)
 
     uint8_t *data = nullptr;
     size_t size = 0;
-    if (gzip) {
-        size_t packed_len = 0;
-        uint8_t *packed = slurp(f, &packed_len);
-        if (packed != nullptr)
-            data = gunzip_block(packed, packed_len, &size);
-        std::free(packed);
-        if (data == nullptr)
-            log_message("zfile: '%s' is a damaged gzip file\n", name);
-    }
+    if (gzip)
+        data = gunzip_file(f, name, &size);
     std::fclose(f);
     if (empty_zip)
         log_message("zfile: zip archive '%s' holds no file\n", name);

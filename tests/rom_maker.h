@@ -99,6 +99,33 @@ inline void write_gzip(const std::string &path, const bytes &data)
     ASSERT_EQ(gzclose(g), Z_OK);
 }
 
+// A gzip file unpacking to count zero bytes in each of its members (a "gzip bomb": a
+// small file with a large content), written piece by piece.
+inline void write_gzip_zeros(const std::string &path, size_t count, int members = 1)
+{
+    std::vector<uint8_t> zeros(1 << 20, 0);
+    for (int m = 0; m < members; m++) {
+        gzFile g = gzopen(path.c_str(), m == 0 ? "wb1" : "ab1");
+        ASSERT_NE(g, nullptr);
+        for (size_t left = count; left > 0;) {
+            unsigned n = static_cast<unsigned>(left < zeros.size() ? left : zeros.size());
+            ASSERT_EQ(gzwrite(g, zeros.data(), n), static_cast<int>(n));
+            left -= n;
+        }
+        ASSERT_EQ(gzclose(g), Z_OK);
+    }
+}
+
+// A sparse file of the given size (no blocks are written) beginning with the gzip magic.
+inline void write_sparse_gzip_head(const std::string &path, off_t size)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite("\x1F\x8B", 1, 2, f), 2u);
+    ASSERT_EQ(ftruncate(fileno(f), size), 0);
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
 // A zip archive holding the given entries in order.
 inline void write_zip(const std::string &path, const std::vector<std::pair<std::string, bytes>> &entries)
 {

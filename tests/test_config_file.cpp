@@ -215,17 +215,56 @@ TEST_F(ConfigFile, SplitLineTrimsBothSides)
     EXPECT_EQ(cap.text(), "CFGFILE: line was incomplete with only just text\n");
 }
 
-TEST_F(ConfigFile, OverlongLinesAreSplitIntoSeveralLinesAndTextsKeep255Characters)
+TEST_F(ConfigFile, TextsKeep255CharactersAndOverlongLinesAreRefusedWhole)
 {
-    std::string value300(300, 'v');
-    std::string longline = "kickstart_rom_file=" + std::string(2600, 'k') + "\n";
-    temp_file file("config_info=" + value300 + "\n" + longline);
+    // The line buffer holds 2559 characters: a line of that length is read, one more is
+    // refused with one message, and no part of it is taken for a line of its own.
+    std::string fits = "config_info=" + std::string(CONFIG_LINE_SIZE - 1 - 12, 'v');
+    struct overlong_case {
+        const char *name;
+        std::string line;
+    };
+    const std::vector<overlong_case> cases = {
+        {"a value hiding a key",
+         "config_description=" + std::string(2540, 'd') + "kickstart_rom_file=evil.rom"},
+        {"a key hiding a key", std::string(2559, 'k') + "kickstart_rom_file=evil.rom"},
+        {"a long path", "kickstart_rom_file=" + std::string(2600, 'p')},
+        {"one character too many", "kickstart_rom_file=" + std::string(CONFIG_LINE_SIZE - 19, 'q')},
+        {"at the end without a newline", "kickstart_rom_file=" + std::string(5000, 'e')},
+    };
+    for (const auto &c : cases) {
+        reset_config_state();
+        bool last = std::string(c.name) == "at the end without a newline";
+        std::string text = fits + "\n" + c.line + (last ? "" : "\nfloppy0=after.adf\n");
+        temp_file file(text);
+        LogCapture cap;
+        ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1) << c.name;
+        std::string log = cap.text();
+        EXPECT_EQ(std::string(current_prefs.config_info), std::string(255, 'v')) << c.name;
+        EXPECT_STREQ(current_prefs.kickstart_rom_file, "kick.rom") << c.name;
+        EXPECT_STREQ(current_prefs.config_description, "KYT default configuration") << c.name;
+        if (!last) {
+            EXPECT_STREQ(current_prefs.floppy[0], "after.adf") << c.name << ": the rest is read";
+        }
+        std::string message = "Configuration line longer than 2559 characters ignored: " +
+                              c.line.substr(0, 40) + "...\n";
+        size_t at = log.find(message);
+        EXPECT_NE(at, std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("Configuration line longer", at + 1), std::string::npos) << c.name;
+        EXPECT_EQ(log.find("evil"), std::string::npos) << c.name << ": " << log;
+        EXPECT_EQ(log.find("incomplete"), std::string::npos) << c.name << ": " << log;
+    }
+}
+
+// A line of exactly the buffer's length, without a newline at the end of the file, is whole.
+TEST_F(ConfigFile, LastLineFillingTheBufferIsRead)
+{
+    std::string path(CONFIG_LINE_SIZE - 1 - 19, 'r');
+    temp_file file("kickstart_rom_file=" + path);
     LogCapture cap;
     ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
-    EXPECT_EQ(std::string(current_prefs.config_info), std::string(255, 'v'));
-    // The first 2559 characters form one line, the rest ("kkk...") another without "=".
-    EXPECT_EQ(std::string(current_prefs.kickstart_rom_file), std::string(255, 'k'));
-    EXPECT_NE(cap.text().find("CFGFILE: line was incomplete with only kkkk"), std::string::npos);
+    EXPECT_EQ(std::string(current_prefs.kickstart_rom_file), std::string(255, 'r'));
+    EXPECT_EQ(cap.text().find("longer"), std::string::npos) << cap.text();
 }
 
 TEST_F(ConfigFile, RepeatedUnknownKeyIsKeptAndReportedOnce)
@@ -240,6 +279,42 @@ TEST_F(ConfigFile, RepeatedUnknownKeyIsKeptAndReportedOnce)
     for (config_line *n = current_prefs.config_lines; n; n = n->next)
         count++;
     EXPECT_EQ(count, 1);
+}
+
+// Repeated keys are found through an index of the list; it follows whichever list a record
+// holds, lines prepended from outside the reader (the letter options), and a reset.
+TEST_F(ConfigFile, RepeatedKeysAreFoundInTheRecordsOwnList)
+{
+    auto count = [](const prefs_record &p) {
+        int n = 0;
+        for (const config_line *l = p.config_lines; l; l = l->next)
+            n++;
+        return n;
+    };
+    config_parse_option(&current_prefs, "foo", "1", 0);
+    config_parse_option(&current_prefs, "FOO", "2", 0);
+    EXPECT_EQ(count(current_prefs), 1);
+
+    prefs_record *other = static_cast<prefs_record *>(std::calloc(1, sizeof(prefs_record)));
+    EXPECT_FALSE(config_line_key_known(other, "foo"));
+    config_parse_option(other, "Foo", "3", 0);
+    config_parse_option(other, "bar", "4", 0);
+    EXPECT_EQ(count(*other), 2);
+    EXPECT_TRUE(config_line_key_known(&current_prefs, "fOO"));
+    EXPECT_FALSE(config_line_key_known(&current_prefs, "bar"));
+
+    config_line *letter = new_config_line("r", "x.rom", 0);
+    letter->next = current_prefs.config_lines;
+    current_prefs.config_lines = letter;
+    EXPECT_TRUE(config_line_key_known(&current_prefs, "R"));
+    EXPECT_FALSE(config_line_key_known(other, "r"));
+    std::free(other);
+
+    reset_config_state();
+    EXPECT_FALSE(config_line_key_known(&current_prefs, "foo"));
+    config_parse_option(&current_prefs, "foo", "5", 0);
+    EXPECT_EQ(count(current_prefs), 1);
+    EXPECT_STREQ(current_prefs.config_lines->value, "5");
 }
 
 TEST_F(ConfigFile, ObsoleteKeysAreDroppedWithTheirMessage)

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 
 #include "kyt_run.h"
 #include "rom_maker.h"
+#include "zfile.h"
 
 TEST(Startup, VersionPrintsTheBannerAndExitsZero)
 {
@@ -98,4 +101,115 @@ TEST(Startup, BadKickstartFilesEndWithTheirMessageAndCodeOne)
         EXPECT_NE(r.log.find(c.message), std::string::npos) << c.file << "\n" << r.log;
         EXPECT_NE(r.log.find("Failed to load Kickstart image '" + path + "'\n"), std::string::npos) << r.log;
     }
+}
+
+// Devices and FIFOs as any input file: the options file (".kytrc", "-f", "-config="), the
+// Kickstart, its key file and the extended ROM. Each is refused with a message and the run
+// goes on to its end (code 1: no Kickstart was loaded) instead of blocking in the open or
+// reading endless data. A watchdog kills a kyt that hangs, so the case fails, not the suite.
+TEST(Startup, DevicesAndFifosAsInputFilesEndWithAMessage)
+{
+    TempDir dir;
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    bytes encrypted = {'A', 'M', 'I', 'R', 'O', 'M', 'T', 'Y', 'P', 'E', '1'};
+    bytes rom = make_rom(262144, 5);
+    encrypted.insert(encrypted.end(), rom.begin(), rom.end());
+    write_plain(dir.file("enc.rom"), encrypted);
+    const std::string not_regular = "' is not a regular file\n";
+
+    struct input_case {
+        const char *kind;
+        std::function<std::vector<std::string>(const std::string &)> args;
+        bool as_kytrc;
+        std::function<std::vector<std::string>(const std::string &)> messages;
+    };
+    auto run_without_gui = [](std::vector<std::string> more) {
+        std::vector<std::string> a = {"-s", "use_gui=no"};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    const std::vector<input_case> cases = {
+        {".kytrc", [&](const std::string &) { return run_without_gui({}); }, true,
+         [&](const std::string &) {
+             return std::vector<std::string>{"Opening cfgfile '.kytrc'...failed\n'.kytrc" + not_regular};
+         }},
+        {"-f", [&](const std::string &src) { return run_without_gui({"-f", src}); }, false,
+         [&](const std::string &src) {
+             return std::vector<std::string>{"Opening cfgfile '" + src + "'...failed\n'" + src + not_regular};
+         }},
+        {"-config=", [&](const std::string &src) { return run_without_gui({"-config=" + src}); }, false,
+         [&](const std::string &src) {
+             return std::vector<std::string>{"Opening cfgfile '" + src + "'...failed\n'" + src + not_regular};
+         }},
+        {"-r", [&](const std::string &src) { return run_without_gui({"-r", src}); }, false,
+         [&](const std::string &src) {
+             return std::vector<std::string>{"zfile: '" + src + not_regular,
+                                             "Failed to load Kickstart image '" + src + "'\n"};
+         }},
+        {"key file",
+         [&](const std::string &src) { return run_without_gui({"-r", dir.file("enc.rom"), "-K", src}); },
+         false,
+         [&](const std::string &src) {
+             return std::vector<std::string>{"zfile: '" + src + not_regular,
+                                             "Could not find specified ROM key-file.\n",
+                                             "Failed to load Kickstart image '" + dir.file("enc.rom") + "'\n"};
+         }},
+        {"extended ROM",
+         [&](const std::string &src) { return run_without_gui({"-s", "kickstart_ext_rom_file=" + src}); },
+         false,
+         [&](const std::string &src) {
+             return std::vector<std::string>{"zfile: '" + src + not_regular,
+                                             "No extended Kickstart ROM found\n"};
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const std::string &src : {std::string("/dev/zero"), fifo}) {
+            named_texts links;
+            if (c.as_kytrc)
+                links.push_back({".kytrc", src});
+            KytRun r = run_kyt(c.args(src), {}, links, 60);
+            EXPECT_EQ(r.exit_code, 1) << c.kind << " " << src << "\n" << r.log;
+            for (const std::string &m : c.messages(src))
+                EXPECT_NE(r.log.find(m), std::string::npos) << c.kind << " " << src << ": " << m << r.log;
+        }
+    }
+}
+
+// A gzip bomb and a large sparse file as the Kickstart are refused as too large without
+// memory use beyond the unpacking caps: kyt's peak resident size stays near that of a run
+// whose Kickstart is simply missing.
+TEST(Startup, OversizedArchivesAreRefusedWithinTheMemoryCaps)
+{
+    TempDir dir;
+    write_gzip_zeros(dir.file("bomb.gz"), size_t{512} << 20);
+    write_sparse_gzip_head(dir.file("sparse.rom"), off_t{2} << 30);
+    KytRun base = run_kyt({"-s", "use_gui=no", "-r", dir.file("missing.rom")});
+    ASSERT_EQ(base.exit_code, 1) << base.log;
+    ASSERT_GT(base.peak_rss_kb, 0);
+    for (const char *name : {"bomb.gz", "sparse.rom"}) {
+        std::string path = dir.file(name);
+        KytRun r = run_kyt({"-s", "use_gui=no", "-r", path});
+        EXPECT_EQ(r.exit_code, 1) << name << "\n" << r.log;
+        EXPECT_NE(r.log.find("zfile: gzip file '" + path + "' is too large\n"), std::string::npos)
+            << name << "\n" << r.log;
+        EXPECT_NE(r.log.find("Failed to load Kickstart image '" + path + "'\n"), std::string::npos)
+            << name << "\n" << r.log;
+        long caps_kb = static_cast<long>((ZFILE_UNPACKED_MAX + ZFILE_PACKED_MAX) / 1024);
+        EXPECT_LT(r.peak_rss_kb, base.peak_rss_kb + caps_kb)
+            << name << ": peak " << r.peak_rss_kb << " KB, without the file " << base.peak_rss_kb << " KB";
+    }
+}
+
+// The long-line case end to end: a value that runs past the line buffer and then names a
+// Kickstart loads nothing it names; the default Kickstart is the one looked for.
+TEST(Startup, AnOverlongOptionsLineLoadsNothingItNames)
+{
+    std::string line = "config_description=" + std::string(2540, 'd') + "kickstart_rom_file=evil.rom\n";
+    KytRun r = run_kyt({}, {{".kytrc", "use_gui=no\n" + line + "floppy_speed=200\n"}});
+    EXPECT_EQ(r.exit_code, 1) << r.log;
+    EXPECT_NE(r.log.find("Configuration line longer than 2559 characters ignored: config_description=ddd"),
+              std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("evil.rom"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Failed to load Kickstart image 'kick.rom'\n"), std::string::npos) << r.log;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 
 #include "rom_maker.h"
 #include "support.h"
@@ -208,6 +210,82 @@ TEST_F(ZFile, CloseAllReleasesEveryOpenHandle)
     zfile_close(kept);   // closed handles leave the list
     zfile_close_all();
     zfile_close_all();   // nothing left: a no-op
+}
+
+// Archives are unpacked into memory only up to the caps; beyond them the refusal says
+// "too large", not "damaged".
+TEST_F(ZFile, ArchivesBeyondTheSizeCapsAreRefusedAsTooLarge)
+{
+    struct size_case {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        const char *message;   // null: opens, unpacking to expect_size bytes
+        size_t expect_size;
+    };
+    const size_t max = ZFILE_UNPACKED_MAX;
+    const std::vector<size_case> cases = {
+        {"at.gz", [&](const std::string &p) { write_gzip_zeros(p, max); }, nullptr, max},
+        {"over.gz", [&](const std::string &p) { write_gzip_zeros(p, max + 1); }, "is too large", 0},
+        {"bomb.gz", [&](const std::string &p) { write_gzip_zeros(p, max * 16); }, "is too large", 0},
+        {"members.gz", [&](const std::string &p) { write_gzip_zeros(p, max / 2, 2); }, nullptr, max},
+        {"members-over.gz", [&](const std::string &p) { write_gzip_zeros(p, max / 2 + 1, 2); },
+         "is too large", 0},
+        {"sparse.gz", [](const std::string &p) { write_sparse_gzip_head(p, off_t{2} << 30); },
+         "is too large", 0},
+        {"packed-over.gz",
+         [](const std::string &p) { write_sparse_gzip_head(p, static_cast<off_t>(ZFILE_PACKED_MAX) + 1); },
+         "is too large", 0},
+        {"over.zip", [&](const std::string &p) { write_zip(p, {{"big", bytes(max + 1, 0)}}); },
+         "is too large", 0},
+        {"at.zip", [&](const std::string &p) { write_zip(p, {{"big", bytes(max, 0)}}); }, nullptr, max},
+    };
+    for (const auto &c : cases) {
+        std::string path = dir.file(c.name);
+        c.make(path);
+        LogCapture cap;
+        zfile *f = zfile_open(path.c_str(), "rb");
+        if (c.message == nullptr) {
+            ASSERT_NE(f, nullptr) << c.name << ": " << cap.text();
+            EXPECT_EQ(zfile_seek(f, 0, 2), 0);
+            EXPECT_EQ(zfile_tell(f), static_cast<long>(c.expect_size)) << c.name;
+            zfile_close(f);
+            EXPECT_EQ(cap.text(), "") << c.name;
+        } else {
+            EXPECT_EQ(f, nullptr) << c.name;
+            EXPECT_NE(cap.text().find(c.message), std::string::npos) << c.name << ": " << cap.text();
+            EXPECT_NE(cap.text().find(path), std::string::npos) << c.name << ": " << cap.text();
+            EXPECT_EQ(cap.text().find("damaged"), std::string::npos) << c.name << ": " << cap.text();
+        }
+        unlink(path.c_str());
+    }
+}
+
+// Only regular files are opened, in every mode; devices and folders are refused with a
+// message naming them. (FIFOs are tried end to end with the program, which cannot hang.)
+TEST_F(ZFile, NonRegularFilesAreRefusedWithAMessage)
+{
+    for (const char *mode : {"rb", "rb+", "wb"}) {
+        for (std::string path : {std::string("/dev/zero"), std::string(dir.path())}) {
+            LogCapture cap;
+            EXPECT_EQ(zfile_open(path.c_str(), mode), nullptr) << path << " " << mode;
+            if (std::string(mode) == "rb") {
+                EXPECT_EQ(cap.text(), "zfile: '" + path + "' is not a regular file\n") << mode;
+            }
+        }
+    }
+    LogCapture cap;
+    EXPECT_EQ(zfile_test_exists("/dev/zero"), 0);
+    bool not_regular = false;
+    EXPECT_EQ(open_regular_file("/dev/null", "r", &not_regular), nullptr);
+    EXPECT_TRUE(not_regular);
+    EXPECT_EQ(open_regular_file(dir.file("missing").c_str(), "r", &not_regular), nullptr);
+    EXPECT_FALSE(not_regular) << "a missing file is not refused for its type";
+    FILE *f = open_regular_file(dir.file("made").c_str(), "w", &not_regular);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(not_regular);
+    EXPECT_EQ(std::fputs("x", f), 1);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(read_all(dir.file("made")), bytes{'x'});
 }
 
 }  // namespace
