@@ -160,6 +160,27 @@ static int parse_number_u32(const char *key, const char *value, const char *name
     return 1;
 }
 
+// A memory size given in units of scale bytes. A size that is negative or does not fit in
+// 32 bits is refused with a message and the setting keeps its value; validation then
+// checks what the emulation supports.
+static int parse_memory_size(const char *key, const char *value, const char *name, uint32_t *out,
+                             uint32_t scale)
+{
+    if (std::strcmp(key, name) != 0)
+        return 0;
+    long n = 0;
+    if (!convert_number(value, &n)) {
+        *out = number_value(key, value, scale);
+        return 1;
+    }
+    if (n < 0 || static_cast<unsigned long>(n) > UINT32_MAX / scale) {
+        log_message("Option `%s' is out of range: %s\n", key, value);
+        return 1;
+    }
+    *out = static_cast<uint32_t>(n) * scale;
+    return 1;
+}
+
 int config_parse_string(const char *key, const char *value, const char *name, char *out, int size)
 {
     if (std::strcmp(key, name) != 0)
@@ -352,11 +373,11 @@ int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
         config_parse_yesno(key, value, "serial_hardware_ctsrts", &p->serial_hardware_ctsrts) ||
         config_parse_yesno(key, value, "serial_direct", &p->serial_direct) ||
         config_parse_yesno(key, value, "scsi", &p->scsi) ||
-        parse_number_u32(key, value, "fastmem_size", &p->fastmem_size, 0x100000) ||
-        parse_number_u32(key, value, "a3000mem_size", &p->a3000mem_size, 0x100000) ||
-        parse_number_u32(key, value, "z3mem_size", &p->z3mem_size, 0x100000) ||
-        parse_number_u32(key, value, "bogomem_size", &p->bogomem_size, 0x40000) ||
-        parse_number_u32(key, value, "gfxcard_size", &p->gfxcard_size, 0x100000) ||
+        parse_memory_size(key, value, "fastmem_size", &p->fastmem_size, 0x100000) ||
+        parse_memory_size(key, value, "a3000mem_size", &p->a3000mem_size, 0x100000) ||
+        parse_memory_size(key, value, "z3mem_size", &p->z3mem_size, 0x100000) ||
+        parse_memory_size(key, value, "bogomem_size", &p->bogomem_size, 0x40000) ||
+        parse_memory_size(key, value, "gfxcard_size", &p->gfxcard_size, 0x100000) ||
         config_parse_number(key, value, "floppy_speed", &p->floppy_speed, 1) ||
         config_parse_number(key, value, "nr_floppies", &p->nr_floppies, 1))
         return 1;
@@ -383,9 +404,10 @@ int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
         if (config_parse_string(key, value, name, p->floppy[i], PREFS_TEXT))
             return 1;
     }
-    if (std::strcmp(key, "chipmem_size") == 0) {
-        uint32_t units = number_value(key, value, 1);
-        p->chipmem_size = units == 0 ? 0x40000 : units * 0x80000;
+    // Units of 512 KB; 0 stands for 256 KB.
+    uint32_t chip = p->chipmem_size;
+    if (parse_memory_size(key, value, "chipmem_size", &chip, 0x80000)) {
+        p->chipmem_size = chip == 0 ? 0x40000 : chip;
         return 1;
     }
     int32_t pos = -1;

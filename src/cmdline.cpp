@@ -39,9 +39,14 @@ static int32_t letter_number(const char *text)
     return static_cast<int32_t>(n);
 }
 
+// A size in units of scale bytes. One that is negative or does not fit in 32 bits becomes
+// 0xFFFFFFFF, which validation refuses, rather than wrapping round to a size it accepts.
 static uint32_t scaled(const char *text, uint32_t scale)
 {
-    return static_cast<uint32_t>(letter_number(text)) * scale;
+    int32_t n = letter_number(text);
+    if (n < 0 || static_cast<uint32_t>(n) > UINT32_MAX / scale)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(n) * scale;
 }
 
 // Looks for the next ":" of a field from its second character on; null when there is none.

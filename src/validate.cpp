@@ -55,6 +55,11 @@ void validate_prefs()
         p->fastmem_size = 0;
         report("Unsupported fastmem size!\n");
     }
+    // Motherboard RAM lies below 0x08000000, from 0x07000000 on: at most 16 MB.
+    if (bad_board_size(p->a3000mem_size, 0x1000000)) {
+        p->a3000mem_size = 0;
+        report("Unsupported a3000mem size!\n");
+    }
     if (bad_board_size(p->gfxcard_size, 0x2000000)) {
         log_message("Unsupported graphics card memory size %lx!\n",
                     static_cast<unsigned long>(p->gfxcard_size));

@@ -163,6 +163,12 @@ TEST_F(CommandLine, OtherLetters)
         {{"-F8"}, {{F(fastmem_size), 0x800000}}, ""},
         {{"-Z16x"}, {{F(z3mem_size), 0x1000000}}, ""},
         {{"-U4"}, {{F(gfxcard_size), 0x400000}}, ""},
+        // Sizes beyond 32 bits are not wrapped round to sizes that validation would accept.
+        {{"-F4104"}, {{F(fastmem_size), 0xFFFFFFFF}}, ""},
+        {{"-F-1"}, {{F(fastmem_size), 0xFFFFFFFF}}, ""},
+        {{"-c8193"}, {{F(chipmem_size), 0xFFFFFFFF}}, ""},
+        {{"-b16384"}, {{F(bogomem_size), 0xFFFFFFFF}}, ""},
+        {{"-Z4095"}, {{F(z3mem_size), 0xFFF00000}}, ""},
         {{"-v9"}, {{F(chipset), 7}}, ""},
         {{"-v2"}, {{F(chipset), 2}}, ""},
         {{"-v-1"}, {{F(chipset), 7}}, ""},

@@ -68,6 +68,39 @@ protected:
     void TearDown() override { reset_config_state(); }
 };
 
+// Memory sizes that are negative or do not fit in 32 bits once scaled keep the value the
+// setting had; sizes that fit are stored for validation to judge.
+TEST_F(ConfigParsers, MemorySizesBeyondThirtyTwoBitsKeepTheOldValue)
+{
+    auto range = [](const char *key, const char *value) {
+        static std::vector<std::string> keep;
+        keep.push_back(std::string("Option `") + key + "' is out of range: " + value + "\n");
+        return keep.back().c_str();
+    };
+    auto set_sizes = [] {
+        current_prefs.fastmem_size = 0x200000;
+        current_prefs.a3000mem_size = 0x400000;
+        current_prefs.z3mem_size = 0x800000;
+        current_prefs.gfxcard_size = 0x100000;
+    };
+    const std::vector<parse_case> cases = {
+        {"a3000mem_size", "4096", F(a3000mem_size), 0x400000, range("a3000mem_size", "4096"), set_sizes},
+        {"a3000mem_size", "2048", F(a3000mem_size), 0x80000000, "", set_sizes},
+        {"a3000mem_size", "-1", F(a3000mem_size), 0x400000, range("a3000mem_size", "-1"), set_sizes},
+        {"fastmem_size", "4104", F(fastmem_size), 0x200000, range("fastmem_size", "4104"), set_sizes},
+        {"fastmem_size", "4095", F(fastmem_size), 0xFFF00000, "", set_sizes},
+        {"fastmem_size", "4096", F(fastmem_size), 0x200000, range("fastmem_size", "4096"), set_sizes},
+        {"z3mem_size", "0x100000", F(z3mem_size), 0x800000, range("z3mem_size", "0x100000"), set_sizes},
+        {"gfxcard_size", "99999999999", F(gfxcard_size), 0x100000, range("gfxcard_size", "99999999999"),
+         set_sizes},
+        {"bogomem_size", "16384", F(bogomem_size), 0x80000, range("bogomem_size", "16384")},
+        {"bogomem_size", "16383", F(bogomem_size), 0xFFFC0000, ""},
+        {"chipmem_size", "8192", F(chipmem_size), 0x80000, range("chipmem_size", "8192")},
+        {"chipmem_size", "-2", F(chipmem_size), 0x80000, range("chipmem_size", "-2")},
+    };
+    run_cases(cases);
+}
+
 TEST_F(ConfigParsers, ValueRulesOfHardwareKeys)
 {
     const std::string fast = numeric("fastmem_size");

@@ -53,6 +53,7 @@ TEST_F(Validation, MemorySizes)
     const std::string chip = std::string("Unsupported chipmem size!\n") + CLOSING;
     const std::string fast = std::string("Unsupported fastmem size!\n") + CLOSING;
     const std::string z3 = std::string("Unsupported Zorro III fastmem size!\n") + CLOSING;
+    const std::string a3000 = std::string("Unsupported a3000mem size!\n") + CLOSING;
     const std::string bogo = std::string("Unsupported bogomem size!\n") + CLOSING;
     const std::string addr24 = "Can't use a graphics card or Zorro III fastmem when using a 24 bit\n"
                                "address space - sorry.\n";
@@ -76,6 +77,14 @@ TEST_F(Validation, MemorySizes)
          {{F(fastmem_size), 0x800000}}, ""},
         {"fast 3 MB", [] { current_prefs.fastmem_size = 0x300000; }, {{F(fastmem_size), 0}}, fast},
         {"fast 512 KB", [] { current_prefs.fastmem_size = 0x80000; }, {{F(fastmem_size), 0}}, fast},
+        {"a3000 16 MB", [] { current_prefs.a3000mem_size = 0x1000000; },
+         {{F(a3000mem_size), 0x1000000}}, ""},
+        {"a3000 1 MB", [] { current_prefs.a3000mem_size = 0x100000; }, {{F(a3000mem_size), 0x100000}}, ""},
+        {"a3000 32 MB", [] { current_prefs.a3000mem_size = 0x2000000; }, {{F(a3000mem_size), 0}}, a3000},
+        {"a3000 2047 MB", [] { current_prefs.a3000mem_size = 0x7FF00000; }, {{F(a3000mem_size), 0}}, a3000},
+        {"a3000 2 GB", [] { current_prefs.a3000mem_size = 0x80000000; }, {{F(a3000mem_size), 0}}, a3000},
+        {"a3000 3 MB", [] { current_prefs.a3000mem_size = 0x300000; }, {{F(a3000mem_size), 0}}, a3000},
+        {"a3000 512 KB", [] { current_prefs.a3000mem_size = 0x80000; }, {{F(a3000mem_size), 0}}, a3000},
         {"gfx 48 MB",
          [] {
              current_prefs.gfxcard_size = 0x3000000;
