@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -1150,14 +1152,68 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
     input_save_config(const_cast<prefs_record *>(p), f);
 }
 
+// Creates a new file beside path (same folder, so that it can be renamed over path) with
+// the permissions of path when it exists. Answers the stream and its name, or null.
+static FILE *create_beside(const char *path, std::string *temp_name)
+{
+    struct stat old_st;
+    bool have_old = stat(path, &old_st) == 0 && S_ISREG(old_st.st_mode);
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        *temp_name = std::string(path) + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        int fd = open(temp_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return nullptr;
+        if (have_old)
+            fchmod(fd, old_st.st_mode & 07777);
+        FILE *f = fdopen(fd, "w");
+        if (f == nullptr) {
+            close(fd);
+            unlink(temp_name->c_str());
+        }
+        return f;
+    }
+    return nullptr;
+}
+
 int config_save_file(const prefs_record *p, const char *filename, int type)
 {
-    FILE *f = std::fopen(filename, "w");
     log_message("save config '%s'\n", filename);
-    if (f == nullptr)
+    // A link is followed, so that the file it names is replaced, not the link.
+    char *resolved = realpath(filename, nullptr);
+    std::string target = resolved != nullptr ? resolved : filename;
+    std::free(resolved);
+    // The whole configuration goes to a new file that replaces the old one only once every
+    // write, the flush and the close have succeeded: a failed or interrupted save leaves the
+    // old configuration as it was.
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        log_message("Cannot save the configuration to '%s': not a regular file\n", filename);
         return 0;
+    }
+    std::string temp;
+    FILE *f = create_beside(target.c_str(), &temp);
+    if (f == nullptr) {
+        log_message("Cannot save the configuration to '%s': %s\n", filename, std::strerror(errno));
+        return 0;
+    }
+    errno = 0;
     config_write_all_keys(f, p, type == 0 ? 3 : type);
-    std::fclose(f);
+    int error = 0;
+    if (std::fflush(f) != 0 || std::ferror(f))
+        error = errno != 0 ? errno : EIO;
+    else if (fsync(fileno(f)) != 0)
+        error = errno;
+    if (std::fclose(f) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        unlink(temp.c_str());
+        log_message("Cannot save the configuration to '%s': %s\n", filename, std::strerror(error));
+        return 0;
+    }
     return 1;
 }
 

@@ -34,6 +34,11 @@ void mount_table_free(mount_table *table)
     std::free(table);
 }
 
+static bool holds_any(const char *text, const char *characters)
+{
+    return text != nullptr && std::strpbrk(text, characters) != nullptr;
+}
+
 const char *unit_add(mount_table *table, const char *device_name, const char *volume_name,
                      const char *path, int read_only, int sectors, int surfaces, int reserved,
                      int block_size, int boot_priority, const char *filesys_file)
@@ -44,6 +49,13 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
         return "Maximum number of file systems mounted";
     if (path == nullptr || path[0] == '\0')
         return "No path given for the file system or hard file";
+    // Mount lines separate their fields with commas, and device and volume names from the
+    // path with colons, without any quoting: a unit whose texts would break its written line
+    // apart is refused, so that every unit reads back as it was written.
+    if (holds_any(path, ",\n") || holds_any(filesys_file, ",\n"))
+        return "The path of a file system or hard file cannot hold a comma or a line end";
+    if (holds_any(device_name, ":\n") || holds_any(volume_name, ":\n"))
+        return "A device or volume name cannot hold a colon or a line end";
     mount_unit *u = &table->units[table->unit_count];
     u->device_name = xstrdup(device_name);
     u->volume_name = xstrdup(volume_name);

@@ -2,10 +2,17 @@
 // extra parameters and the guest's lookup of configuration lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "config_support.h"
+#include "rom_maker.h"
 #include "memory.h"
 #include "prefs.h"
 
@@ -516,13 +523,87 @@ TEST_F(ConfigFile, SaveFileLogsAndWritesTheWholeRecord)
     EXPECT_EQ(config_save_file(&current_prefs, path, 0), 1);
     EXPECT_EQ(config_save_file(&current_prefs, "/nonexistent/dir/x.cfg", 0), 0);
     EXPECT_EQ(cap.text(), std::string("save config '") + path +
-                              "'\nsave config '/nonexistent/dir/x.cfg'\n");
+                              "'\nsave config '/nonexistent/dir/x.cfg'\n"
+                              "Cannot save the configuration to '/nonexistent/dir/x.cfg': "
+                              "No such file or directory\n");
     std::string saved = read_file(path);
     unlink(path);
     EXPECT_EQ(saved, written_config(&current_prefs, 3));
     EXPECT_TRUE(has_line(saved, "config_hardware=true"));
     EXPECT_TRUE(has_line(saved, "config_host=true"));
     EXPECT_TRUE(has_line(written_config(&current_prefs, 2), "config_hardware=false"));
+}
+
+// The files of a folder, by name.
+std::vector<std::string> folder_names(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(folder.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    if (d)
+        closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save replaces the old file whole: its permissions are kept, a link is followed, and
+// nothing else is left in the folder.
+TEST_F(ConfigFile, SaveReplacesTheOldFileWhole)
+{
+    TempDir dir;
+    std::string path = dir.file("kytrc");
+    std::string old_text(100000, 'o');
+    { std::ofstream(path) << old_text; }
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    ASSERT_EQ(symlink(path.c_str(), dir.file("link").c_str()), 0);
+    LogCapture cap;
+    ASSERT_EQ(config_save_file(&current_prefs, dir.file("link").c_str(), 0), 1) << cap.text();
+    EXPECT_EQ(read_file(path), written_config(&current_prefs, 3)) << "the shorter text leaves no tail";
+    struct stat st;
+    ASSERT_EQ(lstat(dir.file("link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"kytrc", "link"}));
+}
+
+// A save that fails keeps the old configuration: writes beyond a file-size limit fail (in a
+// child process, whose limit is its own), a folder that is gone, a target that is no
+// regular file. The failure is reported and no temporary file is left behind.
+TEST_F(ConfigFile, FailedSaveKeepsTheOldFile)
+{
+    TempDir dir;
+    std::string path = dir.file("kytrc");
+    const std::string old_text = "config_description=the old one\n";
+    { std::ofstream(path) << old_text; }
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        LogCapture cap;
+        int saved = config_save_file(&current_prefs, path.c_str(), 0);
+        bool reported = cap.text().find("Cannot save the configuration to '" + path + "': File too large\n") !=
+                        std::string::npos;
+        _exit(saved == 0 && reported ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail with its message";
+    EXPECT_EQ(read_file(path), old_text);
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"kytrc"});
+
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    LogCapture cap;
+    EXPECT_EQ(config_save_file(&current_prefs, dir.file("fifo").c_str(), 0), 0);
+    EXPECT_NE(cap.text().find("Cannot save the configuration to '" + dir.file("fifo") +
+                              "': not a regular file\n"),
+              std::string::npos) << cap.text();
+    EXPECT_EQ(config_save_file(&current_prefs, dir.file("gone/kytrc").c_str(), 0), 0);
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"fifo", "kytrc"}));
 }
 
 TEST_F(ConfigFile, InputLinesRoundTripAndSurviveRecordCopies)

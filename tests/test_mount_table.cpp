@@ -135,8 +135,6 @@ TEST_F(MountTable, ConfigurationLinesAddUnits)
         {"filesystem", "1,Vol:C:/dir", {nullptr, "Vol", "C:/dir", 1, 0, 0, 0, 0, 0, nullptr}},
         {"filesystem", "ReadWrite,Vol:$(FILE_PATH)",
          {nullptr, "Vol", "PROGDIR:HardFiles/", 0, 0, 0, 0, 0, 0, nullptr}},
-        {"hardfile", "0,32,1,2,512,/img,with,commas.hdf",
-         {nullptr, nullptr, "/img,with,commas.hdf", 0, 32, 1, 2, 512, 0, nullptr}},
     };
     for (const mount_case &c : cases) {
         reset_config_state();
@@ -202,6 +200,76 @@ TEST_F(MountTable, WrittenUnitsReadBackTheSame)
     reset_config_state();
     ASSERT_EQ(config_load_file(&current_prefs, again.path.c_str(), nullptr), 1);
     EXPECT_EQ(table()->unit_count, 4);
+    EXPECT_EQ(written_config(&current_prefs), first);
+}
+
+// Mount lines have no quoting: a path with a comma (or a device or volume name with a
+// colon) would read back as another unit or none, so it is refused wherever it comes from.
+TEST_F(MountTable, TextsThatWouldBreakTheirLineAreRefused)
+{
+    const std::string path_refusal =
+        "The path of a file system or hard file cannot hold a comma or a line end";
+    const std::string name_refusal = "A device or volume name cannot hold a colon or a line end";
+    const std::pair<const char *, std::string> lines[] = {
+        {"hardfile=rw,32,1,2,512,/hd/a,b.hdf", path_refusal},
+        {"hardfile=0,32,1,2,512,/img,with,commas.hdf", path_refusal},
+        {"filesystem=rw,Work:/a,b", path_refusal},
+        {"hardfile2=rw,DH0:/hd/a.hdf,32,1,2,512,0,L:a,b", ""},   // the file system is cut at its comma
+    };
+    for (const auto &l : lines) {
+        reset_config_state();
+        temp_file file(std::string(l.first) + "\n");
+        LogCapture cap;
+        ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
+        if (l.second.empty()) {
+            EXPECT_EQ(table()->unit_count, 1) << l.first;
+        } else {
+            EXPECT_EQ(table()->unit_count, 0) << l.first;
+            EXPECT_NE(cap.text().find("Error: " + l.second + "\n"), std::string::npos) << l.first << cap.text();
+        }
+    }
+    struct add_case {
+        const char *device, *volume, *path, *filesys;
+        std::string refusal;
+    };
+    const add_case adds[] = {
+        {nullptr, nullptr, "/a,b.hdf", nullptr, path_refusal},
+        {nullptr, nullptr, "/a\nhardfile=rw,1,1,1,512,/x", nullptr, path_refusal},
+        {"DH0", nullptr, "/a.hdf", "L:F,S", path_refusal},
+        {"DH:0", nullptr, "/a.hdf", nullptr, name_refusal},
+        {nullptr, "Vol:ume", "/dir", nullptr, name_refusal},
+        {nullptr, "Vol\n", "/dir", nullptr, name_refusal},
+    };
+    for (const auto &a : adds) {
+        mount_table *t = mount_table_alloc();
+        const char *refusal = unit_add(t, a.device, a.volume, a.path, 0, 32, 1, 2, 512, 0, a.filesys);
+        EXPECT_EQ(std::string(refusal ? refusal : ""), a.refusal) << a.path;
+        EXPECT_EQ(t->unit_count, 0) << a.path;
+        mount_table_free(t);
+    }
+    reset_config_state();
+    LogCapture cap;
+    cmdline_letter_option(&current_prefs, 'W', "32:1:2:512:/hd/a,b.hdf");
+    EXPECT_EQ(table()->unit_count, 0);
+    EXPECT_EQ(cap.text(), path_refusal + "\n");
+}
+
+// What the reader accepts reads back the same after a save: colons in paths, commas in
+// device and volume names.
+TEST_F(MountTable, AcceptedTextsSurviveASaveAndReload)
+{
+    temp_file file("filesystem2=rw,D,H0:Vol, ume:/a:b/c d,2\n"
+                   "hardfile2=ro,D,H1:/x:y/z.hdf,32,1,2,512,-3,L:FFS\n"
+                   "filesystem=rw,Old, vol:/o:p\n");
+    ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
+    ASSERT_EQ(table()->unit_count, 2);
+    std::string first = written_config(&current_prefs);
+    temp_file again(first);
+    reset_config_state();
+    ASSERT_EQ(config_load_file(&current_prefs, again.path.c_str(), nullptr), 1);
+    ASSERT_EQ(table()->unit_count, 2);
+    expect_unit(table()->units[0], {"D,H0", "Vol, ume", "/a:b/c d", 0, 0, 0, 0, 0, 2, nullptr});
+    expect_unit(table()->units[1], {"D,H1", nullptr, "/x:y/z.hdf", 1, 32, 1, 2, 512, -3, "L:FFS"});
     EXPECT_EQ(written_config(&current_prefs), first);
 }
 
