@@ -165,9 +165,21 @@ static unpack_result gunzip_stream(FILE *f, uint8_t **data, size_t *out_len)
 
 // Unpacks the first entry of a zip archive. Answers null (with a message) when the archive
 // is damaged, holds no file or an entry larger than ZFILE_UNPACKED_MAX.
+// The zip reader opens the archive by name again; it does so through open_regular_file as
+// well, so that a file replaced by a FIFO in between cannot block it.
+static voidpf open_zip_stream(voidpf, const void *filename, int mode)
+{
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    return open_regular_file(static_cast<const char *>(filename), "rb");
+}
+
 static uint8_t *unzip_first(const char *name, size_t *out_len)
 {
-    unzFile uz = unzOpen64(name);
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = open_zip_stream;
+    unzFile uz = unzOpen2_64(name, &io);
     if (uz == nullptr) {
         log_message("zfile: '%s' is not a readable zip archive\n", name);
         return nullptr;

@@ -195,7 +195,10 @@ TEST(Startup, OversizedArchivesAreRefusedWithinTheMemoryCaps)
             << name << "\n" << r.log;
         EXPECT_NE(r.log.find("Failed to load Kickstart image '" + path + "'\n"), std::string::npos)
             << name << "\n" << r.log;
-        long caps_kb = static_cast<long>((ZFILE_UNPACKED_MAX + ZFILE_PACKED_MAX) / 1024);
+        // The unpacking buffer doubles as it grows, so the old and the new one live side by
+        // side for a moment, and sanitizer builds keep freed blocks a while: twice the caps.
+        // Unpacking the bomb (512 MB) or reading the sparse file (2 GB) would cost far more.
+        long caps_kb = static_cast<long>(2 * (ZFILE_UNPACKED_MAX + ZFILE_PACKED_MAX) / 1024);
         EXPECT_LT(r.peak_rss_kb, base.peak_rss_kb + caps_kb)
             << name << ": peak " << r.peak_rss_kb << " KB, without the file " << base.peak_rss_kb << " KB";
     }
