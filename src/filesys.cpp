@@ -39,6 +39,11 @@ static bool holds_any(const char *text, const char *characters)
     return text != nullptr && std::strpbrk(text, characters) != nullptr;
 }
 
+static size_t text_length(const char *text)
+{
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
 const char *unit_add(mount_table *table, const char *device_name, const char *volume_name,
                      const char *path, int read_only, int sectors, int surfaces, int reserved,
                      int block_size, int boot_priority, const char *filesys_file)
@@ -56,6 +61,11 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
         return "The path of a file system or hard file cannot hold a comma or a line end";
     if (holds_any(device_name, ":\n") || holds_any(volume_name, ":\n"))
         return "A device or volume name cannot hold a colon or a line end";
+    // The line also holds its key, the access, the numbers, the separators and perhaps a
+    // path token longer than the prefix it stands for: 128 characters cover them.
+    if (text_length(device_name) + text_length(volume_name) + text_length(path) +
+            text_length(filesys_file) > CONFIG_LINE_SIZE - 128)
+        return "The names and paths of a file system or hard file are too long for its configuration line";
     mount_unit *u = &table->units[table->unit_count];
     u->device_name = xstrdup(device_name);
     u->volume_name = xstrdup(volume_name);

@@ -210,6 +210,10 @@ TEST_F(MountTable, TextsThatWouldBreakTheirLineAreRefused)
     const std::string path_refusal =
         "The path of a file system or hard file cannot hold a comma or a line end";
     const std::string name_refusal = "A device or volume name cannot hold a colon or a line end";
+    const std::string length_refusal =
+        "The names and paths of a file system or hard file are too long for its configuration line";
+    const std::string long_path = "/" + std::string(CONFIG_LINE_SIZE - 128 - 3, 'p');   // 3: "DH0"
+    const std::string longer_path = long_path + "/x";
     const std::pair<const char *, std::string> lines[] = {
         {"hardfile=rw,32,1,2,512,/hd/a,b.hdf", path_refusal},
         {"hardfile=0,32,1,2,512,/img,with,commas.hdf", path_refusal},
@@ -239,6 +243,8 @@ TEST_F(MountTable, TextsThatWouldBreakTheirLineAreRefused)
         {"DH:0", nullptr, "/a.hdf", nullptr, name_refusal},
         {nullptr, "Vol:ume", "/dir", nullptr, name_refusal},
         {nullptr, "Vol\n", "/dir", nullptr, name_refusal},
+        {"DH0", nullptr, long_path.c_str(), nullptr, length_refusal},
+        {"DH0", nullptr, longer_path.c_str(), "L:FFS", length_refusal},
     };
     for (const auto &a : adds) {
         mount_table *t = mount_table_alloc();
@@ -258,18 +264,22 @@ TEST_F(MountTable, TextsThatWouldBreakTheirLineAreRefused)
 // device and volume names.
 TEST_F(MountTable, AcceptedTextsSurviveASaveAndReload)
 {
+    // The longest path a unit may have beside its device name.
+    const std::string longest = "/" + std::string(CONFIG_LINE_SIZE - 128 - 4, 'q');
     temp_file file("filesystem2=rw,D,H0:Vol, ume:/a:b/c d,2\n"
                    "hardfile2=ro,D,H1:/x:y/z.hdf,32,1,2,512,-3,L:FFS\n"
-                   "filesystem=rw,Old, vol:/o:p\n");
+                   "filesystem=rw,Old, vol:/o:p\n"
+                   "hardfile2=rw,DH0:" + longest + ",32,1,2,512,0,\n");
     ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
-    ASSERT_EQ(table()->unit_count, 2);
+    ASSERT_EQ(table()->unit_count, 3);
     std::string first = written_config(&current_prefs);
     temp_file again(first);
     reset_config_state();
     ASSERT_EQ(config_load_file(&current_prefs, again.path.c_str(), nullptr), 1);
-    ASSERT_EQ(table()->unit_count, 2);
+    ASSERT_EQ(table()->unit_count, 3);
     expect_unit(table()->units[0], {"D,H0", "Vol, ume", "/a:b/c d", 0, 0, 0, 0, 0, 2, nullptr});
     expect_unit(table()->units[1], {"D,H1", nullptr, "/x:y/z.hdf", 1, 32, 1, 2, 512, -3, "L:FFS"});
+    expect_unit(table()->units[2], {"DH0", nullptr, longest.c_str(), 0, 32, 1, 2, 512, 0, nullptr});
     EXPECT_EQ(written_config(&current_prefs), first);
 }
 

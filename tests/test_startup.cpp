@@ -168,7 +168,7 @@ TEST(Startup, DevicesAndFifosAsInputFilesEndWithAMessage)
             named_texts links;
             if (c.as_kytrc)
                 links.push_back({".kytrc", src});
-            KytRun r = run_kyt(c.args(src), {}, links, 60);
+            KytRun r = run_kyt(c.args(src), {}, links, 20);
             EXPECT_EQ(r.exit_code, 1) << c.kind << " " << src << "\n" << r.log;
             for (const std::string &m : c.messages(src))
                 EXPECT_NE(r.log.find(m), std::string::npos) << c.kind << " " << src << ": " << m << r.log;
