@@ -10,27 +10,18 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "host_timer.h"
-#include "memory_fixture.h"
+#include "chipset_fixture.h"
 #include "support.h"
 
 namespace {
 
-class Beam : public MemoryMap {
+class Beam : public ChipsetMachine {
 protected:
     void SetUp() override
     {
-        MemoryMap::SetUp();
-        timebase_hz = 1000000;
-        set_pc(&regs, 0x1000);
-        // No real-time waits: the host display's vertical sync "paces".
-        current_prefs.gfx_vsync = 1;
-        current_prefs.gfx_fullscreen_amiga = 1;
-        current_prefs.gfx_framerate = 1;
+        ChipsetMachine::SetUp();
         current_prefs.chipset = 3;
         bplcon0 = 0;
-        long_frame = 0;
-        beam_log_budget = 10;
-        setup_event_table();
     }
     void reset(int ntsc = 0)
     {
@@ -38,7 +29,6 @@ protected:
         pending_prefs = current_prefs;
         chipset_reset();
     }
-    LogCapture quiet_;
     // Runs n whole lines from a line start.
     static void run_lines(uint32_t n)
     {
