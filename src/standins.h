@@ -21,21 +21,3 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
-// Expansion, traps, hard disks and file systems.
-void rtarea_early_hook();
-void hf_install();
-void hf_reset();
-void scsidev_install();
-void scsidev_start_threads();
-void emudev_reset();
-void emudev_exit();
-void fs_install();
-void filesys_late_hook();
-void emuctl_install();
-void guest_call_pipe_init();
-void akiko_exit();
-
-// Save states, cartridges, debugger and remote control.
-void savestate_init_capture();
-void savestate_free_capture();
-void remotecli_install();

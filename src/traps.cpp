@@ -36,3 +36,10 @@ void trap_dispatch(int n, cpu_regs *r)
         log_message("TRAP: %s\n", t.name);
     dreg(r, 0) = t.handler(r);
 }
+
+guest_call_pipe_record guest_call_pipe;
+
+void guest_call_pipe_init()
+{
+    guest_call_pipe.pending.store(0);
+}

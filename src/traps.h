@@ -1,6 +1,7 @@
 // Emulator traps: host functions that Amiga code calls through A-line opcodes placed in the
 // emulated ROM area.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct cpu_regs;
@@ -16,6 +17,17 @@ struct trap_entry {
 constexpr int TRAP_TABLE_SIZE = 4096;
 extern trap_entry trap_table[TRAP_TABLE_SIZE];
 extern int trap_count;
+
+// The host request pipe: host threads queue requests for the emulation thread and mark the
+// pipe pending; the chipset then raises the ports interrupt at every line start, and an
+// interrupt server in the ROM area drains the pipe through a trap.
+struct guest_call_pipe_record {
+    std::atomic<uint32_t> pending;   // non-zero while requests are queued
+};
+extern guest_call_pipe_record guest_call_pipe;
+
+// Creates the pipe, empty.
+void guest_call_pipe_init();
 
 // Empties the table (every start-up pass builds it again).
 void trap_table_reset();
