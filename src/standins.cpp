@@ -10,17 +10,14 @@
 #include "log.h"
 #include "main.h"
 #include "missing.h"
-#include "scsiemul.h"
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
 #include "exceptions.h"
-#include "disk.h"
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
-#include "savestate.h"
 
 // ---- Custom chipset ----
 int custom_chip_init() { return 1; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "custom.h"
 #include "disk.h"
 #include "host_ui.h"
 #include "kyt_run.h"
@@ -17,6 +18,8 @@ namespace {
 
 // CIA-B port B with every line high (inactive), and with drive n selected.
 constexpr uint8_t PRB_IDLE = 0xFF;
+// DMACON with disk DMA and the master switch on.
+constexpr uint16_t DMA_DISK_ON = 0x0210;
 constexpr uint8_t select_drive(int n, uint8_t prb = PRB_IDLE)
 {
     return static_cast<uint8_t>(prb & ~(DISK_PRB_SEL0 << n));
@@ -30,6 +33,7 @@ protected:
         // DF0 and DF1 present, DF2 and DF3 absent (the default drive set).
         current_prefs.floppy_type[2] = current_prefs.floppy_type[3] = -1;
         state_mode = STATE_MODE_IDLE;
+        dmacon = DMA_DISK_ON;
         LogCapture quiet;
         disk_startup();
     }
@@ -188,6 +192,19 @@ TEST_F(Floppy, DiskRegistersStoreAndReadBack)
         disk_get_dma_regs(&ptr, &len, &sync, &bytr);
         EXPECT_EQ(len, s.dsklen);
         EXPECT_EQ(bytr, s.dskbytr);
+    }
+
+    // The register shows the DMA on only while DMACON enables disk DMA and DMA at all; the
+    // controller keeps its state meanwhile.
+    disk_dsklen_write(0x8001, 0);
+    disk_dsklen_write(0x8001, 0);
+    const uint16_t dmacons[][2] = {{0x0000, 0}, {0x0010, 0}, {0x0200, 0}, {0x0210, DSKBYTR_DMAON},
+                                   {0x7FFF, DSKBYTR_DMAON}};
+    for (const auto &d : dmacons) {
+        dmacon = d[0];
+        EXPECT_EQ(disk_dskbytr_read(0), d[1]) << std::hex << d[0];
+        disk_get_dma_regs(&ptr, &len, &sync, &bytr);
+        EXPECT_EQ(bytr, DSKBYTR_DMAON);
     }
 }
 
