@@ -32,7 +32,7 @@ void trap_dispatch(int n, cpu_regs *r)
         return;
     }
     const trap_entry &t = trap_table[n];
-    if (t.name != nullptr)
+    if (t.name != nullptr && t.name[0] != '\0')
         log_message("TRAP: %s\n", t.name);
     dreg(r, 0) = t.handler(r);
 }

@@ -11,7 +11,7 @@ using trap_handler = uint32_t (*)(cpu_regs *r);
 struct trap_entry {
     trap_handler handler;
     uint32_t flags;
-    const char *name;   // a literal, or null for a trap that is not logged
+    const char *name;   // a literal; null or empty for a trap that is not logged
 };
 
 constexpr int TRAP_TABLE_SIZE = 4096;

@@ -28,8 +28,10 @@ TEST_F(Traps, AddedTrapsGetConsecutiveNumbersAndPutTheirResultInD0)
 {
     int a = trap_add(answer_42, 0, "answer");
     int b = trap_add(double_d1, 0, nullptr);
+    int c = trap_add(double_d1, 0, "");
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 2);
     dreg(&r, 0) = 7;
     dreg(&r, 1) = 21;
     LogCapture cap;
@@ -37,7 +39,10 @@ TEST_F(Traps, AddedTrapsGetConsecutiveNumbersAndPutTheirResultInD0)
     EXPECT_EQ(dreg(&r, 0), 42u);
     trap_dispatch(b, &r);
     EXPECT_EQ(dreg(&r, 0), 42u);
-    EXPECT_EQ(cap.text(), "TRAP: answer\n") << "only named traps are logged";
+    dreg(&r, 1) = 4;
+    trap_dispatch(c, &r);
+    EXPECT_EQ(dreg(&r, 0), 8u);
+    EXPECT_EQ(cap.text(), "TRAP: answer\n") << "only named traps are logged; an empty name is none";
 }
 
 TEST_F(Traps, NumbersPastTheTableOrWithoutAHandlerAreIllegal)
