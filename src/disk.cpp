@@ -9,7 +9,16 @@
 #include "options.h"
 #include "savestate.h"
 
-disk_drive disk_drives[DISK_DRIVES];
+// What the drives show of themselves.
+struct disk_drive {
+    int present;    // a drive of the configuration (its type setting is not negative)
+    int selected;   // its select line is low
+    int motor;      // motor on (latched from MTR when the drive is selected)
+    int cylinder;   // head position, 0 outermost
+    int side;       // 0 lower, 1 upper head
+    int dir_out;    // the direction line points outwards
+};
+static disk_drive disk_drives[DISK_DRIVES];
 uint32_t led_bits;
 
 // The controller's registers.

@@ -30,17 +30,6 @@ constexpr uint16_t DSKBYTR_WORDEQUAL = 0x1000;
 
 constexpr int DISK_LAST_TRACK = 79;   // highest cylinder the head steps to
 
-// What the drives show of themselves.
-struct disk_drive {
-    int present;    // a drive of the configuration (its type setting is not negative)
-    int selected;   // its select line is low
-    int motor;      // motor on (latched from MTR when the drive is selected)
-    int cylinder;   // head position, 0 outermost
-    int side;       // 0 upper, 1 lower head
-    int dir_out;    // the direction line points outwards
-};
-extern disk_drive disk_drives[DISK_DRIVES];
-
 // LED bits: bit 0 power (written by CIA-A), bit 1 + n the motor lamp of drive n.
 extern uint32_t led_bits;
 

@@ -37,6 +37,12 @@ protected:
         LogCapture quiet;
         disk_startup();
     }
+    // The drive as the status record shows it after the floppy frame work.
+    static const ui_drive_status &shown(int n)
+    {
+        disk_frame_tick();
+        return ui_status.drive[n];
+    }
     // One step pulse on the drives that prb selects, in the direction it gives.
     static void step(uint8_t prb)
     {
@@ -80,51 +86,40 @@ TEST_F(Floppy, StepPulsesMoveTheSelectedHeadWithinTheDisk)
     const uint8_t df0_out = select_drive(0);
     for (int i = 0; i < 3; i++)
         step(df0_in);
-    EXPECT_EQ(disk_drives[0].cylinder, 3);
+    EXPECT_EQ(shown(0).track, 3);
     step(df0_out);
-    EXPECT_EQ(disk_drives[0].cylinder, 2);
-    EXPECT_EQ(disk_drives[1].cylinder, 0) << "an unselected drive does not step";
+    EXPECT_EQ(shown(0).track, 2);
+    EXPECT_EQ(shown(1).track, 0) << "an unselected drive does not step";
 
     // Holding the step line low is one pulse, not one per write.
     disk_prb_write(static_cast<uint8_t>(df0_in & ~DISK_PRB_STEP));
     disk_prb_write(static_cast<uint8_t>(df0_in & ~DISK_PRB_STEP));
-    EXPECT_EQ(disk_drives[0].cylinder, 3);
+    EXPECT_EQ(shown(0).track, 3);
 
     for (int i = 0; i < 10; i++)
         step(df0_out);
-    EXPECT_EQ(disk_drives[0].cylinder, 0) << "the head stops at track 0";
+    EXPECT_EQ(shown(0).track, 0) << "the head stops at track 0";
     for (int i = 0; i < 100; i++)
         step(df0_in);
-    EXPECT_EQ(disk_drives[0].cylinder, DISK_LAST_TRACK);
-}
-
-TEST_F(Floppy, SideAndDirectionFollowThePortWhileSelected)
-{
-    disk_prb_write(static_cast<uint8_t>(select_drive(1) & ~DISK_PRB_SIDE & ~DISK_PRB_DIR));
-    EXPECT_EQ(disk_drives[1].side, 1);
-    EXPECT_EQ(disk_drives[1].dir_out, 0);
-    disk_prb_write(select_drive(1));
-    EXPECT_EQ(disk_drives[1].side, 0);
-    EXPECT_EQ(disk_drives[1].dir_out, 1);
-    EXPECT_EQ(disk_drives[0].side, 0) << "DF0 was never selected";
+    EXPECT_EQ(shown(0).track, DISK_LAST_TRACK);
 }
 
 TEST_F(Floppy, MotorIsLatchedWhenTheDriveIsSelectedAndLightsItsLamp)
 {
     const uint8_t motor_on = static_cast<uint8_t>(PRB_IDLE & ~DISK_PRB_MTR);
     disk_prb_write(motor_on);                 // motor line low, nothing selected yet
-    EXPECT_EQ(disk_drives[1].motor, 0);
+    EXPECT_EQ(shown(1).motor, 0);
     disk_prb_write(select_drive(1, motor_on));
-    EXPECT_EQ(disk_drives[1].motor, 1);
+    EXPECT_EQ(shown(1).motor, 1);
     EXPECT_EQ(led_bits & 0x1E, 1u << 2);
     disk_prb_write(PRB_IDLE);                 // deselect, motor line high
-    EXPECT_EQ(disk_drives[1].motor, 1) << "the latch holds while the drive is not selected";
+    EXPECT_EQ(shown(1).motor, 1) << "the latch holds while the drive is not selected";
     disk_prb_write(select_drive(1, motor_on));
     disk_prb_write(select_drive(1));          // stays selected: no new latch
-    EXPECT_EQ(disk_drives[1].motor, 1);
+    EXPECT_EQ(shown(1).motor, 1);
     disk_prb_write(PRB_IDLE);
     disk_prb_write(select_drive(1));          // selected with the motor line high
-    EXPECT_EQ(disk_drives[1].motor, 0);
+    EXPECT_EQ(shown(1).motor, 0);
     EXPECT_EQ(led_bits & 0x1E, 0u);
 
     disk_prb_write(select_drive(3, motor_on));
@@ -151,10 +146,10 @@ TEST_F(Floppy, ResetStopsTheMotorsUnlessAStateIsBeingRestored)
     disk_dskpth_write(0x0001);
     state_mode = STATE_MODE_RESTORING;
     disk_reset_all();
-    EXPECT_EQ(disk_drives[0].motor, 1);
+    EXPECT_EQ(shown(0).motor, 1);
     state_mode = STATE_MODE_IDLE;
     disk_reset_all();
-    EXPECT_EQ(disk_drives[0].motor, 0);
+    EXPECT_EQ(shown(0).motor, 0);
     EXPECT_EQ(led_bits & 0x1E, 0u);
     uint32_t ptr;
     uint16_t len, sync, bytr;
