@@ -33,13 +33,14 @@ constexpr int DISK_LAST_TRACK = 79;   // highest cylinder the head steps to
 // LED bits: bit 0 power (written by CIA-A), bit 1 + n the motor lamp of drive n.
 extern uint32_t led_bits;
 
-// Allocates and resets the drive records and inserts the configured images.
+// Sets up the drives of the configuration and reports any image named for them, which this
+// build does not insert.
 void disk_startup();
 // Closes every drive's images.
 void disk_shutdown();
 // Resets the controller and the drives, unless a state restore is in progress.
 void disk_reset_all();
-// Ejects the image of drive n (0-3).
+// Ejects the image of drive n (0-3); logs "eject drive n".
 void disk_eject_drive(int n);
 
 // CIA-A port A lines of the selected drives (bits 2-5, active low; 0x3C: none asserted).
