@@ -37,9 +37,9 @@ void trap_dispatch(int n, cpu_regs *r)
     dreg(r, 0) = t.handler(r);
 }
 
-guest_call_pipe_record guest_call_pipe;
+std::atomic<int> guest_call_pipe_pending;
 
 void guest_call_pipe_init()
 {
-    guest_call_pipe.pending.store(0);
+    guest_call_pipe_pending.store(0);
 }

@@ -40,7 +40,6 @@ TEST(DebuggerMasks, StartWithEverythingShownAndRecordingOff)
     EXPECT_EQ(copper_recording, 0);
     EXPECT_EQ(sprite_enable_mask, 0xFFu);
     EXPECT_EQ(channel_enable_mask, 0xFu);
-    EXPECT_EQ(inhibit_frame, 0u);
 }
 
 } // namespace

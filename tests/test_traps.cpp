@@ -137,15 +137,15 @@ TEST_F(RomArea, StatusByteCopiesTheRequestPipesPendingFlagAndNothingElse)
     rtarea_emit_long(0x11223344);
     rtarea_emit_long(0x55667788);
     guest_call_pipe_init();
-    EXPECT_EQ(guest_call_pipe.pending.load(), 0u);
-    rtarea_set_status(static_cast<int>(guest_call_pipe.pending.load()));
+    EXPECT_EQ(guest_call_pipe_pending.load(), 0);
+    rtarea_set_status(guest_call_pipe_pending);
     EXPECT_EQ(get_long(0xF0FFF8), 0x11223300u);
-    guest_call_pipe.pending.store(3);   // queued requests from a host thread
-    rtarea_set_status(static_cast<int>(guest_call_pipe.pending.load()));
+    guest_call_pipe_pending.store(3);   // queued requests from a host thread
+    rtarea_set_status(guest_call_pipe_pending);
     EXPECT_EQ(get_long(0xF0FFF8), 0x11223301u);
     EXPECT_EQ(get_long(0xF0FFFC), 0x55667788u);
     guest_call_pipe_init();
-    EXPECT_EQ(guest_call_pipe.pending.load(), 0u) << "a new pipe holds no requests";
+    EXPECT_EQ(guest_call_pipe_pending.load(), 0) << "a new pipe holds no requests";
 }
 
 class RomAreaDeathTest : public MemoryMap {};
