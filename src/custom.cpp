@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sys/time.h>
 
+#include "access_report.h"
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
@@ -28,7 +29,6 @@
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
-#include "standins.h"
 #include "traps.h"
 
 uint8_t custom_reg_shadow[512];

@@ -2,6 +2,8 @@
 // line handler with its per-line and per-frame work, real-time pacing and frame statistics.
 #include "custom_beam.h"
 
+#include "access_report.h"
+#include "akiko.h"
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
@@ -10,10 +12,12 @@
 #include "cia.h"
 #include "copper.h"
 #include "custom.h"
+#include "debug.h"
 #include "disk.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "host_timer.h"
+#include "host_ui.h"
 #include "inputdevice.h"
 #include "linerec.h"
 #include "log.h"
@@ -22,7 +26,7 @@
 #include "options.h"
 #include "picasso96.h"
 #include "serial.h"
-#include "standins.h"
+#include "traps.h"
 
 uint32_t vpos;
 uint32_t cck_per_line = 227;
@@ -442,8 +446,8 @@ static void line_start()
         }
         begin_line_records(line_index, line_kind);
     }
-    if (guest_call_pipe_pending) {
-        rtarea_set_status(guest_call_pipe_pending);
+    if (int pending = guest_call_pipe_pending.load()) {
+        rtarea_set_status(pending);
         intreq_write(INTF_SETCLR | INTF_PORTS);
     }
     copper_line_start();

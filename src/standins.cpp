@@ -10,7 +10,6 @@
 #include "log.h"
 #include "main.h"
 #include "missing.h"
-#include "scsiemul.h"
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
@@ -28,12 +27,10 @@
 #include "sprites.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "exceptions.h"
-#include "disk.h"
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
-#include "savestate.h"
 
 // ---- Custom chipset components not built yet ----
 // Copper: never runs.
@@ -280,68 +277,3 @@ int input_driver_device_count(int)
 {
     return 0;
 }
-
-// ---- Floppy drives and disk images ----
-void disk_startup() {}
-void disk_shutdown() {}
-void disk_index_event() {}
-
-// ---- Expansion, traps, hard disks and file systems ----
-void rtarea_early_hook() {}
-void hf_install() {}
-void hf_reset() {}
-void scsidev_install() {}
-void scsidev_start_threads() {}
-void emudev_reset() {}
-void emudev_exit() {}
-void fs_install() {}
-void filesys_late_hook() {}
-void emuctl_install() {}
-void guest_call_pipe_init() {}
-void akiko_exit() {}
-
-int32_t scsi_log_enabled;
-
-// ---- Save states, cartridges, debugger and remote control ----
-void savestate_init_capture() {}
-void savestate_free_capture() {}
-void remotecli_install() {}
-
-uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
-{
-    return 0;
-}
-
-void savestate_restore_file(const char *) {}
-void savestate_restore_capture() {}
-void savestate_close()
-{
-    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
-        state_mode = STATE_MODE_IDLE;
-}
-
-
-// ---- services being built on branch i14s ----
-void disk_dskpth_write(uint16_t) {}
-void disk_dskptl_write(uint16_t) {}
-void disk_dsklen_write(uint16_t, int) {}
-void disk_dskdat_write(uint16_t) {}
-void disk_dsksync_write(int, uint16_t) {}
-uint16_t disk_dskbytr_read(int) { return 0; }
-void disk_dma_update(int) {}
-void disk_hsync_tick(uint32_t) {}
-void disk_frame_tick() {}
-void disk_reset_all() {}
-void expamem_boards_reset() {}
-void akiko_line_step() {}
-int guest_call_pipe_pending;
-void cart_custom_reset() {}
-void access_report_off() {}
-void access_report_trap_install() {}
-int copper_recording;
-void copper_record_flip() {}
-void savestate_take_capture(int) {}
-void units_free_ainos() {}
-void host_ui_frame_stats(int32_t, int32_t) {}
-void host_ui_hd_led(int) {}
-void host_ui_cd_led(int) {}
