@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include "autoconf.h"
+#include "guest_machine.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -23,67 +24,24 @@
 
 namespace {
 
-// What the guest's calls of the report trap (stub at 0xF0FF00) do.
-std::function<void(cpu_regs *)> on_report;
-
-uint32_t report_trap(cpu_regs *r)
-{
-    on_report(r);
-    return dreg(r, 0);
-}
-
-// A 256 KB Kickstart image holding the assembled program at its start, with a correct sum.
-bytes rom_image_of(const std::string &name)
-{
-    bytes program = read_all(std::string(ORVO_GUEST_DIR) + "/" + name + ".bin");
-    bytes rom(262144, 0);
-    if (program.empty() || program.size() > rom.size() - 0x18)
-        return {};
-    std::copy(program.begin(), program.end(), rom.begin());
-    set_be32(rom, rom.size() - 0x18, ~test_rom_sum(rom));
-    return rom;
-}
-
-// Builds the machine in the start-up's order around the named ROM and runs the CPU main
-// loop until a quit request has taken effect.
+// Boots the named guest ROM in the whole machine with zeroed preferences as the defaults, no
+// real-time waits (the absent display's vertical sync "paces"), the fast 68000 loop and
+// every frame drawn, and runs it until a quit request has taken effect.
 void boot(const std::string &name, const std::function<void(prefs_record &)> &configure)
 {
     TempDir dir;
-    bytes rom = rom_image_of(name);
-    ASSERT_FALSE(rom.empty()) << name;
-    std::string path = dir.file("kick.rom");
-    write_plain(path, rom);
-
-    std::memset(&current_prefs, 0, sizeof current_prefs);
-    prefs_record &p = current_prefs;
-    p.chipmem_size = 0x80000;
-    p.chipset = 1;
-    p.gfx_framerate = 1;
-    p.cpu_24bit_addressing = 1;
-    // Paced by the (absent) display's vertical sync: no real-time waits.
-    p.gfx_vsync = 1;
-    p.gfx_fullscreen_amiga = 1;
-    configure(p);
-    std::snprintf(p.kickstart_rom_file, sizeof p.kickstart_rom_file, "%s", path.c_str());
-    pending_prefs = current_prefs;
-    current_prefs.kickstart_rom_file[0] = '\0';
-    std::memset(&regs, 0, sizeof regs);
-    quit_state = 0;
-    state_mode = STATE_MODE_IDLE;
-    timebase_hz = 1000000;
-
-    rtarea_build();
-    int n = trap_add(report_trap, 0, nullptr);
-    rtarea_set_cursor(RTAREA_BASE + 0xFF00);
-    rtarea_emit_trap(n);
-    memory_setup();
-    memory_rebuild();
-    ASSERT_TRUE(custom_chip_init());
-    cpu_init();
-    quit_state = 2;
-    m68k_go(1);
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [&](prefs_record &p) {
+        p.chipset = 1;
+        p.gfx_framerate = 1;
+        p.cpu_24bit_addressing = 1;
+        p.gfx_vsync = 1;
+        p.gfx_fullscreen_amiga = 1;
+        configure(p);
+    });
+    ASSERT_TRUE(ran) << name;
     EXPECT_EQ(quit_state, 1);
-    memory_release();
 }
 
 uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
@@ -100,7 +58,7 @@ TEST(ChipsetGuest, VerticalBlankComesOncePerFrame)
         bool started = false, done = false;
         uint32_t first = 0, last_clock = 0, counted = 0;
         uint64_t elapsed = 0;
-        on_report = [&](cpu_regs *) {
+        guest_report = [&](cpu_regs *) {
             if (done)
                 return;
             if (!started) {
@@ -128,7 +86,7 @@ TEST(ChipsetGuest, QuitTakesEffectAtTheNextFrameEnd)
     LogCapture log;
     uint32_t asked_at = 0, ended_at = 0, reports_after = 0;
     bool asked = false;
-    on_report = [&](cpu_regs *) {
+    guest_report = [&](cpu_regs *) {
         ended_at = cycle_clock;
         if (asked) {
             reports_after++;
@@ -151,7 +109,7 @@ TEST(ChipsetGuest, ResetRequestRestartsTheMachineAndItRunsOn)
     LogCapture log;
     bool asked = false, restarted = false;
     uint32_t previous = 0;
-    on_report = [&](cpu_regs *) {
+    guest_report = [&](cpu_regs *) {
         uint32_t count = chip_long(0x100);
         if (!asked && count == 2) {
             asked = true;
@@ -177,7 +135,7 @@ TEST(ChipsetGuest, VhposrAdvancesOneStepPerInstructionOfOneColourClock)
     LogCapture log;
     uint32_t d[4] = {0, 0, 0, 0};
     bool seen = false;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         for (int i = 0; i < 4; i++)
             d[i] = dreg(r, i) & 0xFFFF;
         seen = true;
@@ -201,7 +159,7 @@ TEST(ChipsetGuest, ResetInstructionAndLevelSix)
     uint32_t after_reset[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     uint32_t copcon_after = 0xFFFF, level_d7 = 9, level_mask = 0;
     int reports = 0;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         reports++;
         if (reports == 1) {
             for (int i = 0; i < 3; i++)
@@ -228,7 +186,7 @@ TEST(ChipsetGuest, TimeOfDayTrapGivesTheHostTime)
     uint32_t first = 9, alive = 0, secs = 0, usecs = 0;
     struct timeval before, after;
     gettimeofday(&before, nullptr);
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         first = dreg(r, 2);
         alive = dreg(r, 1);
         secs = chip_long(0x200);
