@@ -13,6 +13,7 @@
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipbus.h"
@@ -36,10 +37,15 @@
 // Copper: never runs.
 uint32_t copper_active;
 uint16_t copcon;
+uint32_t cop1lc, cop2lc, copper_pc;
 void copper_handler() {}
 void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
 void run_copper_to_hpos(int) {}
-void write_coplc(int, int, uint16_t) {}
+void write_coplc(int list, int high, uint16_t value)
+{
+    uint32_t &lc = list == 0 ? cop1lc : cop2lc;
+    lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
+}
 void write_copjmp(int, int) {}
 int copper_rearm_test() { return 0; }
 void copper_line_start()
@@ -73,7 +79,7 @@ void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
 void write_bpl1dat(int, uint16_t) {}
 void write_fmode(uint16_t value) { fmode = value; }
 void bitplane_dma_changed(int) {}
-void rebuild_fetch_patterns() {}
+void rebuild_fetch_patterns() { init_beam_timing(); }
 void build_fetch_patterns() {}
 void bitplanes_reset()
 {
