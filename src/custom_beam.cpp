@@ -338,6 +338,27 @@ void reset_frame_stats()
     idle_time = 0;
 }
 
+void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
+{
+    uint64_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    double load = 1000.0;
+    if (idle != 0) {
+        load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * ticks_per_frame);
+        load = load < 0 ? 0 : load > 1000 ? 1000 : load;
+    }
+    uint64_t tenths = frame_time_sum / 10;
+    uint64_t rate = frame_time_sum == 0 ? 0 : tenths == 0 ? 9999 : hz * 32 / tenths;
+    if (rate > 9999)
+        rate = 9999;
+    if (rate > 0 && rate < static_cast<uint64_t>(reported_rate) * 10)
+        load *= static_cast<double>(reported_rate) * 10.0 / static_cast<double>(rate);
+    int32_t load_permille = static_cast<int32_t>(load);
+    if (warp_mode && load_permille < 1000)
+        load_permille = 1000;
+    *rate_out = static_cast<int32_t>(rate);
+    *load_out = load_permille;
+}
+
 static void frame_statistics_step()
 {
     uint32_t now = host_clock_now();
@@ -351,23 +372,9 @@ static void frame_statistics_step()
     frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
     if (frame_stats.frame_count % 32 != 0)
         return;
-    double load = 1000.0;
-    if (idle_time != 0) {
-        load = 1000.0 - static_cast<double>(idle_time) * 1000.0 / (32.0 * ticks_per_frame);
-        load = load < 0 ? 0 : load > 1000 ? 1000 : load;
-    }
-    uint64_t tenths = frame_stats.frame_time_sum / 10;
-    uint64_t rate = frame_stats.frame_time_sum == 0 ? 0
-                    : tenths == 0                   ? 9999
-                                                    : static_cast<uint64_t>(hz) * 32 / tenths;
-    if (rate > 9999)
-        rate = 9999;
-    if (rate > 0 && rate < static_cast<uint64_t>(reported_rate) * 10)
-        load *= static_cast<double>(reported_rate) * 10.0 / static_cast<double>(rate);
-    int32_t load_permille = static_cast<int32_t>(load);
-    if (warp_mode && load_permille < 1000)
-        load_permille = 1000;
-    host_ui_frame_stats(static_cast<int32_t>(rate), load_permille);
+    int32_t rate, load;
+    frame_stats_figures(frame_stats.frame_time_sum, idle_time, &rate, &load);
+    host_ui_frame_stats(rate, load);
     idle_time = 0;
     frame_stats.frame_time_sum = 0;
 }
