@@ -443,6 +443,24 @@ TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
     EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once per run";
 }
 
+TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
+{
+    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    copper_active = 1;
+    event_table[EV_COPPER].active = 1;
+    regs.special_flags = SPCFLAG_COPPER;
+    put_word(0xDFF096, 0x0080);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(event_table[EV_COPPER].active, 0u);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    // Other channels leave the copper alone.
+    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    copper_active = 1;
+    put_word(0xDFF096, 0x8100);
+    EXPECT_EQ(copper_active, 1u);
+    copper_active = 0;
+}
+
 TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)
 {
     blitter_state = 1;
