@@ -34,7 +34,7 @@
 #include "options.h"
 
 // ---- Custom chipset components not built yet ----
-// Copper: never runs.
+// Copper (replaced by copper.cpp): never runs.
 uint32_t copper_active;
 uint16_t copcon;
 uint32_t cop1lc, cop2lc, copper_pc;
@@ -56,7 +56,7 @@ void copper_line_start()
 void copper_frame_restart() { copper_line_start(); }
 void copper_reset() { copper_active = 0; }
 
-// Bitplanes: the control registers are kept, nothing is fetched.
+// Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
 uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 uint16_t fmode;
 uint32_t vertical_window_open;
@@ -91,7 +91,7 @@ void bitplanes_reset()
 }
 void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
 
-// Sprites and collisions.
+// Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
 void record_sprite_entries(int) {}
 void write_sprite_pointer(int, int, int, uint16_t) {}
@@ -102,7 +102,7 @@ void write_clxcon(uint16_t) {}
 void write_clxcon2(uint16_t) {}
 void sprites_reset() {}
 
-// Line records.
+// Line records (replaced by linerec.cpp).
 void line_records_alloc() {}
 void begin_line_records(uint32_t, int) {}
 int finish_line_records(int) { return 0; }
@@ -113,7 +113,7 @@ void write_color_register(int, int, uint16_t) {}
 uint16_t read_color_register(int) { return 0; }
 void line_records_reset() {}
 
-// Blitter: always idle.
+// Blitter (replaced by blitter.cpp): always idle.
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
 void blitter_event_handler() {}
@@ -124,7 +124,7 @@ void blit_slowdown(int, int, int) {}
 void build_blit_tables() {}
 void blitter_reset() { blitter_state = 0; }
 
-// CIAs and the clock: register banks without registers (they read 0 and ignore writes).
+// CIAs and the clock (replaced by cia.cpp and rtc.cpp): register banks without registers (they read 0 and ignore writes).
 static uint32_t standin_read(uint32_t) { return 0; }
 static void standin_write(uint32_t, uint32_t) {}
 mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
@@ -137,7 +137,7 @@ void cia_tod_tick() {}
 void cia_check_interrupts() {}
 void reset_cias() {}
 
-// Serial port.
+// Serial port (replaced by serial.cpp).
 void serdat_write(uint16_t) {}
 void serper_write(uint16_t) {}
 uint16_t serdatr_read() { return 0x3000; }
@@ -145,10 +145,10 @@ void serial_hsync() {}
 void serial_check_rbf() {}
 void serial_uart_break(int) {}
 
-// Keyboard ring.
+// Keyboard ring (replaced by keybuf.cpp).
 void keybuf_reset() {}
 
-// Chip bus: no slot waits.
+// Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
@@ -178,6 +178,7 @@ void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
 
+// Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
 void audio_write_lch(int, uint16_t) {}
 void audio_write_lcl(int, uint16_t) {}
@@ -193,7 +194,7 @@ void audio_clear_channels() {}
 void audio_set_rate() {}
 void audio_apply_pref_changes() {}
 
-// Drawing: no lines are drawn.
+// Drawing (replaced by drawing.cpp): no lines are drawn.
 void set_line_state(uint32_t, int, int) {}
 void drawing_mark_redraw() {}
 void drawing_line_hook(uint32_t) {}
@@ -202,11 +203,11 @@ void drawing_reinit() {}
 void draw_frame_lines() {}
 void begin_drawing_frame() {}
 
-// Host event pump and card palette.
+// Host event pump and card palette (replaced by the SDL driver).
 void sdl_poll_events() {}
 void sdl_flush_rtg_palette() {}
 
-// Graphics card: no board.
+// Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
 uint32_t card_frame_lines;
 uint32_t picasso_on;
@@ -214,7 +215,7 @@ void picasso_set_refresh_interval() {}
 void picasso_vsync() {}
 void picasso_empty_hook() {}
 
-// Game ports: nothing connected.
+// Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { return 0; }
 uint16_t input_read_joy1dat() { return 0; }
 uint16_t input_read_pot0dat() { return 0; }
