@@ -123,3 +123,6 @@ void rtarea_set_status(int pending)
     if (rtarea != nullptr)
         rtarea[RTAREA_STATUS_OFFSET] = pending ? 1 : 0;
 }
+
+// Nothing is placed in the area at this point.
+void rtarea_early_hook() {}

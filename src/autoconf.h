@@ -36,5 +36,7 @@ void rtarea_emit_long(uint32_t v);
 uint32_t rtarea_emit_string(const char *s);
 // Emits the stub of trap n (A-line opcode, RTS) and answers its guest address.
 uint32_t rtarea_emit_trap(int n);
+// Start-up hook of the ROM area, right after the emulated devices are built.
+void rtarea_early_hook();
 // Copies the host request pipe's pending flag into the status byte.
 void rtarea_set_status(int pending);

@@ -35,3 +35,8 @@ int cart_pc_in_rom()
 }
 
 void cart_map_out() {}
+
+// No cartridge is ever inserted: none waits to be armed, none resets, none freezes.
+void cart_cia_hook() {}
+void cart_custom_reset() {}
+void cart_freeze_button() {}

@@ -37,3 +37,8 @@ void cart_hrt_enter();
 void cart_enter();
 int cart_pc_in_rom();
 void cart_map_out();
+
+// Chipset hooks: every CIA-A port A read, every chipset reset, and the freeze button.
+void cart_cia_hook();
+void cart_custom_reset();
+void cart_freeze_button();

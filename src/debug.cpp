@@ -28,3 +28,35 @@ void debugger_check()
     }
     debugger_on = 0;
 }
+
+int copper_recording;
+uint32_t channel_enable_mask = 0xF;
+uint32_t sprite_enable_mask = 0xFF;
+
+static copper_record_buffer copper_records[2];
+static int copper_record_index;
+
+copper_record_buffer *copper_record_current()
+{
+    return &copper_records[copper_record_index];
+}
+
+copper_record_buffer *copper_record_previous()
+{
+    return &copper_records[copper_record_index ^ 1];
+}
+
+// A full buffer keeps its first entries; the rest of the frame goes unrecorded.
+void copper_debug_record(uint32_t address, int hpos, int vpos)
+{
+    copper_record_buffer *b = copper_record_current();
+    if (b->count >= COPPER_RECORD_ENTRIES)
+        return;
+    b->entries[b->count++] = copper_record_entry{address, hpos, vpos};
+}
+
+void copper_record_flip()
+{
+    copper_record_index ^= 1;
+    copper_record_current()->count = 0;
+}

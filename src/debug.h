@@ -12,3 +12,28 @@ extern int32_t debugger_trace_exceptions;
 // handler calls it.
 void debugger_activate();
 void debugger_check();
+
+// The copper recording of the debugger's copper listing: while copper_recording is
+// non-zero the copper reports every executed MOVE, satisfied WAIT and evaluated SKIP, and the
+// frame end switches between the two record buffers.
+extern int copper_recording;
+struct copper_record_entry {
+    uint32_t address;   // of the instruction
+    int hpos;
+    int vpos;
+};
+constexpr int COPPER_RECORD_ENTRIES = 2048;
+struct copper_record_buffer {
+    int count;
+    copper_record_entry entries[COPPER_RECORD_ENTRIES];
+};
+// The buffer of the frame being recorded, and that of the previous frame.
+copper_record_buffer *copper_record_current();
+copper_record_buffer *copper_record_previous();
+void copper_debug_record(uint32_t address, int hpos, int vpos);
+void copper_record_flip();
+
+// Masks the debugger may change: the audio channels that play and the sprites that show.
+extern uint32_t channel_enable_mask;
+extern uint32_t sprite_enable_mask;
+

@@ -23,3 +23,11 @@ void expansion_boards_free()
 {
     expansion_configured = expansion_board_sizes{0, 0, 0};
 }
+
+uint32_t gfxcard_start;
+uint32_t gfxcard_allocated;
+uint32_t gfxcard_mask;
+uint8_t *gfxcard_memory;
+
+// No board takes part in the autoconfig chain, so there is nothing to unconfigure.
+void expamem_boards_reset() {}

@@ -13,3 +13,12 @@ extern expansion_board_sizes expansion_configured;
 
 void expansion_boards_init();
 void expansion_boards_free();
+// Returns every board to its unconfigured state (at every chipset reset).
+void expamem_boards_reset();
+
+// The graphics-card board: its guest address, size (0: no card), address mask and host
+// block. This build maps no card, so all four stay 0.
+extern uint32_t gfxcard_start;
+extern uint32_t gfxcard_allocated;
+extern uint32_t gfxcard_mask;
+extern uint8_t *gfxcard_memory;

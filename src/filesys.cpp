@@ -122,3 +122,8 @@ void units_stop()
 {
     working_mount_table = nullptr;
 }
+
+// This build serves no host directory: no resource, no traps, no cached nodes.
+void fs_install() {}
+void filesys_late_hook() {}
+void units_free_ainos() {}

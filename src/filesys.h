@@ -43,6 +43,13 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
 void units_write_config(const mount_table *table, const char *token, const char *path_prefix,
                         FILE *f);
 
+// The host-directory file system: its resource, device name and traps in the ROM area, and
+// the start-up hook that follows it.
+void fs_install();
+void filesys_late_hook();
+// Frees the cached file-system nodes of every mounted unit.
+void units_free_ainos();
+
 void units_free();
 void units_start();
 void units_stop();

@@ -4,15 +4,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "akiko.h"
 #include "autoconf.h"
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "custom.h"
+#include "custom_beam.h"
+#include "keybuf.h"
 #include "debug.h"
 #include "disk.h"
 #include "events.h"
 #include "expansion.h"
+#include "emuctl.h"
 #include "filesys.h"
+#include "hardfile.h"
 #include "host_main.h"
 #include "host_timer.h"
 #include "host_ui.h"
@@ -22,7 +27,11 @@
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "remotecli.h"
+#include "savestate.h"
+#include "scsiemul.h"
 #include "standins.h"
+#include "traps.h"
 #include "zfile.h"
 
 int32_t quit_state;

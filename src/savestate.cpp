@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include "byteorder.h"
+#include "log.h"
+#include "zfile.h"
 
 uint32_t state_mode;
 char state_file_path[STATE_FILE_PATH_SIZE];
@@ -115,4 +117,61 @@ void state_get_string(state_reader *r, char *out, size_t out_size)
 uint32_t crc32_block(const void *p, uint32_t len)
 {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef *>(p), len));
+}
+
+// No state file is ever open: the chunk readers that would fill the machine are not part of
+// this build, so every restore ends before anything is changed.
+uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
+{
+    return 0;
+}
+
+// A restore that cannot be done leaves the machine as it is; the reset that called it then
+// goes on as a plain reset.
+static void restore_failed()
+{
+    state_mode = STATE_MODE_IDLE;
+}
+
+void savestate_restore_file(const char *name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        log_message("No state file named: restore cancelled\n");
+    } else {
+        zfile *f = zfile_open(name, "rb");
+        if (f == nullptr) {
+            log_message("Cannot open state file %s: restore cancelled\n", name);
+        } else {
+            zfile_close(f);
+            log_message("State file %s not restored: state files are not part of this build\n",
+                        name);
+        }
+    }
+    restore_failed();
+}
+
+void savestate_restore_capture()
+{
+    log_message("No rewind capture to restore\n");
+    restore_failed();
+}
+
+void savestate_close()
+{
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
+        state_mode = STATE_MODE_IDLE;
+}
+
+// No capture is ever taken, so there is never one to rewind to.
+void savestate_init_capture() {}
+void savestate_free_capture() {}
+void savestate_take_capture(int) {}
+void savestate_request_rewind(int) {}
+
+void savestate_quick_slot(int slot, int save)
+{
+    if (slot < 0 || slot > 9)
+        return;
+    log_message("State slot %d not %s: state files are not part of this build\n", slot,
+                save ? "saved" : "restored");
 }

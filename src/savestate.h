@@ -53,3 +53,14 @@ uint32_t savestate_load_ram(uint32_t file_pos, uint8_t *dest, uint32_t capacity)
 void savestate_restore_file(const char *name);
 void savestate_restore_capture();
 void savestate_close();
+
+// The rewind capture buffer.
+void savestate_init_capture();
+void savestate_free_capture();
+// The periodic rewind capture, at every frame end that does not quit (argument 0); it
+// decides itself whether a capture is due.
+void savestate_take_capture(int forced);
+// Asks for a rewind to the previous capture; acted upon at the frame end.
+void savestate_request_rewind(int steps);
+// Quick-saves (save 1) or quick-restores (save 0) state slot 0-9.
+void savestate_quick_slot(int slot, int save);

@@ -10,60 +10,152 @@
 #include "log.h"
 #include "main.h"
 #include "missing.h"
-#include "scsiemul.h"
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
+#include "custom_beam.h"
+#include "bitplanes.h"
+#include "blitter.h"
+#include "chipbus.h"
+#include "cia.h"
+#include "copper.h"
+#include "drawing.h"
+#include "keybuf.h"
+#include "linerec.h"
+#include "picasso96.h"
+#include "rtc.h"
+#include "serial.h"
+#include "sprites.h"
+#include "gfx-sdl/sdlgfx.h"
 #include "exceptions.h"
-#include "disk.h"
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
-#include "savestate.h"
 
-// ---- Custom chipset ----
-int custom_chip_init() { return 1; }
+// ---- Custom chipset components not built yet ----
+// Copper (replaced by copper.cpp): never runs.
+uint32_t copper_active;
+uint16_t copcon;
+uint32_t cop1lc, cop2lc, copper_pc;
+void copper_handler() {}
+void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
+void run_copper_to_hpos(int) {}
+void write_coplc(int list, int high, uint16_t value)
+{
+    uint32_t &lc = list == 0 ? cop1lc : cop2lc;
+    lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
+}
+void write_copjmp(int, int) {}
+int copper_rearm_test() { return 0; }
+void copper_line_start()
+{
+    copper_active = 0;
+    regs.special_flags &= ~SPCFLAG_COPPER;
+}
+void copper_frame_restart() { copper_line_start(); }
+void copper_reset() { copper_active = 0; }
+
+// Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
+uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
+uint16_t fmode;
+uint32_t vertical_window_open;
+void display_catch_up(int) {}
+void decide_fetch_start(int) {}
+void write_diwstrt(int, uint16_t) {}
+void write_diwstop(int, uint16_t) {}
+void write_diwhigh(int, uint16_t) {}
+void write_ddfstrt(int, uint16_t) {}
+void write_ddfstop(int, uint16_t) {}
+void write_bplpth(int, uint16_t, int) {}
+void write_bplptl(int, uint16_t, int) {}
+void write_bpl1mod(int, uint16_t) {}
+void write_bpl2mod(int, uint16_t) {}
+void write_bplcon0(int, uint16_t value) { bplcon0 = value; }
+void write_bplcon1(int, uint16_t value) { bplcon1 = value; }
+void write_bplcon2(int, uint16_t value) { bplcon2 = value; }
+void write_bplcon3(int, uint16_t value) { bplcon3 = value; }
+void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
+void write_bpl1dat(int, uint16_t) {}
+void write_fmode(uint16_t value) { fmode = value; }
+void bitplane_dma_changed(int) {}
+void rebuild_fetch_patterns() { init_beam_timing(); }
+void build_fetch_patterns() {}
+void bitplanes_reset()
+{
+    bplcon0 = 0;
+    bplcon3 = 0x0C00;
+    bplcon4 = 0x0011;
+    fmode = 0;
+    vertical_window_open = 0;
+}
+void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
+
+// Sprites and collisions (replaced by sprites.cpp).
+uint32_t sprite_pos_shift;
+void record_sprite_entries(int) {}
+void write_sprite_pointer(int, int, int, uint16_t) {}
+void write_sprite_register(int, int, int, uint16_t) {}
+uint16_t clxdat_read() { return 0x8000; }
+void clxdat_clear() {}
+void write_clxcon(uint16_t) {}
+void write_clxcon2(uint16_t) {}
+void sprites_reset() {}
+
+// Line records (replaced by linerec.cpp).
+void line_records_alloc() {}
+void begin_line_records(uint32_t, int) {}
+int finish_line_records(int) { return 0; }
+int line_has_playfield() { return 0; }
+void collision_checks(int) {}
+void line_records_frame_start() {}
+void write_color_register(int, int, uint16_t) {}
+uint16_t read_color_register(int) { return 0; }
+void line_records_reset() {}
+
+// Blitter (replaced by blitter.cpp): always idle.
+int32_t blitter_state;
+uint32_t blitter_zero_flag;
+void blitter_event_handler() {}
+void blitter_cycle_step(int) {}
+int blitter_nasty_wait() { return 0; }
+void blitter_register_write(int, uint32_t, uint16_t) {}
+void blit_slowdown(int, int, int) {}
+void build_blit_tables() {}
+void blitter_reset() { blitter_state = 0; }
+
+// CIAs and the clock (replaced by cia.cpp and rtc.cpp): register banks without registers (they read 0 and ignore writes).
+static uint32_t standin_read(uint32_t) { return 0; }
+static void standin_write(uint32_t, uint32_t) {}
+mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
+                     standin_write, standin_write, bad_translation, check_none, nullptr};
+mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
+                          standin_write, standin_write, bad_translation, check_none, nullptr};
+void cia_event_handler() {}
+void cia_hsync() {}
+void cia_tod_tick() {}
+void cia_check_interrupts() {}
+void reset_cias() {}
+
+// Serial port (replaced by serial.cpp).
+void serdat_write(uint16_t) {}
+void serper_write(uint16_t) {}
+uint16_t serdatr_read() { return 0x3000; }
+void serial_hsync() {}
+void serial_check_rbf() {}
+void serial_uart_break(int) {}
+
+// Keyboard ring (replaced by keybuf.cpp).
 void keybuf_reset() {}
 
-uint32_t cck_per_line = 227;   // PAL
-void hsync_event_handler() {}
-void copper_handler() {}
-void cia_event_handler() {}
-void blitter_event_handler() {}
-
+// Chip bus (replaced by chipbus.cpp): no slot waits.
+uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
     if (size <= 0)
         return 0;
     return size == 1 ? get_word(addr) : get_byte(addr);
 }
-
-// Register banks without registers: they read 0, ignore writes and have no storage.
-static uint32_t standin_read(uint32_t) { return 0; }
-static void standin_write(uint32_t, uint32_t) {}
-mem_bank custom_reg_bank = {standin_read, standin_read, standin_read, standin_write,
-                            standin_write, standin_write, bad_translation, check_none, nullptr};
-mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
-                     standin_write, standin_write, bad_translation, check_none, nullptr};
-mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
-                          standin_write, standin_write, bad_translation, check_none, nullptr};
-
-int standin_interrupt_level = -1;
-uint32_t frame_last_line_flag;
-uint32_t frame_deadline;
-uint32_t host_ticks_per_second = 1000000;
-uint16_t dmacon;
-uint32_t vpos;
-int interrupt_level()
-{
-    int level = standin_interrupt_level;
-    if (level == -1 || level <= static_cast<int>(regs.imask))
-        regs.special_flags &= ~SPCFLAG_INT;
-    return level;
-}
-void sync_copper() {}
-int blitter_nasty_wait() { return 0; }
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
     if (size == 1)
@@ -72,12 +164,6 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
         put_byte(addr, value);
 }
 void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
-void chipset_reset() {}
-void rebase_frame_deadline()
-{
-    frame_deadline = host_clock_now();
-    frame_last_line_flag = 0;
-}
 
 // ---- Display, sound and input ----
 uint32_t sound_probe_ok;
@@ -92,7 +178,57 @@ void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
 
+// Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
+void audio_write_lch(int, uint16_t) {}
+void audio_write_lcl(int, uint16_t) {}
+void audio_write_len(int, uint16_t) {}
+void audio_write_per(int, uint16_t) {}
+void audio_write_vol(int, uint16_t) {}
+void audio_write_dat(int, uint16_t) {}
+void audio_dma_change(int) {}
+void audio_catch_up(int) {}
+void audio_set_modulation() {}
+void audio_stub(uint16_t) {}
+void audio_clear_channels() {}
+void audio_set_rate() {}
+void audio_apply_pref_changes() {}
+
+// Drawing (replaced by drawing.cpp): no lines are drawn.
+void set_line_state(uint32_t, int, int) {}
+void drawing_mark_redraw() {}
+void drawing_line_hook(uint32_t) {}
+void drawing_setup() {}
+void drawing_reinit() {}
+void draw_frame_lines() {}
+void begin_drawing_frame() {}
+
+// Host event pump and card palette (replaced by the SDL driver).
+void sdl_poll_events() {}
+void sdl_flush_rtg_palette() {}
+
+// Graphics card (replaced by picasso96.cpp): no board.
+uint32_t card_vtotal_set;
+uint32_t card_frame_lines;
+uint32_t picasso_on;
+void picasso_set_refresh_interval() {}
+void picasso_vsync() {}
+void picasso_empty_hook() {}
+
+// Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
+uint16_t input_read_joy0dat() { return 0; }
+uint16_t input_read_joy1dat() { return 0; }
+uint16_t input_read_pot0dat() { return 0; }
+uint16_t input_read_pot1dat() { return 0; }
+uint16_t input_read_potgor() { return 0xFF00; }
+void input_write_potgo(uint16_t) {}
+void input_write_joytest(uint16_t) {}
+void input_update_pots() {}
+void input_frame_tick() {}
+uint32_t mouse_position_trap(cpu_regs *) { return 0; }
+void input_pointer_trap_off() {}
+int input_take_config_dirty() { return 0; }
+void input_copy_settings(prefs_record *, const prefs_record *) {}
 
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
@@ -148,43 +284,3 @@ int input_driver_device_count(int)
 {
     return 0;
 }
-
-// ---- Floppy drives and disk images ----
-void disk_startup() {}
-void disk_shutdown() {}
-void disk_index_event() {}
-
-// ---- Expansion, traps, hard disks and file systems ----
-void rtarea_early_hook() {}
-void hf_install() {}
-void hf_reset() {}
-void scsidev_install() {}
-void scsidev_start_threads() {}
-void emudev_reset() {}
-void emudev_exit() {}
-void fs_install() {}
-void filesys_late_hook() {}
-void emuctl_install() {}
-void guest_call_pipe_init() {}
-void akiko_exit() {}
-
-int32_t scsi_log_enabled;
-
-// ---- Save states, cartridges, debugger and remote control ----
-void savestate_init_capture() {}
-void savestate_free_capture() {}
-void remotecli_install() {}
-
-uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
-{
-    return 0;
-}
-
-void savestate_restore_file(const char *) {}
-void savestate_restore_capture() {}
-void savestate_close()
-{
-    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
-        state_mode = STATE_MODE_IDLE;
-}
-

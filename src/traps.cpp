@@ -32,7 +32,14 @@ void trap_dispatch(int n, cpu_regs *r)
         return;
     }
     const trap_entry &t = trap_table[n];
-    if (t.name != nullptr)
+    if (t.name != nullptr && t.name[0] != '\0')
         log_message("TRAP: %s\n", t.name);
     dreg(r, 0) = t.handler(r);
+}
+
+std::atomic<int> guest_call_pipe_pending;
+
+void guest_call_pipe_init()
+{
+    guest_call_pipe_pending.store(0);
 }

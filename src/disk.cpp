@@ -1,0 +1,231 @@
+#include "disk.h"
+
+#include <cstring>
+
+#include "custom.h"
+#include "events.h"
+#include "host_ui.h"
+#include "log.h"
+#include "options.h"
+#include "savestate.h"
+
+// What the drives show of themselves.
+struct disk_drive {
+    int present;    // a drive of the configuration (its type setting is not negative)
+    int selected;   // its select line is low
+    int motor;      // motor on (latched from MTR when the drive is selected)
+    int cylinder;   // head position, 0 outermost
+    int side;       // 0 lower, 1 upper head
+    int dir_out;    // the direction line points outwards
+};
+static disk_drive disk_drives[DISK_DRIVES];
+uint32_t led_bits;
+
+// The controller's registers.
+static uint32_t dsk_pointer;
+static uint16_t dsk_len;
+static uint16_t dsk_sync;
+static uint16_t dsk_byte;          // DSKBYTR without the DMA state bits 13 and 14
+static int dsk_dma_on;             // DMA started by two DSKLEN writes with bit 15
+static uint8_t last_prb = 0xFF;    // CIA-B port B as last written
+static int dskdat_warnings;
+// DMACON's disk and master enable bits, both needed for the DMA to be on.
+constexpr uint16_t DISK_DMACON_BITS = 0x0010 | DMAF_DMAEN;
+constexpr int DSKDAT_WARNINGS_MAX = 5;
+
+static void drive_lamp(int n, int on)
+{
+    uint32_t bit = 1u << (1 + n);
+    if (((led_bits & bit) != 0) == (on != 0))
+        return;
+    led_bits = on ? (led_bits | bit) : (led_bits & ~bit);
+    host_ui_led(1 + n, on);
+}
+
+static void controller_reset()
+{
+    dsk_pointer = 0;
+    dsk_len = 0;
+    dsk_sync = 0;
+    dsk_byte = 0;
+    dsk_dma_on = 0;
+    last_prb = 0xFF;
+    for (int n = 0; n < DISK_DRIVES; n++) {
+        disk_drives[n].selected = 0;
+        disk_drives[n].motor = 0;
+        drive_lamp(n, 0);
+    }
+}
+
+void disk_startup()
+{
+    std::memset(disk_drives, 0, sizeof disk_drives);
+    for (int n = 0; n < DISK_DRIVES; n++) {
+        disk_drives[n].present = current_prefs.floppy_type[n] >= 0;
+        if (current_prefs.floppy[n][0] != '\0')
+            log_message("DF%d: %s not inserted: floppy disk images are not part of this build\n",
+                        n, current_prefs.floppy[n]);
+    }
+    controller_reset();
+    disk_frame_tick();
+}
+
+void disk_shutdown()
+{
+    controller_reset();
+}
+
+void disk_reset_all()
+{
+    if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
+        return;
+    controller_reset();
+}
+
+void disk_eject_drive(int n)
+{
+    if (n < 0 || n >= DISK_DRIVES)
+        return;
+    log_message("eject drive %d\n", n);
+    // No image is ever inserted, so the drive stays empty.
+}
+
+// An empty double-density drive: the change line stays low (no disk since the last step),
+// the drive is ready (its identification reads all ones while the motor is off), and the
+// track-0 sensor follows the head.
+uint8_t disk_cia_status()
+{
+    uint8_t status = DISK_STATUS_LINES;
+    for (const disk_drive &d : disk_drives) {
+        if (!d.present || !d.selected)
+            continue;
+        status &= static_cast<uint8_t>(~(DISK_CHNG | DISK_RDY));
+        if (d.cylinder == 0)
+            status &= static_cast<uint8_t>(~DISK_TK0);
+    }
+    return status;
+}
+
+void disk_prb_write(uint8_t value)
+{
+    bool step = (last_prb & DISK_PRB_STEP) && !(value & DISK_PRB_STEP);
+    for (int n = 0; n < DISK_DRIVES; n++) {
+        disk_drive &d = disk_drives[n];
+        if (!d.present)
+            continue;
+        int selected = !(value & (DISK_PRB_SEL0 << n));
+        // The motor flip-flop takes the motor line when the drive becomes selected.
+        if (selected && !d.selected) {
+            d.motor = !(value & DISK_PRB_MTR);
+            drive_lamp(n, d.motor);
+        }
+        d.selected = selected;
+        if (!selected)
+            continue;
+        d.side = (value & DISK_PRB_SIDE) ? 0 : 1;
+        d.dir_out = (value & DISK_PRB_DIR) != 0;
+        // The head moves when the step line goes low.
+        if (step) {
+            if (d.dir_out && d.cylinder > 0)
+                d.cylinder--;
+            else if (!d.dir_out && d.cylinder < DISK_LAST_TRACK)
+                d.cylinder++;
+        }
+    }
+    last_prb = value;
+}
+
+// The DMA state bits as the controller holds them.
+static uint16_t dma_state_bits()
+{
+    if (!dsk_dma_on)
+        return 0;
+    return DSKBYTR_DMAON | ((dsk_len & DSKLEN_WRITE) ? DSKBYTR_DISKWRITE : 0);
+}
+
+// The register shows the DMA as on only while DMACON enables disk DMA as well.
+uint16_t disk_dskbytr_read(int)
+{
+    uint16_t v = dsk_byte;
+    if ((dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+        v |= dma_state_bits();
+    // Reading takes the byte: the byte-ready flag clears.
+    dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
+    return v;
+}
+
+void disk_dskdat_write(uint16_t)
+{
+    if (dskdat_warnings < DSKDAT_WARNINGS_MAX) {
+        dskdat_warnings++;
+        log_message("DSKDAT written: ignored\n");
+    }
+}
+
+// DMA starts on the second of two consecutive writes with bit 15 set and stops on any
+// write without it.
+void disk_dsklen_write(uint16_t value, int)
+{
+    if (value & DSKLEN_DMAEN) {
+        if (dsk_len & DSKLEN_DMAEN)
+            dsk_dma_on = 1;
+    } else {
+        dsk_dma_on = 0;
+    }
+    dsk_len = value;
+}
+
+void disk_dskpth_write(uint16_t value)
+{
+    dsk_pointer = (dsk_pointer & 0xFFFFu) | (static_cast<uint32_t>(value) << 16);
+}
+
+void disk_dskptl_write(uint16_t value)
+{
+    dsk_pointer = (dsk_pointer & 0xFFFF0000u) | (value & 0xFFFEu);
+}
+
+void disk_dsksync_write(int, uint16_t value)
+{
+    dsk_sync = value;
+}
+
+// No drive delivers data, so no word is ever transferred.
+void disk_dma_update(int) {}
+
+void disk_get_dma_regs(uint32_t *pointer, uint16_t *dsklen, uint16_t *dsksync, uint16_t *dskbytr)
+{
+    *pointer = dsk_pointer;
+    *dsklen = dsk_len;
+    *dsksync = dsk_sync;
+    *dskbytr = dsk_byte | dma_state_bits();
+}
+
+void disk_set_dma_regs(uint32_t pointer, uint16_t dsklen, uint16_t dskbytr)
+{
+    dsk_pointer = pointer & ~1u;
+    dsk_len = dsklen;
+    dsk_dma_on = (dskbytr & DSKBYTR_DMAON) != 0 && (dsklen & DSKLEN_DMAEN) != 0;
+    dsk_byte = dskbytr & static_cast<uint16_t>(~(DSKBYTR_DMAON | DSKBYTR_DISKWRITE));
+}
+
+// Without a disk in any drive nothing rotates under a head: no bits, no index pulses.
+void disk_hsync_tick(uint32_t) {}
+
+void disk_frame_tick()
+{
+    for (int n = 0; n < DISK_DRIVES; n++) {
+        const disk_drive &d = disk_drives[n];
+        ui_drive_status &s = ui_status.drive[n];
+        s.motor = d.present && d.motor;
+        s.track = static_cast<uint8_t>(d.cylinder);
+        s.writing = 0;
+        s.disabled = !d.present;
+    }
+}
+
+// The slot is armed only while a disk spins; none does, so a stray run disarms it.
+void disk_index_event()
+{
+    event_table[EV_DISK].active = 0;
+}
