@@ -27,7 +27,9 @@ int custom_chip_init() { return 1; }
 void keybuf_reset() {}
 
 uint32_t cck_per_line = 227;   // PAL
-void hsync_event_handler() {}
+// Until the line handler exists, the slot keeps its one-line rhythm (an armed slot whose due
+// time never moves would hold the clock).
+void hsync_event_handler() { event_table[EV_HSYNC].due += cck_per_line * 512u; }
 void copper_handler() {}
 void cia_event_handler() {}
 void blitter_event_handler() {}

@@ -1,47 +1,131 @@
 #include "kyt_run.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
-static std::string shell_quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
+extern char **environ;
 
-KytRun run_kyt(const std::vector<std::string> &args,
-               const std::vector<std::pair<std::string, std::string>> &files)
+KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &files)
 {
     char dir[] = "/tmp/orvo-run-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        return {-1, "mkdtemp failed"};
+    if (mkdtemp(dir) == nullptr) {
+        log_ = "mkdtemp failed";
+        return;
+    }
+    dir_ = dir;
     for (const auto &f : files) {
-        std::ofstream out(std::string(dir) + "/" + f.first, std::ios::binary);
+        std::ofstream out(dir_ + "/" + f.first, std::ios::binary);
         out << f.second;
     }
-    std::string cmd = "cd " + shell_quote(dir) +
-                      " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                      shell_quote(std::string(ORVO_BINARY_DIR) + "/kyt");
-    for (const auto &a : args)
-        cmd += " " + shell_quote(a);
-    cmd += " </dev/null 2>" + shell_quote(std::string(dir) + "/log.txt") + " >/dev/null";
-    int status = std::system(cmd.c_str());
-    KytRun r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(std::string(dir) + "/log.txt");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.log = ss.str();
-    std::system(("rm -rf " + shell_quote(dir)).c_str());
-    return r;
+    // Everything the child needs is made before the fork: after it, only exec-safe calls.
+    std::string program = std::string(ORVO_BINARY_DIR) + "/kyt";
+    std::vector<std::string> env_strings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (char **e = environ; *e != nullptr; e++)
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            env_strings.push_back(*e);
+    std::vector<char *> argv = {program.data()};
+    std::vector<std::string> arg_copies = args;
+    for (std::string &a : arg_copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        log_ = "pipe failed";
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        int null_fd = open("/dev/null", O_RDWR);
+        if (chdir(dir_.c_str()) != 0 || null_fd < 0)
+            _exit(127);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(fds[1], 2);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    log_fd_ = fds[0];
+    if (pid_ < 0)
+        log_ = "fork failed";
+}
+
+KytProcess::~KytProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (log_fd_ >= 0)
+        close(log_fd_);
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+bool KytProcess::read_more()
+{
+    if (log_fd_ < 0)
+        return false;
+    char buf[4096];
+    ssize_t n;
+    do
+        n = read(log_fd_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        close(log_fd_);
+        log_fd_ = -1;
+        return false;
+    }
+    log_.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+bool KytProcess::wait_for_log(const std::string &text)
+{
+    while (log_.find(text) == std::string::npos)
+        if (!read_more())
+            return log_.find(text) != std::string::npos;
+    return true;
+}
+
+void KytProcess::send_signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
+int KytProcess::wait()
+{
+    while (read_more()) {
+    }
+    if (pid_ <= 0)
+        return -1;
+    int status = 0;
+    pid_t got;
+    do
+        got = waitpid(pid_, &status, 0);
+    while (got < 0 && errno == EINTR);
+    pid_ = -1;
+    return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+KytRun run_kyt(const std::vector<std::string> &args, const KytFiles &files)
+{
+    KytProcess p(args, files);
+    int code = p.wait();
+    return {code, p.log()};
 }

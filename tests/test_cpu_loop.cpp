@@ -438,8 +438,7 @@ TEST(MainLoop, HardResetClearsChipRam)
     set_be32(rom, 4, 0x00F80010);
     rom[0x10] = OP_QUIT >> 8;
     rom[0x11] = OP_QUIT & 0xFF;
-    set_be32(rom, rom.size() - 0x18, 0);
-    set_be32(rom, rom.size() - 0x18, ~test_rom_sum(rom));
+    set_rom_sum(rom);
     std::string path = dir.file("kick.rom");
     write_plain(path, rom);
     for (int32_t q : {3, 2}) {
