@@ -1,5 +1,6 @@
 // The CPU main loop and the four run loops: dispatch through handler_table, advance the
 // chipset clock, and handle the special flags after each instruction.
+#include <atomic>
 #include <cstring>
 
 #include "cart.h"
@@ -72,10 +73,40 @@ static void action_replay_hooks()
     }
 }
 
+std::atomic<uint32_t> special_flag_requests;
+
+// Moves the bits asked for from outside the emulation thread into special_flags. The
+// exchange hands each bit over once, whatever the thread does to special_flags meanwhile.
+static inline void fold_special_flag_requests()
+{
+    if (special_flag_requests.load(std::memory_order_relaxed) != 0)
+        regs.special_flags |= special_flag_requests.exchange(0);
+}
+
+static inline void copper_pass()
+{
+    if (regs.special_flags & SPCFLAG_COPPER)
+        sync_copper();
+}
+
+// Takes a pending interrupt and answers true on a break, whose bit it clears.
+static bool interrupt_and_break_pass()
+{
+    fold_special_flag_requests();
+    if (regs.special_flags & SPCFLAG_INT)
+        check_interrupt();
+    if (regs.special_flags & SPCFLAG_BRK) {
+        regs.special_flags &= ~SPCFLAG_BRK;
+        return true;
+    }
+    return false;
+}
+
 // The flag handling after an instruction of time c. Answers true when the run loop must
 // return to m68k_go (break). blitter_wait is off for the cycle-exact loop.
 static bool handle_special_flags(uint32_t c, bool blitter_wait)
 {
+    fold_special_flag_requests();
     if (regs.special_flags & SPCFLAG_ACTION_REPLAY) {
         cartridge_hooks();
         if ((regs.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
@@ -83,8 +114,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         action_replay_hooks();
     }
 
-    if (regs.special_flags & SPCFLAG_COPPER)
-        sync_copper();
+    copper_pass();
     if (blitter_wait) {
         int64_t left = c;
         while ((regs.special_flags & SPCFLAG_BLTNASTY) && (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
@@ -98,8 +128,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
             } else {
                 advance_clock(2048);
             }
-            if (regs.special_flags & SPCFLAG_COPPER)
-                sync_copper();
+            copper_pass();
         }
     }
 
@@ -108,14 +137,9 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
 
     while (regs.special_flags & SPCFLAG_STOP) {
         advance_clock(2048);
-        if (regs.special_flags & SPCFLAG_COPPER)
-            sync_copper();
-        if (regs.special_flags & SPCFLAG_INT)
-            check_interrupt();
-        if (regs.special_flags & SPCFLAG_BRK) {
-            regs.special_flags &= ~SPCFLAG_BRK;
+        copper_pass();
+        if (interrupt_and_break_pass())
             return true;
-        }
         if (current_prefs.cpu_idle && current_prefs.cpu_speed && (regs.special_flags & SPCFLAG_STOP) &&
             vpos != stop_last_vpos) {
             stop_last_vpos = vpos;
@@ -129,13 +153,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
 
     if (regs.special_flags & SPCFLAG_TRACE)
         trace_step();
-    if (regs.special_flags & SPCFLAG_INT)
-        check_interrupt();
-    if (regs.special_flags & SPCFLAG_BRK) {
-        regs.special_flags &= ~SPCFLAG_BRK;
-        return true;
-    }
-    return false;
+    return interrupt_and_break_pass();
 }
 
 enum run_loop_kind { LOOP_FAST, LOOP_PREFETCH_020, LOOP_PREFETCH_000, LOOP_CYCLE_EXACT_000 };
@@ -175,7 +193,8 @@ static void run_loop()
         } else {
             (void)result;
         }
-        if (regs.special_flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
+        bool flags = (regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) != 0;
+        if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
             return;
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
             if (!current_prefs.cpu_cycle_exact || current_prefs.cpu_type != 0)
@@ -257,8 +276,12 @@ void m68k_go(int may_run)
             quit_state = 0;
             reset_step(kind);
         }
-        if (debugger_on)
+        if (debugger_on) {
             debugger_check();
+            // Without a debugger a break request ends the run here.
+            if (quit_state == 1)
+                break;
+        }
         if (regs.fault_kind)
             pending_fault();
 

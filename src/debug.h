@@ -1,17 +1,22 @@
 // The built-in debugger's entries that the rest of the system calls.
 #pragma once
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 
 // Non-zero while the debugger wants control; m68k_go then calls debugger_check.
-extern volatile std::sig_atomic_t debugger_on;
+extern std::atomic<int32_t> debugger_on;
 // Non-zero: take_exception reports every exception on the console.
 extern int32_t debugger_trace_exceptions;
 
 // Asks the debugger to take control at the next instruction. Async-signal-safe: the break
 // handler calls it.
 void debugger_activate();
+// The debugger's turn in the main loop. This build has no debugger: the first time it logs
+// so, and every time it ends the run as an acted-on quit request does.
 void debugger_check();
+// Says, once in a run, that this build has no debugger; a start in the debugger (-D) then
+// runs on without it.
+void debugger_report_absent();
 
 // The copper recording of the debugger's copper listing: while copper_recording is
 // non-zero the copper reports every executed MOVE, satisfied WAIT and evaluated SKIP, and the

@@ -179,7 +179,7 @@ static void run_machine()
         return;
     host_install_break();
     if (current_prefs.use_debugger && sdl_debugger_usable())
-        debugger_activate();
+        debugger_report_absent();
     if (sound_probe_ok && current_prefs.sound_output > 1) {
         if (!audio_init_host()) {
             log_message("Sound driver unavailable: Sound output disabled\n");

@@ -231,94 +231,113 @@ uint8_t *bad_translation(uint32_t addr)
     return rom_image != nullptr ? rom_image : fallback_block;
 }
 
-// ---- Chip, slow and motherboard RAM -----------------------------------------------------
+// ---- The RAM and ROM areas --------------------------------------------------------------
 
-static inline uint8_t *chip_at(uint32_t addr) { return chip_ram + (addr & chip_ram_mask); }
+// Every RAM and ROM bank is built over one description of its area: where the storage is,
+// the offset of a guest address in it, and how many bytes of it exist.
+template <class Area>
+struct area_access {
+    static uint8_t *at(uint32_t a) { return Area::base() + Area::offset(a); }
+    static uint32_t lget(uint32_t a) { return get_be32(at(a)); }
+    static uint32_t wget(uint32_t a) { return get_be16(at(a)); }
+    static uint32_t bget(uint32_t a) { return *at(a); }
+    static void lput(uint32_t a, uint32_t v) { put_be32(at(a), v); }
+    static void wput(uint32_t a, uint32_t v) { put_be16(at(a), v); }
+    static void bput(uint32_t a, uint32_t v) { *at(a) = static_cast<uint8_t>(v); }
+    static uint8_t *xlate(uint32_t a) { return at(a); }
+    static int check(uint32_t a, uint32_t size)
+    {
+        return static_cast<uint64_t>(Area::offset(a)) + size <= Area::size();
+    }
+};
 
-static uint32_t chip_lget(uint32_t a) { return get_be32(chip_at(a)); }
-static uint32_t chip_wget(uint32_t a) { return get_be16(chip_at(a)); }
-static uint32_t chip_bget(uint32_t a) { return *chip_at(a); }
-static void chip_lput(uint32_t a, uint32_t v) { put_be32(chip_at(a), v); }
-static void chip_wput(uint32_t a, uint32_t v) { put_be16(chip_at(a), v); }
-static void chip_bput(uint32_t a, uint32_t v) { *chip_at(a) = static_cast<uint8_t>(v); }
-static uint8_t *chip_xlate(uint32_t a) { return chip_at(a); }
-static int chip_check(uint32_t a, uint32_t size)
+// A bank whose reads, translation and check come from Read and whose writes from Write.
+template <class Read, class Write = Read>
+constexpr mem_bank area_bank()
 {
-    return static_cast<uint64_t>(a & chip_ram_mask) + size <= chip_ram_allocated;
+    return {Read::lget, Read::wget, Read::bget, Write::lput, Write::wput, Write::bput,
+            Read::xlate, Read::check, nullptr};
 }
 
-mem_bank chip_ram_bank = {chip_lget, chip_wget, chip_bget, chip_lput, chip_wput, chip_bput,
-                          chip_xlate, chip_check, nullptr};
+static void rom_illegal(const char *format, uint32_t addr)
+{
+    if (current_prefs.log_illegal_mem)
+        log_message(format, static_cast<unsigned long>(addr));
+}
+
+// Writes to a ROM area: Rom::store may take one (answering true); the rest are logged as
+// illegal with the message of their size.
+template <class Rom>
+struct rom_writes {
+    static void lput(uint32_t a, uint32_t v)
+    {
+        if (!Rom::store(a, v, 4))
+            rom_illegal(Rom::lput_message, a);
+    }
+    static void wput(uint32_t a, uint32_t v)
+    {
+        if (!Rom::store(a, v, 2))
+            rom_illegal(Rom::wput_message, a);
+    }
+    static void bput(uint32_t a, uint32_t v)
+    {
+        if (!Rom::store(a, v, 1))
+            rom_illegal(Rom::bput_message, a);
+    }
+};
+
+// ---- Chip, slow and motherboard RAM -----------------------------------------------------
+
+struct chip_area {
+    static uint8_t *base() { return chip_ram; }
+    static uint32_t offset(uint32_t a) { return a & chip_ram_mask; }
+    static uint32_t size() { return chip_ram_allocated; }
+};
+using chip_access = area_access<chip_area>;
+
+mem_bank chip_ram_bank = area_bank<chip_access>();
 
 // The same accesses after waiting for a free chip-bus slot.
 static void chip_bus_wait() { cpu_chip_read_wait(0, -1); }
-static uint32_t chip_ce_lget(uint32_t a) { chip_bus_wait(); return chip_lget(a); }
-static uint32_t chip_ce_wget(uint32_t a) { chip_bus_wait(); return chip_wget(a); }
-static uint32_t chip_ce_bget(uint32_t a) { chip_bus_wait(); return chip_bget(a); }
-static void chip_ce_lput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_lput(a, v); }
-static void chip_ce_wput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_wput(a, v); }
-static void chip_ce_bput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_bput(a, v); }
+struct chip_ce_access {
+    static uint32_t lget(uint32_t a) { chip_bus_wait(); return chip_access::lget(a); }
+    static uint32_t wget(uint32_t a) { chip_bus_wait(); return chip_access::wget(a); }
+    static uint32_t bget(uint32_t a) { chip_bus_wait(); return chip_access::bget(a); }
+    static void lput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_access::lput(a, v); }
+    static void wput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_access::wput(a, v); }
+    static void bput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_access::bput(a, v); }
+    static uint8_t *xlate(uint32_t a) { return chip_access::xlate(a); }
+    static int check(uint32_t a, uint32_t size) { return chip_access::check(a, size); }
+};
 
-mem_bank chip_ram_ce_bank = {chip_ce_lget, chip_ce_wget, chip_ce_bget, chip_ce_lput,
-                             chip_ce_wput, chip_ce_bput, chip_xlate, chip_check, nullptr};
+mem_bank chip_ram_ce_bank = area_bank<chip_ce_access>();
 
-static inline uint8_t *slow_at(uint32_t addr)
-{
-    return slow_ram + ((addr - (slow_ram_mask & 0xC00000)) & slow_ram_mask);
-}
+// Slow RAM sits at 0xC00000, motherboard RAM at 0x07000000 (counted from the part of the
+// base the mask covers).
+struct slow_area {
+    static uint8_t *base() { return slow_ram; }
+    static uint32_t offset(uint32_t a) { return (a - (slow_ram_mask & 0xC00000)) & slow_ram_mask; }
+    static uint32_t size() { return slow_ram_allocated; }
+};
 
-static uint32_t slow_lget(uint32_t a) { return get_be32(slow_at(a)); }
-static uint32_t slow_wget(uint32_t a) { return get_be16(slow_at(a)); }
-static uint32_t slow_bget(uint32_t a) { return *slow_at(a); }
-static void slow_lput(uint32_t a, uint32_t v) { put_be32(slow_at(a), v); }
-static void slow_wput(uint32_t a, uint32_t v) { put_be16(slow_at(a), v); }
-static void slow_bput(uint32_t a, uint32_t v) { *slow_at(a) = static_cast<uint8_t>(v); }
-static uint8_t *slow_xlate(uint32_t a) { return slow_at(a); }
-static int slow_check(uint32_t a, uint32_t size)
-{
-    uint32_t off = (a - (slow_ram_mask & 0xC00000)) & slow_ram_mask;
-    return static_cast<uint64_t>(off) + size <= slow_ram_allocated;
-}
+mem_bank slow_ram_bank = area_bank<area_access<slow_area>>();
 
-mem_bank slow_ram_bank = {slow_lget, slow_wget, slow_bget, slow_lput, slow_wput, slow_bput,
-                          slow_xlate, slow_check, nullptr};
+struct board_area {
+    static uint8_t *base() { return board_ram; }
+    static uint32_t offset(uint32_t a) { return (a - (board_ram_mask & 0x07000000)) & board_ram_mask; }
+    static uint32_t size() { return board_ram_allocated; }
+};
 
-static inline uint8_t *board_at(uint32_t addr)
-{
-    return board_ram + ((addr - (board_ram_mask & 0x07000000)) & board_ram_mask);
-}
-
-static uint32_t board_lget(uint32_t a) { return get_be32(board_at(a)); }
-static uint32_t board_wget(uint32_t a) { return get_be16(board_at(a)); }
-static uint32_t board_bget(uint32_t a) { return *board_at(a); }
-static void board_lput(uint32_t a, uint32_t v) { put_be32(board_at(a), v); }
-static void board_wput(uint32_t a, uint32_t v) { put_be16(board_at(a), v); }
-static void board_bput(uint32_t a, uint32_t v) { *board_at(a) = static_cast<uint8_t>(v); }
-static uint8_t *board_xlate(uint32_t a) { return board_at(a); }
-static int board_check(uint32_t a, uint32_t size)
-{
-    uint32_t off = (a - (board_ram_mask & 0x07000000)) & board_ram_mask;
-    return static_cast<uint64_t>(off) + size <= board_ram_allocated;
-}
-
-mem_bank board_ram_bank = {board_lget, board_wget, board_bget, board_lput, board_wput,
-                           board_bput, board_xlate, board_check, nullptr};
+mem_bank board_ram_bank = area_bank<area_access<board_area>>();
 
 // ---- Kickstart ROM ----------------------------------------------------------------------
 
-static inline uint32_t rom_offset(uint32_t addr)
-{
-    return (addr - (rom_mask & 0xF80000)) & rom_mask;
-}
-
-static uint32_t rom_lget(uint32_t a) { return get_be32(rom_image + rom_offset(a)); }
-static uint32_t rom_wget(uint32_t a) { return get_be16(rom_image + rom_offset(a)); }
-static uint32_t rom_bget(uint32_t a) { return rom_image[rom_offset(a)]; }
-static uint8_t *rom_xlate(uint32_t a) { return rom_image + rom_offset(a); }
-static int rom_check(uint32_t a, uint32_t size)
-{
-    return static_cast<uint64_t>(rom_offset(a)) + size <= rom_size;
-}
+struct rom_area {
+    static uint8_t *base() { return rom_image; }
+    static uint32_t offset(uint32_t a) { return (a - (rom_mask & 0xF80000)) & rom_mask; }
+    static uint32_t size() { return rom_size; }
+};
+using rom_access = area_access<rom_area>;
 
 // The A1000 write-once memory. While the mode is on, the boot ROM answers reads and the
 // guest writes its Kickstart to 0xFC0000-0xFFFFFF, which lands in the upper 256 KB of the
@@ -346,59 +365,34 @@ static bool write_once_store(uint32_t addr, uint32_t value, int bytes)
     return true;
 }
 
-static void rom_illegal(const char *format, uint32_t addr)
-{
-    if (current_prefs.log_illegal_mem)
-        log_message(format, static_cast<unsigned long>(addr));
-}
+struct kickstart_rom {
+    static bool store(uint32_t a, uint32_t v, int bytes) { return write_once_store(a, v, bytes); }
+    static constexpr const char *lput_message = "Illegal kickmem lput at %08lx\n";
+    static constexpr const char *wput_message = "Illegal kickmem wput at %08lx\n";
+    static constexpr const char *bput_message = "Illegal kickmem bput at %08lx\n";
+};
 
-static void rom_lput(uint32_t a, uint32_t v)
-{
-    if (!write_once_store(a, v, 4))
-        rom_illegal("Illegal kickmem lput at %08lx\n", a);
-}
-
-static void rom_wput(uint32_t a, uint32_t v)
-{
-    if (!write_once_store(a, v, 2))
-        rom_illegal("Illegal kickmem wput at %08lx\n", a);
-}
-
-static void rom_bput(uint32_t a, uint32_t v)
-{
-    if (!write_once_store(a, v, 1))
-        rom_illegal("Illegal kickmem bput at %08lx\n", a);
-}
-
-mem_bank rom_bank = {rom_lget, rom_wget, rom_bget, rom_lput, rom_wput, rom_bput,
-                     rom_xlate, rom_check, nullptr};
+mem_bank rom_bank = area_bank<rom_access, rom_writes<kickstart_rom>>();
 
 // The same storage, writable (the "maprom" view).
-static void romw_lput(uint32_t a, uint32_t v) { put_be32(rom_image + rom_offset(a), v); }
-static void romw_wput(uint32_t a, uint32_t v) { put_be16(rom_image + rom_offset(a), v); }
-static void romw_bput(uint32_t a, uint32_t v) { rom_image[rom_offset(a)] = static_cast<uint8_t>(v); }
-
-mem_bank rom_writable_bank = {rom_lget, rom_wget, rom_bget, romw_lput, romw_wput, romw_bput,
-                              rom_xlate, rom_check, nullptr};
+mem_bank rom_writable_bank = area_bank<rom_access>();
 
 // ---- Extended ROM -----------------------------------------------------------------------
 
-static inline uint8_t *ext_at(uint32_t addr) { return ext_rom_image + (addr & ext_rom_mask); }
+struct ext_rom_area {
+    static uint8_t *base() { return ext_rom_image; }
+    static uint32_t offset(uint32_t a) { return a & ext_rom_mask; }
+    static uint32_t size() { return ext_rom_size; }
+};
 
-static uint32_t ext_lget(uint32_t a) { return get_be32(ext_at(a)); }
-static uint32_t ext_wget(uint32_t a) { return get_be16(ext_at(a)); }
-static uint32_t ext_bget(uint32_t a) { return *ext_at(a); }
-static void ext_lput(uint32_t a, uint32_t) { rom_illegal("Illegal extendedkickmem lput at %08lx\n", a); }
-static void ext_wput(uint32_t a, uint32_t) { rom_illegal("Illegal extendedkickmem wput at %08lx\n", a); }
-static void ext_bput(uint32_t a, uint32_t) { rom_illegal("Illegal extendedkickmem bput at %08lx\n", a); }
-static uint8_t *ext_xlate(uint32_t a) { return ext_at(a); }
-static int ext_check(uint32_t a, uint32_t size)
-{
-    return static_cast<uint64_t>(a & ext_rom_mask) + size <= ext_rom_size;
-}
+struct extended_rom {
+    static bool store(uint32_t, uint32_t, int) { return false; }
+    static constexpr const char *lput_message = "Illegal extendedkickmem lput at %08lx\n";
+    static constexpr const char *wput_message = "Illegal extendedkickmem wput at %08lx\n";
+    static constexpr const char *bput_message = "Illegal extendedkickmem bput at %08lx\n";
+};
 
-mem_bank ext_rom_bank = {ext_lget, ext_wget, ext_bget, ext_lput, ext_wput, ext_bput,
-                         ext_xlate, ext_check, nullptr};
+mem_bank ext_rom_bank = area_bank<area_access<ext_rom_area>, rom_writes<extended_rom>>();
 
 // ---- The memory map ---------------------------------------------------------------------
 

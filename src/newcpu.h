@@ -1,5 +1,6 @@
 // The CPU register record and the core's CPU entries.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "byteorder.h"
@@ -66,6 +67,12 @@ constexpr uint32_t SPCFLAG_TRACE = 0x40;
 constexpr uint32_t SPCFLAG_DOTRACE = 0x80;
 constexpr uint32_t SPCFLAG_BLTNASTY = 0x200;
 constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
+
+// special_flags bits asked for from outside the emulation thread's own read-modify-writes
+// (the break handler runs in signal context, maybe on another thread). The run loops fold
+// them into special_flags before they handle the flags, so no bit is lost to a concurrent
+// plain update of special_flags.
+extern std::atomic<uint32_t> special_flag_requests;
 
 using cpuop_func = uint32_t (*)(uint32_t opcode, cpu_regs *r);
 

@@ -346,7 +346,7 @@ const mnemonic_entry mnemonic_names[] = {
     {M_BFCLR, "BFCLR"}, {M_BFFFO, "BFFFO"}, {M_BFSET, "BFSET"}, {M_BFINS, "BFINS"},
     {M_PACK, "PACK"}, {M_UNPK, "UNPK"}, {M_TAS, "TAS"}, {M_BKPT, "BKPT"}, {M_CALLM, "CALLM"},
     {M_RTM, "RTM"}, {M_TRAPCC, "TRAPcc"}, {M_MOVES, "MOVES"}, {M_FPP, "FPP"}, {M_FDBCC, "FDBcc"},
-    {M_FSCC, "FScc"}, {M_FTRAPCC, "FTRAPcc"}, {M_FBCC, "FBcc"}, {M_FBCC, "FBcc"},
+    {M_FSCC, "FScc"}, {M_FTRAPCC, "FTRAPcc"}, {M_FBCC, "FBcc"},
     {M_FSAVE, "FSAVE"}, {M_FRESTORE, "FRESTORE"}, {M_CINVL, "CINVL"}, {M_CINVP, "CINVP"},
     {M_CINVA, "CINVA"}, {M_CPUSHL, "CPUSHL"}, {M_CPUSHP, "CPUSHP"}, {M_CPUSHA, "CPUSHA"},
     {M_MOVE16, "MOVE16"}, {M_MMUOP, "MMUOP"}, {M_ILLEGAL, ""}};

@@ -1,6 +1,8 @@
 // What the FPU instruction tests share: a machine with every register cleared and the
 // command words of the general group.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 #include "fpu.h"
@@ -10,6 +12,9 @@
 namespace fpu_test {
 
 using namespace handler_test;
+
+// Where the tests keep their operands.
+constexpr uint32_t DATA = 0x6000;
 
 // A machine of the given cpu_type with every integer and FPU register cleared; A7 is the
 // stack of the mode that sr selects.
@@ -26,6 +31,29 @@ inline void fpu_machine(int cpu, uint32_t sr = 0x2700)
 
 // The PC stacked by the exception just taken (every 68020 frame has it at A7 + 2).
 inline uint32_t stacked_pc() { return get_long(areg(&regs, 7) + 2); }
+
+// An unsupported FPU command raises the line-F exception and changes nothing: these values
+// are set before it (in supervisor mode) and checked after it.
+inline void set_line_f_witnesses(uint32_t d0)
+{
+    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+    areg(&regs, 0) = DATA;
+    dreg(&regs, 0) = d0;
+    regs.fp_regs[0] = 2;
+    regs.fpu_last_result = 3;
+}
+
+// The line-F exception (vector 11) was taken with the frame's PC at the instruction, and what
+// set_line_f_witnesses set is unchanged.
+inline void expect_line_f_and_nothing_changed(uint32_t d0)
+{
+    EXPECT_EQ(guest_pc(&regs), handler_of(11));
+    EXPECT_EQ(stacked_pc(), CODE);
+    EXPECT_EQ(areg(&regs, 0), DATA);
+    EXPECT_EQ(dreg(&regs, 0), d0);
+    EXPECT_EQ(regs.fp_regs[0], 2.0);
+    EXPECT_EQ(regs.fpu_last_result, 3.0);
+}
 
 // Opcode of the general group with an effective address.
 inline uint16_t fpp(int mode, int reg) { return static_cast<uint16_t>(0xF200 | (mode << 3) | reg); }

@@ -2,6 +2,8 @@
 // flat test RAM: loading, the disassembly's symbols and mnemonics, and a bounded run that
 // ends at workload_done or at the first exception.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -156,6 +158,59 @@ inline std::string describe(const run_result &r, const disassembly &d)
         s << "no end within " << std::dec << INSTRUCTION_LIMIT << " instructions, pc 0x" << std::hex
           << guest_pc(&regs);
     return s.str();
+}
+
+// The disassembly of workload image name (guest/<name>.dis), read once.
+inline const disassembly &workload_disassembly(const std::string &name)
+{
+    static std::map<std::string, disassembly> read;
+    auto found = read.find(name);
+    if (found == read.end())
+        found = read.emplace(name, read_disassembly(guest_file(name + ".dis"))).first;
+    return found->second;
+}
+
+// An instruction form an image must hold: a description and a pattern for its text.
+struct wanted {
+    const char *what;
+    const char *pattern;
+};
+
+template <size_t N>
+inline void expect_instructions(const std::string &name, const wanted (&cases)[N])
+{
+    const disassembly &d = workload_disassembly(name);
+    ASSERT_FALSE(d.lines.empty()) << guest_file(name + ".dis");
+    for (const wanted &c : cases)
+        EXPECT_FALSE(matching(d, c.pattern).empty()) << "no " << c.what << " (" << c.pattern << ")";
+}
+
+// The image starts at ORIGIN with _start, has workload_done, and ends (with room for its
+// zeroed data) below the output.
+inline void expect_layout(const std::string &name)
+{
+    const disassembly &d = workload_disassembly(name);
+    ASSERT_EQ(d.symbols.count("_start"), 1u);
+    EXPECT_EQ(d.symbols.at("_start"), ORIGIN);
+    EXPECT_EQ(d.symbols.count("workload_done"), 1u);
+    std::vector<uint8_t> image = read_file(guest_file(name + ".bin"));
+    ASSERT_FALSE(image.empty());
+    EXPECT_LT(ORIGIN + image.size() + 0x1000, OUTPUT);
+}
+
+// Runs image name on cpu_type's table to workload_done; answers false (with the failure
+// reported) when it does not get there or leaves the stack unbalanced.
+inline bool run_workload(const std::string &name, int cpu_type)
+{
+    const disassembly &d = workload_disassembly(name);
+    std::vector<uint8_t> image = read_file(guest_file(name + ".bin"));
+    EXPECT_FALSE(image.empty());
+    if (image.empty() || d.symbols.count("workload_done") == 0)
+        return false;
+    run_result r = run_image(image, cpu_type, d.symbols.at("workload_done"));
+    EXPECT_TRUE(r.finished) << describe(r, d);
+    EXPECT_EQ(areg(&regs, 7), STACK);
+    return r.finished;
 }
 
 } // namespace guest_workload

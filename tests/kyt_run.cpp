@@ -1,77 +1,147 @@
 #include "kyt_run.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-static std::string shell_quote(const std::string &s)
-{
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-}
+extern char **environ;
 
-KytRun run_kyt(const std::vector<std::string> &args, const named_texts &files,
-               const named_texts &links, unsigned watchdog_seconds)
+KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &files,
+                       const KytFiles &links, unsigned watchdog_seconds)
 {
     char dir[] = "/tmp/orvo-run-XXXXXX";
-    if (mkdtemp(dir) == nullptr)
-        return {-1, "mkdtemp failed", 0};
+    if (mkdtemp(dir) == nullptr) {
+        log_ = "mkdtemp failed";
+        return;
+    }
+    dir_ = dir;
     for (const auto &f : files) {
-        std::ofstream out(std::string(dir) + "/" + f.first, std::ios::binary);
+        std::ofstream out(dir_ + "/" + f.first, std::ios::binary);
         out << f.second;
     }
-    for (const auto &l : links)
-        if (symlink(l.second.c_str(), (std::string(dir) + "/" + l.first).c_str()) != 0)
-            return {-1, "symlink failed: " + l.first, 0};
+    for (const auto &l : links) {
+        if (symlink(l.second.c_str(), (dir_ + "/" + l.first).c_str()) != 0) {
+            log_ = "symlink failed: " + l.first;
+            return;
+        }
+    }
+    // Everything the child needs is made before the fork: after it, only exec-safe calls.
     std::string program = std::string(ORVO_BINARY_DIR) + "/kyt";
-    std::string log_path = std::string(dir) + "/log.txt";
-    std::vector<char *> argv;
-    argv.push_back(program.data());
-    std::vector<std::string> words = args;
-    for (std::string &w : words)
-        argv.push_back(w.data());
+    std::vector<std::string> env_strings = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (char **e = environ; *e != nullptr; e++)
+        if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
+            env_strings.push_back(*e);
+    std::vector<char *> argv = {program.data()};
+    std::vector<std::string> arg_copies = args;
+    for (std::string &a : arg_copies)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char *> envp;
+    for (std::string &e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open("/dev/null", O_WRONLY);
-        int err = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir) != 0)
-            _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        log_ = "pipe failed";
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        int null_fd = open("/dev/null", O_RDWR);
+        if (chdir(dir_.c_str()) != 0 || null_fd < 0)
+            _exit(127);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(fds[1], 2);
         alarm(watchdog_seconds);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    KytRun r{-1, "", 0};
+    close(fds[1]);
+    log_fd_ = fds[0];
+    if (pid_ < 0)
+        log_ = "fork failed";
+}
+
+KytProcess::~KytProcess()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (log_fd_ >= 0)
+        close(log_fd_);
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+bool KytProcess::read_more()
+{
+    if (log_fd_ < 0)
+        return false;
+    char buf[4096];
+    ssize_t n;
+    do
+        n = read(log_fd_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        close(log_fd_);
+        log_fd_ = -1;
+        return false;
+    }
+    log_.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+bool KytProcess::wait_for_log(const std::string &text)
+{
+    while (log_.find(text) == std::string::npos)
+        if (!read_more())
+            return log_.find(text) != std::string::npos;
+    return true;
+}
+
+void KytProcess::send_signal(int sig)
+{
+    if (pid_ > 0)
+        kill(pid_, sig);
+}
+
+int KytProcess::wait()
+{
+    while (read_more()) {
+    }
+    if (pid_ <= 0)
+        return -1;
     int status = 0;
     struct rusage usage {};
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.peak_rss_kb = usage.ru_maxrss;
-    }
-    std::ifstream in(log_path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.log = ss.str();
+    pid_t got;
+    do
+        got = wait4(pid_, &status, 0, &usage);
+    while (got < 0 && errno == EINTR);
+    pid_ = -1;
+    if (got <= 0)
+        return -1;
+    peak_rss_kb_ = usage.ru_maxrss;
     if (WIFSIGNALED(status))
-        r.log += "\n(kyt ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
-    std::system(("rm -rf " + shell_quote(dir)).c_str());
-    return r;
+        log_ += "\n(kyt ended by signal " + std::to_string(WTERMSIG(status)) + ")\n";
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+KytRun run_kyt(const std::vector<std::string> &args, const KytFiles &files,
+               const KytFiles &links, unsigned watchdog_seconds)
+{
+    KytProcess p(args, files, links, watchdog_seconds);
+    int code = p.wait();
+    return {code, p.log(), p.peak_rss_kb()};
 }

@@ -1,8 +1,12 @@
 // Runs the built kyt program in a directory of its own, headless, and collects its log.
 #pragma once
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
+
+// (name, contents) of a file, or (name, target) of a symbolic link, in the run directory.
+using KytFiles = std::vector<std::pair<std::string, std::string>>;
 
 struct KytRun {
     int exit_code;          // -1 when kyt did not exit by itself (a signal or the watchdog)
@@ -10,11 +14,37 @@ struct KytRun {
     long peak_rss_kb;       // the largest resident size kyt reached
 };
 
-using named_texts = std::vector<std::pair<std::string, std::string>>;
+// A running kyt: started in a fresh temporary directory holding the given files and links,
+// with SDL's dummy drivers, no input, and its standard error (the log) read through a pipe.
+// A run that has not ended after the watchdog's seconds is killed, so that a kyt that blocks
+// fails its test instead of holding up the suite.
+class KytProcess {
+public:
+    KytProcess(const std::vector<std::string> &args, const KytFiles &files = {},
+               const KytFiles &links = {}, unsigned watchdog_seconds = 120);
+    ~KytProcess();
+    KytProcess(const KytProcess &) = delete;
+    KytProcess &operator=(const KytProcess &) = delete;
 
-// Makes a fresh temporary directory, writes the given files (name, contents) and symbolic
-// links (name, target) into it and runs kyt there. A run that has not ended after the
-// watchdog's seconds is killed, so that a kyt that blocks fails its test instead of
-// holding up the suite.
-KytRun run_kyt(const std::vector<std::string> &args, const named_texts &files = {},
-               const named_texts &links = {}, unsigned watchdog_seconds = 120);
+    // Reads the log until it holds text; answers false when kyt closed its log (ended) first.
+    bool wait_for_log(const std::string &text);
+    void send_signal(int sig);
+    // Reads the rest of the log and waits for the end; answers the exit code, -1 when kyt
+    // was ended by a signal (the log then says which).
+    int wait();
+    const std::string &log() const { return log_; }
+    bool started() const { return pid_ > 0; }
+    long peak_rss_kb() const { return peak_rss_kb_; }
+
+private:
+    bool read_more();
+    std::string dir_;
+    pid_t pid_ = -1;
+    int log_fd_ = -1;
+    std::string log_;
+    long peak_rss_kb_ = 0;
+};
+
+// Runs kyt to its end.
+KytRun run_kyt(const std::vector<std::string> &args, const KytFiles &files = {},
+               const KytFiles &links = {}, unsigned watchdog_seconds = 120);

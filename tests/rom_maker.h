@@ -38,6 +38,13 @@ inline uint32_t test_rom_sum(const bytes &b)
     return static_cast<uint32_t>(sum);
 }
 
+// Stores the checksum at size - 0x18 of an image of 256 KB or more, so that it sums correctly.
+inline void set_rom_sum(bytes &b)
+{
+    set_be32(b, b.size() - 0x18, 0);
+    set_be32(b, b.size() - 0x18, ~test_rom_sum(b));
+}
+
 // A Kickstart-like image of the given size with version.revision at offset 12; images of
 // 256 KB and more carry a correct checksum at size - 0x18.
 inline bytes make_rom(size_t size, uint32_t seed, uint16_t version = 40, uint16_t revision = 63)
@@ -53,10 +60,8 @@ inline bytes make_rom(size_t size, uint32_t seed, uint16_t version = 40, uint16_
     set_be32(b, 0, 0x11144EF9);
     set_be32(b, 4, 0x00F800D2);
     set_be32(b, 12, (uint32_t{version} << 16) | revision);
-    if (size >= 262144) {
-        set_be32(b, size - 0x18, 0);
-        set_be32(b, size - 0x18, ~test_rom_sum(b));
-    }
+    if (size >= 262144)
+        set_rom_sum(b);
     return b;
 }
 

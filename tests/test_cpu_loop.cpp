@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include "rom_maker.h"
 
 #include <string>
@@ -338,31 +340,102 @@ TEST(RunLoop, PrefetchLoopsTakeTheirOpcodes)
     EXPECT_EQ(cycle_clock, 3u * 1234u + 8u);
 }
 
-TEST(MainLoop, BreakReturnsToTheMainLoopAndTheDebuggerIsAbsent)
+// The break key asks for the debugger. This build has none: the request ends the run the way
+// an acted-on quit does, and says why the first time only.
+TEST(MainLoop, BreakRequestWithoutDebuggerEndsTheRun)
 {
-    prepare();
-    load_program({OP_NOP, OP_NOP, OP_QUIT});
-    handler_table[OP_NOP] = [](uint32_t, cpu_regs *r) -> uint32_t {
-        r->pc_host += 2;
-        if (guest_pc(r) == 0x1002)
-            debugger_activate();
-        return 4;
-    };
     LogCapture log;
-    m68k_go(1);
-    EXPECT_EQ(static_cast<int>(debugger_on), 0);
-    EXPECT_EQ(guest_pc(&regs), 0x1006u);
+    for (int run = 0; run < 2; run++) {
+        prepare();
+        load_program({OP_NOP, OP_NOP, OP_QUIT});
+        handler_table[OP_NOP] = [](uint32_t, cpu_regs *r) -> uint32_t {
+            r->pc_host += 2;
+            if (guest_pc(r) == 0x1002)
+                debugger_activate();
+            return 4;
+        };
+        m68k_go(1);
+        EXPECT_EQ(guest_pc(&regs), 0x1002u) << "ran on after the break";
+        EXPECT_EQ(quit_state, 1);
+        EXPECT_EQ(cpu_loop_depth, 0u);
+        EXPECT_EQ(static_cast<int>(debugger_on), 0);
+        EXPECT_EQ(special_flag_requests.load(), 0u);
+        EXPECT_EQ(unexpected_count, 0);
+    }
     std::string text = log.text();
-    EXPECT_NE(text.find("The built-in debugger is not part of this build.\n"), std::string::npos);
-    EXPECT_EQ(unexpected_count, 0);
+    const std::string message = "The built-in debugger is not part of this build.\n";
+    size_t first = text.find(message);
+    EXPECT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find(message, first + 1), std::string::npos) << "logged twice: " << text;
+    quit_state = 0;
 }
 
-TEST(MainLoop, DebuggerActivateSetsTheBreakFlag)
+TEST(MainLoop, DebuggerActivateRequestsTheBreak)
 {
     prepare();
     debugger_activate();
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK);
+    // Handed over through the request word, never by a write to special_flags itself.
+    EXPECT_EQ(special_flag_requests.load(), SPCFLAG_BRK);
+    EXPECT_EQ(regs.special_flags, 0u);
     EXPECT_NE(static_cast<int>(debugger_on), 0);
+    // The run loop takes it at the next instruction.
+    load_program({OP_NOP, OP_NOP});
+    run_loop_fast();
+    EXPECT_EQ(guest_pc(&regs), 0x1002u);
+    EXPECT_EQ(special_flag_requests.load(), 0u);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
+    EXPECT_EQ(unexpected_count, 0);
+    debugger_on = 0;
+}
+
+// While the loop sets and clears the interrupt bit of special_flags with plain updates after
+// every instruction, another thread asks for a break over and over, the way the break handler
+// does. Every request must end the run loop, and at the instruction after the one that saw it.
+std::atomic<uint32_t> requests_made;
+uint32_t requests_seen;
+bool request_seen_before;
+int late_breaks;
+
+uint32_t op_set_int(uint32_t, cpu_regs *r)
+{
+    // The PC stays: the loop runs this one instruction until the break.
+    r->special_flags |= SPCFLAG_INT;
+    if (requests_made.load() == requests_seen + 1) {
+        if (request_seen_before) {
+            late_breaks++;
+            r->special_flags |= SPCFLAG_BRK;
+        }
+        request_seen_before = true;
+    }
+    return 4;
+}
+
+TEST(RunLoop, BreakRequestIsNeverLostToAConcurrentFlagUpdate)
+{
+    constexpr uint32_t rounds = 20000;
+    prepare();
+    load_program({OP_NOP});
+    handler_table[OP_NOP] = op_set_int;
+    request_level(-1);   // the interrupt pass clears the bit again
+    requests_made = 0;
+    std::atomic<uint32_t> armed{0};
+    std::thread requester([&] {
+        for (uint32_t i = 1; i <= rounds; i++) {
+            while (armed.load() != i)
+                std::this_thread::yield();
+            debugger_activate();
+            requests_made.store(i);
+        }
+    });
+    for (requests_seen = 0; requests_seen < rounds; requests_seen++) {
+        request_seen_before = false;
+        armed.store(requests_seen + 1);
+        run_loop_fast();
+    }
+    requester.join();
+    EXPECT_EQ(late_breaks, 0) << "requests not taken at the next instruction";
+    EXPECT_EQ(special_flag_requests.load(), 0u);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
     debugger_on = 0;
 }
 
@@ -376,8 +449,7 @@ TEST(MainLoop, HardResetClearsChipRam)
     set_be32(rom, 4, 0x00F80010);
     rom[0x10] = OP_QUIT >> 8;
     rom[0x11] = OP_QUIT & 0xFF;
-    set_be32(rom, rom.size() - 0x18, 0);
-    set_be32(rom, rom.size() - 0x18, ~test_rom_sum(rom));
+    set_rom_sum(rom);
     std::string path = dir.file("kick.rom");
     write_plain(path, rom);
     for (int32_t q : {3, 2}) {

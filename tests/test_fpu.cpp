@@ -26,8 +26,6 @@ namespace {
 
 using namespace fpu_test;
 
-constexpr uint32_t DATA = 0x6000;
-
 const double inf = std::numeric_limits<double>::infinity();
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
 
@@ -855,11 +853,7 @@ TEST(FpuGeneral, UnsupportedFormsAreIllegalAndChangeNothing)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 0) = DATA;
-        dreg(&regs, 0) = 0x11;
-        regs.fp_regs[0] = 2;
-        regs.fpu_last_result = 3;
+        set_line_f_witnesses(0x11);
         code({c.opcode, c.ext, 0x0000, 0x0000});
         {
             LogCapture quiet;
@@ -868,12 +862,7 @@ TEST(FpuGeneral, UnsupportedFormsAreIllegalAndChangeNothing)
             fpu_general(c.opcode, &regs, c.ext);
         }
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode << " " << c.ext);
-        EXPECT_EQ(guest_pc(&regs), handler_of(11));
-        EXPECT_EQ(stacked_pc(), CODE);
-        EXPECT_EQ(areg(&regs, 0), DATA);
-        EXPECT_EQ(dreg(&regs, 0), 0x11u);
-        EXPECT_EQ(regs.fp_regs[0], 2.0);
-        EXPECT_EQ(regs.fpu_last_result, 3.0);
+        expect_line_f_and_nothing_changed(0x11);
     }
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 using namespace fpu_test;
 
-constexpr uint32_t DATA = 0x6000;
 constexpr uint32_t FAR = 0x7040;   // where most operands of the address table land
 
 const double nan_value = std::numeric_limits<double>::quiet_NaN();
@@ -892,19 +891,10 @@ TEST(FpuGeneral, UnsupportedFormsWithOperandWordsReturnToTheOpcode)
     fpu_machine(3);
     for (const words &w : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << w[0] << " " << w[1]);
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 0) = DATA;
-        dreg(&regs, 0) = 0x40000000;
-        regs.fp_regs[0] = 2;
-        regs.fpu_last_result = 3;
+        set_line_f_witnesses(0x40000000);
         ASSERT_TRUE(has_handler(w[0]));
         EXPECT_EQ(run(w), 8u);
-        EXPECT_TRUE(raised(11));
-        EXPECT_EQ(stacked_pc(), CODE);
-        EXPECT_EQ(areg(&regs, 0), DATA);
-        EXPECT_EQ(dreg(&regs, 0), 0x40000000u);
-        EXPECT_EQ(regs.fp_regs[0], 2.0);
-        EXPECT_EQ(regs.fpu_last_result, 3.0);
+        expect_line_f_and_nothing_changed(0x40000000);
     }
 }
 

@@ -16,20 +16,10 @@ namespace {
 
 using namespace guest_workload;
 
-const disassembly &fp_dis()
-{
-    static const disassembly d = read_disassembly(guest_file("workload_fp.dis"));
-    return d;
-}
-
-struct wanted {
-    const char *what;
-    const char *pattern;
-};
+const char *const image = "workload_fp";
 
 TEST(WorkloadFpImage, HoldsTheFpuInstructionsItExercises)
 {
-    ASSERT_FALSE(fp_dis().lines.empty()) << guest_file("workload_fp.dis");
     const wanted cases[] = {
         {"an add", "^fadd[a-z] "},         {"a subtract", "^fsub[a-z] "},
         {"a multiply", "^fmul[a-z] "},     {"a divide", "^fdiv[a-z] "},
@@ -38,18 +28,12 @@ TEST(WorkloadFpImage, HoldsTheFpuInstructionsItExercises)
         {"a truncation", "^fintrz[a-z] "}, {"a move of a long integer", "^fmovel "},
         {"a move of a double", "^fmoved "},
     };
-    for (const wanted &c : cases)
-        EXPECT_FALSE(matching(fp_dis(), c.pattern).empty()) << "no " << c.what << " (" << c.pattern << ")";
+    expect_instructions(image, cases);
 }
 
 TEST(WorkloadFpImage, StartsAtTheOriginAndEndsBelowTheOutput)
 {
-    ASSERT_EQ(fp_dis().symbols.count("_start"), 1u);
-    EXPECT_EQ(fp_dis().symbols.at("_start"), ORIGIN);
-    EXPECT_EQ(fp_dis().symbols.count("workload_done"), 1u);
-    std::vector<uint8_t> image = read_file(guest_file("workload_fp.bin"));
-    ASSERT_FALSE(image.empty());
-    EXPECT_LT(ORIGIN + image.size() + 0x1000, OUTPUT);
+    expect_layout(image);
 }
 
 class WorkloadFpRun : public testing::TestWithParam<int> {};
@@ -58,12 +42,7 @@ TEST_P(WorkloadFpRun, EndsAndWritesTheHostDoubles)
 {
     uint64_t want[WORKLOAD_FP_WORDS];
     host_reference::workload_run(want);
-
-    std::vector<uint8_t> image = read_file(guest_file("workload_fp.bin"));
-    ASSERT_FALSE(image.empty());
-    run_result r = run_image(image, GetParam(), fp_dis().symbols.at("workload_done"));
-    ASSERT_TRUE(r.finished) << describe(r, fp_dis());
-    EXPECT_EQ(areg(&regs, 7), STACK);
+    ASSERT_TRUE(run_workload(image, GetParam()));
     for (int i = 0; i < WORKLOAD_FP_WORDS; i++) {
         uint32_t a = OUTPUT + 8 * static_cast<uint32_t>(i);
         uint64_t got = (uint64_t{ram_long(a)} << 32) | ram_long(a + 4);

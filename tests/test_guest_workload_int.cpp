@@ -16,20 +16,10 @@ namespace {
 
 using namespace guest_workload;
 
-const disassembly &int_dis()
-{
-    static const disassembly d = read_disassembly(guest_file("workload_int.dis"));
-    return d;
-}
-
-struct wanted {
-    const char *what;
-    const char *pattern;
-};
+const char *const image = "workload_int";
 
 TEST(WorkloadIntImage, HoldsTheInstructionsItExercises)
 {
-    ASSERT_FALSE(int_dis().lines.empty()) << guest_file("workload_int.dis");
     const wanted cases[] = {
         {"a bit-field extract", "^bfext[su] "},
         {"a bit-field insert", "^bfins "},
@@ -44,33 +34,22 @@ TEST(WorkloadIntImage, HoldsTheInstructionsItExercises)
         {"an index scaled by 4", ":l:4\\)"},
         {"a base-suppressed (table-address) index", "^[a-z]+ @\\("},
     };
-    for (const wanted &c : cases)
-        EXPECT_FALSE(matching(int_dis(), c.pattern).empty()) << "no " << c.what << " (" << c.pattern << ")";
+    expect_instructions(image, cases);
     // Soft float: not one coprocessor instruction.
-    EXPECT_TRUE(matching(int_dis(), "^f[a-z]+ ").empty()) << matching(int_dis(), "^f[a-z]+ ")[0].text;
+    std::vector<dis_line> fpu = matching(workload_disassembly(image), "^f[a-z]+ ");
+    EXPECT_TRUE(fpu.empty()) << fpu[0].text;
 }
 
 TEST(WorkloadIntImage, StartsAtTheOriginAndEndsBelowTheOutput)
 {
-    ASSERT_EQ(int_dis().symbols.count("_start"), 1u);
-    EXPECT_EQ(int_dis().symbols.at("_start"), ORIGIN);
-    EXPECT_EQ(int_dis().symbols.count("workload_done"), 1u);
-    std::vector<uint8_t> image = read_file(guest_file("workload_int.bin"));
-    ASSERT_FALSE(image.empty());
-    // The zeroed data follows the image; the stack grows down from above the output.
-    EXPECT_LT(ORIGIN + image.size() + 0x1000, OUTPUT);
+    expect_layout(image);
 }
 
 class WorkloadIntRun : public testing::TestWithParam<int> {};
 
 TEST_P(WorkloadIntRun, EndsAndWritesTheHostReference)
 {
-    std::vector<uint8_t> image = read_file(guest_file("workload_int.bin"));
-    ASSERT_FALSE(image.empty());
-    run_result r = run_image(image, GetParam(), int_dis().symbols.at("workload_done"));
-    ASSERT_TRUE(r.finished) << describe(r, int_dis());
-    EXPECT_EQ(areg(&regs, 7), STACK);
-
+    ASSERT_TRUE(run_workload(image, GetParam()));
     uint32_t want[WORKLOAD_INT_WORDS];
     host_reference::workload_run(want);
     for (int i = 0; i < WORKLOAD_INT_WORDS; i++)

@@ -85,8 +85,8 @@ TEST_F(Decoder, MnemonicNames)
         ids.insert(mnemonic_names[n].id);
         n++;
     }
-    EXPECT_EQ(n, 120);
-    EXPECT_EQ(ids.size(), 119u);   // FBcc is listed twice
+    EXPECT_EQ(n, 119);
+    EXPECT_EQ(ids.size(), 119u);   // every id once
     EXPECT_STREQ(mnemonic_text(0), "ILLEGAL");
     EXPECT_STREQ(mnemonic_text(43), "NOP");
     EXPECT_STREQ(mnemonic_text(118), "MMUOP");

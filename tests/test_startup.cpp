@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "kyt_run.h"
@@ -165,7 +169,7 @@ TEST(Startup, DevicesAndFifosAsInputFilesEndWithAMessage)
     };
     for (const auto &c : cases) {
         for (const std::string &src : {std::string("/dev/zero"), fifo}) {
-            named_texts links;
+            KytFiles links;
             if (c.as_kytrc)
                 links.push_back({".kytrc", src});
             KytRun r = run_kyt(c.args(src), {}, links, 20);
@@ -215,4 +219,96 @@ TEST(Startup, AnOverlongOptionsLineLoadsNothingItNames)
               std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("evil.rom"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("Failed to load Kickstart image 'kick.rom'\n"), std::string::npos) << r.log;
+}
+
+// A Kickstart image of the tests' own whose code (guest/busy_rom.s) reads unmapped memory
+// once and then loops.
+static std::string busy_kickstart()
+{
+    std::ifstream in(std::string(ORVO_GUEST_DIR) + "/busy_rom.bin", std::ios::binary);
+    std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes rom = make_rom(262144, 9);
+    EXPECT_FALSE(code.empty());
+    std::copy(code.begin(), code.end(), rom.begin() + 0xD2);
+    set_rom_sum(rom);
+    return std::string(rom.begin(), rom.end());
+}
+
+// The break key (SIGINT) of the terminal, with no debugger in this build, ends a running kyt
+// through its normal shut-down with exit code 0 and one line saying why.
+TEST(Startup, BreakKeyEndsARunningKytWithCodeZero)
+{
+    KytProcess kyt({"-s", "use_gui=no", "-s", "log_illegal_mem=yes"}, {{"kick.rom", busy_kickstart()}});
+    ASSERT_TRUE(kyt.started()) << kyt.log();
+    // The guest's read of unmapped memory: the CPU runs, so the break handler is in place.
+    ASSERT_TRUE(kyt.wait_for_log("Illegal wget at 00400000\n")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    const std::string message = "The built-in debugger is not part of this build.\n";
+    size_t at = kyt.log().find(message);
+    EXPECT_NE(at, std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find(message, at + 1), std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("Failed to load Kickstart image"), std::string::npos) << kyt.log();
+}
+
+// A start in the debugger (-D) in a build without one says so once and runs the machine on;
+// the break key still ends it normally.
+TEST(Startup, StartInTheDebuggerRunsOnWithoutIt)
+{
+    KytProcess kyt({"-D", "-s", "use_gui=no", "-s", "log_illegal_mem=yes"}, {{"kick.rom", busy_kickstart()}});
+    ASSERT_TRUE(kyt.started()) << kyt.log();
+    ASSERT_TRUE(kyt.wait_for_log("Illegal wget at 00400000\n")) << kyt.log();
+    const std::string message = "The built-in debugger is not part of this build.\n";
+    size_t at = kyt.log().find(message);
+    ASSERT_NE(at, std::string::npos) << kyt.log();
+    EXPECT_LT(at, kyt.log().find("Illegal wget at 00400000\n")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    EXPECT_EQ(kyt.log().find(message, at + 1), std::string::npos) << kyt.log();
+}
+
+// The run command (scripts/run.sh) builds and runs a tree that the test command
+// (scripts/test.sh) also builds, with the same options, and tests, so it cannot break unseen:
+// in that tree the tests above start the very kyt the run command starts.
+struct script_build {
+    std::string dir, options;
+};
+
+static std::vector<script_build> script_builds(const std::string &script, std::string *runs = nullptr)
+{
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/scripts/" + script);
+    std::vector<script_build> found;
+    static const std::regex build(R"re(scripts/build\.sh" ([^ ]+) (.*)$)re");
+    static const std::regex exec(R"re(^exec "\$root/([^"]+)/kyt")re");
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, m, build))
+            found.push_back({m[1], m[2]});
+        else if (runs != nullptr && std::regex_search(line, m, exec))
+            *runs = m[1];
+    }
+    return found;
+}
+
+TEST(Startup, RunCommandRunsATreeTheTestCommandBuildsAndTests)
+{
+    std::string runs;
+    std::vector<script_build> run = script_builds("run.sh", &runs);
+    std::vector<script_build> test = script_builds("test.sh");
+    ASSERT_EQ(run.size(), 1u);
+    EXPECT_EQ(runs, run[0].dir) << "run.sh runs a kyt other than the one it builds";
+    bool tested = std::any_of(test.begin(), test.end(), [&](const script_build &b) {
+        return b.dir == run[0].dir && b.options == run[0].options;
+    });
+    EXPECT_TRUE(tested) << "test.sh does not build " << run[0].dir << " with " << run[0].options;
+    std::string test_script;
+    {
+        std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/scripts/test.sh");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        test_script = ss.str();
+    }
+    EXPECT_NE(test_script.find("(cd \"$root/" + run[0].dir + "\" && ctest"), std::string::npos)
+        << "test.sh does not run the tests of " << run[0].dir;
 }

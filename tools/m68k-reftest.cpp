@@ -355,7 +355,16 @@ bool line_a_in_rom_area(const ref_test &t)
 
 bool stop_in_supervisor(const ref_test &t) { return opcode_of(t) == 0x4E72 && supervisor(t); }
 bool is_chk(const ref_test &t) { return (opcode_of(t) & 0xF140) == 0x4100; }
-bool chk_within_bounds(const ref_test &t) { return is_chk(t) && t.final.ssp == t.initial.ssp; }
+// Whether the chip took an exception: CHK and TRAPV write nothing but an exception frame.
+// (The stack pointer tells nothing: a -(A7) operand moves it without a trap.)
+bool wrote_exception_frame(const ref_test &t)
+{
+    for (const transaction &x : t.transactions)
+        if (x.kind == 1 || x.kind == 5)
+            return true;
+    return false;
+}
+bool chk_within_bounds(const ref_test &t) { return is_chk(t) && !wrote_exception_frame(t); }
 bool is_nbcd(const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4800; }
 bool is_link_a7(const ref_test &t) { return opcode_of(t) == 0x4E57; }
 bool bsr_address_error(const ref_test &t)
@@ -612,7 +621,7 @@ const departure_rule prefetch_rules[] = {
      "straight to exception processing",
      RULE_MODEL_REFILLS_FIRST, 0,
      [](const ref_test &t) {
-         return is_chk(t) && t.final.ssp != t.initial.ssp && !any_address_error(t);
+         return is_chk(t) && wrote_exception_frame(t) && !any_address_error(t);
      }},
     {"NBCD: the 68000 changes V, which is undefined; the model keeps it",
      RULE_MASK_SR, 0x2, is_nbcd},
@@ -625,7 +634,7 @@ const departure_rule prefetch_rules[] = {
     {"TRAPV with V set: the 68000 reads the next word before the exception, the model reads "
      "nothing",
      RULE_CHIP_REFILLS_FIRST, 0,
-     [](const ref_test &t) { return opcode_of(t) == 0x4E76 && t.final.ssp != t.initial.ssp; }},
+     [](const ref_test &t) { return opcode_of(t) == 0x4E76 && wrote_exception_frame(t); }},
     {"MOVEM to registers: the 68000 reads one word beyond the last register, the model stops "
      "at the last register",
      RULE_CHIP_READS_AHEAD, 0,
@@ -692,8 +701,11 @@ std::string describe(const bus_access &a)
 std::string describe(const std::vector<bus_access> &list, size_t from, size_t to)
 {
     std::string s;
-    for (size_t i = from; i < to && i < list.size(); i++)
-        s += (s.empty() ? "" : " ") + describe(list[i]);
+    for (size_t i = from; i < to && i < list.size(); i++) {
+        if (!s.empty())
+            s += ' ';
+        s += describe(list[i]);
+    }
     return s;
 }
 

@@ -2,15 +2,26 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
+// The whole text, however long: generated code is never cut short.
 std::string format(const char *fmt, ...)
 {
-    char buf[512];
-    va_list ap;
+    va_list ap, again;
     va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_copy(again, ap);
+    int length = std::vsnprintf(nullptr, 0, fmt, ap);
     va_end(ap);
-    return buf;
+    if (length < 0) {
+        va_end(again);
+        std::fprintf(stderr, "gencpu: cannot format \"%s\"\n", fmt);
+        std::exit(1);
+    }
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, again);
+    va_end(again);
+    out.resize(static_cast<size_t>(length));
+    return out;
 }
 
 const char *const size_names[3] = {"SZ_B", "SZ_W", "SZ_L"};
