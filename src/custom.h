@@ -43,3 +43,9 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
 void step_cycle_exact(uint32_t units);
 void chipset_reset();
 void rebase_frame_deadline();
+
+extern uint16_t intreq;   // INTREQ (bit 15 never stored)
+// Raises (bit 15 set) or clears requests, then re-checks the serial and CIA interrupts.
+void intreq_write(uint16_t value);
+// The same without the re-checks (for the CIAs and the serial port themselves).
+void intreq_write_core(uint16_t value);

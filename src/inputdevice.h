@@ -28,3 +28,9 @@ int input_driver_device_count(int kind);
 void input_install_drivers();
 void input_close_drivers();
 void input_apply_config(prefs_record *p);
+
+// CIA-A port A fire bits 6 (port 0) and 7 (port 1), set while not pressed; the call after
+// every write of port A; the parallel port as CIA-A port B reads it (which 0: data lines).
+uint8_t input_cia_fire_read();
+void input_cia_fire_write(uint8_t pra, uint8_t ddra);
+uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr);

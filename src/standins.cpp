@@ -21,15 +21,16 @@
 #include "newcpu.h"
 #include "options.h"
 #include "savestate.h"
+#include "keybuf.h"
+#include "cia.h"
+#include "serial.h"
 
 // ---- Custom chipset ----
 int custom_chip_init() { return 1; }
-void keybuf_reset() {}
 
 uint32_t cck_per_line = 227;   // PAL
 void hsync_event_handler() {}
 void copper_handler() {}
-void cia_event_handler() {}
 void blitter_event_handler() {}
 
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
@@ -44,10 +45,6 @@ static uint32_t standin_read(uint32_t) { return 0; }
 static void standin_write(uint32_t, uint32_t) {}
 mem_bank custom_reg_bank = {standin_read, standin_read, standin_read, standin_write,
                             standin_write, standin_write, bad_translation, check_none, nullptr};
-mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
-                     standin_write, standin_write, bad_translation, check_none, nullptr};
-mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
-                          standin_write, standin_write, bad_translation, check_none, nullptr};
 
 int standin_interrupt_level = -1;
 uint32_t frame_last_line_flag;
@@ -91,6 +88,37 @@ void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
+
+// Fire buttons released, the parallel port's input lines high.
+uint8_t input_cia_fire_read() { return 0xC0; }
+void input_cia_fire_write(uint8_t, uint8_t) {}
+uint8_t input_parport_read_hook(int, uint8_t data, uint8_t ddr)
+{
+    return static_cast<uint8_t>((data & ddr) | ~ddr);
+}
+
+// The keyboard ring without the keyboard joysticks: every event is queued.
+static uint32_t keybuf_ring[256];
+static uint32_t keybuf_first, keybuf_last;
+void keybuf_reset() { keybuf_first = keybuf_last = 0; }
+void keybuf_put(uint32_t entry)
+{
+    if (((keybuf_last + 1) & 255) == keybuf_first) {
+        log_message("Keyboard buffer overrun. Congratulations.\n");
+        return;
+    }
+    keybuf_ring[keybuf_last] = entry;
+    keybuf_last = (keybuf_last + 1) & 255;
+}
+bool keybuf_has_keys() { return keybuf_first != keybuf_last; }
+uint32_t keybuf_take()
+{
+    if (keybuf_first == keybuf_last)
+        assertion_failed("../../src/keybuf", "kpb_first != kpb_last");
+    uint32_t entry = keybuf_ring[keybuf_first];
+    keybuf_first = (keybuf_first + 1) & 255;
+    return entry;
+}
 
 void audio_event_handler() {}
 
@@ -149,3 +177,23 @@ int input_driver_device_count(int)
     return 0;
 }
 
+
+// ---- Entries being built on branches i14/i14s ----
+// The interrupt request register and its write entries.
+uint16_t intreq;
+void intreq_write_core(uint16_t value)
+{
+    if (value & 0x8000)
+        intreq |= value & 0x7FFF;
+    else
+        intreq &= ~value;
+    regs.special_flags |= SPCFLAG_INT;
+}
+void intreq_write(uint16_t value)
+{
+    intreq_write_core(value);
+    serial_check_rbf();
+    cia_check_interrupts();
+}
+// The run loops' clock advance, for the CIA bank's access delay.
+void advance_chipset_clock(uint32_t units) { advance_event_clock(units); }

@@ -6,7 +6,6 @@
 
 // Custom chipset.
 int custom_chip_init();
-void keybuf_reset();
 // The interrupt level the stand-in interrupt_level() reports (-1: none); the chipset's
 // INTENA/INTREQ logic replaces it.
 extern int standin_interrupt_level;
@@ -21,3 +20,7 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
+
+// Entries being built on branches i14/i14s.
+// Advances the chipset clock by units, running the event slots that fall due on the way.
+void advance_chipset_clock(uint32_t units);
