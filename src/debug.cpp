@@ -32,7 +32,6 @@ void debugger_check()
 int copper_recording;
 uint32_t channel_enable_mask = 0xF;
 uint32_t sprite_enable_mask = 0xFF;
-uint32_t inhibit_frame;
 
 static copper_record_buffer copper_records[2];
 static int copper_record_index;

@@ -36,6 +36,4 @@ void copper_record_flip();
 // Masks the debugger may change: the audio channels that play and the sprites that show.
 extern uint32_t channel_enable_mask;
 extern uint32_t sprite_enable_mask;
-// Bits that keep chipset frames from being drawn: 1 display switched off (remote control and
-// the screen-update special event), 2 quit under way, 4 graphics-card display shown.
-extern uint32_t inhibit_frame;
+

@@ -2,13 +2,23 @@
 
 #include <cstring>
 
+#include "custom.h"
 #include "events.h"
 #include "host_ui.h"
 #include "log.h"
 #include "options.h"
 #include "savestate.h"
 
-disk_drive disk_drives[DISK_DRIVES];
+// What the drives show of themselves.
+struct disk_drive {
+    int present;    // a drive of the configuration (its type setting is not negative)
+    int selected;   // its select line is low
+    int motor;      // motor on (latched from MTR when the drive is selected)
+    int cylinder;   // head position, 0 outermost
+    int side;       // 0 lower, 1 upper head
+    int dir_out;    // the direction line points outwards
+};
+static disk_drive disk_drives[DISK_DRIVES];
 uint32_t led_bits;
 
 // The controller's registers.
@@ -19,6 +29,8 @@ static uint16_t dsk_byte;          // DSKBYTR without the DMA state bits 13 and 
 static int dsk_dma_on;             // DMA started by two DSKLEN writes with bit 15
 static uint8_t last_prb = 0xFF;    // CIA-B port B as last written
 static int dskdat_warnings;
+// DMACON's disk and master enable bits, both needed for the DMA to be on.
+constexpr uint16_t DISK_DMACON_BITS = 0x0010 | DMAF_DMAEN;
 constexpr int DSKDAT_WARNINGS_MAX = 5;
 
 static void drive_lamp(int n, int on)
@@ -123,14 +135,20 @@ void disk_prb_write(uint8_t value)
     last_prb = value;
 }
 
+// The DMA state bits as the controller holds them.
+static uint16_t dma_state_bits()
+{
+    if (!dsk_dma_on)
+        return 0;
+    return DSKBYTR_DMAON | ((dsk_len & DSKLEN_WRITE) ? DSKBYTR_DISKWRITE : 0);
+}
+
+// The register shows the DMA as on only while DMACON enables disk DMA as well.
 uint16_t disk_dskbytr_read(int)
 {
     uint16_t v = dsk_byte;
-    if (dsk_dma_on) {
-        v |= DSKBYTR_DMAON;
-        if (dsk_len & DSKLEN_WRITE)
-            v |= DSKBYTR_DISKWRITE;
-    }
+    if ((dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+        v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
     dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
     return v;
@@ -180,10 +198,7 @@ void disk_get_dma_regs(uint32_t *pointer, uint16_t *dsklen, uint16_t *dsksync, u
     *pointer = dsk_pointer;
     *dsklen = dsk_len;
     *dsksync = dsk_sync;
-    uint16_t v = dsk_byte;
-    if (dsk_dma_on)
-        v |= DSKBYTR_DMAON | ((dsk_len & DSKLEN_WRITE) ? DSKBYTR_DISKWRITE : 0);
-    *dskbytr = v;
+    *dskbytr = dsk_byte | dma_state_bits();
 }
 
 void disk_set_dma_regs(uint32_t pointer, uint16_t dsklen, uint16_t dskbytr)

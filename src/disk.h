@@ -30,27 +30,17 @@ constexpr uint16_t DSKBYTR_WORDEQUAL = 0x1000;
 
 constexpr int DISK_LAST_TRACK = 79;   // highest cylinder the head steps to
 
-// What the drives show of themselves.
-struct disk_drive {
-    int present;    // a drive of the configuration (its type setting is not negative)
-    int selected;   // its select line is low
-    int motor;      // motor on (latched from MTR when the drive is selected)
-    int cylinder;   // head position, 0 outermost
-    int side;       // 0 upper, 1 lower head
-    int dir_out;    // the direction line points outwards
-};
-extern disk_drive disk_drives[DISK_DRIVES];
-
 // LED bits: bit 0 power (written by CIA-A), bit 1 + n the motor lamp of drive n.
 extern uint32_t led_bits;
 
-// Allocates and resets the drive records and inserts the configured images.
+// Sets up the drives of the configuration and reports any image named for them, which this
+// build does not insert.
 void disk_startup();
 // Closes every drive's images.
 void disk_shutdown();
 // Resets the controller and the drives, unless a state restore is in progress.
 void disk_reset_all();
-// Ejects the image of drive n (0-3).
+// Ejects the image of drive n (0-3); logs "eject drive n".
 void disk_eject_drive(int n);
 
 // CIA-A port A lines of the selected drives (bits 2-5, active low; 0x3C: none asserted).

@@ -32,14 +32,14 @@ void trap_dispatch(int n, cpu_regs *r)
         return;
     }
     const trap_entry &t = trap_table[n];
-    if (t.name != nullptr)
+    if (t.name != nullptr && t.name[0] != '\0')
         log_message("TRAP: %s\n", t.name);
     dreg(r, 0) = t.handler(r);
 }
 
-guest_call_pipe_record guest_call_pipe;
+std::atomic<int> guest_call_pipe_pending;
 
 void guest_call_pipe_init()
 {
-    guest_call_pipe.pending.store(0);
+    guest_call_pipe_pending.store(0);
 }

@@ -11,20 +11,17 @@ using trap_handler = uint32_t (*)(cpu_regs *r);
 struct trap_entry {
     trap_handler handler;
     uint32_t flags;
-    const char *name;   // a literal, or null for a trap that is not logged
+    const char *name;   // a literal; null or empty for a trap that is not logged
 };
 
 constexpr int TRAP_TABLE_SIZE = 4096;
 extern trap_entry trap_table[TRAP_TABLE_SIZE];
 extern int trap_count;
 
-// The host request pipe: host threads queue requests for the emulation thread and mark the
-// pipe pending; the chipset then raises the ports interrupt at every line start, and an
-// interrupt server in the ROM area drains the pipe through a trap.
-struct guest_call_pipe_record {
-    std::atomic<uint32_t> pending;   // non-zero while requests are queued
-};
-extern guest_call_pipe_record guest_call_pipe;
+// The host request pipe's pending flag: host threads queue requests for the emulation thread
+// and set it; while it is non-zero the chipset raises the ports interrupt at every line
+// start, and an interrupt server in the ROM area drains the pipe through a trap.
+extern std::atomic<int> guest_call_pipe_pending;
 
 // Creates the pipe, empty.
 void guest_call_pipe_init();

@@ -1,6 +1,5 @@
-// Guest code in chip RAM calls an emulator trap through its stub in the emulated ROM area and
-// gets the trap handler's result in D0, on the real memory map and the fast handler tables of
-// every CPU setting.
+// Guest code in chip RAM calls emulator traps through their stubs in the emulated ROM area and
+// gets the trap handler's result in D0, on the real memory map and the fast handler tables.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +7,8 @@
 #include "autoconf.h"
 #include "byteorder.h"
 #include "cpu_table.h"
+#include "emuctl.h"
+#include "expansion.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
@@ -33,41 +34,59 @@ void run_until(uint32_t stop_at, int limit)
     }
 }
 
+// Preferences of a 68000-family machine with 512 KB chip RAM, running the fast handlers.
+void fresh_prefs(int cpu_type)
+{
+    std::memset(&current_prefs, 0, sizeof current_prefs);
+    std::memset(&pending_prefs, 0, sizeof pending_prefs);
+    current_prefs.chipmem_size = pending_prefs.chipmem_size = 0x80000;
+    current_prefs.cpu_type = cpu_type;
+    current_prefs.cpu_compatible = 0;
+    current_prefs.cpu_24bit_addressing = 1;
+}
+
+// The memory map and handler tables, once the ROM area holds its traps.
+void start_machine()
+{
+    memory_setup();
+    memory_rebuild();   // no Kickstart named: the built-in replacement fills the ROM space
+    set_overlay(1);
+    build_instruction_table();
+    build_handler_table();
+}
+
+// Supervisor state, interrupts masked, the stack at 0x8000 and the PC at pc.
+void fresh_registers_at(uint32_t pc)
+{
+    std::memset(&regs, 0, sizeof regs);
+    regs.address_mask = 0x00FFFFFF;
+    regs.s = 1;
+    regs.imask = 7;
+    areg(&regs, 7) = 0x8000;
+    regs.pc = pc;
+    regs.pc_host = regs.pc_host_base = get_host_pointer(pc);
+}
+
 } // namespace
 
 class GuestTraps : public testing::TestWithParam<int> {};
 
 TEST_P(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
 {
-    std::memset(&current_prefs, 0, sizeof current_prefs);
-    std::memset(&pending_prefs, 0, sizeof pending_prefs);
-    current_prefs.chipmem_size = pending_prefs.chipmem_size = 0x80000;
-    current_prefs.cpu_type = GetParam();
-    current_prefs.cpu_compatible = 0;
-    current_prefs.cpu_24bit_addressing = 1;
     LogCapture log;
+    fresh_prefs(GetParam());
     rtarea_build();
     int n = trap_add(answer_trap, 0, "answer");
     uint32_t stub = rtarea_emit_trap(n);
-    memory_setup();
-    memory_rebuild();   // no Kickstart named: the built-in replacement fills the ROM space
-    set_overlay(1);
-    build_instruction_table();
-    build_handler_table();
+    start_machine();
 
     uint8_t *prog = chip_ram + 0x1000;
     put_be16(prog + 0, 0x4EB9);   // JSR stub
     put_be32(prog + 2, stub);
     put_be16(prog + 6, 0x4E71);   // NOP
-    std::memset(&regs, 0, sizeof regs);
-    regs.address_mask = 0x00FFFFFF;
-    regs.s = 1;
-    regs.imask = 7;
-    areg(&regs, 7) = 0x8000;
+    fresh_registers_at(0x1000);
     dreg(&regs, 0) = 0xFFFFFFFF;
     dreg(&regs, 1) = 77;
-    regs.pc = 0x1000;
-    regs.pc_host = regs.pc_host_base = get_host_pointer(0x1000);
 
     run_until(0x1006, 10);
     EXPECT_EQ(guest_pc(&regs), 0x1006u);
@@ -81,3 +100,73 @@ TEST_P(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
 
 // 68000, 68010, 68020, 68020 with 68881, 68040.
 INSTANTIATE_TEST_SUITE_P(CpuTypes, GuestTraps, testing::Values(0, 1, 2, 3, 4));
+
+// The emulator service as an Amiga-side driver calls it: the service number pushed on the
+// stack, a JSR to the service's stub, the answer in D0.
+class EmulatorService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fresh_prefs(0);
+        rtarea_build();
+        emuctl_install();
+        start_machine();
+    }
+    void TearDown() override
+    {
+        gfxcard_allocated = 0;
+        memory_release();
+    }
+
+    // MOVE.L #n,-(SP); JSR stub; ADDQ.L #4,SP; then answers D0.
+    uint32_t call(uint32_t n)
+    {
+        uint8_t *prog = chip_ram + 0x1000;
+        put_be16(prog + 0, 0x2F3C);
+        put_be32(prog + 2, n);
+        put_be16(prog + 6, 0x4EB9);
+        put_be32(prog + 8, emuctl_trap_address);
+        put_be16(prog + 12, 0x588F);
+        fresh_registers_at(0x1000);
+        dreg(&regs, 0) = 0xDEADBEEF;
+        run_until(0x100E, 10);
+        EXPECT_EQ(guest_pc(&regs), 0x100Eu);
+        EXPECT_EQ(areg(&regs, 7), 0x8000u);
+        return dreg(&regs, 0);
+    }
+};
+
+TEST_F(EmulatorService, AnswersByServiceNumber)
+{
+    ASSERT_NE(emuctl_trap_address, 0u);
+    struct Case {
+        uint32_t service;
+        uint32_t card_size;
+        uint32_t answer;
+    } cases[] = {
+        {35, 0, 0},          // no card memory
+        {35, 0x400000, 1},   // card memory present
+        {33, 0x400000, 0},
+        {16, 0x400000, 0},   // card services: no card in this build
+        {34, 0x400000, 0},
+        {0, 0, 0},
+        {15, 0, 0},
+        {36, 0x400000, 0},
+        {0x80000023, 0x400000, 0},
+        {0xFFFFFFFF, 0, 0},
+    };
+    LogCapture log;
+    for (const Case &c : cases) {
+        gfxcard_allocated = c.card_size;
+        EXPECT_EQ(call(c.service), c.answer) << "service " << c.service;
+    }
+    EXPECT_EQ(log.text(), "") << "the service trap is not logged";
+}
+
+TEST(ExpansionBoards, TheGraphicsCardIsAbsent)
+{
+    EXPECT_EQ(gfxcard_start, 0u);
+    EXPECT_EQ(gfxcard_allocated, 0u);
+    EXPECT_EQ(gfxcard_mask, 0u);
+    EXPECT_EQ(gfxcard_memory, nullptr);
+}

@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <zlib.h>
 
+#include "main.h"
 #include "savestate.h"
+#include "support.h"
 
 namespace {
 
@@ -91,6 +95,76 @@ TEST(StateValues, Crc32IsZlibs)
         block[i] = static_cast<uint8_t>(i * 13);
     EXPECT_EQ(crc32_block(block, sizeof block), static_cast<uint32_t>(crc32(0, block, sizeof block)));
     EXPECT_EQ(crc32_block(block, 0), 0u);
+}
+
+// A restore that cannot be done reports why, leaves the state mode idle (so the reset step
+// that called it goes on as a plain reset) and requests nothing further.
+TEST(StateRestore, AFileThatCannotBeRestoredLeavesAPlainReset)
+{
+    char bad[] = "/tmp/orvo-state-XXXXXX";
+    int fd = mkstemp(bad);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "not a state file", 16), 16);
+    close(fd);
+    std::string missing = std::string(bad) + "-missing";
+    struct Case {
+        const char *name;
+        const char *message;
+    } cases[] = {
+        {missing.c_str(), "Cannot open state file "},
+        {bad, "not restored: state files are not part of this build"},
+        {"", "No state file named"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        quit_state = 0;
+        state_mode = STATE_MODE_RESTORING;
+        LogCapture log;
+        savestate_restore_file(c.name);
+        EXPECT_EQ(state_mode, STATE_MODE_IDLE);
+        EXPECT_EQ(quit_state, 0);
+        EXPECT_NE(log.text().find(c.message), std::string::npos) << log.text();
+        EXPECT_EQ(savestate_load_ram(0, nullptr, 0), 0u);
+    }
+    unlink(bad);
+}
+
+TEST(StateRestore, ARewindWithoutACaptureLeavesAPlainReset)
+{
+    state_mode = STATE_MODE_REWINDING;
+    LogCapture log;
+    savestate_restore_capture();
+    EXPECT_EQ(state_mode, STATE_MODE_IDLE);
+    EXPECT_NE(log.text().find("No rewind capture"), std::string::npos);
+    savestate_request_rewind(1);
+    EXPECT_EQ(state_mode, STATE_MODE_IDLE) << "no capture to go back to";
+}
+
+TEST(StateRestore, CloseEndsOnlyARestoreOrRewind)
+{
+    const uint32_t modes[][2] = {{STATE_MODE_IDLE, STATE_MODE_IDLE},
+                                 {STATE_MODE_RESTORING, STATE_MODE_IDLE},
+                                 {STATE_MODE_REWINDING, STATE_MODE_IDLE},
+                                 {STATE_MODE_RESTORE_REQUESTED, STATE_MODE_RESTORE_REQUESTED},
+                                 {STATE_MODE_REWIND_REQUESTED, STATE_MODE_REWIND_REQUESTED}};
+    for (const auto &m : modes) {
+        state_mode = m[0];
+        savestate_close();
+        EXPECT_EQ(state_mode, m[1]);
+    }
+    state_mode = STATE_MODE_IDLE;
+}
+
+TEST(StateRestore, QuickSlotsSayStateFilesAreNotPartOfThisBuild)
+{
+    LogCapture log;
+    savestate_quick_slot(3, 1);
+    savestate_quick_slot(9, 0);
+    savestate_quick_slot(10, 1);
+    savestate_quick_slot(-1, 0);
+    EXPECT_EQ(log.text(), "State slot 3 not saved: state files are not part of this build\n"
+                          "State slot 9 not restored: state files are not part of this build\n");
+    EXPECT_EQ(state_mode, STATE_MODE_IDLE);
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ TEST_F(Traps, AddedTrapsGetConsecutiveNumbersAndPutTheirResultInD0)
 {
     int a = trap_add(answer_42, 0, "answer");
     int b = trap_add(double_d1, 0, nullptr);
+    int c = trap_add(double_d1, 0, "");
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 2);
     dreg(&r, 0) = 7;
     dreg(&r, 1) = 21;
     LogCapture cap;
@@ -37,7 +39,10 @@ TEST_F(Traps, AddedTrapsGetConsecutiveNumbersAndPutTheirResultInD0)
     EXPECT_EQ(dreg(&r, 0), 42u);
     trap_dispatch(b, &r);
     EXPECT_EQ(dreg(&r, 0), 42u);
-    EXPECT_EQ(cap.text(), "TRAP: answer\n") << "only named traps are logged";
+    dreg(&r, 1) = 4;
+    trap_dispatch(c, &r);
+    EXPECT_EQ(dreg(&r, 0), 8u);
+    EXPECT_EQ(cap.text(), "TRAP: answer\n") << "only named traps are logged; an empty name is none";
 }
 
 TEST_F(Traps, NumbersPastTheTableOrWithoutAHandlerAreIllegal)
@@ -124,6 +129,23 @@ TEST_F(RomArea, StatusByteFollowsThePendingFlag)
     EXPECT_EQ(get_byte(0xF0FFFB), 1u);
     rtarea_set_status(0);
     EXPECT_EQ(get_byte(0xF0FFFB), 0u);
+}
+
+TEST_F(RomArea, StatusByteCopiesTheRequestPipesPendingFlagAndNothingElse)
+{
+    rtarea_set_cursor(0xF0FFF8);
+    rtarea_emit_long(0x11223344);
+    rtarea_emit_long(0x55667788);
+    guest_call_pipe_init();
+    EXPECT_EQ(guest_call_pipe_pending.load(), 0);
+    rtarea_set_status(guest_call_pipe_pending);
+    EXPECT_EQ(get_long(0xF0FFF8), 0x11223300u);
+    guest_call_pipe_pending.store(3);   // queued requests from a host thread
+    rtarea_set_status(guest_call_pipe_pending);
+    EXPECT_EQ(get_long(0xF0FFF8), 0x11223301u);
+    EXPECT_EQ(get_long(0xF0FFFC), 0x55667788u);
+    guest_call_pipe_init();
+    EXPECT_EQ(guest_call_pipe_pending.load(), 0) << "a new pipe holds no requests";
 }
 
 class RomAreaDeathTest : public MemoryMap {};
