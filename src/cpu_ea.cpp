@@ -1,7 +1,7 @@
 // The 68000 prefetch words and the cycle-exact 68000's bus accesses by address.
 #include "cpu_ea.h"
 
-#include "custom.h"
+#include "chipbus.h"
 #include "options.h"
 
 // Chip RAM and the slow RAM / custom-register range share the chip bus.

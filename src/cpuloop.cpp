@@ -4,7 +4,10 @@
 
 #include "cart.h"
 #include "cpu_ea.h"
+#include "blitter.h"
+#include "copper.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "debug.h"
 #include "events.h"
 #include "exceptions.h"
@@ -26,15 +29,8 @@ uint32_t idle_sleep_count;
 // dropped while the host is still ahead of the frame's real-time deadline.
 static inline void advance_clock(uint32_t t)
 {
-    if (frame_last_line_flag && event_table[EV_HSYNC].due - cycle_clock <= t) {
-        uint32_t now = host_clock_now();
-        int64_t d = static_cast<int32_t>(now - frame_deadline);
-        int64_t limit = host_ticks_per_second;
-        if (d > limit || d < -limit)
-            frame_deadline = now;
-        if (d < 0)
-            return;
-    }
+    if (frame_last_line_flag && event_table[EV_HSYNC].due - cycle_clock <= t && last_line_hold())
+        return;
     advance_event_clock(t);
 }
 

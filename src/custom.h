@@ -1,51 +1,125 @@
-// The custom chipset: the entries and values of the chip model that the core uses.
+// The custom chipset's register space, interrupts and DMA control, start-up and reset.
 #pragma once
 #include <cstdint>
 
-struct mem_bank;
+#include "byteorder.h"
+#include "events.h"
+#include "memory.h"
 
-// Colour clocks per raster line.
-extern uint32_t cck_per_line;
+struct cpu_regs;
 
-// Event slot handlers (slots 0, 1, 3 and 4 of the event table). Each re-arms its own slot.
-void hsync_event_handler();
-void copper_handler();
-void cia_event_handler();
-void blitter_event_handler();
+// The chipset mask ("chipset" preference).
+constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
+constexpr uint32_t CHIPSET_ECS_DENISE = 2;
+constexpr uint32_t CHIPSET_AGA = 4;
 
-// Waits for a free chip-bus slot of the current line and then reads through the bank table;
-// with a size of 0 or less it only waits (size 1 word, 0 byte).
-uint32_t cpu_chip_read_wait(uint32_t addr, int size);
+// ---- Register space -------------------------------------------------------------------
 
-// The chipset's banks: custom registers (0xC00000), the battery-backed clock (0xDC0000)
-// and the two CIAs (0xA00000).
+// The custom registers, mapped over 0xC00000-0xDFFFFF; the register is address & 0x1FE.
 extern mem_bank custom_reg_bank;
-extern mem_bank rtc_bank;
-extern mem_bank cia_regs_bank;
-extern uint32_t frame_last_line_flag;   // last line of a frame at maximum CPU speed
-extern uint32_t frame_deadline;         // host clock value before which the frame may not end
-extern uint32_t host_ticks_per_second;
-extern uint16_t dmacon;                 // DMACON
-extern uint32_t vpos;                   // current raster line
 
-constexpr uint16_t DMAF_BLTEN = 0x40;
-constexpr uint16_t DMAF_DMAEN = 0x200;
+// The register file as last written or read, 256 big-endian words indexed by offset.
+extern uint8_t custom_reg_shadow[512];
+inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(custom_reg_shadow + (offset & 0x1FE)); }
 
-// Highest interrupt level that may be taken (1-6) or -1; clears the interrupt-check flag
-// when nothing can be taken above the mask.
-int interrupt_level();
-void sync_copper();
-// Idle bus slots the CPU may use while the blitter has priority (0 when none).
-int blitter_nasty_wait();
-// Chip-bus access with wait for a free slot (size 1 word, 0 byte; 0 or less: wait only).
-void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
-// Advances the chipset clock by units in colour-clock steps.
-void step_cycle_exact(uint32_t units);
-void chipset_reset();
-void rebase_frame_deadline();
+// The value last driven on the chip bus; a read of a write-only register returns it.
+extern uint16_t last_bus_value;
+// The seeded source of the bus value at line starts, so that runs repeat.
+uint16_t bus_noise_next();
+void bus_noise_seed(uint32_t seed);
 
+struct custom_register_name {
+    const char *name;
+    uint32_t address;   // 0xDFF000 + offset
+    uint8_t access;     // 1 readable, 2 writable
+    uint8_t flags;      // 1 pointer high word, 2 pointer low word, 4 ECS only, 8 AGA only
+};
+extern const custom_register_name custom_register_names[];
+extern const int custom_register_name_count;
+
+// The one write dispatch (CPU, copper, state restore); from_read is 1 when a read of a
+// write-only register writes the bus value back.
+void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_read);
+// The value a read of the register would return, without any effect on the machine (the
+// bus value for write-only registers). For the disassembler, dumps and tests.
+uint16_t custom_register_peek(uint32_t address);
+
+// The colour clock within the current line.
+inline int current_hpos()
+{
+    return static_cast<int>((cycle_clock - event_table[EV_HSYNC].previous) >> 9);
+}
+
+// Chip RAM as DMA sees it: the address masked with the chip RAM mask, forced even, in guest
+// byte order. Every DMA component reads and writes chip RAM through these two.
+inline uint16_t chip_dma_read(uint32_t addr)
+{
+    return get_be16(chip_ram + (addr & chip_ram_mask & ~1u));
+}
+inline void chip_dma_write(uint32_t addr, uint16_t value)
+{
+    put_be16(chip_ram + (addr & chip_ram_mask & ~1u), value);
+}
+
+// ---- Interrupts and DMA control ---------------------------------------------------------
+
+extern uint16_t intena;   // INTENA (bit 15 never stored)
 extern uint16_t intreq;   // INTREQ (bit 15 never stored)
+extern uint16_t dmacon;   // DMACON, bits 0-12
+extern uint16_t adkcon;   // ADKCON (bit 15 never stored)
+
+// A mark per INTREQ bit 0-13: the request became active recently, at time.
+struct irq_mark {
+    uint32_t set;
+    uint32_t time;
+};
+constexpr int IRQ_MARKS = 14;
+extern irq_mark irq_pending[IRQ_MARKS];
+
+constexpr uint16_t INTF_SETCLR = 0x8000;
+constexpr uint16_t INTF_INTEN = 0x4000;
+constexpr uint16_t INTF_EXTER = 0x2000;
+constexpr uint16_t INTF_BLIT = 0x0040;
+constexpr uint16_t INTF_VERTB = 0x0020;
+constexpr uint16_t INTF_COPER = 0x0010;
+constexpr uint16_t INTF_PORTS = 0x0008;
+
+constexpr uint16_t DMAF_AUDIO = 0x000F;
+constexpr uint16_t DMAF_SPREN = 0x0020;
+constexpr uint16_t DMAF_BLTEN = 0x0040;
+constexpr uint16_t DMAF_COPEN = 0x0080;
+constexpr uint16_t DMAF_BPLEN = 0x0100;
+constexpr uint16_t DMAF_DMAEN = 0x0200;
+constexpr uint16_t DMAF_BLTPRI = 0x0400;
+constexpr uint16_t DMAF_BZERO = 0x2000;
+constexpr uint16_t DMAF_BBUSY = 0x4000;
+
 // Raises (bit 15 set) or clears requests, then re-checks the serial and CIA interrupts.
 void intreq_write(uint16_t value);
 // The same without the re-checks (for the CIAs and the serial port themselves).
 void intreq_write_core(uint16_t value);
+uint16_t intreq_read();
+// The level 1-6 of the interrupt to take, or -1.
+int interrupt_level();
+void write_dmacon(int hpos, uint16_t value);
+void write_intena(uint16_t value);
+void write_adkcon(int hpos, uint16_t value);
+// DMACONR: DMACON with the blitter's busy and zero bits.
+uint16_t dmaconr_value();
+
+// ---- Start-up, reset and preferences ----------------------------------------------------
+
+// Tables built at start-up for the sprite and collision code.
+extern uint32_t even_bit_spread[256];
+extern uint32_t odd_bit_spread[256];
+extern uint32_t nibble_presence[256];
+extern uint32_t sprite_collision_mask[16];
+extern uint32_t sprite_pair_collision_bits[16];
+
+int custom_chip_init();
+void chipset_reset();
+void apply_chipset_prefs();
+// D0 = 0: frames left of the last alive call; else the host time at A0 and 0.
+uint32_t time_of_day_trap(cpu_regs *r);
+void chipset_error_requester(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void dump_custom_registers();

@@ -1,7 +1,10 @@
 #include "events.h"
 
 #include "audio.h"
-#include "custom.h"
+#include "blitter.h"
+#include "cia.h"
+#include "copper.h"
+#include "custom_beam.h"
 #include "disk.h"
 
 uint32_t cycle_clock;

@@ -29,6 +29,26 @@ void input_install_drivers();
 void input_close_drivers();
 void input_apply_config(prefs_record *p);
 
+// Game-port registers.
+uint16_t input_read_joy0dat();
+uint16_t input_read_joy1dat();
+uint16_t input_read_pot0dat();
+uint16_t input_read_pot1dat();
+uint16_t input_read_potgor();
+void input_write_potgo(uint16_t value);
+void input_write_joytest(uint16_t value);
+// Per-line pot counters and the per-frame input work.
+void input_update_pots();
+void input_frame_tick();
+// The pointer-position trap (stub at 0xF0FF70) and its reset.
+struct cpu_regs;
+uint32_t mouse_position_trap(cpu_regs *r);
+void input_pointer_trap_off();
+// Whether the input configuration changed since the last call; then the copy of the input
+// settings from one record to the other.
+int input_take_config_dirty();
+void input_copy_settings(prefs_record *to, const prefs_record *from);
+
 // CIA-A port A fire bits 6 (port 0) and 7 (port 1), set while not pressed; the call after
 // every write of port A; the parallel port as CIA-A port B reads it (which 0: data lines).
 uint8_t input_cia_fire_read();

@@ -9,6 +9,8 @@
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "custom.h"
+#include "custom_beam.h"
+#include "keybuf.h"
 #include "debug.h"
 #include "disk.h"
 #include "events.h"

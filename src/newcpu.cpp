@@ -7,6 +7,7 @@
 #include "cpu_ea.h"
 #include "cpu_table.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "exceptions.h"
 #include "fpu.h"
 #include "log.h"

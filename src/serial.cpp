@@ -5,6 +5,7 @@
 #include "serial.h"
 
 #include "custom.h"
+#include "custom_beam.h"
 #include "log.h"
 #include "newcpu.h"
 #include "options.h"

@@ -13,51 +13,117 @@
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
+#include "bitplanes.h"
+#include "blitter.h"
+#include "chipbus.h"
+#include "cia.h"
+#include "copper.h"
+#include "drawing.h"
+#include "keybuf.h"
+#include "linerec.h"
+#include "picasso96.h"
+#include "sprites.h"
+#include "gfx-sdl/sdlgfx.h"
 #include "exceptions.h"
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
-#include "keybuf.h"
-#include "cia.h"
-#include "serial.h"
 
-// ---- Custom chipset ----
-int custom_chip_init() { return 1; }
-
-uint32_t cck_per_line = 227;   // PAL
-void hsync_event_handler() {}
+// ---- Custom chipset components not built yet ----
+// Copper: never runs.
+uint32_t copper_active;
+uint16_t copcon;
 void copper_handler() {}
-void blitter_event_handler() {}
+void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
+void run_copper_to_hpos(int) {}
+void write_coplc(int, int, uint16_t) {}
+void write_copjmp(int, int) {}
+int copper_rearm_test() { return 0; }
+void copper_line_start()
+{
+    copper_active = 0;
+    regs.special_flags &= ~SPCFLAG_COPPER;
+}
+void copper_frame_restart() { copper_line_start(); }
+void copper_reset() { copper_active = 0; }
 
+// Bitplanes: the control registers are kept, nothing is fetched.
+uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
+uint16_t fmode;
+uint32_t vertical_window_open;
+void display_catch_up(int) {}
+void decide_fetch_start(int) {}
+void write_diwstrt(int, uint16_t) {}
+void write_diwstop(int, uint16_t) {}
+void write_diwhigh(int, uint16_t) {}
+void write_ddfstrt(int, uint16_t) {}
+void write_ddfstop(int, uint16_t) {}
+void write_bplpth(int, uint16_t, int) {}
+void write_bplptl(int, uint16_t, int) {}
+void write_bpl1mod(int, uint16_t) {}
+void write_bpl2mod(int, uint16_t) {}
+void write_bplcon0(int, uint16_t value) { bplcon0 = value; }
+void write_bplcon1(int, uint16_t value) { bplcon1 = value; }
+void write_bplcon2(int, uint16_t value) { bplcon2 = value; }
+void write_bplcon3(int, uint16_t value) { bplcon3 = value; }
+void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
+void write_bpl1dat(int, uint16_t) {}
+void write_fmode(uint16_t value) { fmode = value; }
+void bitplane_dma_changed(int) {}
+void rebuild_fetch_patterns() {}
+void build_fetch_patterns() {}
+void bitplanes_reset()
+{
+    bplcon0 = 0;
+    bplcon3 = 0x0C00;
+    bplcon4 = 0x0011;
+    fmode = 0;
+    vertical_window_open = 0;
+}
+void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
+
+// Sprites and collisions.
+uint32_t sprite_pos_shift;
+void record_sprite_entries(int) {}
+void write_sprite_pointer(int, int, int, uint16_t) {}
+void write_sprite_register(int, int, int, uint16_t) {}
+uint16_t clxdat_read() { return 0x8000; }
+void clxdat_clear() {}
+void write_clxcon(uint16_t) {}
+void write_clxcon2(uint16_t) {}
+void sprites_reset() {}
+
+// Line records.
+void line_records_alloc() {}
+void begin_line_records(uint32_t, int) {}
+int finish_line_records(int) { return 0; }
+int line_has_playfield() { return 0; }
+void collision_checks(int) {}
+void line_records_frame_start() {}
+void write_color_register(int, int, uint16_t) {}
+uint16_t read_color_register(int) { return 0; }
+void line_records_reset() {}
+
+// Blitter: always idle.
+int32_t blitter_state;
+uint32_t blitter_zero_flag;
+void blitter_event_handler() {}
+void blitter_cycle_step(int) {}
+int blitter_nasty_wait() { return 0; }
+void blitter_register_write(int, uint32_t, uint16_t) {}
+void blit_slowdown(int, int, int) {}
+void build_blit_tables() {}
+void blitter_reset() { blitter_state = 0; }
+
+// Chip bus: no slot waits.
+uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
     if (size <= 0)
         return 0;
     return size == 1 ? get_word(addr) : get_byte(addr);
 }
-
-// Register banks without registers: they read 0, ignore writes and have no storage.
-static uint32_t standin_read(uint32_t) { return 0; }
-static void standin_write(uint32_t, uint32_t) {}
-mem_bank custom_reg_bank = {standin_read, standin_read, standin_read, standin_write,
-                            standin_write, standin_write, bad_translation, check_none, nullptr};
-
-int standin_interrupt_level = -1;
-uint32_t frame_last_line_flag;
-uint32_t frame_deadline;
-uint32_t host_ticks_per_second = 1000000;
-uint16_t dmacon;
-uint32_t vpos;
-int interrupt_level()
-{
-    int level = standin_interrupt_level;
-    if (level == -1 || level <= static_cast<int>(regs.imask))
-        regs.special_flags &= ~SPCFLAG_INT;
-    return level;
-}
-void sync_copper() {}
-int blitter_nasty_wait() { return 0; }
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
     if (size == 1)
@@ -66,12 +132,6 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
         put_byte(addr, value);
 }
 void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
-void chipset_reset() {}
-void rebase_frame_deadline()
-{
-    frame_deadline = host_clock_now();
-    frame_last_line_flag = 0;
-}
 
 // ---- Display, sound and input ----
 uint32_t sound_probe_ok;
@@ -86,6 +146,56 @@ void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
 
+void audio_event_handler() {}
+void audio_write_lch(int, uint16_t) {}
+void audio_write_lcl(int, uint16_t) {}
+void audio_write_len(int, uint16_t) {}
+void audio_write_per(int, uint16_t) {}
+void audio_write_vol(int, uint16_t) {}
+void audio_write_dat(int, uint16_t) {}
+void audio_dma_change(int) {}
+void audio_catch_up(int) {}
+void audio_set_modulation() {}
+void audio_stub(uint16_t) {}
+void audio_clear_channels() {}
+void audio_set_rate() {}
+void audio_apply_pref_changes() {}
+
+// Drawing: no lines are drawn.
+void set_line_state(uint32_t, int, int) {}
+void drawing_mark_redraw() {}
+void drawing_line_hook(uint32_t) {}
+void drawing_setup() {}
+void drawing_reinit() {}
+void draw_frame_lines() {}
+void begin_drawing_frame() {}
+
+// Host event pump and card palette.
+void sdl_poll_events() {}
+void sdl_flush_rtg_palette() {}
+
+// Graphics card: no board.
+uint32_t card_vtotal_set;
+uint32_t card_frame_lines;
+uint32_t picasso_on;
+void picasso_set_refresh_interval() {}
+void picasso_vsync() {}
+void picasso_empty_hook() {}
+
+// Game ports: nothing connected.
+uint16_t input_read_joy0dat() { return 0; }
+uint16_t input_read_joy1dat() { return 0; }
+uint16_t input_read_pot0dat() { return 0; }
+uint16_t input_read_pot1dat() { return 0; }
+uint16_t input_read_potgor() { return 0xFF00; }
+void input_write_potgo(uint16_t) {}
+void input_write_joytest(uint16_t) {}
+void input_update_pots() {}
+void input_frame_tick() {}
+uint32_t mouse_position_trap(cpu_regs *) { return 0; }
+void input_pointer_trap_off() {}
+int input_take_config_dirty() { return 0; }
+void input_copy_settings(prefs_record *, const prefs_record *) {}
 // Fire buttons released, the parallel port's input lines high.
 uint8_t input_cia_fire_read() { return 0xC0; }
 void input_cia_fire_write(uint8_t, uint8_t) {}
@@ -116,8 +226,6 @@ uint32_t keybuf_take()
     keybuf_first = (keybuf_first + 1) & 255;
     return entry;
 }
-
-void audio_event_handler() {}
 
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
@@ -174,23 +282,6 @@ int input_driver_device_count(int)
     return 0;
 }
 
-
 // ---- Entries being built on branches i14/i14s ----
-// The interrupt request register and its write entries.
-uint16_t intreq;
-void intreq_write_core(uint16_t value)
-{
-    if (value & 0x8000)
-        intreq |= value & 0x7FFF;
-    else
-        intreq &= ~value;
-    regs.special_flags |= SPCFLAG_INT;
-}
-void intreq_write(uint16_t value)
-{
-    intreq_write_core(value);
-    serial_check_rbf();
-    cia_check_interrupts();
-}
 // The run loops' clock advance, for the CIA bank's access delay.
 void advance_chipset_clock(uint32_t units) { advance_event_clock(units); }

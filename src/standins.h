@@ -1,14 +1,11 @@
 // Temporary stand-ins for subsystems that are not built yet. Each group names the subsystem
 // whose own files replace it; that work moves the declarations to the subsystem's headers and
-// deletes the group here and in standins.cpp.
+// deletes the group here and in standins.cpp. The chipset components that are not built yet
+// (copper, bitplanes, sprites, line records, blitter, keyboard ring, chip bus, drawing,
+// audio, input, graphics card) are declared in their own headers
+// already and only defined in standins.cpp.
 #pragma once
 #include <cstdint>
-
-// Custom chipset.
-int custom_chip_init();
-// The interrupt level the stand-in interrupt_level() reports (-1: none); the chipset's
-// INTENA/INTREQ logic replaces it.
-extern int standin_interrupt_level;
 
 // Display, sound and input.
 int sdl_display_probe();
@@ -20,7 +17,6 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
-
-// Entries being built on branches i14/i14s.
+// ---- Entries being built on branches i14/i14s ----
 // Advances the chipset clock by units, running the event slots that fall due on the way.
 void advance_chipset_clock(uint32_t units);

@@ -10,11 +10,11 @@
 #include "cpu_ea.h"
 #include "cpu_test_support.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "debug.h"
 #include "exceptions.h"
 #include "host_timer.h"
 #include "main.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -96,6 +96,16 @@ void load_program(const std::vector<uint16_t> &ops, uint32_t at = 0x1000)
     load_prefetch_words(&regs);
 }
 
+// An old (already mature) request of the given level, or none for -1.
+void request_level(int level)
+{
+    static const uint16_t bit_of_level[7] = {0, 0x0004, 0x0008, 0x0020, 0x0080, 0x0800, 0x2000};
+    for (auto &m : irq_pending)
+        m.set = 0;
+    intena = level > 0 ? INTF_INTEN | bit_of_level[level] : 0;
+    intreq = level > 0 ? bit_of_level[level] : 0;
+}
+
 void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false)
 {
     reset_test_cpu(cpu_type, 0x1000, compatible, cycle_exact);
@@ -103,7 +113,8 @@ void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false
     quit_state = 0;
     cpu_loop_depth = 0;
     debugger_on = 0;
-    standin_interrupt_level = -1;
+    request_level(-1);
+    timebase_hz = 1000000;   // the host clock counts microseconds
     frame_last_line_flag = 0;
     cycle_count_mask = 0xFFFFFFFF;
     cycle_count_fixed = 0;
@@ -218,7 +229,7 @@ TEST(RunLoop, InterruptsAreTakenAboveTheMaskOnly)
         poke32(4 * (24 + static_cast<uint32_t>(c.level > 0 ? c.level : 0)), 0x3000);
         poke16(0x3000, OP_BREAK);
         regs.imask = c.mask;
-        standin_interrupt_level = c.level;
+        request_level(c.level);
         regs.special_flags = SPCFLAG_INT;
         run_loop_fast();
         if (c.taken) {
@@ -241,7 +252,7 @@ TEST(RunLoop, InterruptEndsStopOnlyAboveTheMask)
         poke32(4 * 27, 0x3000);
         poke16(0x3000, OP_BREAK);
         regs.imask = mask;
-        standin_interrupt_level = 3;
+        request_level(3);
         regs.special_flags = SPCFLAG_INT;
         start_lines(5);
         run_loop_fast();

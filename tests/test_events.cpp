@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "custom.h"
+#include "blitter.h"
+#include "cia.h"
+#include "copper.h"
+#include "custom_beam.h"
 #include "events.h"
 
 namespace {

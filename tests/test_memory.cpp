@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "autoconf.h"
+#include "cia.h"
 #include "custom.h"
+#include "rtc.h"
 #include "kickrep.h"
 #include "log.h"
 #include "main.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "custom.h"
+#include "custom_beam.h"
 #include "newcpu.h"
 #include "options.h"
 #include "serial.h"

@@ -7,3 +7,8 @@ struct prefs_record;
 int sdl_parse_option(prefs_record *p, const char *name, const char *value);
 void sdl_save_options(FILE *f, const prefs_record *p);
 void sdl_default_options(prefs_record *p);
+
+// The host event pump, run at every frame end.
+void sdl_poll_events();
+// Flushes the card palette the host still holds.
+void sdl_flush_rtg_palette();

@@ -1,0 +1,13 @@
+// The graphics card: the entries the beam and the line handler use.
+#pragma once
+#include <cstdint>
+
+// The card imposes its own vertical total on the beam while set.
+extern uint32_t card_vtotal_set;
+extern uint32_t card_frame_lines;
+// The card's display is shown.
+extern uint32_t picasso_on;
+
+void picasso_set_refresh_interval();
+void picasso_vsync();
+void picasso_empty_hook();

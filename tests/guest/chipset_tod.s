@@ -1,0 +1,19 @@
+| Kickstart-like ROM at 0xF80000: the time-of-day trap stub at 0xF0FFA0. D0 = 1 asks for the
+| host time at A0 (0x200: seconds since 1978, then microseconds); D0 = 0 then answers the
+| alive count, 10. Reports through the trap at 0xF0FF00 with the second answer in D1.
+	.text
+	dc.l	0x00007000
+	dc.l	start
+start:
+	move.b	#3,0xbfe201		| CIA-A DDRA: overlay and LED lines are outputs
+	move.b	#2,0xbfe001		| overlay off (chip RAM at 0), power LED on
+	moveq	#1,%d0
+	lea	0x200,%a0
+	jsr	0xf0ffa0
+	move.l	%d0,%d2
+	moveq	#0,%d0
+	jsr	0xf0ffa0
+	move.l	%d0,%d1
+	jsr	0xf0ff00
+idle:
+	bra.s	idle

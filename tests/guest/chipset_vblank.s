@@ -1,0 +1,31 @@
+| Kickstart-like ROM at 0xF80000: a level-3 handler counts vertical-blank interrupts in the
+| long at 0x100. After the first one it calls the report trap (its stub at 0xF0FF00) over and
+| over; the test reads the count from there.
+	.text
+	dc.l	0x00007000		| initial supervisor stack
+	dc.l	start			| initial PC
+start:
+	move.b	#3,0xbfe201		| CIA-A DDRA: overlay and LED lines are outputs
+	move.b	#2,0xbfe001		| overlay off (chip RAM at 0), power LED on
+	lea	0xdff000,%a5
+	move.w	#0x7fff,0x9a(%a5)	| INTENA: everything off
+	move.w	#0x7fff,0x9c(%a5)	| INTREQ: nothing requested
+	move.l	#level3,0x6c		| autovector 3
+	clr.l	0x100
+	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
+	move.w	#0x2000,%sr		| supervisor, mask 0
+first:
+	tst.l	0x100
+	beq.s	first
+report:
+	jsr	0xf0ff00
+	bra.s	report
+
+level3:
+	move.w	0xdff01e,%d0
+	btst	#5,%d0
+	beq.s	not_vertb
+	addq.l	#1,0x100
+	move.w	#0x0020,0xdff09c	| clear VERTB
+not_vertb:
+	rte

@@ -1,0 +1,247 @@
+// Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
+// (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
+// time-of-day trap) and the quit and reset requests at the frame end.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <sys/time.h>
+
+#include "autoconf.h"
+#include "copper.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "host_timer.h"
+#include "main.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+#include "rom_maker.h"
+#include "savestate.h"
+#include "support.h"
+#include "traps.h"
+
+namespace {
+
+// What the guest's calls of the report trap (stub at 0xF0FF00) do.
+std::function<void(cpu_regs *)> on_report;
+
+uint32_t report_trap(cpu_regs *r)
+{
+    on_report(r);
+    return dreg(r, 0);
+}
+
+// A 256 KB Kickstart image holding the assembled program at its start, with a correct sum.
+bytes rom_image_of(const std::string &name)
+{
+    bytes program = read_all(std::string(ORVO_GUEST_DIR) + "/" + name + ".bin");
+    bytes rom(262144, 0);
+    if (program.empty() || program.size() > rom.size() - 0x18)
+        return {};
+    std::copy(program.begin(), program.end(), rom.begin());
+    set_be32(rom, rom.size() - 0x18, ~test_rom_sum(rom));
+    return rom;
+}
+
+// Builds the machine in the start-up's order around the named ROM and runs the CPU main
+// loop until a quit request has taken effect.
+void boot(const std::string &name, const std::function<void(prefs_record &)> &configure)
+{
+    TempDir dir;
+    bytes rom = rom_image_of(name);
+    ASSERT_FALSE(rom.empty()) << name;
+    std::string path = dir.file("kick.rom");
+    write_plain(path, rom);
+
+    std::memset(&current_prefs, 0, sizeof current_prefs);
+    prefs_record &p = current_prefs;
+    p.chipmem_size = 0x80000;
+    p.chipset = 1;
+    p.gfx_framerate = 1;
+    p.cpu_24bit_addressing = 1;
+    // Paced by the (absent) display's vertical sync: no real-time waits.
+    p.gfx_vsync = 1;
+    p.gfx_fullscreen_amiga = 1;
+    configure(p);
+    std::snprintf(p.kickstart_rom_file, sizeof p.kickstart_rom_file, "%s", path.c_str());
+    pending_prefs = current_prefs;
+    current_prefs.kickstart_rom_file[0] = '\0';
+    std::memset(&regs, 0, sizeof regs);
+    quit_state = 0;
+    state_mode = STATE_MODE_IDLE;
+    timebase_hz = 1000000;
+
+    rtarea_build();
+    int n = trap_add(report_trap, 0, nullptr);
+    rtarea_set_cursor(RTAREA_BASE + 0xFF00);
+    rtarea_emit_trap(n);
+    memory_setup();
+    memory_rebuild();
+    ASSERT_TRUE(custom_chip_init());
+    cpu_init();
+    quit_state = 2;
+    m68k_go(1);
+    EXPECT_EQ(quit_state, 1);
+    memory_release();
+}
+
+uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
+
+TEST(ChipsetGuest, VerticalBlankComesOncePerFrame)
+{
+    const struct {
+        int ntsc;
+        uint64_t cck_per_second;   // the colour clock of the standard
+        uint32_t expect;
+    } cases[] = {{0, 3546895, 50}, {1, 3579545, 60}};
+    for (const auto &c : cases) {
+        LogCapture log;
+        bool started = false, done = false;
+        uint32_t first = 0, last_clock = 0, counted = 0;
+        uint64_t elapsed = 0;
+        on_report = [&](cpu_regs *) {
+            if (done)
+                return;
+            if (!started) {
+                started = true;
+                first = chip_long(0x100);
+                last_clock = cycle_clock;
+                return;
+            }
+            elapsed += cycle_clock - last_clock;
+            last_clock = cycle_clock;
+            if (elapsed >= c.cck_per_second * 512) {
+                counted = chip_long(0x100) - first;
+                done = true;
+                request_quit();
+            }
+        };
+        boot("chipset_vblank", [&](prefs_record &p) { p.ntsc = c.ntsc; });
+        EXPECT_TRUE(done) << log.text();
+        EXPECT_EQ(counted, c.expect) << (c.ntsc ? "NTSC" : "PAL");
+    }
+}
+
+TEST(ChipsetGuest, QuitTakesEffectAtTheNextFrameEnd)
+{
+    LogCapture log;
+    uint32_t asked_at = 0, ended_at = 0, reports_after = 0;
+    bool asked = false;
+    on_report = [&](cpu_regs *) {
+        ended_at = cycle_clock;
+        if (asked) {
+            reports_after++;
+        } else if (chip_long(0x100) == 3) {
+            asked = true;
+            asked_at = cycle_clock;
+            request_quit();
+        }
+    };
+    boot("chipset_vblank", [](prefs_record &) {});
+    ASSERT_TRUE(asked);
+    EXPECT_GT(reports_after, 0u) << "the run goes on until the frame end";
+    EXPECT_LT(ended_at - asked_at, 312u * 227u * 512u);
+    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(emulator_exit_code, 0);
+}
+
+TEST(ChipsetGuest, ResetRequestRestartsTheMachineAndItRunsOn)
+{
+    LogCapture log;
+    bool asked = false, restarted = false;
+    uint32_t previous = 0;
+    on_report = [&](cpu_regs *) {
+        uint32_t count = chip_long(0x100);
+        if (!asked && count == 2) {
+            asked = true;
+            request_reset(0);
+        }
+        // The guest clears its counter when it starts again.
+        if (asked && count < previous)
+            restarted = true;
+        if (restarted && count == 3)
+            request_quit();
+        previous = count;
+    };
+    boot("chipset_vblank", [](prefs_record &) {});
+    EXPECT_TRUE(restarted);
+    std::string text = log.text();
+    size_t first = text.find("reset at ");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find("reset at ", first + 1), std::string::npos) << text;
+}
+
+TEST(ChipsetGuest, VhposrAdvancesOneStepPerInstructionOfOneColourClock)
+{
+    LogCapture log;
+    uint32_t d[4] = {0, 0, 0, 0};
+    bool seen = false;
+    on_report = [&](cpu_regs *r) {
+        for (int i = 0; i < 4; i++)
+            d[i] = dreg(r, i) & 0xFFFF;
+        seen = true;
+        request_quit();
+    };
+    // cpu_speed 512: every instruction takes one colour clock.
+    boot("chipset_vhposr", [](prefs_record &p) { p.cpu_speed = 512; });
+    ASSERT_TRUE(seen);
+    auto distance = [](uint32_t from, uint32_t to) {
+        uint32_t lines = ((to >> 8) - (from >> 8)) & 0xFF;
+        return static_cast<int32_t>(lines * 227 + (to & 0xFF)) - static_cast<int32_t>(from & 0xFF);
+    };
+    EXPECT_EQ(distance(d[0], d[1]), 21) << std::hex << d[0] << " " << d[1];
+    EXPECT_EQ(distance(d[2], d[3]), 1002) << std::hex << d[2] << " " << d[3];
+    EXPECT_NE(d[2] >> 8, d[3] >> 8) << "the loop crosses lines";
+}
+
+TEST(ChipsetGuest, ResetInstructionAndLevelSix)
+{
+    LogCapture log;
+    uint32_t after_reset[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    uint32_t copcon_after = 0xFFFF, level_d7 = 9, level_mask = 0;
+    int reports = 0;
+    on_report = [&](cpu_regs *r) {
+        reports++;
+        if (reports == 1) {
+            for (int i = 0; i < 3; i++)
+                after_reset[i] = dreg(r, i) & 0xFFFF;
+            copcon_after = copcon;
+        } else if (dreg(r, 0) == 2) {
+            level_d7 = dreg(r, 7);
+            level_mask = dreg(r, 6) & 0xFFFF;
+            request_quit();
+        }
+    };
+    boot("chipset_reset", [](prefs_record &) {});
+    EXPECT_EQ(after_reset[0], 0u) << "DMACON";
+    EXPECT_EQ(after_reset[1], 0u) << "INTENA";
+    EXPECT_EQ(after_reset[2], 0x0014u) << "INTREQ is kept";
+    EXPECT_EQ(copcon_after, 0u);
+    EXPECT_EQ(level_d7, 0u) << "taken before the next instruction";
+    EXPECT_EQ(level_mask, 6u);
+}
+
+TEST(ChipsetGuest, TimeOfDayTrapGivesTheHostTime)
+{
+    LogCapture log;
+    uint32_t first = 9, alive = 0, secs = 0, usecs = 0;
+    struct timeval before, after;
+    gettimeofday(&before, nullptr);
+    on_report = [&](cpu_regs *r) {
+        first = dreg(r, 2);
+        alive = dreg(r, 1);
+        secs = chip_long(0x200);
+        usecs = chip_long(0x204);
+        gettimeofday(&after, nullptr);
+        request_quit();
+    };
+    boot("chipset_tod", [](prefs_record &) {});
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(alive, 10u);
+    EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
+    EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
+    EXPECT_LT(usecs, 1000000u);
+}
+
+}   // namespace
