@@ -6,6 +6,8 @@
 // The copper runs on the current line; with SPCFLAG_COPPER the CPU loops catch it up.
 extern uint32_t copper_active;
 extern uint16_t copcon;   // COPCON
+// The first and second list addresses and the instruction pointer.
+extern uint32_t cop1lc, cop2lc, copper_pc;
 
 // Handler of event slot 1 (never armed: the copper runs through catch-ups).
 void copper_handler();

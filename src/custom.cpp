@@ -29,7 +29,6 @@
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
-#include "standins.h"
 #include "traps.h"
 
 uint8_t custom_reg_shadow[512];
@@ -570,6 +569,21 @@ uint16_t custom_register_peek(uint32_t address)
     return last_bus_value;
 }
 
+uint32_t peek_word(uint32_t addr)
+{
+    if (get_bank(addr) != &custom_reg_bank)
+        return get_word(addr);
+    if (!(addr & 1))
+        return custom_register_peek(addr);
+    uint32_t first = custom_register_peek(addr & ~1u), second = custom_register_peek((addr & ~1u) + 2);
+    return ((first << 8) | (second >> 8)) & 0xFFFF;
+}
+
+uint32_t peek_long(uint32_t addr)
+{
+    return (peek_word(addr) << 16) | peek_word(addr + 2);
+}
+
 // ---- The bank ---------------------------------------------------------------------------------
 
 // Every access first brings the copper up to the current position.
@@ -733,6 +747,7 @@ void chipset_reset()
 
     copper_reset();
     blitter_reset();
+    vertical_window_open = 0;
     beam_reset();
 
     audio_clear_channels();
@@ -755,6 +770,11 @@ void chipset_reset()
         serial_check_rbf();
         cia_check_interrupts();
         copper_frame_restart();
+        // Every value derived from BPLCON0 and FMODE is rebuilt from the restored registers.
+        uint16_t restored_bplcon0 = bplcon0;
+        write_bplcon0(0, 0);
+        write_bplcon0(0, restored_bplcon0);
+        write_fmode(aga() ? fmode : 0);
         log_message("State restored\n");
         dump_custom_registers();
         if (current_prefs.sound_output == 0) {
@@ -787,7 +807,6 @@ void apply_chipset_prefs()
         beamcon0 = current_prefs.ntsc ? 0 : 0x20;
     }
     rebuild_fetch_patterns();
-    init_beam_timing();
 }
 
 // ---- Traps, messages and the register dump ------------------------------------------------------
@@ -824,6 +843,8 @@ void dump_custom_registers()
     blitter_cycle_step(hpos);
     log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), intena, intreq,
                 vpos, static_cast<unsigned>(hpos));
+    log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(cop1lc),
+                static_cast<unsigned long>(cop2lc), static_cast<unsigned long>(copper_pc));
     log_message("DIWSTRT: %04x DIWSTOP: %04x DDFSTRT: %04x DDFSTOP: %04x\n", custom_shadow_word(0x08E),
                 custom_shadow_word(0x090), custom_shadow_word(0x092), custom_shadow_word(0x094));
     log_message("BPLCON 0: %04x 1: %04x 2: %04x 3: %04x 4: %04x\n", bplcon0, bplcon1, bplcon2, bplcon3,

@@ -61,6 +61,11 @@ inline void chip_dma_write(uint32_t addr, uint16_t value)
     put_be16(chip_ram + (addr & chip_ram_mask & ~1u), value);
 }
 
+// Guest memory read without effects: the custom registers answer their peek, everything
+// else its bank's read. The disassembler and the memory dumps read through these.
+uint32_t peek_word(uint32_t addr);
+uint32_t peek_long(uint32_t addr);
+
 // ---- Interrupts and DMA control ---------------------------------------------------------
 
 extern uint16_t intena;   // INTENA (bit 15 never stored)

@@ -7,6 +7,8 @@
 #include "host_ui.h"
 #include "traps.h"
 
+#include "access_report.h"
+#include "akiko.h"
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
@@ -15,10 +17,12 @@
 #include "cia.h"
 #include "copper.h"
 #include "custom.h"
+#include "debug.h"
 #include "disk.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "host_timer.h"
+#include "host_ui.h"
 #include "inputdevice.h"
 #include "linerec.h"
 #include "log.h"
@@ -27,7 +31,7 @@
 #include "options.h"
 #include "picasso96.h"
 #include "serial.h"
-#include "standins.h"
+#include "traps.h"
 
 uint32_t vpos;
 uint32_t cck_per_line = 227;
@@ -339,6 +343,27 @@ void reset_frame_stats()
     idle_time = 0;
 }
 
+void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
+{
+    uint64_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    double load = 1000.0;
+    if (idle != 0) {
+        load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * ticks_per_frame);
+        load = load < 0 ? 0 : load > 1000 ? 1000 : load;
+    }
+    uint64_t tenths = frame_time_sum / 10;
+    uint64_t rate = frame_time_sum == 0 ? 0 : tenths == 0 ? 9999 : hz * 32 / tenths;
+    if (rate > 9999)
+        rate = 9999;
+    if (rate > 0 && rate < static_cast<uint64_t>(reported_rate) * 10)
+        load *= static_cast<double>(reported_rate) * 10.0 / static_cast<double>(rate);
+    int32_t load_permille = static_cast<int32_t>(load);
+    if (warp_mode && load_permille < 1000)
+        load_permille = 1000;
+    *rate_out = static_cast<int32_t>(rate);
+    *load_out = load_permille;
+}
+
 static void frame_statistics_step()
 {
     uint32_t now = host_clock_now();
@@ -352,23 +377,9 @@ static void frame_statistics_step()
     frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
     if (frame_stats.frame_count % 32 != 0)
         return;
-    double load = 1000.0;
-    if (idle_time != 0) {
-        load = 1000.0 - static_cast<double>(idle_time) * 1000.0 / (32.0 * ticks_per_frame);
-        load = load < 0 ? 0 : load > 1000 ? 1000 : load;
-    }
-    uint64_t tenths = frame_stats.frame_time_sum / 10;
-    uint64_t rate = frame_stats.frame_time_sum == 0 ? 0
-                    : tenths == 0                   ? 9999
-                                                    : static_cast<uint64_t>(hz) * 32 / tenths;
-    if (rate > 9999)
-        rate = 9999;
-    if (rate > 0 && rate < static_cast<uint64_t>(reported_rate) * 10)
-        load *= static_cast<double>(reported_rate) * 10.0 / static_cast<double>(rate);
-    int32_t load_permille = static_cast<int32_t>(load);
-    if (warp_mode && load_permille < 1000)
-        load_permille = 1000;
-    host_ui_frame_stats(static_cast<int32_t>(rate), load_permille);
+    int32_t rate, load;
+    frame_stats_figures(frame_stats.frame_time_sum, idle_time, &rate, &load);
+    host_ui_frame_stats(rate, load);
     idle_time = 0;
     frame_stats.frame_time_sum = 0;
 }
@@ -447,8 +458,8 @@ static void line_start()
         }
         begin_line_records(line_index, line_kind);
     }
-    if (guest_call_pipe_pending) {
-        rtarea_set_status(guest_call_pipe_pending);
+    if (int pending = guest_call_pipe_pending.load()) {
+        rtarea_set_status(pending);
         intreq_write(INTF_SETCLR | INTF_PORTS);
     }
     copper_line_start();

@@ -47,6 +47,10 @@ struct frame_statistics {
 };
 extern frame_statistics frame_stats;
 
+// The figures of 32 counted frames that took frame_time_sum host ticks with idle ticks idle:
+// the rate in tenths of a frame per second (0-9999) and the load per mille.
+void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate, int32_t *load);
+
 void hsync_event_handler();
 void init_beam_timing();
 void update_variable_sync();

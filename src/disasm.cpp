@@ -7,6 +7,7 @@
 #include "cpu-handlers/cc.h"
 #include "cpu_ea.h"
 #include "cpu_table.h"
+#include "custom.h"
 #include "fpu.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -49,14 +50,14 @@ uint32_t current_pc()
 
 uint32_t next_word()
 {
-    uint32_t w = get_word(current_pc() + disasm_offset) & 0xFFFF;
+    uint32_t w = peek_word(current_pc() + disasm_offset) & 0xFFFF;
     disasm_offset += 2;
     return w;
 }
 
 uint32_t next_long()
 {
-    uint32_t l = get_long(current_pc() + disasm_offset);
+    uint32_t l = peek_long(current_pc() + disasm_offset);
     disasm_offset += 4;
     return l;
 }
@@ -100,9 +101,9 @@ void indexed_operand(text_sink &t, const char *base_text, uint32_t base)
     if ((ext & 3) == 0)
         addr = base + bd + index;
     else if (ext & 4)
-        addr = get_long(base + bd) + index + od;
+        addr = peek_long(base + bd) + index + od;
     else
-        addr = get_long(base + bd + index) + od;
+        addr = peek_long(base + bd + index) + od;
     t.add("(%s%s%c%d.%c*%d+%d)+%d == $%08x", base_suppressed ? "" : base_text,
           base_suppressed ? "" : ", ", kind, index_reg, width, scale, static_cast<int32_t>(bd),
           static_cast<int32_t>(od), addr);
@@ -271,7 +272,7 @@ void disasm_to_fields(char *words, char *text, uint32_t addr, uint32_t *next)
         text_sink w{nullptr, words, static_cast<size_t>(DISASM_WORDS_SIZE)};
         uint32_t n = (d.next - addr) / 2;
         for (uint32_t k = 0; k < n; k++)
-            w.add("%04x ", get_word(addr + 2 * k) & 0xFFFF);
+            w.add("%04x ", peek_word(addr + 2 * k) & 0xFFFF);
     }
     std::snprintf(text, DISASM_TEXT_SIZE, "%s", d.text);
     if (next != nullptr)
@@ -288,7 +289,7 @@ void disasm_lines(FILE *out, uint32_t addr, uint32_t *next, int count)
         std::fprintf(out, "%08x ", addr);
         uint32_t nwords = (d.next - addr) / 2;
         for (uint32_t k = 0; k < nwords; k++)
-            std::fprintf(out, "%04x ", get_word(addr + 2 * k) & 0xFFFF);
+            std::fprintf(out, "%04x ", peek_word(addr + 2 * k) & 0xFFFF);
         for (; nwords < 5; nwords++)
             std::fputs("     ", out);
         std::fputs(d.text, out);

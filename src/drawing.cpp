@@ -11,7 +11,7 @@
 #include "savestate.h"
 #include "sound-sdl/sound.h"
 #include "audio.h"
-#include "standins.h"
+#include "filesys.h"
 
 uint32_t frame_skip_count;
 uint32_t inhibit_frame;

@@ -199,7 +199,7 @@ static void dump_memory_lines(uint32_t from)
         uint32_t a = from + static_cast<uint32_t>(line) * 16;
         log_message("%08X ", a);
         for (int w = 0; w < 8; w++)
-            log_message(" %04X", get_word(a + static_cast<uint32_t>(w) * 2) & 0xFFFF);
+            log_message(" %04X", peek_word(a + static_cast<uint32_t>(w) * 2) & 0xFFFF);
         log_message("\n");
     }
 }

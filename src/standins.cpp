@@ -13,6 +13,7 @@
 #include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipbus.h"
@@ -31,13 +32,18 @@
 #include "options.h"
 
 // ---- Custom chipset components not built yet ----
-// Copper: never runs.
+// Copper (replaced by copper.cpp): never runs.
 uint32_t copper_active;
 uint16_t copcon;
+uint32_t cop1lc, cop2lc, copper_pc;
 void copper_handler() {}
 void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
 void run_copper_to_hpos(int) {}
-void write_coplc(int, int, uint16_t) {}
+void write_coplc(int list, int high, uint16_t value)
+{
+    uint32_t &lc = list == 0 ? cop1lc : cop2lc;
+    lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
+}
 void write_copjmp(int, int) {}
 int copper_rearm_test() { return 0; }
 void copper_line_start()
@@ -48,7 +54,7 @@ void copper_line_start()
 void copper_frame_restart() { copper_line_start(); }
 void copper_reset() { copper_active = 0; }
 
-// Bitplanes: the control registers are kept, nothing is fetched.
+// Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
 uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 uint16_t fmode;
 uint32_t vertical_window_open;
@@ -71,7 +77,7 @@ void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
 void write_bpl1dat(int, uint16_t) {}
 void write_fmode(uint16_t value) { fmode = value; }
 void bitplane_dma_changed(int) {}
-void rebuild_fetch_patterns() {}
+void rebuild_fetch_patterns() { init_beam_timing(); }
 void build_fetch_patterns() {}
 void bitplanes_reset()
 {
@@ -83,7 +89,7 @@ void bitplanes_reset()
 }
 void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
 
-// Sprites and collisions.
+// Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
 void record_sprite_entries(int) {}
 void write_sprite_pointer(int, int, int, uint16_t) {}
@@ -94,7 +100,7 @@ void write_clxcon(uint16_t) {}
 void write_clxcon2(uint16_t) {}
 void sprites_reset() {}
 
-// Line records.
+// Line records (replaced by linerec.cpp).
 void line_records_alloc() {}
 void begin_line_records(uint32_t, int) {}
 int finish_line_records(int) { return 0; }
@@ -105,7 +111,7 @@ void write_color_register(int, int, uint16_t) {}
 uint16_t read_color_register(int) { return 0; }
 void line_records_reset() {}
 
-// Blitter: always idle.
+// Blitter (replaced by blitter.cpp): always idle.
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
 void blitter_event_handler() {}
@@ -116,7 +122,7 @@ void blit_slowdown(int, int, int) {}
 void build_blit_tables() {}
 void blitter_reset() { blitter_state = 0; }
 
-// Chip bus: no slot waits.
+// Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
@@ -146,6 +152,7 @@ void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) {}
 
+// Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
 void audio_write_lch(int, uint16_t) {}
 void audio_write_lcl(int, uint16_t) {}
@@ -161,7 +168,7 @@ void audio_clear_channels() {}
 void audio_set_rate() {}
 void audio_apply_pref_changes() {}
 
-// Drawing: no lines are drawn.
+// Drawing (replaced by drawing.cpp): no lines are drawn.
 void set_line_state(uint32_t, int, int) {}
 void drawing_mark_redraw() {}
 void drawing_line_hook(uint32_t) {}
@@ -170,11 +177,11 @@ void drawing_reinit() {}
 void draw_frame_lines() {}
 void begin_drawing_frame() {}
 
-// Host event pump and card palette.
+// Host event pump and card palette (replaced by the SDL driver).
 void sdl_poll_events() {}
 void sdl_flush_rtg_palette() {}
 
-// Graphics card: no board.
+// Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
 uint32_t card_frame_lines;
 uint32_t picasso_on;
@@ -182,7 +189,7 @@ void picasso_set_refresh_interval() {}
 void picasso_vsync() {}
 void picasso_empty_hook() {}
 
-// Game ports: nothing connected.
+// Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { return 0; }
 uint16_t input_read_joy1dat() { return 0; }
 uint16_t input_read_pot0dat() { return 0; }
@@ -204,7 +211,8 @@ uint8_t input_parport_read_hook(int, uint8_t data, uint8_t ddr)
     return static_cast<uint8_t>((data & ddr) | ~ddr);
 }
 
-// The keyboard ring without the keyboard joysticks: every event is queued.
+// Keyboard ring (replaced by keybuf.cpp), without the keyboard joysticks: every event is
+// queued.
 static uint32_t keybuf_ring[256];
 static uint32_t keybuf_first, keybuf_last;
 void keybuf_reset() { keybuf_first = keybuf_last = 0; }

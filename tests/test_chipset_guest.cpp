@@ -8,10 +8,10 @@
 #include <sys/time.h>
 
 #include "autoconf.h"
+#include "guest_machine.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
-#include "guest_boot.h"
 #include "host_timer.h"
 #include "main.h"
 #include "memory.h"
@@ -23,6 +23,28 @@
 #include "traps.h"
 
 namespace {
+
+// Boots the named guest ROM in the whole machine with zeroed preferences as the defaults, no
+// real-time waits (the absent display's vertical sync "paces"), the fast 68000 loop and
+// every frame drawn, and runs it until a quit request has taken effect.
+void boot(const std::string &name, const std::function<void(prefs_record &)> &configure)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [&](prefs_record &p) {
+        p.chipset = 1;
+        p.gfx_framerate = 1;
+        p.cpu_24bit_addressing = 1;
+        p.gfx_vsync = 1;
+        p.gfx_fullscreen_amiga = 1;
+        configure(p);
+    });
+    ASSERT_TRUE(ran) << name;
+    EXPECT_EQ(quit_state, 1);
+}
+
+uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
 
 TEST(ChipsetGuest, VerticalBlankComesOncePerFrame)
 {
@@ -36,7 +58,7 @@ TEST(ChipsetGuest, VerticalBlankComesOncePerFrame)
         bool started = false, done = false;
         uint32_t first = 0, last_clock = 0, counted = 0;
         uint64_t elapsed = 0;
-        on_report = [&](cpu_regs *) {
+        guest_report = [&](cpu_regs *) {
             if (done)
                 return;
             if (!started) {
@@ -64,7 +86,7 @@ TEST(ChipsetGuest, QuitTakesEffectAtTheNextFrameEnd)
     LogCapture log;
     uint32_t asked_at = 0, ended_at = 0, reports_after = 0;
     bool asked = false;
-    on_report = [&](cpu_regs *) {
+    guest_report = [&](cpu_regs *) {
         ended_at = cycle_clock;
         if (asked) {
             reports_after++;
@@ -87,7 +109,7 @@ TEST(ChipsetGuest, ResetRequestRestartsTheMachineAndItRunsOn)
     LogCapture log;
     bool asked = false, restarted = false;
     uint32_t previous = 0;
-    on_report = [&](cpu_regs *) {
+    guest_report = [&](cpu_regs *) {
         uint32_t count = chip_long(0x100);
         if (!asked && count == 2) {
             asked = true;
@@ -113,7 +135,7 @@ TEST(ChipsetGuest, VhposrAdvancesOneStepPerInstructionOfOneColourClock)
     LogCapture log;
     uint32_t d[4] = {0, 0, 0, 0};
     bool seen = false;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         for (int i = 0; i < 4; i++)
             d[i] = dreg(r, i) & 0xFFFF;
         seen = true;
@@ -137,7 +159,7 @@ TEST(ChipsetGuest, ResetInstructionAndLevelSix)
     uint32_t after_reset[3] = {0xFFFF, 0xFFFF, 0xFFFF};
     uint32_t copcon_after = 0xFFFF, level_d7 = 9, level_mask = 0;
     int reports = 0;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         reports++;
         if (reports == 1) {
             for (int i = 0; i < 3; i++)
@@ -164,7 +186,7 @@ TEST(ChipsetGuest, TimeOfDayTrapGivesTheHostTime)
     uint32_t first = 9, alive = 0, secs = 0, usecs = 0;
     struct timeval before, after;
     gettimeofday(&before, nullptr);
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         first = dreg(r, 2);
         alive = dreg(r, 1);
         secs = chip_long(0x200);

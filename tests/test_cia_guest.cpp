@@ -7,13 +7,37 @@
 #include <string>
 #include <vector>
 
+#include "autoconf.h"
+#include "byteorder.h"
 #include "custom_beam.h"
-#include "guest_boot.h"
+#include "guest_machine.h"
 #include "keybuf.h"
+#include "main.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+#include "rom_maker.h"
 #include "rtc.h"
 #include "support.h"
 
 namespace {
+
+// Boots the named ROM program in the whole machine: PAL unless configure says otherwise, the
+// fast 68000 loop, no real-time waits; it runs until a quit request has taken effect.
+void boot(const std::string &name, const std::function<void(prefs_record &)> &configure,
+          const std::function<void(int)> &before_memory = nullptr)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    defaults.chipset = 1;
+    defaults.cpu_24bit_addressing = 1;
+    defaults.gfx_framerate = 1;
+    defaults.gfx_vsync = 1;   // paced by the absent display: no waits
+    defaults.gfx_fullscreen_amiga = 1;
+    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
+    EXPECT_EQ(quit_state, 1);
+}
 
 // Colour clocks from one VHPOSR value to a later one less than 256 lines on (PAL lines).
 int beam_distance(uint32_t from, uint32_t to)
@@ -26,15 +50,15 @@ TEST(CiaGuest, ClearingTheOverlayShowsChipRamAtZero)
 {
     LogCapture log;
     uint32_t d[4] = {};
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         for (int i = 0; i < 4; i++)
             d[i] = dreg(r, i);
         request_quit();
     };
     boot("cia_overlay", [](prefs_record &) {});
-    bytes rom = rom_image_of("cia_overlay");
+    std::vector<uint8_t> rom = guest_rom_image("cia_overlay");
     EXPECT_EQ(d[0], 0x00007000u) << "the ROM at 0 while the overlay is on";
-    EXPECT_EQ(d[1], be32_at(rom, 0x10)) << "a write under the overlay goes nowhere";
+    EXPECT_EQ(d[1], get_be32(rom.data() + 0x10)) << "a write under the overlay goes nowhere";
     EXPECT_EQ(d[2], 0x00000000u) << "chip RAM at 0";
     EXPECT_EQ(d[3], 0x12345678u);
 }
@@ -44,7 +68,7 @@ TEST(CiaGuest, OneShotTimerTakesLatchPlusOneTicks)
     LogCapture log;
     uint32_t before = 0, after = 0, icr = 0, cra = 0xFF;
     bool reported = false;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         before = dreg(r, 0) & 0xFFFF;
         after = dreg(r, 1) & 0xFFFF;
         icr = dreg(r, 2) & 0xFF;
@@ -73,7 +97,7 @@ TEST(CiaGuest, TimeOfDayAlarmRaisesItsInterrupt)
         LogCapture log;
         uint32_t icr = 0, tod = 0, frames = 0;
         bool reported = false;
-        on_report = [&](cpu_regs *r) {
+        guest_report = [&](cpu_regs *r) {
             icr = dreg(r, 0) & 0xFF;
             tod = dreg(r, 1);
             frames = dreg(r, 2);
@@ -94,7 +118,7 @@ TEST(CiaGuest, KeyboardCodeFollowsThePowerUpCodes)
 {
     LogCapture log;
     std::vector<uint32_t> bytes_seen, beam;
-    on_report = [&](cpu_regs *r) {
+    guest_report = [&](cpu_regs *r) {
         bytes_seen.push_back(dreg(r, 0) & 0xFF);
         beam.push_back(dreg(r, 1) & 0xFFFF);
         if (bytes_seen.size() == 4)
@@ -129,7 +153,7 @@ struct BatteryRun {
 void run_battery_rom(const std::string &ext, const std::string &flash, BatteryRun &run, bool crash)
 {
     rtc_forget_battery_memory();   // as at program start
-    on_report = [&run, crash](cpu_regs *r) {
+    guest_report = [&run, crash](cpu_regs *r) {
         run.reports++;
         if (dreg(r, 1) == 1) {
             run.first = dreg(r, 0);

@@ -10,6 +10,7 @@
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "disasm.h"
 #include "memory_fixture.h"
 #include "support.h"
 
@@ -233,6 +234,32 @@ TEST_F(Custom, PeekHasNoEffect)
     EXPECT_EQ(custom_register_peek(0xDFF07C), 0xFFFFu);
 }
 
+TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
+{
+    last_bus_value = 0x8200;
+    intena = 0x1234;
+    intreq = 0x5678;
+    EXPECT_EQ(peek_word(0xDFF01D), 0x3456u);
+    EXPECT_EQ(peek_long(0xDFF01C), 0x12345678u);
+    EXPECT_EQ(peek_word(0xDFF096), 0x8200u);
+    char words[DISASM_WORDS_SIZE], text[DISASM_TEXT_SIZE];
+    uint32_t next = 0;
+    for (uint32_t addr = 0xDFF000; addr < 0xDFF200; addr = next)
+        disasm_to_fields(words, text, addr, &next);
+    FILE *out = std::fopen("/dev/null", "w");
+    ASSERT_NE(out, nullptr);
+    disasm_lines(out, 0xDFF080, &next, 40);
+    std::fclose(out);
+    EXPECT_EQ(dmacon, 0u);
+    EXPECT_EQ(intena, 0x1234u);
+    EXPECT_EQ(intreq, 0x5678u);
+    EXPECT_EQ(last_bus_value, 0x8200u);
+    // Chip RAM reads as itself.
+    chip_ram[0x1000] = 0x4E;
+    chip_ram[0x1001] = 0x71;
+    EXPECT_EQ(peek_word(0x1000), 0x4E71u);
+}
+
 TEST_F(Custom, BusValuesRepeatForTheSameSeed)
 {
     bus_noise_seed(7);
@@ -414,6 +441,24 @@ TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
     size_t first = text.find(warning);
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once per run";
+}
+
+TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
+{
+    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    copper_active = 1;
+    event_table[EV_COPPER].active = 1;
+    regs.special_flags = SPCFLAG_COPPER;
+    put_word(0xDFF096, 0x0080);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(event_table[EV_COPPER].active, 0u);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    // Other channels leave the copper alone.
+    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    copper_active = 1;
+    put_word(0xDFF096, 0x8100);
+    EXPECT_EQ(copper_active, 1u);
+    copper_active = 0;
 }
 
 TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)

@@ -182,7 +182,7 @@ TEST_F(Beam, BlankingPositionsIgnoreTheSameValueAndOneBelow)
         uint32_t reg;
         uint16_t stored, written, after;
     } cases[] = {{0x1CC, 0x20, 0x1F, 0x20}, {0x1CC, 0x20, 0x20, 0x20}, {0x1CC, 0x20, 0x21, 0x21},
-                 {0x1CE, 0x30, 0x2F, 0x30}, {0x1C0, 0x30, 0x2F, 0x2F}};
+                 {0x1CE, 0x30, 0x2F, 0x30}, {0x1C0, 0x30, 0x2F, 0x2F}, {0x1C0, 0x30, 0x30, 0x30}};
     for (const auto &c : cases) {
         beam_regs.vbstrt = beam_regs.vbstop = 0;
         beam_regs.htotal = 0;
@@ -271,6 +271,38 @@ TEST_F(Beam, FrameEndsWithASlowHostClockDoNotDivideByZero)
         run_frame();
     EXPECT_GE(ticks_per_frame, 1u);
     timebase_hz = 1000000;
+}
+
+TEST_F(Beam, FrameStatisticsFiguresStayDefined)
+{
+    const struct {
+        const char *what;
+        uint32_t hz;
+        uint64_t sum;
+        uint32_t idle;
+        uint32_t warp;
+        int32_t rate, load;
+    } cases[] = {
+        {"no time counted", 1000000, 0, 0, 0, 0, 1000},
+        {"a sum below ten ticks", 1000000, 5, 0, 0, 9999, 1000},
+        {"50 frames per second, half idle", 1000000, 640000, 320000, 0, 500, 500},
+        {"25 frames per second: the load scales up", 1000000, 1280000, 0, 0, 250, 2000},
+        {"a fast host clock: no 32-bit overflow", 200000000, 128000000, 0, 0, 500, 1000},
+        {"idle beyond the frame time", 1000000, 640000, 5000000, 0, 500, 0},
+        {"warp reports a full load", 1000000, 640000, 320000, 1, 500, 1000},
+    };
+    for (const auto &c : cases) {
+        timebase_hz = c.hz;
+        warp_mode = c.warp;
+        reported_rate = 50;
+        ticks_per_frame = c.hz / 50;
+        int32_t rate = -1, load = -1;
+        frame_stats_figures(c.sum, c.idle, &rate, &load);
+        EXPECT_EQ(rate, c.rate) << c.what;
+        EXPECT_EQ(load, c.load) << c.what;
+    }
+    timebase_hz = 1000000;
+    warp_mode = 0;
 }
 
 TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)

@@ -185,10 +185,14 @@ TEST_F(ChipsetLife, RegisterDumpShowsTheControlRegisters)
     intreq = 0x0020;
     dmacon = 0x0380;
     vpos = 0x40;
+    put_long(0xDFF080, 0x00012345);   // COP1LCH/COP1LCL: the low word is made even
+    put_word(0xDFF084, 0x0007);
+    put_word(0xDFF086, 0x8000);
     event_table[EV_HSYNC].previous = cycle_clock - 0x12 * 512;
     dump_custom_registers();
     std::string text = log.text();
     EXPECT_NE(text.find("DMACON: 380 INTENA: 4020 INTREQ: 20 VPOS: 40 HPOS: 12\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("COP1LC: 00012344, COP2LC: 00078000 COPPTR: "), std::string::npos) << text;
     EXPECT_NE(text.find("BPLCON 0: 0000 1: 0000 2: 0000 3: 0c00 4: 0011\n"), std::string::npos) << text;
 }
 

@@ -1,0 +1,83 @@
+#include "guest_machine.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "autoconf.h"
+#include "byteorder.h"
+#include "custom.h"
+#include "host_timer.h"
+#include "main.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+#include "savestate.h"
+#include "traps.h"
+
+std::function<void(cpu_regs *)> guest_report;
+
+static uint32_t report_trap(cpu_regs *r)
+{
+    if (guest_report)
+        guest_report(r);
+    return dreg(r, 0);
+}
+
+std::vector<uint8_t> guest_rom_image(const std::string &name)
+{
+    std::vector<uint8_t> rom(ROM_SPACE_SIZE, 0);
+    std::string path = std::string(ORVO_GUEST_DIR) + "/" + name + ".bin";
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return {};
+    size_t n = std::fread(rom.data(), 1, rom.size(), f);
+    bool too_long = std::fgetc(f) != EOF;
+    std::fclose(f);
+    // The checksum long at 0x7FFE8 must stay free.
+    if (n == 0 || too_long || n > ROM_SPACE_SIZE - 0x18)
+        return {};
+    rom_checksum_repair(rom.data());
+    return rom;
+}
+
+bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
+                       const std::function<void(prefs_record &)> &configure,
+                       const std::function<void(int report_trap_number)> &before_memory)
+{
+    std::vector<uint8_t> rom = guest_rom_image(name);
+    FILE *f = rom.empty() ? nullptr : std::fopen(rom_path.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    bool written = std::fwrite(rom.data(), 1, rom.size(), f) == rom.size();
+    std::fclose(f);
+    if (!written)
+        return false;
+
+    std::memcpy(static_cast<void *>(&current_prefs), &defaults, sizeof current_prefs);
+    prefs_record &p = current_prefs;
+    p.chipmem_size = 0x80000;
+    p.kickstart_rom_file[0] = '\0';
+    configure(p);
+    std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
+    std::snprintf(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, "%s",
+                  rom_path.c_str());
+    std::memset(&regs, 0, sizeof regs);
+    quit_state = 0;
+    state_mode = STATE_MODE_IDLE;
+    host_eclock_init();
+
+    rtarea_build();
+    int n = trap_add(report_trap, 0, nullptr);
+    rtarea_set_cursor(GUEST_REPORT_STUB);
+    rtarea_emit_trap(n);
+    if (before_memory)
+        before_memory(n);
+    memory_setup();
+    memory_rebuild();
+    custom_chip_init();
+    cpu_init();
+    quit_state = 2;
+    m68k_go(1);
+    memory_release();
+    return true;
+}

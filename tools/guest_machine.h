@@ -1,0 +1,29 @@
+// The whole machine around a guest ROM of our own, run in-process: shared by the chipset's
+// end-to-end tests and the pacing benchmark.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct cpu_regs;
+struct prefs_record;
+
+// Guest address of the report trap's stub; a guest program calls it with JSR.
+constexpr uint32_t GUEST_REPORT_STUB = 0xF0FF00;
+
+// What the guest's calls of the report trap do.
+extern std::function<void(cpu_regs *)> guest_report;
+
+// A 512 KB Kickstart image holding the assembled program (guest/<name>.bin) at its start,
+// with a correct checksum; empty when the program is missing or does not fit.
+std::vector<uint8_t> guest_rom_image(const std::string &name);
+
+// Writes the image of the named program to rom_path, fills p with the preferences the run
+// uses (the defaults given, the ROM named, 512 KB of chip RAM), lets configure change them,
+// builds the machine in the start-up's order and runs the CPU main loop until a quit request
+// has taken effect. Answers false when the ROM could not be made. before_memory, when given,
+// runs once the report trap has its number and before the memory set-up loads the ROMs.
+bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
+                       const std::function<void(prefs_record &)> &configure,
+                       const std::function<void(int report_trap_number)> &before_memory = nullptr);
