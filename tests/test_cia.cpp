@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "chipset_fixture.h"
 #include "cia.h"
 #include "custom.h"
 #include "disk.h"
@@ -311,6 +312,26 @@ TEST_F(Cia, ByteAndWordReadsBySelection)
     EXPECT_EQ(get_long(0xBFC2FE), 0x44332211u);
 }
 
+TEST_F(Cia, EveryAddressOfTheBankDecodes)
+{
+    // Byte, word and long accesses all over 0xA00000-0xBFFFFF, odd and even, stay within the
+    // two register files (the sanitizers watch), and a long never splits across chips.
+    for (uint32_t addr = 0xA00000; addr < 0xC00000; addr += 0x1F3) {
+        get_byte(addr);
+        get_word(addr & ~1u);
+        get_long(addr & ~1u);
+    }
+    cia_unknown_budget = 0;
+    for (uint32_t addr = 0xA00000; addr < 0xC00000; addr += 0x2F1) {
+        uint32_t reg = (addr >> 8) & 0xF;
+        if (reg == 1 || reg == 0 || reg == 2)
+            continue;   // the ports and DDRA move the overlay and the floppy lines
+        put_byte(addr, 0);
+        put_word(addr & ~1u, 0);
+    }
+    SUCCEED();
+}
+
 TEST_F(Cia, UnknownReadGivesThePrefetchWordOnACompatible68000)
 {
     current_prefs.cpu_type = 0;
@@ -542,6 +563,38 @@ TEST_F(Cia, HostClockModeFollowsTheHostAfterFiveHundredTicks)
     cia_tod_tick();
     EXPECT_LE(cia[CIA_A].tod, 0xFFFFFFu);
     host_wallclock_source = saved;
+}
+
+// Through the line handler: CIA-B's counter steps every line, CIA-A's at the 50 or 60 Hz tick.
+class CiaLines : public ChipsetMachine {};
+
+TEST_F(CiaLines, TimeOfDayRates)
+{
+    const struct {
+        int ntsc;
+        uint32_t lines_per_tick;
+    } cases[] = {{0, 312}, {1, 262}};
+    for (const auto &c : cases) {
+        current_prefs.ntsc = c.ntsc;
+        pending_prefs = current_prefs;
+        chipset_reset();
+        ciaa_register_write(8, 0);   // both counters run from 0
+        ciab_register_write(8, 0);
+        auto run_to_tick = [] {
+            uint32_t lines = 0, start = cia[CIA_A].tod;
+            while (cia[CIA_A].tod == start && lines < 2000) {
+                advance_event_clock(cck_per_line * 512);
+                lines++;
+            }
+            return lines;
+        };
+        run_to_tick();
+        uint32_t b_before = cia[CIA_B].tod;
+        for (int tick = 0; tick < 3; tick++)
+            EXPECT_EQ(run_to_tick(), c.lines_per_tick) << (c.ntsc ? "NTSC" : "PAL");
+        EXPECT_EQ(cia[CIA_B].tod - b_before, 3 * c.lines_per_tick);
+        EXPECT_EQ(cia[CIA_A].tod, 4u);
+    }
 }
 
 // ---- Keyboard ----

@@ -2,6 +2,7 @@
 // The port is never reset, so each test first lets any word still in it leave.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "custom.h"
@@ -134,3 +135,26 @@ TEST_F(Serial, DirectModeSendsOneWordPerLine)
 }
 
 } // namespace
+
+// A port that no SERPER write ever reached still sends: each word takes one line. The check
+// runs in a freshly started copy of the test program, whose port is as at program start.
+TEST(SerialAtStart, WordsLeaveBeforeAnySerperWrite)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            serdat_write(0x0141);
+            serdat_write(0x0142);
+            bool waiting = serdatr_read() == 0x0000;
+            serial_hsync();
+            bool second_sent = serdatr_read() == 0x2000;
+            serial_hsync();
+            bool idle = serdatr_read() == 0x3000;
+            // SERPER 0 equals the value at start, so it changes nothing and keeps one line.
+            serper_write(0);
+            serdat_write(0x0143);
+            serial_hsync();
+            std::_Exit(waiting && second_sent && idle && serdatr_read() == 0x3000 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
