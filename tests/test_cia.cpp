@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chipset_fixture.h"
+#include "akiko.h"
 #include "cia.h"
 #include "custom.h"
 #include "disk.h"
@@ -330,6 +331,22 @@ TEST_F(Cia, EveryAddressOfTheBankDecodes)
         put_word(addr & ~1u, 0);
     }
     SUCCEED();
+}
+
+TEST_F(Cia, CdChipRegistersBypassTheCias)
+{
+    cd32_present = 1;
+    uint32_t before = cycle_clock;
+    get_byte(0xB80010);
+    put_word(0xB800FE, 0x1234);
+    get_long(0xB80020);
+    EXPECT_EQ(cycle_clock, before) << "no E-clock wait for the CD chip";
+    EXPECT_EQ(cia[CIA_B].ddrb, 0u);
+    get_byte(0xB80100);   // past its 256 bytes: a CIA access again
+    EXPECT_GE(cycle_clock - before, 1280u + 512u);
+    // The reset restarts the chip; in this build it never starts, so it is gone afterwards.
+    reset_cias();
+    EXPECT_EQ(cd32_present, 0u);
 }
 
 TEST_F(Cia, UnknownReadGivesThePrefetchWordOnACompatible68000)
