@@ -17,6 +17,6 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
-// ---- Entries being built on branches i14/i14s ----
-// Advances the chipset clock by units, running the event slots that fall due on the way.
+// Emulator core: advances the chipset clock by units, running the event slots that fall due
+// on the way.
 void advance_chipset_clock(uint32_t units);
