@@ -46,8 +46,6 @@ protected:
         ASSERT_EQ(event_table[EV_CIA].active, 0u);
     }
     static void advance(uint32_t units) { advance_event_clock(units); }
-    // Clock time from now to the next underflow flag of the given ICR bit, searched in steps
-    // of one unit around the expected time.
     static bool flag_set(int num, uint32_t bit) { return (cia[num].icr & bit) != 0; }
     static void write_timer_a(int num, uint16_t latch)
     {
@@ -532,8 +530,7 @@ TEST_F(Cia, AlarmRaisesItsInterrupt)
     ciab_register_write(10, 0x00);
     ciab_register_write(9, 0x01);
     ciab_register_write(8, 0x00);
-    for (int line = 0; line < 1; line++)
-        cia_hsync();
+    cia_hsync();   // 0x0101
     EXPECT_EQ(intreq, 0);
     cia_hsync();
     EXPECT_EQ(cia[CIA_B].icr, 0x84u);
