@@ -381,6 +381,10 @@ TEST_F(Cia, WritesReachEverySelectedChip)
         EXPECT_EQ(cia[CIA_A].ddrb, c.ddrb_a) << std::hex << c.addr;
         EXPECT_EQ(cia[CIA_B].ddrb, c.ddrb_b) << std::hex << c.addr;
     }
+    // Port A at 0xBFC000: CIA-B stores the byte, CIA-A its output bits 0, 1, 6 and 7.
+    put_byte(0xBFC000, 0xBD);
+    EXPECT_EQ(cia[CIA_B].pra, 0xBDu);
+    EXPECT_EQ(cia[CIA_A].pra, 0x81u);
     // A long write is two word writes: DDRA at 0xBFC2FE, then DDRB at 0xBFC300.
     put_long(0xBFC2FE, 0x11223344);
     EXPECT_EQ(cia[CIA_B].ddra, 0x11u);
