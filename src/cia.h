@@ -1,15 +1,78 @@
-// The two CIAs: the entries the memory map and the chipset use.
+// The two 8520 CIAs: timers, interrupt control, ports, time of day, the keyboard byte
+// delivery and the register bank at 0xA00000-0xBFFFFF.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct mem_bank;
 extern mem_bank cia_regs_bank;
 
-// Handler of event slot 3.
+// One chip. Timer fields hold 16-bit values, time-of-day fields 24-bit values, register
+// images 8-bit values.
+struct cia_state {
+    uint32_t pra, prb, ddra, ddrb;
+    uint32_t sdr;
+    uint32_t icr;     // bit 0 TA, 1 TB, 2 alarm, 3 SP, 4 FLG; bit 7 while an enabled flag is set
+    uint32_t imask;   // bits 0-4
+    uint32_t cra, crb;
+    uint32_t ta, tb;             // counters
+    uint32_t latch_a, latch_b;   // reload values
+    uint32_t elapsed_a, elapsed_b;
+    uint32_t sdr_shift_count;    // timer A underflows left before the SP flag
+    uint32_t tod, tod_latch, alarm;
+    uint32_t tod_latched, tod_running;
+};
+
+constexpr int CIA_A = 0;
+constexpr int CIA_B = 1;
+extern cia_state cia[2];
+
+// Event-time units of one E-clock tick (5 colour clocks).
+constexpr uint32_t ECLOCK_UNITS = 2560;
+// Units of a started E-clock tick, carried from one timer update to the next.
+extern uint32_t eclock_remainder;
+
+// ICR flag bits.
+constexpr uint32_t CIA_ICR_TA = 0x01;
+constexpr uint32_t CIA_ICR_TB = 0x02;
+constexpr uint32_t CIA_ICR_ALARM = 0x04;
+constexpr uint32_t CIA_ICR_SP = 0x08;
+constexpr uint32_t CIA_ICR_FLG = 0x10;
+
+// The CIA-A keyboard model: power-up stage 0-2, handshake state (0 ready, 1 waiting for the
+// CPU's read of the SDR, 2 handshake seen) and its line counters.
+extern int kb_power_up_stage;
+extern int kb_ack_state;
+extern uint32_t kb_line_counter;
+extern uint32_t kb_wait_counter;
+
+// Messages left for unknown CIA addresses (10 per run).
+extern int cia_unknown_budget;
+
+// Timers and interrupts.
 void cia_event_handler();
-// Per-line step and the time-of-day tick.
+void cia_advance_timers();
+void cia_elapsed_ticks();
+void cia_check_interrupts();
+void cia_flag_pulse();
+// The E-clock synchronisation before every register access.
+void cia_wait_eclock();
+
+// Register access by number 0-15.
+uint8_t ciaa_register_read(int reg);
+uint8_t ciab_register_read(int reg);
+void ciaa_register_write(int reg, uint8_t value);
+void ciab_register_write(int reg, uint8_t value);
+
+// Per-line step (CIA-B time of day, keyboard delivery) and the 50/60 Hz time-of-day tick.
 void cia_hsync();
 void cia_tod_tick();
-// Re-raises PORTS or EXTER while a CIA has an unmasked flag.
-void cia_check_interrupts();
 void reset_cias();
+void print_cia_state();
+
+// The "CIAA" (0) and "CIAB" (1) chunk bodies. Saving answers an xmalloc'ed body and stores
+// its length; restoring answers the position behind the body, or null (with a message and
+// the chip unchanged) when the body is too short.
+constexpr size_t CIA_CHUNK_SIZE = 30;
+uint8_t *save_cia_state(int num, size_t *len);
+const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len);

@@ -3,6 +3,7 @@
 #include "drawing.h"
 
 #include "custom.h"
+#include "filesys.h"
 #include "host_ui.h"
 #include "main.h"
 #include "newcpu.h"

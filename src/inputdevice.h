@@ -48,3 +48,9 @@ void input_pointer_trap_off();
 // settings from one record to the other.
 int input_take_config_dirty();
 void input_copy_settings(prefs_record *to, const prefs_record *from);
+
+// CIA-A port A fire bits 6 (port 0) and 7 (port 1), set while not pressed; the call after
+// every write of port A; the parallel port as CIA-A port B reads it (which 0: data lines).
+uint8_t input_cia_fire_read();
+void input_cia_fire_write(uint8_t pra, uint8_t ddra);
+uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr);

@@ -14,6 +14,13 @@ void internal_error(const char *file, int line)
     std::exit(EXIT_FAILURE_RUN);
 }
 
+void assertion_failed(const char *file, const char *condition)
+{
+    log_message("Assertion failed: %s, file %s\n", condition, file);
+    log_flush();
+    std::exit(EXIT_FAILURE_RUN);
+}
+
 void *xmalloc(size_t size)
 {
     void *p = std::malloc(size);

@@ -17,3 +17,6 @@ void copy_bounded(char *dst, size_t size, const char *src);
 
 // Logs "Internal error; file %s, line %d" and ends the process with EXIT_FAILURE_RUN.
 [[noreturn]] void internal_error(const char *file, int line);
+// Logs "Assertion failed: <condition>, file <file>" and ends the process with
+// EXIT_FAILURE_RUN.
+[[noreturn]] void assertion_failed(const char *file, const char *condition);

@@ -23,8 +23,6 @@
 #include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
-#include "rtc.h"
-#include "serial.h"
 #include "sprites.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "exceptions.h"
@@ -124,30 +122,6 @@ void blit_slowdown(int, int, int) {}
 void build_blit_tables() {}
 void blitter_reset() { blitter_state = 0; }
 
-// CIAs and the clock (replaced by cia.cpp and rtc.cpp): register banks without registers (they read 0 and ignore writes).
-static uint32_t standin_read(uint32_t) { return 0; }
-static void standin_write(uint32_t, uint32_t) {}
-mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
-                     standin_write, standin_write, bad_translation, check_none, nullptr};
-mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
-                          standin_write, standin_write, bad_translation, check_none, nullptr};
-void cia_event_handler() {}
-void cia_hsync() {}
-void cia_tod_tick() {}
-void cia_check_interrupts() {}
-void reset_cias() {}
-
-// Serial port (replaced by serial.cpp).
-void serdat_write(uint16_t) {}
-void serper_write(uint16_t) {}
-uint16_t serdatr_read() { return 0x3000; }
-void serial_hsync() {}
-void serial_check_rbf() {}
-void serial_uart_break(int) {}
-
-// Keyboard ring (replaced by keybuf.cpp).
-void keybuf_reset() {}
-
 // Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
@@ -229,6 +203,37 @@ uint32_t mouse_position_trap(cpu_regs *) { return 0; }
 void input_pointer_trap_off() {}
 int input_take_config_dirty() { return 0; }
 void input_copy_settings(prefs_record *, const prefs_record *) {}
+// Fire buttons released, the parallel port's input lines high.
+uint8_t input_cia_fire_read() { return 0xC0; }
+void input_cia_fire_write(uint8_t, uint8_t) {}
+uint8_t input_parport_read_hook(int, uint8_t data, uint8_t ddr)
+{
+    return static_cast<uint8_t>((data & ddr) | ~ddr);
+}
+
+// Keyboard ring (replaced by keybuf.cpp), without the keyboard joysticks: every event is
+// queued.
+static uint32_t keybuf_ring[256];
+static uint32_t keybuf_first, keybuf_last;
+void keybuf_reset() { keybuf_first = keybuf_last = 0; }
+void keybuf_put(uint32_t entry)
+{
+    if (((keybuf_last + 1) & 255) == keybuf_first) {
+        log_message("Keyboard buffer overrun. Congratulations.\n");
+        return;
+    }
+    keybuf_ring[keybuf_last] = entry;
+    keybuf_last = (keybuf_last + 1) & 255;
+}
+bool keybuf_has_keys() { return keybuf_first != keybuf_last; }
+uint32_t keybuf_take()
+{
+    if (keybuf_first == keybuf_last)
+        assertion_failed("../../src/keybuf", "kpb_first != kpb_last");
+    uint32_t entry = keybuf_ring[keybuf_first];
+    keybuf_first = (keybuf_first + 1) & 255;
+    return entry;
+}
 
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
@@ -284,3 +289,8 @@ int input_driver_device_count(int)
 {
     return 0;
 }
+
+// ---- Emulator core ----
+// The clock advance of the CIA bank's access delay (replaced by the run loops' own advance in
+// cpuloop.cpp, with its last-line hold, once that is exported): the time always passes.
+void advance_chipset_clock(uint32_t units) { advance_event_clock(units); }

@@ -1,8 +1,8 @@
 // Temporary stand-ins for subsystems that are not built yet. Each group names the subsystem
 // whose own files replace it; that work moves the declarations to the subsystem's headers and
 // deletes the group here and in standins.cpp. The chipset components that are not built yet
-// (copper, bitplanes, sprites, line records, blitter, CIAs, clock, serial port, keyboard
-// ring, chip bus, drawing, audio, input, graphics card) are declared in their own headers
+// (copper, bitplanes, sprites, line records, blitter, keyboard ring, chip bus, drawing,
+// audio, input, graphics card) are declared in their own headers
 // already and only defined in standins.cpp.
 #pragma once
 #include <cstdint>
@@ -16,3 +16,7 @@ int audio_probe();
 extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
+
+// Emulator core: advances the chipset clock by units, running the event slots that fall due
+// on the way.
+void advance_chipset_clock(uint32_t units);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "kickrep.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
@@ -63,6 +64,8 @@ void flat_ram_install()
     flat_bank.base = flat_ram;
     for (mem_bank *&b : bank_table)
         b = &flat_bank;
+    // No ROM overlays the flat RAM: a RESET instruction's CIA reset leaves address 0 alone.
+    kickstart_replacement_active = 1;
 }
 
 void flat_ram_put_word(uint32_t addr, uint32_t v)

@@ -41,7 +41,8 @@ std::vector<uint8_t> guest_rom_image(const std::string &name)
 }
 
 bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
-                       const std::function<void(prefs_record &)> &configure)
+                       const std::function<void(prefs_record &)> &configure,
+                       const std::function<void(int report_trap_number)> &before_memory)
 {
     std::vector<uint8_t> rom = guest_rom_image(name);
     FILE *f = rom.empty() ? nullptr : std::fopen(rom_path.c_str(), "wb");
@@ -69,6 +70,8 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     int n = trap_add(report_trap, 0, nullptr);
     rtarea_set_cursor(GUEST_REPORT_STUB);
     rtarea_emit_trap(n);
+    if (before_memory)
+        before_memory(n);
     memory_setup();
     memory_rebuild();
     custom_chip_init();

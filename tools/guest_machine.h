@@ -22,6 +22,8 @@ std::vector<uint8_t> guest_rom_image(const std::string &name);
 // Writes the image of the named program to rom_path, fills p with the preferences the run
 // uses (the defaults given, the ROM named, 512 KB of chip RAM), lets configure change them,
 // builds the machine in the start-up's order and runs the CPU main loop until a quit request
-// has taken effect. Answers false when the ROM could not be made.
+// has taken effect. Answers false when the ROM could not be made. before_memory, when given,
+// runs once the report trap has its number and before the memory set-up loads the ROMs.
 bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
-                       const std::function<void(prefs_record &)> &configure);
+                       const std::function<void(prefs_record &)> &configure,
+                       const std::function<void(int report_trap_number)> &before_memory = nullptr);

@@ -64,3 +64,12 @@ void sleep_setup()
 }
 
 void host_init_hook() {}
+
+host_wallclock host_wallclock_now()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return host_wallclock{static_cast<int64_t>(ts.tv_sec), static_cast<int32_t>(ts.tv_nsec / 1000)};
+}
+
+host_wallclock (*host_wallclock_source)() = host_wallclock_now;

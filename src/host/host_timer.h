@@ -17,3 +17,13 @@ uint32_t host_timebase();
 void host_sleep_ms(int ms);
 void sleep_setup();
 void host_init_hook();
+
+// The host's wall-clock time: seconds since 1 January 1970 and microseconds. The clock chip
+// and the time-of-day host mode read it through host_wallclock_source, which tests replace
+// to inject a time.
+struct host_wallclock {
+    int64_t seconds;
+    int32_t microseconds;
+};
+host_wallclock host_wallclock_now();
+extern host_wallclock (*host_wallclock_source)();

@@ -3,9 +3,8 @@
 | in D0-D2 through the report trap at 0xF0FF00. Then INTENA 0xC000 with INTREQ 0xC000 must give
 | a level-6 interrupt before the next instruction: the handler reports D7 (still 0) and the
 | interrupt mask the handler runs with in D6.
-	.text
-	dc.l	0x00007000
-	dc.l	start
+	.include "rom_start.i"
+	rom_vectors
 start:
 	lea	0xdff000,%a5
 	move.w	#0x7fff,0x9a(%a5)
@@ -15,6 +14,8 @@ start:
 	move.w	#0x8014,0x9c(%a5)	| INTREQ: COPER and SOFT
 	move.w	#0x0002,0x2e(%a5)	| COPCON: copper danger bit
 	reset
+	| RESET put the ROM back at 0 through the CIAs; the stack needs chip RAM.
+	overlay_off
 	move.w	0x02(%a5),%d0
 	move.w	0x1c(%a5),%d1
 	move.w	0x1e(%a5),%d2

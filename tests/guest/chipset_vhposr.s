@@ -2,10 +2,10 @@
 | With a fixed time per instruction the beam moves by one step per instruction. Reports
 | D0/D1 (around 20 NOPs) and D2/D3 (around a 1000-pass DBRA loop) through the report trap
 | at 0xF0FF00, then loops.
-	.text
-	dc.l	0x00007000
-	dc.l	start
+	.include "rom_start.i"
+	rom_vectors
 start:
+	overlay_off
 	lea	0xdff000,%a5
 	move.w	0x6(%a5),%d0
 	.rept	20

@@ -1,0 +1,28 @@
+| Kickstart-like ROM at 0xF80000: keyboard bytes through the CIA-A serial register. The
+| level-2 handler reads the ICR, and when the serial flag is set reads the SDR (which is the
+| keyboard handshake) and VHPOSR and reports them in D0 and D1 through the trap at 0xF0FF00.
+	.include "rom_start.i"
+	rom_vectors
+start:
+	overlay_off
+	interrupts_off
+	lea	0xdff000,%a5
+	lea	0xbfe001,%a4
+	move.l	#level2,0x68
+	move.b	#0x88,0xd00(%a4)	| serial-register interrupt enabled
+	move.w	#0xc008,0x9a(%a5)	| INTEN, PORTS
+	move.w	#0x2000,%sr
+idle:
+	bra.s	idle
+
+level2:
+	move.b	0xd00(%a4),%d2
+	btst	#3,%d2
+	beq.s	done
+	moveq	#0,%d0
+	move.b	0xc00(%a4),%d0		| SDR
+	move.w	0x6(%a5),%d1
+	jsr	0xf0ff00
+done:
+	move.w	#0x0008,0x9c(%a5)
+	rte

@@ -1,0 +1,21 @@
+| Macros of the ROM programs booted at 0xF80000.
+
+| The reset vectors: supervisor stack at 0x7000, execution from the label start.
+	.macro	rom_vectors
+	.text
+	dc.l	0x00007000
+	dc.l	start
+	.endm
+
+| Overlay off through CIA-A port A (DDRA bits 0 and 1 outputs, OVL low, power LED on): chip
+| RAM at address 0, for the vectors and the stack.
+	.macro	overlay_off
+	move.b	#3,0xbfe201
+	move.b	#2,0xbfe001
+	.endm
+
+| Every interrupt disabled and every request cleared.
+	.macro	interrupts_off
+	move.w	#0x7fff,0xdff09a
+	move.w	#0x7fff,0xdff09c
+	.endm
