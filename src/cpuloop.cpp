@@ -35,6 +35,11 @@ static inline void advance_clock(uint32_t t)
     advance_event_clock(t);
 }
 
+void advance_chipset_clock(uint32_t units)
+{
+    advance_clock(units);
+}
+
 // Takes the pending interrupt when its level is above the mask.
 static inline void check_interrupt()
 {

@@ -135,6 +135,10 @@ uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf);
 // body is shorter than its model needs (nothing is changed then).
 const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len);
 
+// The run loops' clock advance: the chipset clock moves by units, running the event slots
+// that fall due on the way, except on the last line of a frame at maximum speed while the
+// host is still ahead of the frame's deadline. The CIA bank's access delay uses it too.
+void advance_chipset_clock(uint32_t units);
 void run_loop_fast();
 void run_loop_prefetch_020();
 void run_loop_prefetch_000();

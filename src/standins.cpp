@@ -290,7 +290,3 @@ int input_driver_device_count(int)
     return 0;
 }
 
-// ---- Emulator core ----
-// The clock advance of the CIA bank's access delay (replaced by the run loops' own advance in
-// cpuloop.cpp, with its last-line hold, once that is exported): the time always passes.
-void advance_chipset_clock(uint32_t units) { advance_event_clock(units); }

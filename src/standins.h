@@ -17,6 +17,3 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
-// Emulator core: advances the chipset clock by units, running the event slots that fall due
-// on the way.
-void advance_chipset_clock(uint32_t units);
