@@ -23,7 +23,6 @@
 #include "newcpu.h"
 #include "options.h"
 #include "savestate.h"
-#include "standins.h"
 
 cia_state cia[2];
 uint32_t eclock_remainder;
