@@ -609,8 +609,10 @@ bool pf_generator::gen_branch()
     else if (form == 1)
         line("uint32_t disp = sext16(regs->prefetch_ext);");
     else {
+        // The low half is read at PC + 4 and stays in the queue.
         line("uint32_t hi = regs->prefetch_ext;");
-        line("uint32_t disp = (hi << 16) | pf_take(regs, pc, 4);");
+        line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
+        line("uint32_t disp = (hi << 16) | regs->prefetch_ext;");
     }
     line("if (disp & 1) {");
     line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
