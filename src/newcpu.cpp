@@ -29,6 +29,11 @@ int32_t movem_high_bit[256];
 int32_t movem_high_bit_rev[256];
 int32_t movem_next_mask_high[256];
 
+void leave_pc_block(cpu_regs *r, uint32_t pc)
+{
+    set_pc(r, pc);
+}
+
 void set_cycle_scaling(int32_t cpu_speed)
 {
     if (cpu_speed > 0) {

@@ -6,10 +6,14 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "custom.h"
+#include "debug.h"
 #include "events.h"
+#include "main.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "standins.h"
 
 constexpr uint32_t TEST_RAM_SIZE = 0x1000000;
 
@@ -43,6 +47,17 @@ inline uint32_t peek16(uint32_t a) { return test_ram_wget(a); }
 inline void poke32(uint32_t a, uint32_t v) { test_ram_lput(a, v); }
 inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 
+// The main loop's own state and what it reads of the stand-ins: no request, no debugger, no
+// interrupt, not on a frame's last line.
+inline void reset_main_loop_state()
+{
+    quit_state = 0;
+    cpu_loop_depth = 0;
+    debugger_on = 0;
+    standin_interrupt_level = -1;
+    frame_last_line_flag = 0;
+}
+
 inline void clear_events()
 {
     cycle_clock = 0;
@@ -66,7 +81,6 @@ inline void reset_test_cpu(int cpu_type, uint32_t pc = 0x1000, bool compatible =
     regs.address_mask = 0x00FFFFFF;
     regs.s = 1;
     regs.imask = 7;
-    regs.pc = pc;
-    regs.pc_host = regs.pc_host_base = test_ram + (pc & 0xFFFFFF);
+    set_pc(&regs, pc);
     clear_events();
 }
