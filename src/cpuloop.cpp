@@ -173,6 +173,8 @@ static void run_loop()
         prefetch = get_long(prefetch_addr);
     }
     for (;;) {
+        if (!follow_pc_block(&regs))
+            return;
         uint32_t opcode;
         if constexpr (kind == LOOP_FAST) {
             opcode = get_be16(regs.pc_host);

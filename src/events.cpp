@@ -11,6 +11,16 @@ uint32_t cycle_clock;
 uint32_t next_event_time;
 event_slot event_table[EV_MAX];
 
+// Distance from the clock to a due time. Due times are read in a window around the clock:
+// up to EVENT_HORIZON units ahead is the future; anything else is behind the clock (a slot
+// armed late, for a time already passed) and counts as due now, at distance 0, instead of
+// waiting for the clock to wrap to it.
+static inline uint32_t due_distance(uint32_t due)
+{
+    uint32_t d = due - cycle_clock;
+    return d <= EVENT_HORIZON ? d : 0;
+}
+
 // The earliest due time of the armed slots, measured from the clock so that a wrap of the
 // clock changes nothing. With no slot armed the next event lies as far ahead as the clock
 // allows (cycle_clock - 1).
@@ -19,7 +29,7 @@ void schedule_next_event()
     uint32_t nearest = 0xFFFFFFFFu;
     for (int i = 0; i < EV_MAX; i++) {
         if (event_table[i].active) {
-            uint32_t d = event_table[i].due - cycle_clock;
+            uint32_t d = due_distance(event_table[i].due);
             if (d < nearest)
                 nearest = d;
         }
@@ -27,10 +37,11 @@ void schedule_next_event()
     next_event_time = cycle_clock + nearest;
 }
 
+// Runs, in table order, the armed slots that are due now or overdue.
 void run_due_events()
 {
     for (int i = 0; i < EV_MAX; i++) {
-        if (event_table[i].active && event_table[i].due == cycle_clock)
+        if (event_table[i].active && due_distance(event_table[i].due) == 0)
             event_table[i].handler();
     }
 }

@@ -19,6 +19,10 @@ enum {
     EV_MAX
 };
 
+// The furthest ahead of the clock a due time may lie (half the clock's range). A slot armed
+// for a time behind the clock (further away than this) is overdue and runs at once.
+constexpr uint32_t EVENT_HORIZON = 0x7FFFFFFFu;
+
 extern uint32_t cycle_clock;
 extern uint32_t next_event_time;
 extern event_slot event_table[EV_MAX];

@@ -228,7 +228,7 @@ uint8_t *bad_translation(uint32_t addr)
             regs.special_flags |= SPCFLAG_BRK;
         }
     }
-    return rom_image != nullptr ? rom_image : fallback_block;
+    return (rom_image != nullptr ? rom_image : fallback_block) + (addr & (PC_BLOCK_SIZE - 1));
 }
 
 // ---- The RAM and ROM areas --------------------------------------------------------------

@@ -29,8 +29,15 @@ inline void put_byte(uint32_t addr, uint32_t v) { get_bank(addr)->bput(addr, v);
 inline uint8_t *get_host_pointer(uint32_t addr) { return get_bank(addr)->xlate(addr); }
 
 // Host blocks the CPU may run from carry this much padding after their end, so an
-// instruction that straddles the end reads padding, not foreign memory.
-constexpr uint32_t HOST_BLOCK_GUARD = 16;
+// instruction that straddles the end reads padding, not foreign memory: the longest
+// instruction (22 bytes) starting at the last byte of a block stays inside it.
+constexpr uint32_t HOST_BLOCK_GUARD = 32;
+
+// The CPU reads its instruction stream one PC block at a time: an aligned run of this many
+// guest bytes. Every bank's xlate maps the addresses of one PC block linearly into one host
+// block, at least as large (the smallest area mirrored in the map, the 8 KB boot ROM, sets
+// the size); bad_translation keeps the address's offset in its PC block as well.
+constexpr uint32_t PC_BLOCK_SIZE = 0x2000;
 
 void map_bank_range(mem_bank *bank, int start, int size, int realsize);
 int check_none(uint32_t addr, uint32_t size);

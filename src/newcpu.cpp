@@ -30,6 +30,11 @@ int32_t movem_high_bit[256];
 int32_t movem_high_bit_rev[256];
 int32_t movem_next_mask_high[256];
 
+void leave_pc_block(cpu_regs *r, uint32_t pc)
+{
+    set_pc(r, pc);
+}
+
 void set_cycle_scaling(int32_t cpu_speed)
 {
     if (cpu_speed > 0) {
@@ -59,6 +64,16 @@ static void build_movem_tables()
         movem_high_bit_rev[b] = 7 - high;
         movem_next_mask_high[b] = high < 0 ? 0 : b & ~(1 << high);
     }
+}
+
+bool refuse_cycle_exact_000(prefs_record *p)
+{
+    if (p->cpu_type != 0 || !p->cpu_cycle_exact)
+        return false;
+    p->cpu_cycle_exact = 0;
+    p->cpu_compatible = 1;
+    log_message("cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch model.\n");
+    return true;
 }
 
 void pack_status_register(cpu_regs *r)
@@ -177,6 +192,7 @@ void cpu_init()
         }
     };
     prefs_record &p = current_prefs;
+    refuse_cycle_exact_000(&p);
     add("Building CPU table for configuration: 68");
     regs.address_mask = 0xFFFFFFFF;
     if (p.cpu_compatible && p.cpu_24bit_addressing) {
@@ -212,7 +228,8 @@ void cpu_init()
 void apply_cpu_prefs()
 {
     prefs_record &c = current_prefs;
-    const prefs_record &p = pending_prefs;
+    prefs_record &p = pending_prefs;
+    refuse_cycle_exact_000(&p);
     if (c.cpu_type != p.cpu_type || c.cpu_compatible != p.cpu_compatible ||
         c.cpu_cycle_exact != p.cpu_cycle_exact) {
         if (!c.cpu_compatible && p.cpu_compatible)

@@ -39,6 +39,10 @@ struct cpu_regs {
     uint8_t fault_kind;
     uint32_t fault_pc;
     uint32_t fault_address;
+    // Host bytes of the PC block that pc_host runs in (see PC_BLOCK_SIZE): set with the PC,
+    // kept by straight-line execution and by branches inside the block.
+    uint8_t *pc_block_start;
+    uint8_t *pc_block_end;
 };
 
 // The one instance.
@@ -50,12 +54,38 @@ inline uint32_t guest_pc(const cpu_regs *r)
 {
     return r->pc + static_cast<uint32_t>(r->pc_host - r->pc_host_base);
 }
-// Moves the PC to the guest address pc: pc_host and pc_host_base become its host pointer
-// from the bank that maps it.
-inline void set_pc(cpu_regs *r, uint32_t pc)
+// Moves the PC to the guest address pc, whose host pointer (from the bank that maps it) is
+// host: pc_host and pc_host_base become host, and the PC block is the one around pc.
+[[gnu::always_inline]] inline void set_pc_host(cpu_regs *r, uint32_t pc, uint8_t *host)
 {
     r->pc = pc;
-    r->pc_host = r->pc_host_base = get_host_pointer(pc);
+    r->pc_host = r->pc_host_base = host;
+    r->pc_block_start = host - (pc & (PC_BLOCK_SIZE - 1));
+    r->pc_block_end = r->pc_block_start + PC_BLOCK_SIZE;
+}
+
+// Moves the PC to the guest address pc through the bank that maps it.
+inline void set_pc(cpu_regs *r, uint32_t pc)
+{
+    set_pc_host(r, pc, get_host_pointer(pc));
+}
+
+// The slow path of the two below: the PC leaves its block for the guest address pc.
+[[gnu::noinline]] void leave_pc_block(cpu_regs *r, uint32_t pc);
+
+// Relative transfer by disp bytes from pc_host (two's complement, the extension word's 2
+// included). A target inside the PC block is reached through pc_host alone; any other is
+// translated anew, so that the instruction stream is never read outside the block.
+[[gnu::always_inline]] inline void branch_by(cpu_regs *r, uint32_t disp)
+{
+    // In host address arithmetic, so that a target far outside the block is never formed
+    // as a pointer.
+    uintptr_t target = reinterpret_cast<uintptr_t>(r->pc_host) +
+                       static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(disp)));
+    if (target - reinterpret_cast<uintptr_t>(r->pc_block_start) < PC_BLOCK_SIZE) [[likely]]
+        r->pc_host = reinterpret_cast<uint8_t *>(target);
+    else
+        leave_pc_block(r, guest_pc(r) + disp);
 }
 
 // special_flags bits.
@@ -73,6 +103,21 @@ constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
 // them into special_flags before they handle the flags, so no bit is lost to a concurrent
 // plain update of special_flags.
 extern std::atomic<uint32_t> special_flag_requests;
+
+// Before an instruction: a PC that ran straight on past the end of its block is translated
+// anew (the next block, a mirror, another bank or a bad translation). Answers false when
+// the translation asked for a break (a bad translation's fault), which the run loop takes
+// before anything runs from the fallback.
+[[gnu::always_inline]] inline bool follow_pc_block(cpu_regs *r)
+{
+    if (r->pc_host < r->pc_block_end) [[likely]]
+        return true;
+    leave_pc_block(r, guest_pc(r));
+    if (!(r->special_flags & SPCFLAG_BRK))
+        return true;
+    r->special_flags &= ~SPCFLAG_BRK;
+    return false;
+}
 
 using cpuop_func = uint32_t (*)(uint32_t opcode, cpu_regs *r);
 
@@ -96,6 +141,11 @@ extern uint32_t cycle_count_fixed;
 // Sets cycle_count_mask and cycle_count_fixed from a "cpu_speed" value: a positive speed gives
 // every instruction that fixed time, any other keeps the handlers' times.
 void set_cycle_scaling(int32_t cpu_speed);
+
+struct prefs_record;
+// The cycle-exact 68000 table is not built yet: the setting is refused for the 68000, with a
+// message, and the prefetch model runs instead. Answers true when it refused.
+bool refuse_cycle_exact_000(prefs_record *p);
 
 void pack_status_register(cpu_regs *r);
 void unpack_status_register(cpu_regs *r);

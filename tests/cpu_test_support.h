@@ -6,7 +6,12 @@
 #include <cstring>
 
 #include "byteorder.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "debug.h"
 #include "events.h"
+#include "host_timer.h"
+#include "main.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
@@ -43,6 +48,20 @@ inline uint32_t peek16(uint32_t a) { return test_ram_wget(a); }
 inline void poke32(uint32_t a, uint32_t v) { test_ram_lput(a, v); }
 inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 
+// The main loop's own state and what it reads of the stand-ins: no request, no debugger, no
+// interrupt, not on a frame's last line.
+inline void reset_main_loop_state()
+{
+    quit_state = 0;
+    cpu_loop_depth = 0;
+    debugger_on = 0;
+    intena = intreq = 0;
+    for (auto &m : irq_pending)
+        m.set = 0;
+    timebase_hz = 1000000;   // the host clock counts microseconds
+    frame_last_line_flag = 0;
+}
+
 inline void clear_events()
 {
     cycle_clock = 0;
@@ -66,7 +85,6 @@ inline void reset_test_cpu(int cpu_type, uint32_t pc = 0x1000, bool compatible =
     regs.address_mask = 0x00FFFFFF;
     regs.s = 1;
     regs.imask = 7;
-    regs.pc = pc;
-    regs.pc_host = regs.pc_host_base = test_ram + (pc & 0xFFFFFF);
+    set_pc(&regs, pc);
     clear_events();
 }

@@ -112,12 +112,7 @@ void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false
 {
     reset_test_cpu(cpu_type, 0x1000, compatible, cycle_exact);
     areg(&regs, 7) = 0x8000;
-    quit_state = 0;
-    cpu_loop_depth = 0;
-    debugger_on = 0;
-    request_level(-1);
-    timebase_hz = 1000000;   // the host clock counts microseconds
-    frame_last_line_flag = 0;
+    reset_main_loop_state();
     cycle_count_mask = 0xFFFFFFFF;
     cycle_count_fixed = 0;
 }

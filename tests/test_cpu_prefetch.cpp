@@ -141,6 +141,8 @@ TEST(PrefetchAccessOrder, WorkedExamplesMoveTheirWordsInOrder)
         {"BEQ.B not taken makes one refill", CODE, {0x6710}, nullptr, "r.w 001004", 8},
         {"BNE.W not taken reads both words", CODE, {0x6600, 0x0010}, [] { regs.cc_flags = FLAG_Z; },
          "r.w 001004 r.w 001006", 12},
+        {"BSR.L reads the low half at PC + 4, pushes, then refills at the target", CODE,
+         {0x61FF, 0x0001, 0x0010}, nullptr, "r.w 001004 w.l 02fffc r.w 011012 r.w 011014", 12},
         {"DBF to itself reads the target twice over", CODE, {0x51C8, 0xFFFE}, [] { dreg(&regs, 0) = 1; },
          "r.w 001000 r.w 001002", 12},
         {"DBF with an expired counter reads the target, then goes on", CODE, {0x51C8, 0x0010},

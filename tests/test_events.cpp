@@ -159,13 +159,54 @@ TEST_F(EventScheduler, NearestSlotIsChosenByDistanceNotByValue)
     EXPECT_EQ(calls, (std::vector<std::string>{"blitter", "copper"}));
 }
 
-TEST_F(EventScheduler, ASlotDueInThePastWaitsForTheClockToWrapToIt)
+TEST_F(EventScheduler, ASlotArmedBehindTheClockRunsAtOnceAndOnlyOnce)
 {
-    cycle_clock = 1000;
-    arm(EV_AUDIO, 999);
-    advance_event_clock(0x10000);
-    EXPECT_TRUE(calls.empty());
-    EXPECT_EQ(next_event_time, 999u);
+    const struct {
+        uint32_t clock, due;
+        bool overdue;
+    } cases[] = {
+        {1000, 999, true},
+        {1000, 0, true},
+        {5, 0xFFFFFFF0u, true},                       // behind, across the wrap
+        {1000, 1000 - EVENT_HORIZON, true},           // as far behind as a due time can be
+        {1000, 1000 + EVENT_HORIZON + 1, true},       // beyond the horizon is behind
+        {1000, 1000 + EVENT_HORIZON, false},          // the furthest future due time
+        {0xFFFFFFF0u, 0x10, false},                   // ahead, across the wrap
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.clock << " due " << c.due);
+        SetUp();
+        cycle_clock = c.clock;
+        arm(EV_AUDIO, c.due);
+        EXPECT_EQ(next_event_time, c.overdue ? c.clock : c.due);
+        advance_event_clock(8);
+        if (c.overdue) {
+            EXPECT_EQ(calls, (std::vector<std::string>{"audio"}));
+            EXPECT_EQ(call_times, (std::vector<uint32_t>{c.clock})) << "at the clock it was armed at";
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+        EXPECT_EQ(cycle_clock, c.clock + 8);
+    }
+}
+
+void h_audio_periodic()
+{
+    record("audio");
+    event_table[EV_AUDIO].due += 40;
+    schedule_next_event();
+}
+
+TEST_F(EventScheduler, AnOverduePeriodicSlotCatchesUpItsMissedPeriodsAtOnce)
+{
+    // Due 100 units ago with a period of 40: runs for -100, -60 and -20 now, then at +20.
+    event_table[EV_AUDIO].handler = h_audio_periodic;
+    cycle_clock = 5000;
+    arm(EV_AUDIO, 4900);
+    advance_event_clock(30);
+    EXPECT_EQ(call_times, (std::vector<uint32_t>{5000, 5000, 5000, 5020}));
+    EXPECT_EQ(event_table[EV_AUDIO].due, 5060u);
+    EXPECT_EQ(cycle_clock, 5030u);
 }
 
 void h_hsync_arms_blitter_now()
@@ -197,7 +238,7 @@ TEST_F(EventScheduler, SlotsArmedForNowByAHandlerRunAtTheSameTime)
     EXPECT_EQ(cycle_clock, 100u);
 }
 
-TEST_F(EventScheduler, RunDueEventsWalksOnlySlotsDueExactlyNow)
+TEST_F(EventScheduler, RunDueEventsWalksTheArmedSlotsDueNowOrOverdue)
 {
     cycle_clock = 50;
     event_table[EV_COPPER].active = 1;
@@ -206,8 +247,12 @@ TEST_F(EventScheduler, RunDueEventsWalksOnlySlotsDueExactlyNow)
     event_table[EV_CIA].due = 51;
     event_table[EV_AUDIO].active = 0;
     event_table[EV_AUDIO].due = 50;
+    event_table[EV_BLITTER].active = 1;
+    event_table[EV_BLITTER].due = 50 + EVENT_HORIZON;
+    event_table[EV_DISK].active = 1;
+    event_table[EV_DISK].due = 49;
     run_due_events();
-    EXPECT_EQ(calls, (std::vector<std::string>{"copper"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"copper", "disk"}));
 }
 
 void h_hsync_periodic()

@@ -516,7 +516,8 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
 
     regs.special_flags = 0;
     size_t before = cap.text().size();
-    EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), rom_image);
+    // The fallback keeps the address's offset in its PC block.
+    EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), rom_image + (0xDFF000 & (PC_BLOCK_SIZE - 1)));
     EXPECT_EQ(cap.text().size(), before) << "the fourth logs nothing";
     EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
     EXPECT_EQ(regs.fault_kind, 1);

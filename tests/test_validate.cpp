@@ -160,6 +160,20 @@ TEST_F(Validation, OtherSettings)
          std::string("Bad value for -S parameter: enable value must be within 0..3\n") + CLOSING},
         {"sound -1", [] { current_prefs.sound_output = -1; }, {{F(sound_output), 0}},
          std::string("Bad value for -S parameter: enable value must be within 0..3\n") + CLOSING},
+        {"cycle-exact 68000",
+         [] {
+             current_prefs.cpu_cycle_exact = 1;
+             current_prefs.cpu_compatible = 0;
+         },
+         {{F(cpu_cycle_exact), 0}, {F(cpu_compatible), 1}},
+         std::string("cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch "
+                     "model.\n") + CLOSING},
+        {"cycle-exact 68020",
+         [] {
+             current_prefs.cpu_type = 2;
+             current_prefs.cpu_cycle_exact = 1;
+         },
+         {{F(cpu_cycle_exact), 1}}, ""},
         {"bsdsocket", [] { current_prefs.bsdsocket_emu = 1; }, {{F(bsdsocket_emu), 0}},
          std::string("Compile-time option of BSDSOCKET was not enabled.  You can't use bsd-socket "
                      "emulation.\n") + CLOSING},

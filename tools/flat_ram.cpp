@@ -100,8 +100,7 @@ void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp)
 
 void flat_cpu_set_pc(cpu_regs *r, uint32_t pc)
 {
-    r->pc = pc;
-    r->pc_host = r->pc_host_base = get_host_pointer(pc);
+    set_pc(r, pc);
 }
 
 uint32_t flat_cpu_usp(const cpu_regs *r) { return r->s ? r->usp : r->regs[15]; }

@@ -524,10 +524,9 @@ inline uint32_t alu_nbcd(cpu_regs *r, uint32_t s)
 // ---- program flow ----
 
 // Absolute jump: pc and both host pointers move to the target's block.
-template <class A> inline void jump_to(cpu_regs *r, uint32_t target)
+template <class A> [[gnu::always_inline]] inline void jump_to(cpu_regs *r, uint32_t target)
 {
-    r->pc = target;
-    r->pc_host = r->pc_host_base = A::translate(target);
+    set_pc_host(r, target, A::translate(target));
 }
 
 template <class A> inline void push_long(cpu_regs *r, uint32_t v)

@@ -40,13 +40,6 @@ inline void pf_target_refill(cpu_regs *r, uint32_t target)
     r->prefetch_ext = static_cast<uint16_t>(get_word(target + 2));
 }
 
-// Absolute transfer: pc and both host pointers move to the target.
-inline void pf_jump(cpu_regs *r, uint32_t target)
-{
-    r->pc = target;
-    r->pc_host = r->pc_host_base = get_host_pointer(target);
-}
-
 // DIVU.W/DIVS.W of the model: N, Z, V and C are cleared first, so a zero divisor leaves them
 // all clear. Answers false for a zero divisor, with Dn unchanged.
 template <bool SIGNED> inline bool pf_divide(cpu_regs *r, uint32_t s, uint32_t reg)

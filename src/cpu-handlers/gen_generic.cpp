@@ -417,7 +417,7 @@ bool generator::gen_flow()
         b.line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
         b.line(format("    return cycles(%d);", not_taken));
         b.line("}");
-        b.line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        b.line("branch_by(regs, 2 + disp);");
         finish(10, 0);
         return true;
     }
@@ -433,7 +433,7 @@ bool generator::gen_flow()
         b.line(format("    return cycles(%d);", fig));
         b.line("}");
         b.line(format("push_long<A>(regs, pc + %d);", length));
-        b.line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        b.line("branch_by(regs, 2 + disp);");
         finish(fig, 0);
         return true;
     }
@@ -448,7 +448,7 @@ bool generator::gen_flow()
         b.line("        if (disp & 1)");
         b.line("            address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
         b.line("        else");
-        b.line("            regs->pc_host += 2 + static_cast<int32_t>(disp);");
+        b.line("            branch_by(regs, 2 + disp);");
         b.line("        return cycles(12);");
         b.line("    }");
         b.line("}");

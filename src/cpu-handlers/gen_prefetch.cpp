@@ -245,7 +245,7 @@ struct pf_generator : operand_layout, body_builder {
         line("uint32_t target = get_long(areg(regs, 7));");
         line(format("regs->sr = static_cast<uint16_t>(%s);", sr_value));
         line("areg(regs, 7) += 4;");
-        line("pf_jump(regs, target);");
+        line("set_pc(regs, target);");
         line("unpack_status_register(regs);");
         line("pf_target_refill(regs, target);");
         finish(20, 0);
@@ -609,8 +609,10 @@ bool pf_generator::gen_branch()
     else if (form == 1)
         line("uint32_t disp = sext16(regs->prefetch_ext);");
     else {
+        // The low half is read at PC + 4 and stays in the queue.
         line("uint32_t hi = regs->prefetch_ext;");
-        line("uint32_t disp = (hi << 16) | pf_take(regs, pc, 4);");
+        line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
+        line("uint32_t disp = (hi << 16) | regs->prefetch_ext;");
     }
     line("if (disp & 1) {");
     line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
@@ -621,7 +623,7 @@ bool pf_generator::gen_branch()
         line("areg(regs, 7) -= 4;");
         line(format("put_long(areg(regs, 7), pc + %d);", form == 0 ? 2 : form == 1 ? 4 : 6));
     }
-    line("regs->pc_host += 2 + static_cast<int32_t>(disp);");
+    line("branch_by(regs, 2 + disp);");
     line("pf_target_refill(regs, pc + 2 + disp);");
     finish(taken, 0);
     return true;
@@ -636,7 +638,7 @@ bool pf_generator::gen_flow()
     case M_DBCC:
         line(format("if (!cc_test(regs->cc_flags, %d)) {", rec.condition));
         line("    uint32_t target = pc + 2 + sext16(regs->prefetch_ext);");
-        line("    regs->pc_host += 2 + static_cast<int32_t>(sext16(regs->prefetch_ext));");
+        line("    branch_by(regs, 2 + sext16(regs->prefetch_ext));");
         line("    regs->prefetch_ext = static_cast<uint16_t>(get_word(target));");
         line(format("    uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
         line("    uint32_t count = (d - 1) & 0xFFFF;");
@@ -651,7 +653,7 @@ bool pf_generator::gen_flow()
         line("        return cycles(12);");
         line("    }");
         line("}");
-        line("pf_jump(regs, pc + 4);");
+        line("set_pc(regs, pc + 4);");
         line("pf_target_refill(regs, pc + 4);");
         finish(12, 0);
         return true;
@@ -679,7 +681,7 @@ bool pf_generator::gen_flow()
         line(format("    address_error_fetch(static_cast<uint16_t>(opcode), pc + %d, target);", m == M_JMP ? 6 : len));
         line(format("    return cycles(%d);", fig));
         line("}");
-        line("pf_jump(regs, target);");
+        line("set_pc(regs, target);");
         if (m == M_JMP) {
             line("pf_target_refill(regs, target);");
         } else {
@@ -699,8 +701,7 @@ bool pf_generator::gen_flow()
         line("uint32_t target = get_long(areg(regs, 7));");
         line("uint8_t *host = get_host_pointer(target);");
         line("areg(regs, 7) += 4;");
-        line("regs->pc_host = regs->pc_host_base = host;");
-        line("regs->pc = target;");
+        line("set_pc_host(regs, target, host);");
         line("pf_target_refill(regs, target);");
         finish(8, 0);
         return true;
@@ -724,7 +725,7 @@ bool pf_generator::gen_flow()
         line("    pf_target_refill(regs, guest_pc(regs));");
         line("    return cycles(20);");
         line("}");
-        line("pf_jump(regs, target);");
+        line("set_pc(regs, target);");
         line("pf_target_refill(regs, target);");
         finish(20, 0);
         return true;
