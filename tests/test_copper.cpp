@@ -196,6 +196,37 @@ TEST_F(Copper, JumpsAndSkipsLeaveTheRegistersTheListSays)
     EXPECT_EQ(records()[0].address, LIST1) << "the SKIP is recorded at its own address";
 }
 
+TEST_F(Copper, CpuStrobesOfCopjmpStartTheirListAtOnce)
+{
+    load(LIST1, {0x0108, 0x0001, END1, END2});
+    load(LIST2, {0x010A, 0x0002, END1, END2});
+    put_long(0xDFF080, LIST1);
+    put_long(0xDFF084, LIST2);
+    const struct {
+        const char *what;
+        bool read;
+        uint32_t reg, list;
+    } cases[] = {
+        {"write COPJMP1", false, 0xDFF088, LIST1},
+        {"write COPJMP2", false, 0xDFF08A, LIST2},
+        {"read COPJMP2 (the read writes the bus value back)", true, 0xDFF08A, LIST2},
+    };
+    int t = 20;
+    for (const auto &c : cases) {
+        copper_record_flip();
+        clear_slots();
+        beam_to(t);
+        if (c.read)
+            get_word(c.reg);
+        else
+            put_word(c.reg, 0);
+        run_to(t + 20);
+        EXPECT_EQ(fetches(), (std::vector<int>{t, t + 2, t + 4, t + 6})) << c.what;
+        EXPECT_EQ(records(), (std::vector<record>{{c.list, t + 4, 0}})) << c.what;
+        t += 40;
+    }
+}
+
 TEST_F(Copper, WritesAreSeenByRegisterReadsFromTheirColourClock)
 {
     // INTENA (a delayed write) from a MOVE fetched at 40: set at 46; BPL1MOD (immediate) at 48.
