@@ -227,12 +227,6 @@ void run_copper_to_hpos(int until)
             if (!cycle_free(c, len))
                 break;
             int vp = compare_line(s.i2);
-            if (vp < s.vcmp) {
-                // The beam was moved back above the wait's line.
-                copper_sleep();
-                s.hpos = c + 2;
-                return;
-            }
             int hp = (c + 2) & s.i2 & 0xFE;
             if (vp == s.vcmp && hp < s.hcmp)
                 break;

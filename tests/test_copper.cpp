@@ -276,6 +276,26 @@ TEST_F(Copper, NoFetchOrTestAtTheLastColourClockOfALine)
     EXPECT_EQ(records()[1], (record{LIST1 + 4, 4, 1}));
 }
 
+TEST_F(Copper, ALineOfEvenLengthHasNoCopperCycleAtItsLength)
+{
+    // Programmed timing with 228 colour clocks (HTOTAL 227), taken over at the frame end.
+    current_prefs.chipset = pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE;
+    put_word(0xDFF1C0, 227);
+    put_word(0xDFF1C8, 311);
+    put_word(0xDFF1DC, 0x00A0);
+    run_to_line(1);
+    run_to_line(0);
+    ASSERT_EQ(cck_per_line, 228u);
+    run_to_line(3);
+    copper_record_flip();
+    // COLOR00 fetched at 222 and 224 is due at 228, past the last colour clock (227): it is
+    // written at the start of the next line.
+    start(222, {0x0180, 0x0123, END1, END2});
+    run_to_line(4);
+    run_to(10);
+    EXPECT_EQ(records(), (std::vector<record>{{LIST1, 0, 4}}));
+}
+
 TEST_F(Copper, AWaitNearTheLineEndIsEvaluatedOnTheNextLine)
 {
     // Fetched at 218 and 220: evaluation would start at 224, where c + 2 reaches the line end.
@@ -365,21 +385,6 @@ TEST_F(Copper, VerticalCompareKeepsBitSevenAndTheLowBitsTheMaskKeeps)
             << "line " << c.line << " WAIT " << std::hex << c.i1 << "," << c.i2;
         EXPECT_EQ(cop_state.state, c.satisfied ? COP_stop : COP_wait);
     }
-}
-
-TEST_F(Copper, MovingTheBeamAboveAWaitsLineParksTheWait)
-{
-    // Waiting on line 10 for position 0xC0; VPOSW puts the beam back on line 2.
-    run_to_line(10);
-    start(40, {0x0AC1, 0xFFFE, 0x010A, 0x0002, END1, END2});
-    run_to(100);
-    EXPECT_EQ(copper_active, 1u);
-    put_word(0xDFF02A, 0x0000);
-    vpos = 2;   // the line VPOSW would leave
-    run_to(200);
-    EXPECT_TRUE(records().empty()) << "the position is not reached on line 2";
-    EXPECT_EQ(copper_active, 0u);
-    EXPECT_EQ(cop_state.state, COP_wait);
 }
 
 TEST_F(Copper, DangerLimitPerCopconAndChipset)
