@@ -91,9 +91,10 @@ static inline void set_compare(copper_state &s)
     s.hcmp = s.i1 & s.i2 & 0xFE;
 }
 
+// The blitter's busy bit as DMACONR shows it.
 static inline bool blitter_busy()
 {
-    return blitter_state != 0 || (dmacon & DMAF_BBUSY);
+    return dmaconr_value() & DMAF_BBUSY;
 }
 
 static inline void record_instruction(int c)
