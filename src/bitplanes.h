@@ -16,6 +16,9 @@ constexpr uint16_t BPLCON0_LPEN = 0x0008;
 void display_catch_up(int hpos);
 // The vertical window update and the fetch-start decision alone.
 void decide_fetch_start(int hpos);
+// 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
+// fetched there.
+int bitplane_slot_owner(int pos);
 
 void write_diwstrt(int hpos, uint16_t value);
 void write_diwstop(int hpos, uint16_t value);

@@ -252,15 +252,8 @@ void write_dmacon(int hpos, uint16_t value)
     dmacon &= 0x1FFF;
 
     bool copper_was = copper_dma_on(old), copper_is = copper_dma_on(dmacon);
-    if (copper_was != copper_is) {
-        event_table[EV_COPPER].active = 0;
-        copper_active = 0;
-        regs.special_flags &= ~SPCFLAG_COPPER;
-        if (copper_is && copper_rearm_test()) {
-            copper_active = 1;
-            regs.special_flags |= SPCFLAG_COPPER;
-        }
-    }
+    if (copper_was != copper_is)
+        copper_dma_switched(hpos, copper_is);
 
     if (!(old & DMAF_BLTPRI) && (dmacon & DMAF_BLTPRI) && blitter_state != 0) {
         if (!blitpri_warned) {
@@ -331,7 +324,7 @@ static void w_dsklen(int hpos, uint32_t, uint16_t v, int) { disk_dsklen_write(v,
 static void w_dskdat(int, uint32_t, uint16_t v, int) { disk_dskdat_write(v); }
 static void w_dsksync(int hpos, uint32_t, uint16_t v, int) { disk_dsksync_write(hpos, v); }
 static void w_vposw(int, uint32_t, uint16_t v, int) { write_vposw(v); }
-static void w_copcon(int, uint32_t, uint16_t v, int) { copcon = v; }
+static void w_copcon(int, uint32_t, uint16_t v, int) { write_copcon(v); }
 static void w_serdat(int, uint32_t, uint16_t v, int) { serdat_write(v); }
 static void w_serper(int, uint32_t, uint16_t v, int) { serper_write(v); }
 static void w_potgo(int, uint32_t, uint16_t v, int) { input_write_potgo(v); }
@@ -844,7 +837,7 @@ void dump_custom_registers()
     log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), intena, intreq,
                 vpos, static_cast<unsigned>(hpos));
     log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(cop1lc),
-                static_cast<unsigned long>(cop2lc), static_cast<unsigned long>(copper_pc));
+                static_cast<unsigned long>(cop2lc), static_cast<unsigned long>(copper_list_address(-1)));
     log_message("DIWSTRT: %04x DIWSTOP: %04x DDFSTRT: %04x DDFSTOP: %04x\n", custom_shadow_word(0x08E),
                 custom_shadow_word(0x090), custom_shadow_word(0x092), custom_shadow_word(0x094));
     log_message("BPLCON 0: %04x 1: %04x 2: %04x 3: %04x 4: %04x\n", bplcon0, bplcon1, bplcon2, bplcon3,

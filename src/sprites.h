@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+// Runs the sprite DMA slots up to colour clock until (exclusive).
+void sprite_dma_to_hpos(int until);
 // Records the sprite entries of the current line up to hpos.
 void record_sprite_entries(int hpos);
 // SPRxPTH/SPRxPTL (high or low word of sprite n's pointer) and SPRxPOS/CTL/DATA/DATB

@@ -18,7 +18,6 @@
 #include "blitter.h"
 #include "chipbus.h"
 #include "cia.h"
-#include "copper.h"
 #include "drawing.h"
 #include "keybuf.h"
 #include "linerec.h"
@@ -32,28 +31,6 @@
 #include "options.h"
 
 // ---- Custom chipset components not built yet ----
-// Copper (replaced by copper.cpp): never runs.
-uint32_t copper_active;
-uint16_t copcon;
-uint32_t cop1lc, cop2lc, copper_pc;
-void copper_handler() {}
-void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
-void run_copper_to_hpos(int) {}
-void write_coplc(int list, int high, uint16_t value)
-{
-    uint32_t &lc = list == 0 ? cop1lc : cop2lc;
-    lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
-}
-void write_copjmp(int, int) {}
-int copper_rearm_test() { return 0; }
-void copper_line_start()
-{
-    copper_active = 0;
-    regs.special_flags &= ~SPCFLAG_COPPER;
-}
-void copper_frame_restart() { copper_line_start(); }
-void copper_reset() { copper_active = 0; }
-
 // Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
 uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 uint16_t fmode;
@@ -88,6 +65,7 @@ void bitplanes_reset()
     vertical_window_open = 0;
 }
 void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
+int bitplane_slot_owner(int) { return 0; }
 
 // Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
@@ -99,6 +77,7 @@ void clxdat_clear() {}
 void write_clxcon(uint16_t) {}
 void write_clxcon2(uint16_t) {}
 void sprites_reset() {}
+void sprite_dma_to_hpos(int) {}
 
 // Line records (replaced by linerec.cpp).
 void line_records_alloc() {}

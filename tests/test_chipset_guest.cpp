@@ -1,6 +1,7 @@
 // Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
 // (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
-// time-of-day trap) and the quit and reset requests at the frame end.
+// time-of-day trap, copper lists that raise interrupts, jump, skip, end and stop) and the
+// quit and reset requests at the frame end.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -200,6 +201,74 @@ TEST(ChipsetGuest, TimeOfDayTrapGivesTheHostTime)
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
     EXPECT_LT(usecs, 1000000u);
+}
+
+TEST(ChipsetGuest, CopperWaitThenMoveToIntreqInterruptsOnTheLineWaitedFor)
+{
+    LogCapture log;
+    uint32_t count = 0, table[8] = {};
+    guest_report = [&](cpu_regs *) {
+        count = chip_long(0x100);
+        for (uint32_t i = 0; i < 8; i++)
+            table[i] = chip_long(0x400 + 4 * i);
+        request_quit();
+    };
+    boot("copper_intreq", [](prefs_record &) {});
+    ASSERT_EQ(count, 8u) << log.text();
+    // The WAIT at position 0x30 is satisfied at 0x2E, the MOVE is fetched at 0x30 and 0x32
+    // and INTREQ written at 0x36; the interrupt is taken 4 colour clocks later at the
+    // earliest, and the handler's first instruction follows the exception entry.
+    for (uint32_t i = 0; i < 8; i++) {
+        uint32_t line = ((table[i] >> 16) & 1) << 8 | ((table[i] >> 8) & 0xFF);
+        uint32_t h = table[i] & 0xFF;
+        EXPECT_TRUE(line == 0x60 || line == 0x90) << "interrupt " << i << " on line 0x" << std::hex << line;
+        if (i > 0) {
+            EXPECT_NE(line & 0xFF, (table[i - 1] >> 8) & 0xFF) << "the two waits alternate, interrupt " << i;
+        }
+        EXPECT_GE(h, 0x3Au) << "interrupt " << i;
+        EXPECT_LE(h, 0x70u) << "interrupt " << i;
+    }
+}
+
+TEST(ChipsetGuest, CopperListsJumpSkipEndAndStop)
+{
+    LogCapture log;
+    struct seen {
+        uint32_t markers = 0xFFFF, marker_line = 0xFFFF, dsksync = 0, state = 99, active = 9;
+    } by_scenario[7];
+    bool done = false;
+    guest_report = [&](cpu_regs *r) {
+        uint32_t n = dreg(r, 0);
+        if (n == 0 || n > 6) {
+            done = n == 0;
+            request_quit();
+            return;
+        }
+        by_scenario[n] = {dreg(r, 1) & 0xFF, dreg(r, 2) & 0xFFFF, custom_shadow_word(0x07E), cop_state.state,
+                          copper_active};
+    };
+    boot("copper_flow", [](prefs_record &) {});
+    ASSERT_TRUE(done) << log.text();
+    const struct {
+        const char *what;
+        uint32_t markers, marker_line, dsksync;
+    } expect[] = {
+        {"", 0, 0, 0},
+        {"COPJMP2 runs the second list; the MOVE after the jump is not run", 0x03, 0, 0x4489},
+        {"a satisfied SKIP skips a MOVE but not a WAIT; an unsatisfied one skips nothing", 0x18, 0x40, 0x4489},
+        {"nothing after the end of the list", 0x20, 0, 0x4489},
+        {"COPCON 0: DSKSYNC is protected, the copper stops without writing it", 0x01, 0, 0x4489},
+        {"COPCON 2: DSKSYNC is written and the list goes on", 0x03, 0, 0x1234},
+        {"COPCON 2 without AGA: STRLONG stays protected", 0x01, 0, 0x1234},
+    };
+    for (int n = 1; n <= 6; n++) {
+        EXPECT_EQ(by_scenario[n].markers, expect[n].markers) << expect[n].what;
+        EXPECT_EQ(by_scenario[n].marker_line, expect[n].marker_line) << expect[n].what;
+        EXPECT_EQ(by_scenario[n].dsksync, expect[n].dsksync) << expect[n].what;
+        EXPECT_EQ(by_scenario[n].state, static_cast<uint32_t>(COP_stop)) << expect[n].what;
+        EXPECT_EQ(by_scenario[n].active, 0u) << expect[n].what;
+    }
+    EXPECT_NE(log.text().find("Program uses Copper SKIP instruction.\n"), std::string::npos);
 }
 
 }   // namespace
