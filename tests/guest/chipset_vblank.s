@@ -4,10 +4,7 @@
 	.include "rom_start.i"
 	rom_vectors
 start:
-	overlay_off
-	lea	0xdff000,%a5
-	move.w	#0x7fff,0x9a(%a5)	| INTENA: everything off
-	move.w	#0x7fff,0x9c(%a5)	| INTREQ: nothing requested
+	machine_start
 	move.l	#level3,0x6c		| autovector 3
 	clr.l	0x100
 	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB

@@ -4,9 +4,7 @@
 	.include "rom_start.i"
 	rom_vectors
 start:
-	overlay_off
-	interrupts_off
-	lea	0xdff000,%a5
+	machine_start
 	lea	0xbfe001,%a4
 	move.l	#level2,0x68
 	move.b	#0x88,0xd00(%a4)	| serial-register interrupt enabled

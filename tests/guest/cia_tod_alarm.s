@@ -5,9 +5,7 @@
 	.include "rom_start.i"
 	rom_vectors
 start:
-	overlay_off
-	interrupts_off
-	lea	0xdff000,%a5
+	machine_start
 	lea	0xbfe001,%a4		| CIA-A, odd bytes
 	move.l	#level2,0x68
 	move.l	#level3,0x6c

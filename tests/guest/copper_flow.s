@@ -7,9 +7,7 @@
 	.include "rom_start.i"
 	rom_vectors
 start:
-	overlay_off
-	lea	0xdff000,%a5
-	interrupts_off
+	machine_start
 	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
 	move.w	#0x4489,0x7e(%a5)	| DSKSYNC
 	lea	lists(%pc),%a0		| the lists go to chip RAM at 0x1000

@@ -6,9 +6,7 @@
 	.include "rom_start.i"
 	rom_vectors
 start:
-	overlay_off
-	lea	0xdff000,%a5
-	interrupts_off
+	machine_start
 	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
 	move.l	#level3,0x6c		| autovector 3
 	clr.l	0x100

@@ -19,3 +19,10 @@
 	move.w	#0x7fff,0xdff09a
 	move.w	#0x7fff,0xdff09c
 	.endm
+
+| The usual start of a program: chip RAM at 0, every interrupt off, A5 = the custom registers.
+	.macro	machine_start
+	overlay_off
+	interrupts_off
+	lea	0xdff000,%a5
+	.endm
