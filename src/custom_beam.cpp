@@ -453,10 +453,12 @@ static void line_start()
         }
         begin_line_records(line_index, line_kind);
     }
-    if (int pending = guest_call_pipe_pending.load()) {
-        rtarea_set_status(pending);
+    // The status byte follows the pipe's flag at every line start, so it is cleared again
+    // once the pipe has drained; PORTS is raised only while requests wait.
+    int pending = guest_call_pipe_pending.load();
+    rtarea_set_status(pending);
+    if (pending)
         intreq_write(INTF_SETCLR | INTF_PORTS);
-    }
     copper_line_start();
     input_update_pots();
     serial_hsync();
