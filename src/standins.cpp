@@ -33,56 +33,93 @@
 #include "newcpu.h"
 #include "options.h"
 
+void (*standin_call_hook)(const char *name, int a, int b);
+int standin_copper_rearm;
+static inline void called(const char *name, int a = -1, int b = -1)
+{
+    if (standin_call_hook != nullptr)
+        standin_call_hook(name, a, b);
+}
+
 // ---- Custom chipset components not built yet ----
 // Copper (replaced by copper.cpp): never runs.
 uint32_t copper_active;
 uint16_t copcon;
 uint32_t cop1lc, cop2lc, copper_pc;
-void copper_handler() {}
+void copper_handler() { called("copper_handler"); }
 void sync_copper() { regs.special_flags &= ~SPCFLAG_COPPER; }
-void run_copper_to_hpos(int) {}
+void run_copper_to_hpos(int) { called("run_copper_to_hpos"); }
 void write_coplc(int list, int high, uint16_t value)
 {
+    called("write_coplc", list, high);
     uint32_t &lc = list == 0 ? cop1lc : cop2lc;
     lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
 }
-void write_copjmp(int, int) {}
-int copper_rearm_test() { return 0; }
+void write_copjmp(int, int a1) { called("write_copjmp", static_cast<int>(a1)); }
+int copper_rearm_test()
+{
+    called("copper_rearm_test");
+    return standin_copper_rearm;
+}
 void copper_line_start()
 {
+    called("copper_line_start");
     copper_active = 0;
     regs.special_flags &= ~SPCFLAG_COPPER;
 }
-void copper_frame_restart() { copper_line_start(); }
-void copper_reset() { copper_active = 0; }
+void copper_frame_restart()
+{
+    called("copper_frame_restart");
+    copper_active = 0;
+    regs.special_flags &= ~SPCFLAG_COPPER;
+}
+void copper_reset()
+{
+    called("copper_reset");
+    copper_active = 0;
+}
 
 // Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
 uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 uint16_t fmode;
 uint32_t vertical_window_open;
-void display_catch_up(int) {}
-void decide_fetch_start(int) {}
-void write_diwstrt(int, uint16_t) {}
-void write_diwstop(int, uint16_t) {}
-void write_diwhigh(int, uint16_t) {}
-void write_ddfstrt(int, uint16_t) {}
-void write_ddfstop(int, uint16_t) {}
-void write_bplpth(int, uint16_t, int) {}
-void write_bplptl(int, uint16_t, int) {}
-void write_bpl1mod(int, uint16_t) {}
-void write_bpl2mod(int, uint16_t) {}
-void write_bplcon0(int, uint16_t value) { bplcon0 = value; }
-void write_bplcon1(int, uint16_t value) { bplcon1 = value; }
-void write_bplcon2(int, uint16_t value) { bplcon2 = value; }
-void write_bplcon3(int, uint16_t value) { bplcon3 = value; }
-void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
-void write_bpl1dat(int, uint16_t) {}
-void write_fmode(uint16_t value) { fmode = value; }
-void bitplane_dma_changed(int) {}
-void rebuild_fetch_patterns() { init_beam_timing(); }
+void display_catch_up(int) { called("display_catch_up"); }
+void decide_fetch_start(int) { called("decide_fetch_start"); }
+void write_diwstrt(int, uint16_t a1) { called("write_diwstrt", static_cast<int>(a1)); }
+void write_diwstop(int, uint16_t a1) { called("write_diwstop", static_cast<int>(a1)); }
+void write_diwhigh(int, uint16_t a1) { called("write_diwhigh", static_cast<int>(a1)); }
+void write_ddfstrt(int, uint16_t a1) { called("write_ddfstrt", static_cast<int>(a1)); }
+void write_ddfstop(int, uint16_t a1) { called("write_ddfstop", static_cast<int>(a1)); }
+void write_bplpth(int, uint16_t a1, int a2) { called("write_bplpth", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_bplptl(int, uint16_t a1, int a2) { called("write_bplptl", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_bpl1mod(int, uint16_t a1) { called("write_bpl1mod", static_cast<int>(a1)); }
+void write_bpl2mod(int, uint16_t a1) { called("write_bpl2mod", static_cast<int>(a1)); }
+void write_bplcon0(int, uint16_t value) { called("write_bplcon0", value); bplcon0 = value; }
+// Without AGA BPLCON1 keeps 8 bits and BPLCON2 7 bits.
+void write_bplcon1(int, uint16_t value)
+{
+    called("write_bplcon1", value);
+    bplcon1 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0xFF;
+}
+void write_bplcon2(int, uint16_t value)
+{
+    called("write_bplcon2", value);
+    bplcon2 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0x7F;
+}
+void write_bplcon3(int, uint16_t value) { called("write_bplcon3", value); bplcon3 = value; }
+void write_bplcon4(int, uint16_t value) { called("write_bplcon4", value); bplcon4 = value; }
+void write_bpl1dat(int, uint16_t a1) { called("write_bpl1dat", static_cast<int>(a1)); }
+void write_fmode(uint16_t value) { called("write_fmode", value); fmode = value; }
+void bitplane_dma_changed(int) { called("bitplane_dma_changed"); }
+void rebuild_fetch_patterns()
+{
+    called("rebuild_fetch_patterns");
+    init_beam_timing();
+}
 void build_fetch_patterns() {}
 void bitplanes_reset()
 {
+    called("bitplanes_reset");
     bplcon0 = 0;
     bplcon3 = 0x0C00;
     bplcon4 = 0x0011;
@@ -93,36 +130,36 @@ void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *la
 
 // Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
-void record_sprite_entries(int) {}
-void write_sprite_pointer(int, int, int, uint16_t) {}
-void write_sprite_register(int, int, int, uint16_t) {}
-uint16_t clxdat_read() { return 0x8000; }
-void clxdat_clear() {}
-void write_clxcon(uint16_t) {}
-void write_clxcon2(uint16_t) {}
-void sprites_reset() {}
+void record_sprite_entries(int) { called("record_sprite_entries"); }
+void write_sprite_pointer(int, int a1, int a2, uint16_t) { called("write_sprite_pointer", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_sprite_register(int, int a1, int a2, uint16_t) { called("write_sprite_register", static_cast<int>(a1), static_cast<int>(a2)); }
+uint16_t clxdat_read() { called("clxdat_read"); return 0x8000; }
+void clxdat_clear() { called("clxdat_clear"); }
+void write_clxcon(uint16_t a0) { called("write_clxcon", static_cast<int>(a0)); }
+void write_clxcon2(uint16_t a0) { called("write_clxcon2", static_cast<int>(a0)); }
+void sprites_reset() { called("sprites_reset"); }
 
 // Line records (replaced by linerec.cpp).
 void line_records_alloc() {}
-void begin_line_records(uint32_t, int) {}
-int finish_line_records(int) { return 0; }
+void begin_line_records(uint32_t a0, int a1) { called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1)); }
+int finish_line_records(int) { called("finish_line_records"); return 0; }
 int line_has_playfield() { return 0; }
-void collision_checks(int) {}
-void line_records_frame_start() {}
-void write_color_register(int, int, uint16_t) {}
-uint16_t read_color_register(int) { return 0; }
-void line_records_reset() {}
+void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
+void line_records_frame_start() { called("line_records_frame_start"); }
+void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
+uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
+void line_records_reset() { called("line_records_reset"); }
 
 // Blitter (replaced by blitter.cpp): always idle.
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
 void blitter_event_handler() {}
-void blitter_cycle_step(int) {}
+void blitter_cycle_step(int) { called("blitter_cycle_step"); }
 int blitter_nasty_wait() { return 0; }
-void blitter_register_write(int, uint32_t, uint16_t) {}
-void blit_slowdown(int, int, int) {}
+void blitter_register_write(int, uint32_t a1, uint16_t a2) { called("blitter_register_write", static_cast<int>(a1), static_cast<int>(a2)); }
+void blit_slowdown(int a0, int a1, int) { called("blit_slowdown", static_cast<int>(a0), static_cast<int>(a1)); }
 void build_blit_tables() {}
-void blitter_reset() { blitter_state = 0; }
+void blitter_reset() { called("blitter_reset"); blitter_state = 0; }
 
 // CIAs and the clock (replaced by cia.cpp and rtc.cpp): register banks without registers (they read 0 and ignore writes).
 static uint32_t standin_read(uint32_t) { return 0; }
@@ -132,18 +169,18 @@ mem_bank rtc_bank = {standin_read, standin_read, standin_read, standin_write,
 mem_bank cia_regs_bank = {standin_read, standin_read, standin_read, standin_write,
                           standin_write, standin_write, bad_translation, check_none, nullptr};
 void cia_event_handler() {}
-void cia_hsync() {}
-void cia_tod_tick() {}
-void cia_check_interrupts() {}
-void reset_cias() {}
+void cia_hsync() { called("cia_hsync"); }
+void cia_tod_tick() { called("cia_tod_tick"); }
+void cia_check_interrupts() { called("cia_check_interrupts"); }
+void reset_cias() { called("reset_cias"); }
 
 // Serial port (replaced by serial.cpp).
-void serdat_write(uint16_t) {}
-void serper_write(uint16_t) {}
-uint16_t serdatr_read() { return 0x3000; }
-void serial_hsync() {}
-void serial_check_rbf() {}
-void serial_uart_break(int) {}
+void serdat_write(uint16_t a0) { called("serdat_write", static_cast<int>(a0)); }
+void serper_write(uint16_t a0) { called("serper_write", static_cast<int>(a0)); }
+uint16_t serdatr_read() { called("serdatr_read"); return 0x3000; }
+void serial_hsync() { called("serial_hsync"); }
+void serial_check_rbf() { called("serial_check_rbf"); }
+void serial_uart_break(int a0) { called("serial_uart_break", static_cast<int>(a0)); }
 
 // Keyboard ring (replaced by keybuf.cpp).
 void keybuf_reset() {}
@@ -176,59 +213,59 @@ int audio_init_host() { return 1; }
 void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
-void input_apply_config(prefs_record *) {}
+void input_apply_config(prefs_record *) { called("input_apply_config"); }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
-void audio_write_lch(int, uint16_t) {}
-void audio_write_lcl(int, uint16_t) {}
-void audio_write_len(int, uint16_t) {}
-void audio_write_per(int, uint16_t) {}
-void audio_write_vol(int, uint16_t) {}
-void audio_write_dat(int, uint16_t) {}
-void audio_dma_change(int) {}
-void audio_catch_up(int) {}
-void audio_set_modulation() {}
-void audio_stub(uint16_t) {}
-void audio_clear_channels() {}
-void audio_set_rate() {}
-void audio_apply_pref_changes() {}
+void audio_write_lch(int a0, uint16_t a1) { called("audio_write_lch", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_lcl(int a0, uint16_t a1) { called("audio_write_lcl", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_len(int a0, uint16_t a1) { called("audio_write_len", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_per(int a0, uint16_t a1) { called("audio_write_per", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_vol(int a0, uint16_t a1) { called("audio_write_vol", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_dat(int a0, uint16_t a1) { called("audio_write_dat", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_dma_change(int a0) { called("audio_dma_change", static_cast<int>(a0)); }
+void audio_catch_up(int) { called("audio_catch_up"); }
+void audio_set_modulation() { called("audio_set_modulation"); }
+void audio_stub(uint16_t a0) { called("audio_stub", static_cast<int>(a0)); }
+void audio_clear_channels() { called("audio_clear_channels"); }
+void audio_set_rate() { called("audio_set_rate"); }
+void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
 // Drawing (replaced by drawing.cpp): no lines are drawn.
-void set_line_state(uint32_t, int, int) {}
-void drawing_mark_redraw() {}
-void drawing_line_hook(uint32_t) {}
-void drawing_setup() {}
-void drawing_reinit() {}
-void draw_frame_lines() {}
-void begin_drawing_frame() {}
+void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
+void drawing_mark_redraw() { called("drawing_mark_redraw"); }
+void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
+void drawing_setup() { called("drawing_setup"); }
+void drawing_reinit() { called("drawing_reinit"); }
+void draw_frame_lines() { called("draw_frame_lines"); }
+void begin_drawing_frame() { called("begin_drawing_frame"); }
 
 // Host event pump and card palette (replaced by the SDL driver).
-void sdl_poll_events() {}
-void sdl_flush_rtg_palette() {}
+void sdl_poll_events() { called("sdl_poll_events"); }
+void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
 
 // Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
 uint32_t card_frame_lines;
 uint32_t picasso_on;
-void picasso_set_refresh_interval() {}
-void picasso_vsync() {}
-void picasso_empty_hook() {}
+void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
+void picasso_vsync() { called("picasso_vsync"); }
+void picasso_empty_hook() { called("picasso_empty_hook"); }
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
-uint16_t input_read_joy0dat() { return 0; }
-uint16_t input_read_joy1dat() { return 0; }
-uint16_t input_read_pot0dat() { return 0; }
-uint16_t input_read_pot1dat() { return 0; }
-uint16_t input_read_potgor() { return 0xFF00; }
-void input_write_potgo(uint16_t) {}
-void input_write_joytest(uint16_t) {}
-void input_update_pots() {}
-void input_frame_tick() {}
+uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }
+uint16_t input_read_joy1dat() { called("input_read_joy1dat"); return 0; }
+uint16_t input_read_pot0dat() { called("input_read_pot0dat"); return 0; }
+uint16_t input_read_pot1dat() { called("input_read_pot1dat"); return 0; }
+uint16_t input_read_potgor() { called("input_read_potgor"); return 0xFF00; }
+void input_write_potgo(uint16_t a0) { called("input_write_potgo", static_cast<int>(a0)); }
+void input_write_joytest(uint16_t a0) { called("input_write_joytest", static_cast<int>(a0)); }
+void input_update_pots() { called("input_update_pots"); }
+void input_frame_tick() { called("input_frame_tick"); }
 uint32_t mouse_position_trap(cpu_regs *) { return 0; }
-void input_pointer_trap_off() {}
+void input_pointer_trap_off() { called("input_pointer_trap_off"); }
 int input_take_config_dirty() { return 0; }
-void input_copy_settings(prefs_record *, const prefs_record *) {}
+void input_copy_settings(prefs_record *, const prefs_record *) { called("input_copy_settings"); }
 
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
