@@ -744,6 +744,7 @@ void chipset_reset()
     regs.special_flags &= SPCFLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
     alive_countdown = 0;
+    line_records_clear_frame_tables();
 
     copper_reset();
     blitter_reset();
@@ -756,6 +757,7 @@ void chipset_reset()
         serial_uart_break(0);
         audio_set_modulation();
     }
+    sprites_clear_positions();
     drawing_setup();
     begin_line_records(0, 0);
     sprite_pos_shift = aga() ? 1 : 0;
@@ -775,8 +777,11 @@ void chipset_reset()
         write_bplcon0(0, 0);
         write_bplcon0(0, restored_bplcon0);
         write_fmode(aga() ? fmode : 0);
+        line_records_rerecord_colors();
+        clxcon_rebuild();
         log_message("State restored\n");
         dump_custom_registers();
+        sprites_count_armed();
         if (current_prefs.sound_output == 0) {
             event_table[EV_AUDIO].active = 0;
             schedule_next_event();

@@ -138,6 +138,9 @@ void clxdat_clear() { called("clxdat_clear"); }
 void write_clxcon(uint16_t a0) { called("write_clxcon", static_cast<int>(a0)); }
 void write_clxcon2(uint16_t a0) { called("write_clxcon2", static_cast<int>(a0)); }
 void sprites_reset() { called("sprites_reset"); }
+void sprites_clear_positions() { called("sprites_clear_positions"); }
+void clxcon_rebuild() { called("clxcon_rebuild"); }
+void sprites_count_armed() { called("sprites_count_armed"); }
 
 // Line records (replaced by linerec.cpp).
 void line_records_alloc() {}
@@ -149,6 +152,8 @@ void line_records_frame_start() { called("line_records_frame_start"); }
 void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
 uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
 void line_records_reset() { called("line_records_reset"); }
+void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
+void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
 
 // Blitter (replaced by blitter.cpp): always idle.
 int32_t blitter_state;
