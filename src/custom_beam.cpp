@@ -213,8 +213,14 @@ void update_variable_sync()
     }
 }
 
+// The display line index and line kind of the current line, chosen at its start.
+static uint32_t line_index;
+static int line_kind;
+
 void beam_reset()
 {
+    line_index = 0;
+    line_kind = LINE_KIND_SINGLE;
     beamcon0 = current_prefs.ntsc ? 0 : 0x20;
     forced_frame_lines = 0;
     init_beam_timing();
@@ -425,8 +431,6 @@ static void pace_frame()
 
 // ---- The line handler ---------------------------------------------------------------------------
 
-static uint32_t line_index;
-static int line_kind;
 
 static void line_start()
 {

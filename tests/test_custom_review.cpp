@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <sys/time.h>
 #include <set>
 #include <string>
@@ -23,6 +24,9 @@
 #include "host_timer.h"
 #include "standins.h"
 #include "support.h"
+#include "host_ui.h"
+#include "picasso96.h"
+#include "sprites.h"
 #include "traps.h"
 
 namespace {
@@ -71,6 +75,19 @@ int index_of(const std::vector<std::string> &v, const std::string &name, int fro
         if (v[i] == name)
             return static_cast<int>(i);
     return -1;
+}
+
+// Expects the named calls among the recorded ones, in this order (others may come between).
+void expect_in_order(std::initializer_list<const char *> order)
+{
+    const auto n = names();
+    int at = 0;
+    for (const char *name : order) {
+        const int found = index_of(n, name, at);
+        EXPECT_GE(found, 0) << name << " after position " << at << ": " << joined(false);
+        if (found >= 0)
+            at = found + 1;
+    }
 }
 
 class Review : public ChipsetMachine {
@@ -647,20 +664,12 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
-    const auto n = names();
-    const char *order[] = {"set_line_state",     "drawing_line_hook", "sdl_poll_events",  "serial_check_rbf",
-                           "cia_check_interrupts", "sdl_flush_rtg_palette", "draw_frame_lines",
-                           "audio_apply_pref_changes", "begin_drawing_frame", "copper_frame_restart",
-                           "line_records_frame_start", "input_frame_tick", "begin_line_records",
-                           "copper_line_start", "input_update_pots", "serial_hsync"};
-    int at = 0;
-    for (const char *name : order) {
-        const int found = index_of(n, name, at);
-        EXPECT_GE(found, 0) << name << " after position " << at << ": " << joined(false);
-        if (found >= 0)
-            at = found + 1;
-    }
-    EXPECT_EQ(index_of(n, "picasso_vsync"), -1);
+    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",  "serial_check_rbf",
+                     "cia_check_interrupts", "sdl_flush_rtg_palette", "draw_frame_lines",
+                     "audio_apply_pref_changes", "begin_drawing_frame", "copper_frame_restart",
+                     "line_records_frame_start", "input_frame_tick", "begin_line_records",
+                     "copper_line_start", "input_update_pots", "serial_hsync"});
+    EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
 }
 
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
@@ -1092,17 +1101,9 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(beam_latch_vpos, -1);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
-    const auto n = names();
-    const char *order[] = {"line_records_reset", "sprites_reset",     "reset_cias",        "input_pointer_trap_off",
-                           "copper_reset",       "blitter_reset",     "audio_clear_channels", "serial_uart_break",
-                           "audio_set_modulation", "drawing_setup",   "begin_line_records"};
-    int at = 0;
-    for (const char *name : order) {
-        const int found = index_of(n, name, at);
-        EXPECT_GE(found, 0) << name << " after " << at << ": " << joined(false);
-        if (found >= 0)
-            at = found + 1;
-    }
+    expect_in_order({"line_records_reset", "sprites_reset",     "reset_cias",        "input_pointer_trap_off",
+                     "copper_reset",       "blitter_reset",     "audio_clear_channels", "serial_uart_break",
+                     "audio_set_modulation", "drawing_setup",   "begin_line_records"});
     EXPECT_NE(joined().find("serial_uart_break 0"), std::string::npos);
 }
 
@@ -1205,6 +1206,307 @@ TEST_F(Review, TimeOfDayTrap)
         run_to_line_end();
     while (vpos != 0);
     EXPECT_EQ(time_of_day_trap(&regs), 9u);
+}
+
+// ---- Second round: catch-ups, long writes, bus-read indexing, frame details -------------
+
+TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
+{
+    const struct {
+        const char *what;
+        int runs;   // copper catch-ups the access performs
+    } cases[] = {{"wget", 1}, {"bget", 1}, {"lget", 2}, {"wput", 1}, {"bput", 1}, {"lput", 2}};
+    for (const auto &c : cases) {
+        event_table[EV_COPPER].active = 1;
+        regs.special_flags &= ~SPCFLAG_COPPER;
+        copper_active = 1;
+        calls.clear();
+        const std::string w = c.what;
+        if (w == "wget")
+            custom_reg_bank.wget(0xDFF01C);
+        else if (w == "bget")
+            custom_reg_bank.bget(0xDFF01C);
+        else if (w == "lget")
+            custom_reg_bank.lget(0xDFF01C);
+        else if (w == "wput")
+            custom_reg_bank.wput(0xDFF034, 1);
+        else if (w == "bput")
+            custom_reg_bank.bput(0xDFF034, 1);
+        else
+            custom_reg_bank.lput(0xDFF034, 0x00010002);
+        EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
+        EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
+        const auto n = names();
+        ASSERT_FALSE(n.empty()) << w;
+        EXPECT_EQ(n[0], "run_copper_to_hpos") << w;
+        int runs = 0;
+        for (const auto &name : n)
+            runs += name == "run_copper_to_hpos";
+        EXPECT_EQ(runs, c.runs) << w;
+    }
+    copper_active = 0;
+    // A long write is the high half to the address, then the low half to the next register.
+    calls.clear();
+    custom_reg_bank.lput(0xDFF180, 0x01230456);
+    EXPECT_EQ(joined(), "write_color_register 0 291, write_color_register 1 1110");
+}
+
+TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
+{
+    // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
+    last_bus_value = 0x8200;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
+    EXPECT_EQ(dmacon, DMAF_DMAEN);
+    EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
+    // DMACONR steps the blitter before it reads; CLXDAT reads the collision bits.
+    calls.clear();
+    custom_reg_bank.wget(0xDFF002);
+    custom_reg_bank.wget(0xDFF00E);
+    EXPECT_EQ(joined(), "blitter_cycle_step, clxdat_read");
+}
+
+TEST_F(Review, BeamReadsUseTheLatches)
+{
+    current_prefs.chipset = 1;
+    current_prefs.ntsc = 0;
+    vpos = 0x123;
+    at_hpos(0x45);
+    long_frame = 0x8000;
+    bplcon0 = 0;
+    beam_latch_vpos = -1;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA001u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2345u);
+    beam_latch_vpos = 0x101;
+    beam_latch_hpos = 0xE3;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x01E3u);
+    beam_latch_vpos = -1;
+    bplcon0 = BPLCON0_ERSY;
+    ersy_latch_vpos = 0x20;
+    ersy_latch_hpos = 0x10;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2010u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA000u);
+    bplcon0 = 0;
+    long_frame = 0;
+}
+
+TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
+{
+    disk_frame_divider = 0;
+    std::vector<uint32_t> seen;
+    for (int frame = 0; frame < 6; frame++) {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+        seen.push_back(disk_frame_divider);
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
+}
+
+TEST_F(Review, TheCardDisplayGetsItsFrameCall)
+{
+    picasso_on = 1;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    calls.clear();
+    run_to_line_end();
+    const auto n = names();
+    const int flush = index_of(n, "sdl_flush_rtg_palette");
+    const int vsync = index_of(n, "picasso_vsync");
+    EXPECT_GE(flush, 0);
+    EXPECT_GT(vsync, flush);
+    picasso_on = 0;
+}
+
+TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
+{
+    current_prefs.blitter_cycle_exact = 0;
+    blitter_state = 2;
+    dmacon = DMAF_DMAEN | DMAF_BPLEN;
+    vertical_window_open = 1;
+    fmode = 0;
+    calls.clear();
+    run_to_line_end();
+    EXPECT_NE(joined().find("blit_slowdown 0 -16"), std::string::npos) << joined();
+    vertical_window_open = 0;
+    calls.clear();
+    run_to_line_end();
+    EXPECT_EQ(joined().find("blit_slowdown"), std::string::npos) << joined();
+    blitter_state = 0;
+}
+
+TEST_F(Review, LastLineOfALongFrame)
+{
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+    deadline_rebase_pending = 0;
+    long_frame = 0x8000;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(frame_last_line_flag, 0u) << "a long frame has one line more";
+    run_to_line_end();
+    EXPECT_EQ(vpos, lines_per_frame);
+    EXPECT_EQ(frame_last_line_flag, 1u);
+    run_to_line_end();
+    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(frame_last_line_flag, 0u);
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+    long_frame = 0;
+}
+
+TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
+{
+    reset_frame_stats();
+    chipset_reset();   // stats_skip 1
+    EXPECT_EQ(frame_stats.skip, 1);
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    frame();
+    EXPECT_EQ(frame_stats.frame_count, 0u);
+    EXPECT_EQ(frame_stats.skip, 0);
+    frame();
+    EXPECT_EQ(frame_stats.frame_count, 1u);
+    ui_status.frame_rate = -1;
+    for (int i = 0; i < 31; i++)
+        frame();
+    EXPECT_EQ(frame_stats.frame_count, 32u);
+    EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
+    EXPECT_EQ(frame_stats.frame_time_sum, 0u);
+    EXPECT_EQ(idle_time, 0u);
+}
+
+TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
+{
+    intena = 0x0020;
+    regs.special_flags = 0;
+    intreq_write(0x8020);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(irq_pending[5].set, 0u);
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+}
+
+TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
+{
+    intena = 0x4020;
+    dmacon = 0x0200;
+    adkcon = 0x0100;
+    state_mode = STATE_MODE_REWINDING;
+    LogCapture log;
+    calls.clear();
+    chipset_reset();
+    EXPECT_EQ(intena, 0x4020);
+    EXPECT_EQ(dmacon, 0x0200);
+    EXPECT_EQ(adkcon, 0);
+    EXPECT_NE(joined().find("serial_uart_break 0"), std::string::npos);
+    EXPECT_EQ(log.text().find("State restored"), std::string::npos);
+    EXPECT_EQ(index_of(names(), "line_records_reset"), -1);
+    state_mode = 0;
+}
+
+TEST_F(Review, ResetDetails)
+{
+    const struct {
+        uint32_t mask;
+        uint32_t shift;
+    } cases[] = {{0, 0}, {3, 0}, {4, 1}, {7, 1}};
+    for (const auto &c : cases) {
+        pending_prefs.chipset = c.mask;
+        custom_reg_bank.wput(0xDFF024, 0x8000);
+        chipset_reset();
+        EXPECT_EQ(sprite_pos_shift, c.shift) << c.mask;
+        uint32_t pointer;
+        uint16_t dsklen = 1, dsksync, dskbytr;
+        disk_get_dma_regs(&pointer, &dsklen, &dsksync, &dskbytr);
+        EXPECT_EQ(dsklen, 0) << c.mask;
+    }
+    // The new mask is in force after the reset: VPOSR shows AGA.
+    pending_prefs.chipset = 7;
+    chipset_reset();
+    vpos = 0;
+    long_frame = 0;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0x2300u);
+}
+
+TEST_F(Review, VsyncChangesRebuildToo)
+{
+    pending_prefs = current_prefs;
+    pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
+    calls.clear();
+    beamcon0 = 0x20;
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
+    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+}
+
+TEST_F(Review, RegisterDumpLines)
+{
+    cop1lc = 0x1000;
+    cop2lc = 0x2000;
+    copper_pc = 0x1004;
+    frame_stats.frame_count = 4;
+    frame_stats.ms_total = 80;
+    LogCapture log;
+    dump_custom_registers();
+    const std::string text = log.text();
+    EXPECT_NE(text.find("COP1LC: 00001000, COP2LC: 00002000 COPPTR: 00001004\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Average frame time: 20.000000 ms [frames: 4 time: 80]\n"), std::string::npos) << text;
+    frame_stats.frame_count = 0;
+    LogCapture none;
+    dump_custom_registers();
+    EXPECT_EQ(none.text().find("Average frame time"), std::string::npos);
+}
+
+TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
+{
+    current_prefs.gfx_linemode = 1;
+    frame_skip_count = 0;
+    while (vpos != 100)
+        run_to_line_end();
+    chipset_reset();
+    calls.clear();
+    run_to_line_end();   // line 0 of the reset machine ends
+    EXPECT_NE(joined().find("set_line_state 0 0"), std::string::npos) << joined();
+    current_prefs.gfx_linemode = 0;
+}
+
+TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
+{
+    const uint32_t modes[] = {STATE_MODE_IDLE, STATE_MODE_RESTORING, STATE_MODE_REWINDING};
+    for (uint32_t mode : modes) {
+        state_mode = mode;
+        LogCapture quiet;
+        calls.clear();
+        chipset_reset();
+        const auto n = names();
+        const int tables = index_of(n, "line_records_clear_frame_tables");
+        EXPECT_GE(tables, 0) << mode;
+        EXPECT_GT(index_of(n, "copper_reset"), tables) << mode;
+        const int positions = index_of(n, "sprites_clear_positions");
+        EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
+        EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
+    }
+    state_mode = 0;
+}
+
+TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
+{
+    state_mode = STATE_MODE_RESTORING;
+    bplcon0 = 0x1200;
+    LogCapture log;
+    calls.clear();
+    chipset_reset();
+    state_mode = 0;
+    expect_in_order({"copper_frame_restart", "write_bplcon0", "write_bplcon0", "write_fmode",
+                     "line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
+    // Plain resets do none of it.
+    calls.clear();
+    chipset_reset();
+    EXPECT_EQ(index_of(names(), "line_records_rerecord_colors"), -1);
+    EXPECT_EQ(index_of(names(), "clxcon_rebuild"), -1);
+    EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
 }
 
 }   // namespace
