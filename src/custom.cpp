@@ -819,6 +819,11 @@ void apply_chipset_prefs()
 // Seconds between 1 January 1970 and 1 January 1978.
 constexpr int64_t AMIGA_EPOCH_OFFSET = 252460800;
 
+uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
+{
+    return static_cast<uint32_t>(unix_seconds - AMIGA_EPOCH_OFFSET);
+}
+
 uint32_t time_of_day_trap(cpu_regs *r)
 {
     if (dreg(r, 0) == 0)
@@ -827,7 +832,7 @@ uint32_t time_of_day_trap(cpu_regs *r)
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint32_t a0 = areg(r, 0);
-    put_long(a0, static_cast<uint32_t>(static_cast<int64_t>(tv.tv_sec) - AMIGA_EPOCH_OFFSET));
+    put_long(a0, amiga_seconds_from_unix(tv.tv_sec));
     put_long(a0 + 4, static_cast<uint32_t>(tv.tv_usec));
     return 0;
 }

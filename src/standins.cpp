@@ -240,7 +240,13 @@ void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
 void drawing_mark_redraw() { called("drawing_mark_redraw"); }
 void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
-void drawing_setup() { called("drawing_setup"); }
+// The set-up clears inhibit_frame, so a reset ends the "quit under way" inhibit of the
+// frame end that requested it.
+void drawing_setup()
+{
+    called("drawing_setup");
+    inhibit_frame = 0;
+}
 void drawing_reinit() { called("drawing_reinit"); }
 void draw_frame_lines() { called("draw_frame_lines"); }
 void begin_drawing_frame() { called("begin_drawing_frame"); }

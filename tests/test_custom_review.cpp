@@ -1509,4 +1509,98 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
 }
 
+TEST_F(Review, AmigaSecondsCountFrom1978)
+{
+    const struct {
+        int64_t unix_seconds;
+        uint32_t amiga;
+    } cases[] = {{252460800, 0}, {252460801, 1}, {252460800 + 86400, 86400}, {1700000000, 1447539200}};
+    for (const auto &c : cases)
+        EXPECT_EQ(amiga_seconds_from_unix(c.unix_seconds), c.amiga) << c.unix_seconds;
+}
+
+TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    auto draws = [] {
+        int n = 0;
+        for (const auto &c : calls)
+            n += c == "draw_frame_lines";
+        return n;
+    };
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
+    frame_skip_count = 0;
+    calls.clear();
+    for (int i = 0; i < 9; i++)
+        frame();
+    EXPECT_EQ(draws(), 3);
+    // Skipped frames leave the line records alone.
+    int finished = 0;
+    for (const auto &c : calls)
+        finished += c == "finish_line_records";
+    EXPECT_EQ(finished, 3 * static_cast<int>(lines_per_frame));
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    inhibit_frame = 1;
+    frame();
+    calls.clear();
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_EQ(draws(), 0);
+    inhibit_frame = 0;
+    frame();
+    calls.clear();
+    frame();
+    EXPECT_EQ(draws(), 1);
+}
+
+TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
+{
+    state_mode = STATE_MODE_RESTORE_REQUESTED;
+    quit_state = 0;
+    calls.clear();
+    do
+        run_to_line_end();
+    while (vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
+    state_mode = STATE_MODE_REWIND_REQUESTED;
+    quit_state = 0;
+    do
+        run_to_line_end();
+    while (vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
+    state_mode = 0;
+    quit_state = 0;
+    inhibit_frame = 0;
+}
+
+TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    request_reset(0);
+    frame();
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(inhibit_frame & 2, 0u);
+    // The main loop acts on it with a reset.
+    quit_state = 0;
+    chipset_reset();
+    EXPECT_EQ(inhibit_frame, 0u);
+    frame();
+    calls.clear();
+    frame();
+    EXPECT_NE(index_of(names(), "draw_frame_lines"), -1);
+    EXPECT_NE(index_of(names(), "finish_line_records"), -1);
+}
+
 }   // namespace
