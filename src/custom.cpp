@@ -787,6 +787,7 @@ void chipset_reset()
             schedule_next_event();
         }
     }
+    sprites_take_resolution();
     cart_custom_reset();
     access_report_off();
 }

@@ -22,5 +22,8 @@ void sprites_clear_positions();
 // CLXCON2 with AGA), and the armed-sprite count grown by the sprites whose armed flag is set.
 void clxcon_rebuild();
 void sprites_count_armed();
+// Every chipset reset: sprite_res taken from BPLCON3 bits 6-7 (and BPLCON0), as a BPLCON3
+// write takes it.
+void sprites_take_resolution();
 // 1 with AGA, 0 without.
 extern uint32_t sprite_pos_shift;

@@ -141,6 +141,7 @@ void sprites_reset() { called("sprites_reset"); }
 void sprites_clear_positions() { called("sprites_clear_positions"); }
 void clxcon_rebuild() { called("clxcon_rebuild"); }
 void sprites_count_armed() { called("sprites_count_armed"); }
+void sprites_take_resolution() { called("sprites_take_resolution"); }
 
 // Line records (replaced by linerec.cpp).
 void line_records_alloc() {}

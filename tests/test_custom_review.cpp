@@ -1487,6 +1487,8 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         const int positions = index_of(n, "sprites_clear_positions");
         EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
         EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
+        // The sprite resolution is taken last, after a restore's rebuilding too.
+        EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;
     }
     state_mode = 0;
 }
