@@ -1230,8 +1230,11 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
             custom_reg_bank.lget(0xDFF01C);
         else if (w == "wput")
             custom_reg_bank.wput(0xDFF034, 1);
-        else if (w == "bput")
+        else if (w == "bput") {
+            set_pc(&regs, 0xF80000);   // from the ROM: leaves the byte-put messages alone
             custom_reg_bank.bput(0xDFF034, 1);
+            set_pc(&regs, 0x1000);
+        }
         else
             custom_reg_bank.lput(0xDFF034, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
@@ -1603,6 +1606,24 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     frame();
     EXPECT_NE(index_of(names(), "draw_frame_lines"), -1);
     EXPECT_NE(index_of(names(), "finish_line_records"), -1);
+}
+
+TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
+{
+    custom_reg_bank.wput(0xDFF180, 0x0F0F);
+    custom_reg_bank.wput(0xDFF1FE, 0x1357);
+    const uint16_t bus = last_bus_value;
+    chipset_reset();
+    EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
+    EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
+    EXPECT_EQ(last_bus_value, bus);
+    // The peek shows the bus value for a write-only register and changes nothing.
+    last_bus_value = 0x8200;
+    const uint16_t before = dmacon;
+    const uint16_t shadow = custom_shadow_word(0x096);
+    EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
+    EXPECT_EQ(dmacon, before);
+    EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
 }
 
 }   // namespace
