@@ -1,6 +1,7 @@
 // Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
 // (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
-// time-of-day trap) and the quit and reset requests at the frame end.
+// time-of-day trap, the ports interrupt of the host request pipe) and the quit and reset
+// requests at the frame end.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -200,6 +201,37 @@ TEST(ChipsetGuest, TimeOfDayTrapGivesTheHostTime)
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
     EXPECT_LT(usecs, 1000000u);
+}
+
+TEST(ChipsetGuest, PortsInterruptAndStatusByteFollowTheRequestPipe)
+{
+    LogCapture log;
+    uint32_t pending_status = 9, drained_status = 9, interrupts = 0;
+    int stage = 0;
+    guest_report = [&](cpu_regs *r) {
+        switch (dreg(r, 0)) {
+        case 1:
+            stage = 1;
+            guest_call_pipe_pending = 1;
+            break;
+        case 2:
+            pending_status = dreg(r, 2);
+            guest_call_pipe_pending = 0;
+            break;
+        case 3:
+            drained_status = dreg(r, 2);
+            interrupts = dreg(r, 3) & 0xFFFF;
+            request_quit();
+            break;
+        default: break;
+        }
+    };
+    boot("chipset_pipe", [](prefs_record &) {});
+    guest_call_pipe_pending = 0;
+    EXPECT_EQ(stage, 1);
+    EXPECT_EQ(pending_status, 1u) << "the status byte shows the waiting requests";
+    EXPECT_EQ(drained_status, 0u) << "and is cleared once the pipe has drained";
+    EXPECT_EQ(interrupts, 1u) << "no ports interrupt once the pipe is empty";
 }
 
 }   // namespace

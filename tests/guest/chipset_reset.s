@@ -3,13 +3,7 @@
 | in D0-D2 through the report trap at 0xF0FF00. Then INTENA 0xC000 with INTREQ 0xC000 must give
 | a level-6 interrupt before the next instruction: the handler reports D7 (still 0) and the
 | interrupt mask the handler runs with in D6.
-	.text
-	dc.l	0x00007000
-	dc.l	start
-start:
-	lea	0xdff000,%a5
-	move.w	#0x7fff,0x9a(%a5)
-	move.w	#0x7fff,0x9c(%a5)
+	.include	"chipset_rom_start.inc"
 	move.w	#0x83f0,0x96(%a5)	| DMACON: DMAEN, BPLEN, COPEN, BLTEN, SPREN, DSKEN
 	move.w	#0x8028,0x9a(%a5)	| INTENA: PORTS and VERTB, no master enable
 	move.w	#0x8014,0x9c(%a5)	| INTREQ: COPER and SOFT

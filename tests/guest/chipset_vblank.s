@@ -1,13 +1,7 @@
 | Kickstart-like ROM at 0xF80000: a level-3 handler counts vertical-blank interrupts in the
 | long at 0x100. After the first one it calls the report trap (its stub at 0xF0FF00) over and
 | over; the test reads the count from there.
-	.text
-	dc.l	0x00007000		| initial supervisor stack
-	dc.l	start			| initial PC
-start:
-	lea	0xdff000,%a5
-	move.w	#0x7fff,0x9a(%a5)	| INTENA: everything off
-	move.w	#0x7fff,0x9c(%a5)	| INTREQ: nothing requested
+	.include	"chipset_rom_start.inc"
 	move.l	#level3,0x6c		| autovector 3
 	clr.l	0x100
 	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
