@@ -1626,4 +1626,26 @@ TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
     EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
 }
 
+TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
+{
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
+    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    const uint32_t deadline = frame_deadline;
+    run_to_frame_end();
+    EXPECT_EQ(frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
+    // The run loops' hold: a deadline more than a second away is re-based to now.
+    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    last_line_hold();
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_GE(static_cast<int32_t>(host_clock_now() - frame_deadline), 0);
+    // A deadline just ahead holds; one just behind lets time run.
+    frame_deadline = host_clock_now() + timebase_hz / 2;
+    EXPECT_TRUE(last_line_hold());
+    frame_deadline = host_clock_now() - 10;
+    EXPECT_FALSE(last_line_hold());
+}
+
 }   // namespace
