@@ -31,7 +31,6 @@
 #include "options.h"
 
 void (*standin_call_hook)(const char *name, int a, int b);
-int standin_copper_rearm;
 static inline void called(const char *name, int a = -1, int b = -1)
 {
     if (standin_call_hook != nullptr)

@@ -21,5 +21,3 @@ void audio_close();
 // of its arguments (-1 where there are fewer), so a test can see which entries a register
 // write or a line reaches, and in what order.
 extern void (*standin_call_hook)(const char *name, int a, int b);
-// What the copper stand-in's re-arm test answers (0: the copper stays asleep).
-extern int standin_copper_rearm;

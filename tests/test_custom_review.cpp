@@ -1,5 +1,6 @@
 // The chipset spine checked through what it calls: every register offset's write reaches its
-// handler (seen through the stand-ins' call reports) or nothing, the bus value and the shadow
+// handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs
+// and the serial port) or nothing, the bus value and the shadow
 // behind it, the name table, odd and byte accesses, the line and frame order of calls, the
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "blitter.h"
 #include "chipset_fixture.h"
 #include "chipbus.h"
+#include "cia.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -26,6 +28,7 @@
 #include "support.h"
 #include "host_ui.h"
 #include "picasso96.h"
+#include "serial.h"
 #include "sprites.h"
 #include "traps.h"
 
@@ -100,7 +103,6 @@ protected:
         intreq = 0;
         for (auto &m : irq_pending)
             m = {0, 0};
-        standin_copper_rearm = 0;
         calls.clear();
         standin_call_hook = record_call;
     }
@@ -108,6 +110,70 @@ protected:
     {
         standin_call_hook = nullptr;
         ChipsetMachine::TearDown();
+    }
+    // A copper list in chip RAM.
+    static void load_list(uint32_t addr, std::initializer_list<uint16_t> words)
+    {
+        for (uint16_t w : words) {
+            chip_dma_write(addr, w);
+            addr += 2;
+        }
+    }
+    // COP1LC (list 0) or COP2LC (list 1) through the registers.
+    static void set_list(int list, uint32_t addr)
+    {
+        custom_reg_bank.wput(0xDFF080 + 4 * static_cast<uint32_t>(list), addr >> 16);
+        custom_reg_bank.wput(0xDFF082 + 4 * static_cast<uint32_t>(list), addr & 0xFFFF);
+    }
+    // The serial port sends a word per line and has sent every word it was given.
+    static void serial_idle()
+    {
+        custom_reg_bank.wput(0xDFF032, 0);
+        serial_hsync();
+        serial_hsync();
+    }
+    // CIA registers away from their reset values, and the keyboard past its power-up.
+    static void stir_cias()
+    {
+        for (auto &c : cia) {
+            c.ta = c.tb = 0x1234;
+            c.latch_a = c.latch_b = 0x2345;
+            c.cra = c.crb = 0x01;
+            c.icr = 0x83;
+            c.imask = 0x03;
+            c.pra = 0x11;
+            c.prb = 0x5A;
+        }
+        kb_power_up_stage = 2;
+    }
+    // The CIAs as a reset leaves them: timers and latches at 0xFFFF, control registers 4, no
+    // flags, CIA-B's port A 0x8C, port B kept; the keyboard starts its power-up again.
+    static void expect_cias_reset(const char *what)
+    {
+        for (int n = 0; n < 2; n++) {
+            const cia_state &c = cia[n];
+            EXPECT_EQ(c.ta, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.tb, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.latch_a, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.latch_b, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.cra, 4u) << what << n;
+            EXPECT_EQ(c.crb, 4u) << what << n;
+            EXPECT_EQ(c.icr, 0u) << what << n;
+            EXPECT_EQ(c.imask, 0u) << what << n;
+            EXPECT_EQ(c.prb, 0x5Au) << what << n;
+        }
+        EXPECT_EQ(cia[CIA_A].pra, 0u) << what;
+        EXPECT_EQ(cia[CIA_B].pra, 0x8Cu) << what;
+        EXPECT_EQ(kb_power_up_stage, 0) << what;
+    }
+    // The copper restarted from the second list and running.
+    static void start_copper()
+    {
+        dmacon = DMAF_COPEN | DMAF_DMAEN;
+        custom_reg_bank.wput(0xDFF08A, 0);
+        ASSERT_EQ(cop_state.state, COP_ready);
+        ASSERT_EQ(cop_state.pending_jump, 2);
+        ASSERT_EQ(copper_active, 1u);
     }
     static void at_hpos(int h) { event_table[EV_HSYNC].previous = cycle_clock - static_cast<uint32_t>(h) * 512; }
     // Runs event time up to the next line end (the handler runs) and nothing further.
@@ -151,7 +217,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x016)
             add(off, "input_read_potgor", true);
         else if (off == 0x018)
-            add(off, "serdatr_read", true);
+            add(off, "", true);   // the serial port's read (checked in the test)
         else if (off <= 0x01E)
             add(off, "", true);   // includes DSKBYTR, whose read is the disk component's own
         else if (off >= 0x020 && off <= 0x026)
@@ -160,10 +226,8 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "", true);
         else if (off == 0x02A || off == 0x02E)
             add(off, "", false);
-        else if (off == 0x030)
-            add(off, "serdat_write " + vs, false);
-        else if (off == 0x032)
-            add(off, "serper_write " + vs, false);
+        else if (off == 0x030 || off == 0x032)
+            add(off, "", false);   // the serial port (checked in the test)
         else if (off == 0x034)
             add(off, "input_write_potgo " + vs, false);
         else if (off == 0x036)
@@ -178,10 +242,8 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "", true);
         else if (off == 0x07E)
             add(off, "", false);   // DSKSYNC (checked below)
-        else if (off >= 0x080 && off <= 0x086)
-            add(off, "write_coplc " + std::to_string((off - 0x080) / 4) + " " + std::to_string(off % 4 == 0), false);
-        else if (off == 0x088 || off == 0x08A)
-            add(off, "write_copjmp " + std::to_string((off - 0x088) / 2), false);
+        else if (off >= 0x080 && off <= 0x08A)
+            add(off, "", false);   // the copper's list addresses and restarts (checked in the test)
         else if (off == 0x08C)
             add(off, "", true);
         else if (off == 0x08E)
@@ -199,7 +261,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x09A)
             add(off, "", false);
         else if (off == 0x09C)   // v has AUD2 (bit 9)
-            add(off, "audio_stub " + vs + ", serial_check_rbf, cia_check_interrupts", false);
+            add(off, "audio_stub " + vs, false);   // and the CIA and serial rechecks (in the test)
         else if (off == 0x09E)
             add(off, "audio_set_modulation", false);
         else if (off >= 0x0A0 && off <= 0x0DE) {
@@ -254,6 +316,17 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
     for (const auto &row : write_map(v)) {
         chipset_reset();
         beamcon0 = 0;
+        // What the copper, the CIAs and the serial port show of the write.
+        cop1lc = cop2lc = 0;
+        serial_idle();
+        const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
+        intreq = 0;
+        if (row.offset == 0x09C) {
+            // CIA-A has an unmasked flag: the write's recheck raises PORTS again.
+            cia[CIA_A].icr = CIA_ICR_TA;
+            cia[CIA_A].imask = CIA_ICR_TA;
+        }
+        LogCapture log;
         calls.clear();
         last_bus_value = 0;
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
@@ -261,6 +334,46 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
         EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
         free(const_cast<char *>(row.reaches));
+
+        const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
+        const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
+        const uint32_t lc2 = row.offset == 0x084 ? high : row.offset == 0x086 ? low : 0;
+        EXPECT_EQ(cop1lc, lc1) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(cop2lc, lc2) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(copper_list_address(1), lc1);
+        EXPECT_EQ(copper_list_address(2), lc2);
+        if (row.offset == 0x088 || row.offset == 0x08A) {
+            // A restart from the list of the strobe; copper DMA is off after the reset, so it sleeps.
+            EXPECT_EQ(cop_state.state, COP_ready) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(cop_state.pending_jump, row.offset == 0x088 ? 1 : 2);
+            EXPECT_EQ(copper_active, 0u);
+        } else {
+            EXPECT_EQ(cop_state.state, COP_stop) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(cop_state.pending_jump, 0);
+        }
+        // SERDAT: the word goes to the shift register at once (TBE raised, TSRE clear);
+        // SERPER: the new rate is taken and reported. Everything else leaves the port idle.
+        EXPECT_EQ(serial_last_serdat(), row.offset == 0x030 ? v : serdat_before) << std::hex << "offset 0x" << row.offset;
+        if (row.offset == 0x030) {
+            EXPECT_EQ(serdatr_read(), 0x2000);
+            EXPECT_EQ(intreq & 0x0001, 0x0001);
+        } else {
+            EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << "offset 0x" << row.offset;
+        }
+        if (row.offset == 0x032) {
+            EXPECT_EQ(serial_last_serper(), v);
+            const std::string line = "SERIAL: period=4660, baud=1200, hsyncs=" + std::to_string(46610 / cck_per_line) + " PC=";
+            EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(serial_last_serper(), serper_before) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(log.text().find("SERIAL:"), std::string::npos) << std::hex << "offset 0x" << row.offset;
+        }
+        // INTREQ: the bits of v are cleared, then the CIA recheck raises PORTS again; nothing
+        // has been received, so the serial recheck raises nothing.
+        if (row.offset == 0x09C) {
+            EXPECT_EQ(intreq, INTF_PORTS);
+            EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+        }
     }
 }
 
@@ -415,6 +528,8 @@ TEST_F(Review, AgaColourReadsNeedRdram)
 
 TEST_F(Review, ReadableRegistersReturnTheirValues)
 {
+    // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
+    serial_idle();
     intena = 0x4012;
     intreq = 0x0520;
     adkcon = 0x1100;
@@ -579,22 +694,49 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     current_prefs.gfx_linemode = 0;
     frame_skip_count = 0;
     run_to_line_end();   // line 0 ends
+    // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
+    load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    custom_reg_bank.wput(0xDFF088, 0);
+    // CIA-B counts lines in its time of day; the serial port sends one word a line and has
+    // one word in its shift register and one waiting.
+    cia[CIA_B].tod_running = 1;
+    cia[CIA_B].tod = 0x41;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
+    custom_reg_bank.wput(0xDFF030, 0x0156);
+    ASSERT_EQ(serdatr_read(), 0x0000);
+    intreq = 0;
     calls.clear();
     run_to_line_end();   // line 1 ends, line 2 starts
-    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, cia_hsync, picasso_empty_hook, audio_dma_change 1, "
-                        "drawing_line_hook 1, begin_line_records 2 0, copper_line_start, input_update_pots, "
-                        "serial_hsync");
+    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
+                        "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
     EXPECT_EQ(vpos, 2u);
+    EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
+    // The serial line step: the first word has left, the waiting one moved on (TBE).
+    EXPECT_EQ(intreq & 0x0001, 0x0001);
+    EXPECT_EQ(serdatr_read(), 0x2000);
+    // The line start re-armed the copper, whose wait for this line is now met.
+    EXPECT_EQ(cop_state.state, COP_wait);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
 
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
     frame_skip_count = 1;
-    copper_active = 1;
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(joined(false), "run_copper_to_hpos, set_line_state 2 0, cia_hsync, picasso_empty_hook, "
-                             "drawing_line_hook 2, copper_line_start, input_update_pots, serial_hsync");
+    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
+                        "drawing_line_hook 2, input_update_pots");
+    EXPECT_EQ(cia[CIA_B].tod, 0x43u);
+    EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
+    // The list has ended: the line start leaves the copper asleep at the line's start.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 0u);
     frame_skip_count = 0;
 }
 
@@ -659,17 +801,43 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
+    // The first list writes COLOR00 and ends. Copper DMA goes on with the copper stopped.
+    load_list(0x2000, {0x0180, 0x0123, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    ASSERT_EQ(copper_active, 0u);
+    // CIA-A has an unmasked flag; the serial port has a word in its shift register.
+    cia[CIA_A].icr = CIA_ICR_TA;
+    cia[CIA_A].imask = CIA_ICR_TA;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
     calls.clear();
     intreq = 0;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
-    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",  "serial_check_rbf",
-                     "cia_check_interrupts", "sdl_flush_rtg_palette", "draw_frame_lines",
-                     "audio_apply_pref_changes", "begin_drawing_frame", "copper_frame_restart",
+    // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
+    // has nothing received to raise.
+    EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
+    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
+                     "sdl_flush_rtg_palette", "draw_frame_lines",
+                     "audio_apply_pref_changes", "begin_drawing_frame",
                      "line_records_frame_start", "input_frame_tick", "begin_line_records",
-                     "copper_line_start", "input_update_pots", "serial_hsync"});
+                     "input_update_pots"});
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
+    // The serial line step sent the word.
+    EXPECT_EQ(serdatr_read(), 0x3000);
+    // The copper restarted from the first list and the line start woke it; it has not run
+    // yet: its first catch-up takes the jump and runs the list's MOVE.
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(index_of(names(), "write_color_register"), -1);
+    calls.clear();
+    run_to_line_end();
+    EXPECT_NE(joined().find("write_color_register 0 291"), std::string::npos) << joined();
+    EXPECT_EQ(cop_state.state, COP_stop);
 }
 
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
@@ -966,9 +1134,31 @@ TEST_F(Review, LevelsByRequestBit)
 
 TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
 {
+    // CIA-A has an unmasked flag, CIA-B a masked one.
+    cia[CIA_A].icr = CIA_ICR_TA;
+    cia[CIA_A].imask = CIA_ICR_TA;
+    cia[CIA_B].icr = CIA_ICR_FLG;
+    cia[CIA_B].imask = 0;
     calls.clear();
     intreq_write(0x8080);
-    EXPECT_EQ(joined(), "audio_stub 32896, serial_check_rbf, cia_check_interrupts");
+    EXPECT_EQ(joined(), "audio_stub 32896");
+    // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+    EXPECT_EQ(cia[CIA_B].icr, CIA_ICR_FLG);
+    // Clearing PORTS while the flag stays unmasked raises it again.
+    intreq_write(INTF_PORTS);
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
+    cia[CIA_B].imask = CIA_ICR_FLG;
+    intreq_write(INTF_SETCLR);
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
+    // The core write does no rechecks: the CIA requests stay cleared.
+    calls.clear();
+    intreq_write_core(INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(intreq, 0x0080);
     calls.clear();
     intreq_write_core(0x0080);
     EXPECT_EQ(joined(), "audio_stub 128");
@@ -980,28 +1170,40 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
 
 TEST_F(Review, DmaconSwitchesTheCopper)
 {
+    // A list that waits for line 100.
+    load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
     dmacon = DMAF_COPEN;
-    copper_active = 0;
-    standin_copper_rearm = 1;
-    calls.clear();
+    custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
+    ASSERT_EQ(cop_state.state, COP_ready);
+    ASSERT_EQ(copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_NE(index_of(names(), "copper_rearm_test"), -1);
     EXPECT_EQ(copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
     // Off at once.
     custom_reg_bank.wput(0xDFF096, 0x0080);
     EXPECT_EQ(copper_active, 0u);
     EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
-    // On again, but the re-arm test keeps it asleep.
-    standin_copper_rearm = 0;
+    // On again: it goes on, reaches its wait for a later line and sleeps.
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(copper_active, 1u);
+    advance_event_clock(40 * 512);
+    custom_reg_bank.wget(0xDFF01C);
+    ASSERT_EQ(cop_state.state, COP_wait);
+    ASSERT_EQ(copper_active, 0u);
+    // Off and on again: the re-arm test keeps the waiting copper asleep.
+    custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(copper_active, 0u);
     EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
-    // A change that leaves the copper on does not ask again.
-    standin_copper_rearm = 1;
-    calls.clear();
+    // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
+    // not ask again; switching it off and on does.
+    vpos = 100;
     custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(index_of(names(), "copper_rearm_test"), -1);
+    EXPECT_EQ(copper_active, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(copper_active, 1u);
 }
 
 TEST_F(Review, DmaconBitsAndTheirFollowUps)
@@ -1048,21 +1250,24 @@ TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
 
 TEST_F(Review, AdkconUartBreakFollowsTheRegister)
 {
+    // The break request has no effect on the port: a word written during it is sent.
     const struct {
         uint16_t value;
-        const char *calls;
-    } cases[] = {
-        {0x8800, "audio_set_modulation, serial_uart_break 1"},
-        {0x0800, "audio_set_modulation, serial_uart_break 0"},
-        {0x8100, "audio_set_modulation"},
-        {0x0900, "audio_set_modulation, serial_uart_break 0"},
-    };
+        uint16_t adkcon;
+    } cases[] = {{0x8800, 0x0800}, {0x0800, 0x0000}, {0x8100, 0x0100}, {0x0900, 0x0000}};
     current_prefs.sound_output = 1;
+    serial_idle();
     for (const auto &c : cases) {
         calls.clear();
         custom_reg_bank.wput(0xDFF09E, c.value);
-        EXPECT_EQ(joined(), c.calls) << std::hex << c.value;
+        EXPECT_EQ(joined(), "audio_set_modulation") << std::hex << c.value;
         EXPECT_EQ(calls.front(), "audio_catch_up") << std::hex << c.value;
+        EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
+        custom_reg_bank.wput(0xDFF030, 0x0155);
+        EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
+        serial_hsync();
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
     }
     EXPECT_EQ(adkcon, 0);
     current_prefs.sound_output = 0;
@@ -1076,6 +1281,8 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
 
 TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
 {
+    start_copper();
+    stir_cias();
     intena = 0x4020;
     intreq = 0x0024;
     dmacon = 0x0200;
@@ -1101,10 +1308,14 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(beam_latch_vpos, -1);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
-    expect_in_order({"line_records_reset", "sprites_reset",     "reset_cias",        "input_pointer_trap_off",
-                     "copper_reset",       "blitter_reset",     "audio_clear_channels", "serial_uart_break",
+    expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
+                     "blitter_reset",     "audio_clear_channels",
                      "audio_set_modulation", "drawing_setup",   "begin_line_records"});
-    EXPECT_NE(joined().find("serial_uart_break 0"), std::string::npos);
+    expect_cias_reset("CIA ");
+    // The copper is stopped, its pending jump dropped.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.pending_jump, 0);
+    EXPECT_EQ(copper_active, 0u);
 }
 
 TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
@@ -1116,6 +1327,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     bplcon0 = 0x4200;
     fmode = 3;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
+    start_copper();
+    dmacon = 0x0280;
+    stir_cias();
     state_mode = STATE_MODE_RESTORING;
     calls.clear();
     LogCapture log;
@@ -1137,8 +1351,15 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_NE(irq_pending[5].set, 0u);
     const std::string j = joined();
     EXPECT_NE(j.find("write_bplcon0 0, write_bplcon0 16896"), std::string::npos) << j;
-    EXPECT_NE(j.find("copper_frame_restart"), std::string::npos) << j;
-    EXPECT_EQ(j.find("serial_uart_break"), std::string::npos) << j;
+    // The copper was stopped by the reset and restarted from the first list; the restored
+    // DMACON has copper DMA on, so it runs.
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    // The CIAs keep their restored registers.
+    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cia[CIA_B].icr, 0x83u);
     // Every colour register is recorded again.
     int colours = 0;
     for (const auto &c : calls)
@@ -1212,42 +1433,63 @@ TEST_F(Review, TimeOfDayTrap)
 
 TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
 {
+    // Each copper cycle reports the display's fetch decision, so the copper's runs show in
+    // the calls. The long accesses are to COPJMP1/COPJMP2: the first half restarts the copper
+    // at the current position (a read writes the bus value back), so the second half's
+    // catch-up runs that cycle again.
     const struct {
         const char *what;
+        uint32_t address;
         int runs;   // copper catch-ups the access performs
-    } cases[] = {{"wget", 1}, {"bget", 1}, {"lget", 2}, {"wput", 1}, {"bput", 1}, {"lput", 2}};
+    } cases[] = {{"wget", 0xDFF01C, 1}, {"bget", 0xDFF01C, 1}, {"lget", 0xDFF088, 2},
+                 {"wput", 0xDFF034, 1}, {"bput", 0xDFF034, 1}, {"lput", 0xDFF088, 2}};
+    load_list(0x2000, {0xFFFF, 0xFFFE});
+    load_list(0x3000, {0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    set_list(1, 0x3000);
+    at_hpos(0x30);
     for (const auto &c : cases) {
+        start_copper();   // restarted at colour clock 0x30, not yet run
         event_table[EV_COPPER].active = 1;
         regs.special_flags &= ~SPCFLAG_COPPER;
-        copper_active = 1;
         calls.clear();
         const std::string w = c.what;
         if (w == "wget")
-            custom_reg_bank.wget(0xDFF01C);
+            custom_reg_bank.wget(c.address);
         else if (w == "bget")
-            custom_reg_bank.bget(0xDFF01C);
+            custom_reg_bank.bget(c.address);
         else if (w == "lget")
-            custom_reg_bank.lget(0xDFF01C);
+            custom_reg_bank.lget(c.address);
         else if (w == "wput")
-            custom_reg_bank.wput(0xDFF034, 1);
+            custom_reg_bank.wput(c.address, 1);
         else if (w == "bput") {
             set_pc(&regs, 0xF80000);   // from the ROM: leaves the byte-put messages alone
-            custom_reg_bank.bput(0xDFF034, 1);
+            custom_reg_bank.bput(c.address, 1);
             set_pc(&regs, 0x1000);
         }
         else
-            custom_reg_bank.lput(0xDFF034, 0x00010002);
+            custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
         EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
         const auto n = names();
         ASSERT_FALSE(n.empty()) << w;
-        EXPECT_EQ(n[0], "run_copper_to_hpos") << w;
+        EXPECT_EQ(n[0], "decide_fetch_start") << w;
         int runs = 0;
         for (const auto &name : n)
-            runs += name == "run_copper_to_hpos";
-        EXPECT_EQ(runs, c.runs) << w;
+            runs += name == "decide_fetch_start";
+        EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
+        // The copper took its jump and fetched the first word of a list in that cycle.
+        EXPECT_EQ(cop_state.fetched_first, 0xFFFF) << w;
+        EXPECT_EQ(cop_state.hpos, c.runs == 2 ? 0x30 : 0x32) << w;
+        if (c.runs == 2) {
+            EXPECT_EQ(cop_state.ip, 0x2002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 2) << w;
+        } else {
+            EXPECT_EQ(cop_state.ip, 0x3002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 0) << w;
+        }
     }
-    copper_active = 0;
+    copper_reset();
     // A long write is the high half to the address, then the low half to the next register.
     calls.clear();
     custom_reg_bank.lput(0xDFF180, 0x01230456);
@@ -1395,6 +1637,9 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     intena = 0x4020;
     dmacon = 0x0200;
     adkcon = 0x0100;
+    start_copper();
+    dmacon = 0x0200;
+    stir_cias();
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -1402,7 +1647,13 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     EXPECT_EQ(intena, 0x4020);
     EXPECT_EQ(dmacon, 0x0200);
     EXPECT_EQ(adkcon, 0);
-    EXPECT_NE(joined().find("serial_uart_break 0"), std::string::npos);
+    // The common steps: the copper stops, the CIAs keep their registers but the keyboard
+    // starts its power-up again.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cia[CIA_B].cra, 0x01u);
+    EXPECT_EQ(kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     EXPECT_EQ(index_of(names(), "line_records_reset"), -1);
     state_mode = 0;
@@ -1448,7 +1699,7 @@ TEST_F(Review, RegisterDumpLines)
 {
     cop1lc = 0x1000;
     cop2lc = 0x2000;
-    copper_pc = 0x1004;
+    cop_state.ip = 0x1004;
     frame_stats.frame_count = 4;
     frame_stats.ms_total = 80;
     LogCapture log;
@@ -1479,6 +1730,8 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
 {
     const uint32_t modes[] = {STATE_MODE_IDLE, STATE_MODE_RESTORING, STATE_MODE_REWINDING};
     for (uint32_t mode : modes) {
+        state_mode = STATE_MODE_IDLE;
+        start_copper();
         state_mode = mode;
         LogCapture quiet;
         calls.clear();
@@ -1486,7 +1739,15 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         const auto n = names();
         const int tables = index_of(n, "line_records_clear_frame_tables");
         EXPECT_GE(tables, 0) << mode;
-        EXPECT_GT(index_of(n, "copper_reset"), tables) << mode;
+        // The copper is reset in every case; completing a restore restarts it afterwards.
+        if (mode == STATE_MODE_RESTORING) {
+            EXPECT_EQ(cop_state.state, COP_ready) << mode;
+            EXPECT_EQ(cop_state.pending_jump, 1) << mode;
+        } else {
+            EXPECT_EQ(cop_state.state, COP_stop) << mode;
+            EXPECT_EQ(cop_state.pending_jump, 0) << mode;
+            EXPECT_EQ(copper_active, 0u) << mode;
+        }
         const int positions = index_of(n, "sprites_clear_positions");
         EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
         EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
@@ -1504,11 +1765,17 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     calls.clear();
     chipset_reset();
     state_mode = 0;
-    expect_in_order({"copper_frame_restart", "write_bplcon0", "write_bplcon0", "write_fmode",
+    expect_in_order({"write_bplcon0", "write_bplcon0", "write_fmode",
                      "line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
+    // The copper restarted from the first list (copper DMA is off: it sleeps).
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(copper_active, 0u);
     // Plain resets do none of it.
     calls.clear();
     chipset_reset();
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.pending_jump, 0);
     EXPECT_EQ(index_of(names(), "line_records_rerecord_colors"), -1);
     EXPECT_EQ(index_of(names(), "clxcon_rebuild"), -1);
     EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
