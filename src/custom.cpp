@@ -737,6 +737,7 @@ void chipset_reset()
     regs.special_flags &= SPCFLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
     alive_countdown = 0;
+    line_records_clear_frame_tables();
 
     copper_reset();
     blitter_reset();
@@ -749,6 +750,7 @@ void chipset_reset()
         serial_uart_break(0);
         audio_set_modulation();
     }
+    sprites_clear_positions();
     drawing_setup();
     begin_line_records(0, 0);
     sprite_pos_shift = aga() ? 1 : 0;
@@ -768,13 +770,17 @@ void chipset_reset()
         write_bplcon0(0, 0);
         write_bplcon0(0, restored_bplcon0);
         write_fmode(aga() ? fmode : 0);
+        line_records_rerecord_colors();
+        clxcon_rebuild();
         log_message("State restored\n");
         dump_custom_registers();
+        sprites_count_armed();
         if (current_prefs.sound_output == 0) {
             event_table[EV_AUDIO].active = 0;
             schedule_next_event();
         }
     }
+    sprites_take_resolution();
     cart_custom_reset();
     access_report_off();
 }
@@ -807,6 +813,11 @@ void apply_chipset_prefs()
 // Seconds between 1 January 1970 and 1 January 1978.
 constexpr int64_t AMIGA_EPOCH_OFFSET = 252460800;
 
+uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
+{
+    return static_cast<uint32_t>(unix_seconds - AMIGA_EPOCH_OFFSET);
+}
+
 uint32_t time_of_day_trap(cpu_regs *r)
 {
     if (dreg(r, 0) == 0)
@@ -815,7 +826,7 @@ uint32_t time_of_day_trap(cpu_regs *r)
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint32_t a0 = areg(r, 0);
-    put_long(a0, static_cast<uint32_t>(static_cast<int64_t>(tv.tv_sec) - AMIGA_EPOCH_OFFSET));
+    put_long(a0, amiga_seconds_from_unix(tv.tv_sec));
     put_long(a0 + 4, static_cast<uint32_t>(tv.tv_usec));
     return 0;
 }

@@ -218,8 +218,14 @@ void update_variable_sync()
     }
 }
 
+// The display line index and line kind of the current line, chosen at its start.
+static uint32_t line_index;
+static int line_kind;
+
 void beam_reset()
 {
+    line_index = 0;
+    line_kind = LINE_KIND_SINGLE;
     beamcon0 = current_prefs.ntsc ? 0 : 0x20;
     forced_frame_lines = 0;
     init_beam_timing();
@@ -430,8 +436,6 @@ static void pace_frame()
 
 // ---- The line handler ---------------------------------------------------------------------------
 
-static uint32_t line_index;
-static int line_kind;
 
 static void line_start()
 {
@@ -458,10 +462,12 @@ static void line_start()
         }
         begin_line_records(line_index, line_kind);
     }
-    if (int pending = guest_call_pipe_pending.load()) {
-        rtarea_set_status(pending);
+    // The status byte follows the pipe's flag at every line start, so it is cleared again
+    // once the pipe has drained; PORTS is raised only while requests wait.
+    int pending = guest_call_pipe_pending.load();
+    rtarea_set_status(pending);
+    if (pending)
         intreq_write(INTF_SETCLR | INTF_PORTS);
-    }
     copper_line_start();
     input_update_pots();
     serial_hsync();

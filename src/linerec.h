@@ -20,3 +20,9 @@ void write_color_register(int hpos, int n, uint16_t value);
 uint16_t read_color_register(int n);
 // All colour registers 0 with their host values (chipset reset).
 void line_records_reset();
+// Every chipset reset: the per-frame sprite entry tables and both sprite pixel buffers start
+// empty.
+void line_records_clear_frame_tables();
+// Completing a state restore: every colour register is recorded again for drawing, with its
+// host value.
+void line_records_rerecord_colors();

@@ -30,34 +30,55 @@
 #include "newcpu.h"
 #include "options.h"
 
+void (*standin_call_hook)(const char *name, int a, int b);
+static inline void called(const char *name, int a = -1, int b = -1)
+{
+    if (standin_call_hook != nullptr)
+        standin_call_hook(name, a, b);
+}
+
 // ---- Custom chipset components not built yet ----
 // Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
 uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 uint16_t fmode;
 uint32_t vertical_window_open;
-void display_catch_up(int) {}
-void decide_fetch_start(int) {}
-void write_diwstrt(int, uint16_t) {}
-void write_diwstop(int, uint16_t) {}
-void write_diwhigh(int, uint16_t) {}
-void write_ddfstrt(int, uint16_t) {}
-void write_ddfstop(int, uint16_t) {}
-void write_bplpth(int, uint16_t, int) {}
-void write_bplptl(int, uint16_t, int) {}
-void write_bpl1mod(int, uint16_t) {}
-void write_bpl2mod(int, uint16_t) {}
-void write_bplcon0(int, uint16_t value) { bplcon0 = value; }
-void write_bplcon1(int, uint16_t value) { bplcon1 = value; }
-void write_bplcon2(int, uint16_t value) { bplcon2 = value; }
-void write_bplcon3(int, uint16_t value) { bplcon3 = value; }
-void write_bplcon4(int, uint16_t value) { bplcon4 = value; }
-void write_bpl1dat(int, uint16_t) {}
-void write_fmode(uint16_t value) { fmode = value; }
-void bitplane_dma_changed(int) {}
-void rebuild_fetch_patterns() { init_beam_timing(); }
+void display_catch_up(int) { called("display_catch_up"); }
+void decide_fetch_start(int) { called("decide_fetch_start"); }
+void write_diwstrt(int, uint16_t a1) { called("write_diwstrt", static_cast<int>(a1)); }
+void write_diwstop(int, uint16_t a1) { called("write_diwstop", static_cast<int>(a1)); }
+void write_diwhigh(int, uint16_t a1) { called("write_diwhigh", static_cast<int>(a1)); }
+void write_ddfstrt(int, uint16_t a1) { called("write_ddfstrt", static_cast<int>(a1)); }
+void write_ddfstop(int, uint16_t a1) { called("write_ddfstop", static_cast<int>(a1)); }
+void write_bplpth(int, uint16_t a1, int a2) { called("write_bplpth", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_bplptl(int, uint16_t a1, int a2) { called("write_bplptl", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_bpl1mod(int, uint16_t a1) { called("write_bpl1mod", static_cast<int>(a1)); }
+void write_bpl2mod(int, uint16_t a1) { called("write_bpl2mod", static_cast<int>(a1)); }
+void write_bplcon0(int, uint16_t value) { called("write_bplcon0", value); bplcon0 = value; }
+// Without AGA BPLCON1 keeps 8 bits and BPLCON2 7 bits.
+void write_bplcon1(int, uint16_t value)
+{
+    called("write_bplcon1", value);
+    bplcon1 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0xFF;
+}
+void write_bplcon2(int, uint16_t value)
+{
+    called("write_bplcon2", value);
+    bplcon2 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0x7F;
+}
+void write_bplcon3(int, uint16_t value) { called("write_bplcon3", value); bplcon3 = value; }
+void write_bplcon4(int, uint16_t value) { called("write_bplcon4", value); bplcon4 = value; }
+void write_bpl1dat(int, uint16_t a1) { called("write_bpl1dat", static_cast<int>(a1)); }
+void write_fmode(uint16_t value) { called("write_fmode", value); fmode = value; }
+void bitplane_dma_changed(int) { called("bitplane_dma_changed"); }
+void rebuild_fetch_patterns()
+{
+    called("rebuild_fetch_patterns");
+    init_beam_timing();
+}
 void build_fetch_patterns() {}
 void bitplanes_reset()
 {
+    called("bitplanes_reset");
     bplcon0 = 0;
     bplcon3 = 0x0C00;
     bplcon4 = 0x0011;
@@ -69,37 +90,43 @@ int bitplane_slot_owner(int) { return 0; }
 
 // Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
-void record_sprite_entries(int) {}
-void write_sprite_pointer(int, int, int, uint16_t) {}
-void write_sprite_register(int, int, int, uint16_t) {}
-uint16_t clxdat_read() { return 0x8000; }
-void clxdat_clear() {}
-void write_clxcon(uint16_t) {}
-void write_clxcon2(uint16_t) {}
-void sprites_reset() {}
-void sprite_dma_to_hpos(int) {}
+void record_sprite_entries(int) { called("record_sprite_entries"); }
+void write_sprite_pointer(int, int a1, int a2, uint16_t) { called("write_sprite_pointer", static_cast<int>(a1), static_cast<int>(a2)); }
+void write_sprite_register(int, int a1, int a2, uint16_t) { called("write_sprite_register", static_cast<int>(a1), static_cast<int>(a2)); }
+uint16_t clxdat_read() { called("clxdat_read"); return 0x8000; }
+void clxdat_clear() { called("clxdat_clear"); }
+void write_clxcon(uint16_t a0) { called("write_clxcon", static_cast<int>(a0)); }
+void write_clxcon2(uint16_t a0) { called("write_clxcon2", static_cast<int>(a0)); }
+void sprites_reset() { called("sprites_reset"); }
+void sprites_clear_positions() { called("sprites_clear_positions"); }
+void clxcon_rebuild() { called("clxcon_rebuild"); }
+void sprites_count_armed() { called("sprites_count_armed"); }
+void sprites_take_resolution() { called("sprites_take_resolution"); }
+void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
 
 // Line records (replaced by linerec.cpp).
 void line_records_alloc() {}
-void begin_line_records(uint32_t, int) {}
-int finish_line_records(int) { return 0; }
+void begin_line_records(uint32_t a0, int a1) { called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1)); }
+int finish_line_records(int) { called("finish_line_records"); return 0; }
 int line_has_playfield() { return 0; }
-void collision_checks(int) {}
-void line_records_frame_start() {}
-void write_color_register(int, int, uint16_t) {}
-uint16_t read_color_register(int) { return 0; }
-void line_records_reset() {}
+void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
+void line_records_frame_start() { called("line_records_frame_start"); }
+void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
+uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
+void line_records_reset() { called("line_records_reset"); }
+void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
+void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
 
 // Blitter (replaced by blitter.cpp): always idle.
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
 void blitter_event_handler() {}
-void blitter_cycle_step(int) {}
+void blitter_cycle_step(int) { called("blitter_cycle_step"); }
 int blitter_nasty_wait() { return 0; }
-void blitter_register_write(int, uint32_t, uint16_t) {}
-void blit_slowdown(int, int, int) {}
+void blitter_register_write(int, uint32_t a1, uint16_t a2) { called("blitter_register_write", static_cast<int>(a1), static_cast<int>(a2)); }
+void blit_slowdown(int a0, int a1, int) { called("blit_slowdown", static_cast<int>(a0), static_cast<int>(a1)); }
 void build_blit_tables() {}
-void blitter_reset() { blitter_state = 0; }
+void blitter_reset() { called("blitter_reset"); blitter_state = 0; }
 
 // Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
@@ -129,59 +156,65 @@ int audio_init_host() { return 1; }
 void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
-void input_apply_config(prefs_record *) {}
+void input_apply_config(prefs_record *) { called("input_apply_config"); }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
-void audio_write_lch(int, uint16_t) {}
-void audio_write_lcl(int, uint16_t) {}
-void audio_write_len(int, uint16_t) {}
-void audio_write_per(int, uint16_t) {}
-void audio_write_vol(int, uint16_t) {}
-void audio_write_dat(int, uint16_t) {}
-void audio_dma_change(int) {}
-void audio_catch_up(int) {}
-void audio_set_modulation() {}
-void audio_stub(uint16_t) {}
-void audio_clear_channels() {}
-void audio_set_rate() {}
-void audio_apply_pref_changes() {}
+void audio_write_lch(int a0, uint16_t a1) { called("audio_write_lch", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_lcl(int a0, uint16_t a1) { called("audio_write_lcl", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_len(int a0, uint16_t a1) { called("audio_write_len", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_per(int a0, uint16_t a1) { called("audio_write_per", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_vol(int a0, uint16_t a1) { called("audio_write_vol", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_write_dat(int a0, uint16_t a1) { called("audio_write_dat", static_cast<int>(a0), static_cast<int>(a1)); }
+void audio_dma_change(int a0) { called("audio_dma_change", static_cast<int>(a0)); }
+void audio_catch_up(int) { called("audio_catch_up"); }
+void audio_set_modulation() { called("audio_set_modulation"); }
+void audio_stub(uint16_t a0) { called("audio_stub", static_cast<int>(a0)); }
+void audio_clear_channels() { called("audio_clear_channels"); }
+void audio_set_rate() { called("audio_set_rate"); }
+void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
 // Drawing (replaced by drawing.cpp): no lines are drawn.
-void set_line_state(uint32_t, int, int) {}
-void drawing_mark_redraw() {}
-void drawing_line_hook(uint32_t) {}
-void drawing_setup() {}
-void drawing_reinit() {}
-void draw_frame_lines() {}
-void begin_drawing_frame() {}
+void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
+void drawing_mark_redraw() { called("drawing_mark_redraw"); }
+void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
+// The set-up clears inhibit_frame, so a reset ends the "quit under way" inhibit of the
+// frame end that requested it.
+void drawing_setup()
+{
+    called("drawing_setup");
+    inhibit_frame = 0;
+}
+void drawing_reinit() { called("drawing_reinit"); }
+void draw_frame_lines() { called("draw_frame_lines"); }
+void begin_drawing_frame() { called("begin_drawing_frame"); }
 
 // Host event pump and card palette (replaced by the SDL driver).
-void sdl_poll_events() {}
-void sdl_flush_rtg_palette() {}
+void sdl_poll_events() { called("sdl_poll_events"); }
+void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
 
 // Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
 uint32_t card_frame_lines;
 uint32_t picasso_on;
-void picasso_set_refresh_interval() {}
-void picasso_vsync() {}
-void picasso_empty_hook() {}
+void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
+void picasso_vsync() { called("picasso_vsync"); }
+void picasso_empty_hook() { called("picasso_empty_hook"); }
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
-uint16_t input_read_joy0dat() { return 0; }
-uint16_t input_read_joy1dat() { return 0; }
-uint16_t input_read_pot0dat() { return 0; }
-uint16_t input_read_pot1dat() { return 0; }
-uint16_t input_read_potgor() { return 0xFF00; }
-void input_write_potgo(uint16_t) {}
-void input_write_joytest(uint16_t) {}
-void input_update_pots() {}
-void input_frame_tick() {}
+uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }
+uint16_t input_read_joy1dat() { called("input_read_joy1dat"); return 0; }
+uint16_t input_read_pot0dat() { called("input_read_pot0dat"); return 0; }
+uint16_t input_read_pot1dat() { called("input_read_pot1dat"); return 0; }
+uint16_t input_read_potgor() { called("input_read_potgor"); return 0xFF00; }
+void input_write_potgo(uint16_t a0) { called("input_write_potgo", static_cast<int>(a0)); }
+void input_write_joytest(uint16_t a0) { called("input_write_joytest", static_cast<int>(a0)); }
+void input_update_pots() { called("input_update_pots"); }
+void input_frame_tick() { called("input_frame_tick"); }
 uint32_t mouse_position_trap(cpu_regs *) { return 0; }
-void input_pointer_trap_off() {}
+void input_pointer_trap_off() { called("input_pointer_trap_off"); }
 int input_take_config_dirty() { return 0; }
-void input_copy_settings(prefs_record *, const prefs_record *) {}
+void input_copy_settings(prefs_record *, const prefs_record *) { called("input_copy_settings"); }
 // Fire buttons released, the parallel port's input lines high.
 uint8_t input_cia_fire_read() { return 0xC0; }
 void input_cia_fire_write(uint8_t, uint8_t) {}

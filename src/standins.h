@@ -17,3 +17,7 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
+// A test aid: while set, the chipset stand-ins report each call with its name and up to two
+// of its arguments (-1 where there are fewer), so a test can see which entries a register
+// write or a line reaches, and in what order.
+extern void (*standin_call_hook)(const char *name, int a, int b);

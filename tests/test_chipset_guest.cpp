@@ -1,7 +1,7 @@
 // Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
 // (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
-// time-of-day trap, copper lists that raise interrupts, jump, skip, end and stop) and the
-// quit and reset requests at the frame end.
+// time-of-day trap, the ports interrupt of the host request pipe, copper lists that raise
+// interrupts, jump, skip, end and stop) and the quit and reset requests at the frame end.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -269,6 +269,37 @@ TEST(ChipsetGuest, CopperListsJumpSkipEndAndStop)
         EXPECT_EQ(by_scenario[n].active, 0u) << expect[n].what;
     }
     EXPECT_NE(log.text().find("Program uses Copper SKIP instruction.\n"), std::string::npos);
+}
+
+TEST(ChipsetGuest, PortsInterruptAndStatusByteFollowTheRequestPipe)
+{
+    LogCapture log;
+    uint32_t pending_status = 9, drained_status = 9, interrupts = 0;
+    int stage = 0;
+    guest_report = [&](cpu_regs *r) {
+        switch (dreg(r, 0)) {
+        case 1:
+            stage = 1;
+            guest_call_pipe_pending = 1;
+            break;
+        case 2:
+            pending_status = dreg(r, 2);
+            guest_call_pipe_pending = 0;
+            break;
+        case 3:
+            drained_status = dreg(r, 2);
+            interrupts = dreg(r, 3) & 0xFFFF;
+            request_quit();
+            break;
+        default: break;
+        }
+    };
+    boot("chipset_pipe", [](prefs_record &) {});
+    guest_call_pipe_pending = 0;
+    EXPECT_EQ(stage, 1);
+    EXPECT_EQ(pending_status, 1u) << "the status byte shows the waiting requests";
+    EXPECT_EQ(drained_status, 0u) << "and is cleared once the pipe has drained";
+    EXPECT_EQ(interrupts, 1u) << "no ports interrupt once the pipe is empty";
 }
 
 }   // namespace

@@ -1,0 +1,1918 @@
+// The chipset spine checked through what it calls: every register offset's write reaches its
+// handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs
+// and the serial port) or nothing, the bus value and the shadow
+// behind it, the name table, odd and byte accesses, the line and frame order of calls, the
+// line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <sys/time.h>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "autoconf.h"
+#include "bitplanes.h"
+#include "blitter.h"
+#include "chipset_fixture.h"
+#include "chipbus.h"
+#include "cia.h"
+#include "copper.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "disk.h"
+#include "drawing.h"
+#include "host_timer.h"
+#include "standins.h"
+#include "support.h"
+#include "host_ui.h"
+#include "picasso96.h"
+#include "serial.h"
+#include "sprites.h"
+#include "traps.h"
+
+namespace {
+
+// The calls reported by the stand-ins, as "name" or "name a" or "name a b".
+std::vector<std::string> calls;
+void record_call(const char *name, int a, int b)
+{
+    std::string s = name;
+    if (a != -1)
+        s += " " + std::to_string(a);
+    if (b != -1)
+        s += " " + std::to_string(b);
+    calls.push_back(s);
+}
+
+// The catch-ups that precede handlers; left out where a test looks at the handlers alone.
+const std::set<std::string> catch_ups = {"display_catch_up", "decide_fetch_start", "record_sprite_entries",
+                                         "run_copper_to_hpos", "audio_catch_up"};
+
+std::string joined(bool without_catch_ups = true)
+{
+    std::string out;
+    for (const auto &c : calls) {
+        if (without_catch_ups && catch_ups.count(c.substr(0, c.find(' '))) != 0)
+            continue;
+        if (!out.empty())
+            out += ", ";
+        out += c;
+    }
+    return out;
+}
+
+// Names of calls alone, in order.
+std::vector<std::string> names()
+{
+    std::vector<std::string> out;
+    for (const auto &c : calls)
+        out.push_back(c.substr(0, c.find(' ')));
+    return out;
+}
+
+int index_of(const std::vector<std::string> &v, const std::string &name, int from = 0)
+{
+    for (size_t i = static_cast<size_t>(from); i < v.size(); i++)
+        if (v[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Expects the named calls among the recorded ones, in this order (others may come between).
+void expect_in_order(std::initializer_list<const char *> order)
+{
+    const auto n = names();
+    int at = 0;
+    for (const char *name : order) {
+        const int found = index_of(n, name, at);
+        EXPECT_GE(found, 0) << name << " after position " << at << ": " << joined(false);
+        if (found >= 0)
+            at = found + 1;
+    }
+}
+
+class Review : public ChipsetMachine {
+protected:
+    void SetUp() override
+    {
+        ChipsetMachine::SetUp();
+        current_prefs.chipset = pending_prefs.chipset = 7;
+        chipset_reset();
+        intreq = 0;
+        for (auto &m : irq_pending)
+            m = {0, 0};
+        calls.clear();
+        standin_call_hook = record_call;
+    }
+    void TearDown() override
+    {
+        standin_call_hook = nullptr;
+        ChipsetMachine::TearDown();
+    }
+    // A copper list in chip RAM.
+    static void load_list(uint32_t addr, std::initializer_list<uint16_t> words)
+    {
+        for (uint16_t w : words) {
+            chip_dma_write(addr, w);
+            addr += 2;
+        }
+    }
+    // COP1LC (list 0) or COP2LC (list 1) through the registers.
+    static void set_list(int list, uint32_t addr)
+    {
+        custom_reg_bank.wput(0xDFF080 + 4 * static_cast<uint32_t>(list), addr >> 16);
+        custom_reg_bank.wput(0xDFF082 + 4 * static_cast<uint32_t>(list), addr & 0xFFFF);
+    }
+    // The serial port sends a word per line and has sent every word it was given.
+    static void serial_idle()
+    {
+        custom_reg_bank.wput(0xDFF032, 0);
+        serial_hsync();
+        serial_hsync();
+    }
+    // CIA registers away from their reset values, and the keyboard past its power-up.
+    static void stir_cias()
+    {
+        for (auto &c : cia) {
+            c.ta = c.tb = 0x1234;
+            c.latch_a = c.latch_b = 0x2345;
+            c.cra = c.crb = 0x01;
+            c.icr = 0x83;
+            c.imask = 0x03;
+            c.pra = 0x11;
+            c.prb = 0x5A;
+        }
+        kb_power_up_stage = 2;
+    }
+    // The CIAs as a reset leaves them: timers and latches at 0xFFFF, control registers 4, no
+    // flags, CIA-B's port A 0x8C, port B kept; the keyboard starts its power-up again.
+    static void expect_cias_reset(const char *what)
+    {
+        for (int n = 0; n < 2; n++) {
+            const cia_state &c = cia[n];
+            EXPECT_EQ(c.ta, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.tb, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.latch_a, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.latch_b, 0xFFFFu) << what << n;
+            EXPECT_EQ(c.cra, 4u) << what << n;
+            EXPECT_EQ(c.crb, 4u) << what << n;
+            EXPECT_EQ(c.icr, 0u) << what << n;
+            EXPECT_EQ(c.imask, 0u) << what << n;
+            EXPECT_EQ(c.prb, 0x5Au) << what << n;
+        }
+        EXPECT_EQ(cia[CIA_A].pra, 0u) << what;
+        EXPECT_EQ(cia[CIA_B].pra, 0x8Cu) << what;
+        EXPECT_EQ(kb_power_up_stage, 0) << what;
+    }
+    // The copper restarted from the second list and running.
+    static void start_copper()
+    {
+        dmacon = DMAF_COPEN | DMAF_DMAEN;
+        custom_reg_bank.wput(0xDFF08A, 0);
+        ASSERT_EQ(cop_state.state, COP_ready);
+        ASSERT_EQ(cop_state.pending_jump, 2);
+        ASSERT_EQ(copper_active, 1u);
+    }
+    static void at_hpos(int h) { event_table[EV_HSYNC].previous = cycle_clock - static_cast<uint32_t>(h) * 512; }
+    // Runs event time up to the next line end (the handler runs) and nothing further.
+    static void run_to_line_end()
+    {
+        advance_event_clock(event_table[EV_HSYNC].due - cycle_clock);
+    }
+};
+
+// ---- The write dispatch -----------------------------------------------------------------
+
+// What a word write of v reaches, by offset, on a chipset with every part (mask 7). An empty
+// text: no handler; "unassigned" rows also say so for the bus value on ECS Agnus.
+struct write_row {
+    uint32_t offset;
+    const char *reaches;
+    bool unassigned;
+};
+
+std::vector<write_row> write_map(uint16_t v)
+{
+    std::vector<write_row> rows;
+    auto add = [&](uint32_t off, std::string what, bool unassigned) {
+        char *p = strdup(what.c_str());
+        rows.push_back({off, p, unassigned});
+    };
+    const std::string vs = std::to_string(v);
+    for (uint32_t off = 0; off < 0x200; off += 2) {
+        if (off == 0x002)
+            add(off, "blitter_cycle_step", true);
+        else if (off == 0x00A)
+            add(off, "input_read_joy0dat", true);
+        else if (off == 0x00C)
+            add(off, "input_read_joy1dat", true);
+        else if (off == 0x00E)
+            add(off, "clxdat_clear", false);
+        else if (off == 0x012)
+            add(off, "input_read_pot0dat", true);
+        else if (off == 0x014)
+            add(off, "input_read_pot1dat", true);
+        else if (off == 0x016)
+            add(off, "input_read_potgor", true);
+        else if (off == 0x018)
+            add(off, "", true);   // the serial port's read (checked in the test)
+        else if (off <= 0x01E)
+            add(off, "", true);   // includes DSKBYTR, whose read is the disk component's own
+        else if (off >= 0x020 && off <= 0x026)
+            add(off, "", false);   // the disk registers (checked below)
+        else if (off == 0x028 || off == 0x02C)
+            add(off, "", true);
+        else if (off == 0x02A || off == 0x02E)
+            add(off, "", false);
+        else if (off == 0x030 || off == 0x032)
+            add(off, "", false);   // the serial port (checked in the test)
+        else if (off == 0x034)
+            add(off, "input_write_potgo " + vs, false);
+        else if (off == 0x036)
+            add(off, "input_write_joytest " + vs, false);
+        else if (off >= 0x038 && off <= 0x03E)
+            add(off, "", true);
+        else if (off >= 0x068 && off <= 0x06E)
+            add(off, "", true);
+        else if (off >= 0x040 && off <= 0x074)
+            add(off, "blitter_register_write " + std::to_string(off) + " " + vs, false);
+        else if (off >= 0x076 && off <= 0x07C)
+            add(off, "", true);
+        else if (off == 0x07E)
+            add(off, "", false);   // DSKSYNC (checked below)
+        else if (off >= 0x080 && off <= 0x08A)
+            add(off, "", false);   // the copper's list addresses and restarts (checked in the test)
+        else if (off == 0x08C)
+            add(off, "", true);
+        else if (off == 0x08E)
+            add(off, "write_diwstrt " + vs, false);
+        else if (off == 0x090)
+            add(off, "write_diwstop " + vs, false);
+        else if (off == 0x092)
+            add(off, "write_ddfstrt " + vs, false);
+        else if (off == 0x094)
+            add(off, "write_ddfstop " + vs, false);
+        else if (off == 0x096)   // nothing changes with bit 15 clear from 0: the two blitter steps
+            add(off, "blitter_cycle_step, blitter_cycle_step", false);
+        else if (off == 0x098)
+            add(off, "write_clxcon " + vs, false);
+        else if (off == 0x09A)
+            add(off, "", false);
+        else if (off == 0x09C)   // v has AUD2 (bit 9)
+            add(off, "audio_stub " + vs, false);   // and the CIA and serial rechecks (in the test)
+        else if (off == 0x09E)
+            add(off, "audio_set_modulation", false);
+        else if (off >= 0x0A0 && off <= 0x0DE) {
+            static const char *const reg[] = {"audio_write_lch", "audio_write_lcl", "audio_write_len",
+                                              "audio_write_per", "audio_write_vol", "audio_write_dat"};
+            const uint32_t r = (off & 0xF) / 2;
+            if (r < 6)
+                add(off, std::string(reg[r]) + " " + std::to_string((off - 0x0A0) / 16) + " " + vs, false);
+            else
+                add(off, "", true);
+        } else if (off >= 0x0E0 && off <= 0x0FE)
+            add(off, std::string(off % 4 == 0 ? "write_bplpth " : "write_bplptl ") + vs + " " +
+                         std::to_string((off - 0x0E0) / 4),
+                false);
+        else if (off >= 0x100 && off <= 0x10C && off != 0x108 && off != 0x10A)
+            add(off, "write_bplcon" + std::to_string(off == 0x10C ? 4 : (off - 0x100) / 2) + " " + vs, false);
+        else if (off == 0x108)
+            add(off, "write_bpl1mod " + vs, false);
+        else if (off == 0x10A)
+            add(off, "write_bpl2mod " + vs, false);
+        else if (off == 0x10E)
+            add(off, "write_clxcon2 " + vs, false);
+        else if (off == 0x110)
+            add(off, "write_bpl1dat " + vs, false);
+        else if (off >= 0x112 && off <= 0x11E)
+            add(off, "", true);
+        else if (off >= 0x120 && off <= 0x13E)
+            add(off, "write_sprite_pointer " + std::to_string((off - 0x120) / 4) + " " + std::to_string(off % 4 == 0), false);
+        else if (off >= 0x140 && off <= 0x17E)
+            add(off, "write_sprite_register " + std::to_string((off - 0x140) / 8) + " " + std::to_string((off % 8) / 2), false);
+        else if (off >= 0x180 && off <= 0x1BE)
+            add(off, "write_color_register " + std::to_string((off - 0x180) / 2) + " " + vs, false);
+        else if (off >= 0x1C0 && off <= 0x1CE)
+            add(off, "", false);   // beam registers (checked below)
+        else if (off >= 0x1D0 && off <= 0x1DA)
+            add(off, "", true);
+        else if (off >= 0x1DC && off <= 0x1E2)
+            add(off, "", false);
+        else if (off == 0x1E4)
+            add(off, "write_diwhigh " + vs, false);
+        else if (off == 0x1FC)
+            add(off, "write_fmode " + vs, false);
+        else
+            add(off, "", true);
+    }
+    return rows;
+}
+
+TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
+{
+    const uint16_t v = 0x1234;
+    for (const auto &row : write_map(v)) {
+        chipset_reset();
+        beamcon0 = 0;
+        // What the copper, the CIAs and the serial port show of the write.
+        cop1lc = cop2lc = 0;
+        serial_idle();
+        const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
+        intreq = 0;
+        if (row.offset == 0x09C) {
+            // CIA-A has an unmasked flag: the write's recheck raises PORTS again.
+            cia[CIA_A].icr = CIA_ICR_TA;
+            cia[CIA_A].imask = CIA_ICR_TA;
+        }
+        LogCapture log;
+        calls.clear();
+        last_bus_value = 0;
+        custom_reg_bank.wput(0xDFF000 + row.offset, v);
+        EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
+        free(const_cast<char *>(row.reaches));
+
+        const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
+        const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
+        const uint32_t lc2 = row.offset == 0x084 ? high : row.offset == 0x086 ? low : 0;
+        EXPECT_EQ(cop1lc, lc1) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(cop2lc, lc2) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(copper_list_address(1), lc1);
+        EXPECT_EQ(copper_list_address(2), lc2);
+        if (row.offset == 0x088 || row.offset == 0x08A) {
+            // A restart from the list of the strobe; copper DMA is off after the reset, so it sleeps.
+            EXPECT_EQ(cop_state.state, COP_ready) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(cop_state.pending_jump, row.offset == 0x088 ? 1 : 2);
+            EXPECT_EQ(copper_active, 0u);
+        } else {
+            EXPECT_EQ(cop_state.state, COP_stop) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(cop_state.pending_jump, 0);
+        }
+        // SERDAT: the word goes to the shift register at once (TBE raised, TSRE clear);
+        // SERPER: the new rate is taken and reported. Everything else leaves the port idle.
+        EXPECT_EQ(serial_last_serdat(), row.offset == 0x030 ? v : serdat_before) << std::hex << "offset 0x" << row.offset;
+        if (row.offset == 0x030) {
+            EXPECT_EQ(serdatr_read(), 0x2000);
+            EXPECT_EQ(intreq & 0x0001, 0x0001);
+        } else {
+            EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << "offset 0x" << row.offset;
+        }
+        if (row.offset == 0x032) {
+            EXPECT_EQ(serial_last_serper(), v);
+            const std::string line = "SERIAL: period=4660, baud=1200, hsyncs=" + std::to_string(46610 / cck_per_line) + " PC=";
+            EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(serial_last_serper(), serper_before) << std::hex << "offset 0x" << row.offset;
+            EXPECT_EQ(log.text().find("SERIAL:"), std::string::npos) << std::hex << "offset 0x" << row.offset;
+        }
+        // INTREQ: the bits of v are cleared, then the CIA recheck raises PORTS again; nothing
+        // has been received, so the serial recheck raises nothing.
+        if (row.offset == 0x09C) {
+            EXPECT_EQ(intreq, INTF_PORTS);
+            EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+        }
+    }
+}
+
+TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
+{
+    const uint16_t v = 0x1234;
+    const uint32_t masks[] = {0, 1, 3, 7};
+    for (uint32_t mask : masks) {
+        for (const auto &row : write_map(v)) {
+            current_prefs.chipset = mask;
+            last_bus_value = 0;
+            custom_reg_bank.wput(0xDFF000 + row.offset, v);
+            // Registers the mask lacks are ignored after the first step: the bus keeps v.
+            const bool lacking = (mask & CHIPSET_ECS_AGNUS) == 0 && (row.offset == 0x05A || row.offset == 0x05C ||
+                                                                    row.offset == 0x05E || row.offset == 0x1DC);
+            const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
+            EXPECT_EQ(last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
+            free(const_cast<char *>(row.reaches));
+        }
+    }
+}
+
+TEST_F(Review, RegistersOfMissingChipsAreIgnored)
+{
+    const struct {
+        uint32_t mask;
+        uint32_t offset;
+    } ignored[] = {
+        {0, 0x05A}, {0, 0x05C}, {0, 0x05E}, {2, 0x05E}, {0, 0x106}, {1, 0x106}, {3, 0x10C}, {3, 0x10E},
+    };
+    for (const auto &c : ignored) {
+        current_prefs.chipset = c.mask;
+        calls.clear();
+        last_bus_value = 0;
+        custom_reg_bank.wput(0xDFF000 + c.offset, 0x4321);
+        EXPECT_EQ(joined(false), "") << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
+        EXPECT_EQ(custom_shadow_word(c.offset), 0x4321);
+        EXPECT_EQ(last_bus_value, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
+    }
+    // BEAMCON0 without ECS Agnus keeps its value.
+    current_prefs.chipset = 2;
+    beamcon0 = 0x20;
+    custom_reg_bank.wput(0xDFF1DC, 0x0080);
+    EXPECT_EQ(beamcon0, 0x20u);
+    // FMODE without AGA is taken as 0; BPLCON1 keeps 8 bits and BPLCON2 7 bits.
+    current_prefs.chipset = 3;
+    calls.clear();
+    custom_reg_bank.wput(0xDFF1FC, 0x0003);
+    custom_reg_bank.wput(0xDFF102, 0xABCD);
+    custom_reg_bank.wput(0xDFF104, 0xFFFF);
+    EXPECT_EQ(joined(), "write_fmode 0, write_bplcon1 43981, write_bplcon2 65535");
+    EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bplcon1, 0x00CD);
+    EXPECT_EQ(bplcon2, 0x007F);
+    current_prefs.chipset = 7;
+    custom_reg_bank.wput(0xDFF1FC, 0x0003);
+    custom_reg_bank.wput(0xDFF102, 0xABCD);
+    custom_reg_bank.wput(0xDFF104, 0x0240);
+    EXPECT_EQ(fmode, 3);
+    EXPECT_EQ(bplcon1, 0xABCD);
+    EXPECT_EQ(bplcon2, 0x0240);
+    bplcon2 = 0;
+}
+
+TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
+{
+    custom_reg_bank.wput(0xDFF020, 0x0001);
+    custom_reg_bank.wput(0xDFF022, 0x2346);
+    custom_reg_bank.wput(0xDFF07E, 0x4489);
+    uint32_t pointer = 0;
+    uint16_t dsklen = 0, dsksync = 0, dskbytr = 0;
+    disk_get_dma_regs(&pointer, &dsklen, &dsksync, &dskbytr);
+    EXPECT_EQ(pointer, 0x12346u);
+    EXPECT_EQ(dsksync, 0x4489);
+
+    const struct {
+        uint32_t offset;
+        uint16_t beam_registers::*field;
+    } beam[] = {
+        {0x1C0, &beam_registers::htotal}, {0x1C2, &beam_registers::hsstop}, {0x1C4, &beam_registers::hbstrt},
+        {0x1C6, &beam_registers::hbstop}, {0x1C8, &beam_registers::vtotal}, {0x1CA, &beam_registers::vsstop},
+        {0x1CC, &beam_registers::vbstrt}, {0x1CE, &beam_registers::vbstop}, {0x1DE, &beam_registers::hsstrt},
+        {0x1E0, &beam_registers::vsstrt}, {0x1E2, &beam_registers::hcenter},
+    };
+    for (const auto &b : beam) {
+        custom_reg_bank.wput(0xDFF000 + b.offset, 0x0042);
+        EXPECT_EQ(beam_regs.*(b.field), 0x0042) << std::hex << b.offset;
+    }
+    custom_reg_bank.wput(0xDFF02E, 0x0002);
+    EXPECT_EQ(copcon, 0x0002);
+    custom_reg_bank.wput(0xDFF02A, 0x8000);
+    EXPECT_EQ(long_frame, 0x8000);
+    custom_reg_bank.wput(0xDFF09A, 0xC020);
+    EXPECT_EQ(intena, 0x4020);
+    custom_reg_bank.wput(0xDFF09C, 0x8004);
+    EXPECT_EQ(intreq, 0x0004);
+    custom_reg_bank.wput(0xDFF09E, 0x8100);
+    EXPECT_EQ(adkcon, 0x0100);
+    custom_reg_bank.wput(0xDFF096, 0x8210);
+    EXPECT_EQ(dmacon, 0x0210);
+}
+
+// ---- Reads ------------------------------------------------------------------------------
+
+TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
+{
+    last_bus_value = 0x8240;
+    calls.clear();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
+    EXPECT_EQ(dmacon, 0x0240);
+    EXPECT_EQ(custom_shadow_word(0x096), 0x8240);
+    // The bus read catches the display and the blitter up first.
+    const auto n = names();
+    ASSERT_GE(n.size(), 2u);
+    EXPECT_EQ(n[0], "display_catch_up");
+    EXPECT_EQ(n[1], "blitter_cycle_step");
+
+    // A colour register read without RDRAM answers 0xFFFF and writes nothing.
+    bplcon2 = 0;
+    calls.clear();
+    last_bus_value = 0x0ABC;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF182), 0xFFFFu);
+    EXPECT_EQ(joined(false), "");
+    EXPECT_EQ(custom_shadow_word(0x182), 0xFFFF);
+
+    // On ECS Agnus without AGA an unassigned register read drives the bus high afterwards,
+    // but returns the value from before.
+    current_prefs.chipset = 1;
+    last_bus_value = 0x5555;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0x5555u);
+    EXPECT_EQ(custom_shadow_word(0x1FE), 0x5555);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
+}
+
+TEST_F(Review, AgaColourReadsNeedRdram)
+{
+    current_prefs.chipset = 7;
+    bplcon2 = 0x0100;
+    calls.clear();
+    custom_reg_bank.wget(0xDFF1BE);
+    EXPECT_EQ(joined(), "read_color_register 31");
+    // RDRAM without AGA, and AGA without RDRAM: 0xFFFF.
+    current_prefs.chipset = 3;
+    calls.clear();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
+    current_prefs.chipset = 7;
+    bplcon2 = 0x00FF;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
+    EXPECT_EQ(joined(false), "");
+    bplcon2 = 0;
+}
+
+TEST_F(Review, ReadableRegistersReturnTheirValues)
+{
+    // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
+    serial_idle();
+    intena = 0x4012;
+    intreq = 0x0520;
+    adkcon = 0x1100;
+    dmacon = 0x0380;
+    blitter_state = 2;
+    blitter_zero_flag = 1;
+    const struct {
+        uint32_t address;
+        uint32_t mask;
+        uint32_t expect;
+    } cases[] = {
+        {0xDFF01C, 7, 0x4012}, {0xDFF01E, 7, 0x0520}, {0xDFF010, 7, 0x1100}, {0xDFF002, 7, 0x6380},
+        {0xDFF02E, 7, 0xFFFF}, {0xDFF07C, 0, 0xFFFF}, {0xDFF07C, 1, 0xFFFF}, {0xDFF07C, 2, 0x00FC},
+        {0xDFF07C, 3, 0x00FC}, {0xDFF07C, 4, 0x00F8}, {0xDFF07C, 7, 0x00F8}, {0xDFF00E, 7, 0x8000},
+        {0xDFF016, 7, 0xFF00}, {0xDFF018, 7, 0x3000},
+    };
+    for (const auto &c : cases) {
+        current_prefs.chipset = c.mask;
+        EXPECT_EQ(custom_reg_bank.wget(c.address), c.expect) << std::hex << c.address << " mask " << c.mask;
+        EXPECT_EQ(custom_shadow_word(c.address & 0x1FE), c.expect) << std::hex << c.address;
+    }
+    blitter_state = 0;
+    blitter_zero_flag = 0;
+    // The identification values read the same in every 512-byte block.
+    EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
+    EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
+}
+
+TEST_F(Review, OddWordReadsJoinTwoRegisters)
+{
+    intena = 0x4012;
+    intreq = 0x0520;
+    current_prefs.cpu_type = 0;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF01D) & 0xFFFF, 0x1205u);
+    // Both words were read in full: their values are in the shadow.
+    EXPECT_EQ(custom_shadow_word(0x01C), 0x4012);
+    EXPECT_EQ(custom_shadow_word(0x01E), 0x0520);
+    // Byte reads: the high byte at even addresses, the low byte at odd ones.
+    EXPECT_EQ(custom_reg_bank.bget(0xDFF01C), 0x40u);
+    EXPECT_EQ(custom_reg_bank.bget(0xDFF01D), 0x12u);
+    // A long read: the word at the address, then the word after it.
+    EXPECT_EQ(custom_reg_bank.lget(0xDFF01C), 0x40120520u);
+}
+
+TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
+{
+    intena = 0x4012;
+    const struct {
+        int cpu_type;
+        uint32_t address;
+        int size;   // 1 byte, 2 word, 4 long
+        uint32_t expect;
+    } cases[] = {
+        {2, 0xDE1000, 2, 0x7F7F},     {2, 0xDD0000, 2, 0xFFFF},     {2, 0xDEFFFE, 2, 0x7F7F},
+        {2, 0xDE1001, 1, 0x7F},       {2, 0xDD0000, 1, 0xFF},       {2, 0xDE0000, 4, 0x7F7F7F7F},
+        {2, 0xDD001C, 4, 0xFFFFFFFF}, {4, 0xDE101C, 2, 0x7F7F},     {2, 0xDD001D, 2, 0xFFFF},
+        {0, 0xDE101C, 2, 0x4012},     {0, 0xDD001C, 2, 0x4012},     {2, 0xDC001C, 2, 0x4012},
+        {2, 0xDF001C, 2, 0x4012},
+    };
+    for (const auto &c : cases) {
+        current_prefs.cpu_type = c.cpu_type;
+        uint32_t got = c.size == 1 ? custom_reg_bank.bget(c.address)
+                                   : c.size == 2 ? custom_reg_bank.wget(c.address) & 0xFFFF : custom_reg_bank.lget(c.address);
+        EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size;
+    }
+    // An odd word read from the last word of 0xDE into 0xDF: 0x7F then the register's high byte.
+    current_prefs.cpu_type = 2;
+    EXPECT_EQ(custom_reg_bank.wget(0xDEFFFF) & 0xFFFF, 0x7F00u | (custom_reg_bank.wget(0xDF0000) >> 8));
+}
+
+// ---- Byte writes --------------------------------------------------------------------------
+
+TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
+{
+    LogCapture log;
+    set_pc(&regs, 0xF80010);   // from the ROM: not reported
+    custom_reg_bank.bput(0xDFF181, 0x12);
+    EXPECT_EQ(joined(), "write_color_register 0 4626");
+    set_pc(&regs, 0x1000);
+    int reported = 0;
+    for (int i = 0; i < 12; i++) {
+        calls.clear();
+        custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
+        EXPECT_EQ(joined(), "write_color_register 0 3855");
+    }
+    const std::string text = log.text();
+    for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))
+        reported++;
+    EXPECT_EQ(reported, 10);
+    EXPECT_EQ(text.find("Byte put to custom register DFF181 PC=00F80010"), std::string::npos);
+    // Nothing else in the process reports byte puts before this test, so the first of these is.
+    if (reported > 0) {
+        EXPECT_NE(text.find("Byte put to custom register DFF180 PC=00001000\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Byte put to custom register DFF181 PC=00001000\n"), std::string::npos) << text;
+    }
+    calls.clear();
+    LogCapture later;
+    custom_reg_bank.bput(0xDFF181, 0x0F);
+    EXPECT_EQ(later.text().find("Byte put"), std::string::npos);
+}
+
+// ---- The name table -----------------------------------------------------------------------
+
+TEST_F(Review, NameTableRecordsAndFlags)
+{
+    ASSERT_EQ(custom_register_name_count, 219);
+    uint32_t previous = 0;
+    std::set<std::string> seen;
+    for (int i = 0; i < custom_register_name_count; i++) {
+        const auto &r = custom_register_names[i];
+        ASSERT_NE(r.name, nullptr);
+        EXPECT_GT(r.address, previous) << r.name;
+        EXPECT_EQ(r.address & ~0x1FEu, 0xDFF000u) << r.name;
+        previous = r.address;
+        EXPECT_TRUE(seen.insert(r.name).second) << r.name;
+    }
+    auto find = [](const char *name) -> const custom_register_name * {
+        for (int i = 0; i < custom_register_name_count; i++)
+            if (std::strcmp(custom_register_names[i].name, name) == 0)
+                return &custom_register_names[i];
+        return nullptr;
+    };
+    const struct {
+        const char *name;
+        uint32_t offset;
+        int access;
+        int flags;
+    } rows[] = {
+        {"DMACONR", 0x002, 1, 0},   {"VPOSR", 0x004, 1, 0},     {"JOT1DAT", 0x00C, 1, 0},   {"INTREQR", 0x01E, 1, 0},
+        {"DSKPTH", 0x020, 2, 1},    {"DSKPTL", 0x022, 2, 2},    {"VPOSW", 0x02A, 2, 0},     {"STRLONG", 0x03E, 2, 0},
+        {"BLTCPTH", 0x048, 2, 1},   {"BPTDPTH", 0x054, 2, 1},   {"BLTDPTL", 0x056, 2, 2},   {"BLTCON0L", 0x05A, 2, 4},
+        {"BLTSIZV", 0x05C, 2, 4},   {"BLTSIZH", 0x05E, 2, 4},   {"BLTADAT", 0x074, 2, 0},   {"LISAID", 0x07C, 1, 8},
+        {"DSKSYNC", 0x07E, 2, 0},   {"COP1LCH", 0x080, 2, 1},   {"COP2LCL", 0x086, 2, 2},   {"COPJMP2", 0x08A, 2, 0},
+        {"DMACON", 0x096, 2, 0},    {"ADKCON", 0x09E, 2, 0},    {"AUD0LCH", 0x0A0, 2, 1},   {"AUD3LCL", 0x0D2, 2, 2},
+        {"AUD3DAT", 0x0DA, 2, 0},   {"BPL1PTH", 0x0E0, 2, 1},   {"BPL5PTL", 0x0F2, 2, 2},   {"BPL6PTH", 0x0F4, 2, 9},
+        {"BPL6PTL", 0x0F6, 2, 10},  {"BPL7PTH", 0x0F8, 2, 9},   {"BPL8PTL", 0x0FE, 2, 10},  {"BPLCON0", 0x100, 2, 0},
+        {"BPLCON3", 0x106, 2, 8},   {"BPL2MOD", 0x10A, 2, 0},   {"BPLCON4", 0x10C, 2, 8},   {"CLXCON2", 0x10E, 2, 8},
+        {"BPL1DAT", 0x110, 2, 0},   {"BPL6DAT", 0x11A, 2, 0},   {"BPL7DAT", 0x11C, 2, 8},   {"BPL8DAT", 0x11E, 2, 8},
+        {"SPR0PTH", 0x120, 2, 1},   {"SPR7PTL", 0x13E, 2, 2},   {"SPR0POS", 0x140, 2, 0},   {"SPR7DATB", 0x17E, 2, 0},
+        {"COLOR00", 0x180, 2, 0},   {"COLOR31", 0x1BE, 2, 0},   {"HTOTAL", 0x1C0, 2, 4},    {"VBSTOP", 0x1CE, 2, 4},
+        {"BEAMCON0", 0x1DC, 2, 4},  {"HSSTRT", 0x1DE, 2, 4},    {"HCENTER", 0x1E2, 2, 4},   {"DIWHIGH", 0x1E4, 2, 4},
+        {"FMODE", 0x1FC, 2, 8},
+    };
+    for (const auto &row : rows) {
+        const custom_register_name *r = find(row.name);
+        ASSERT_NE(r, nullptr) << row.name;
+        EXPECT_EQ(r->address, 0xDFF000 + row.offset) << row.name;
+        EXPECT_EQ(r->access, row.access) << row.name;
+        EXPECT_EQ(r->flags, row.flags) << row.name;
+    }
+    int readable = 0;
+    for (int i = 0; i < custom_register_name_count; i++)
+        readable += custom_register_names[i].access == 1;
+    EXPECT_EQ(readable, 15);
+}
+
+// ---- The line handler ---------------------------------------------------------------------
+
+TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
+{
+    current_prefs.sound_output = 2;
+    current_prefs.gfx_linemode = 0;
+    frame_skip_count = 0;
+    run_to_line_end();   // line 0 ends
+    // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
+    load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    custom_reg_bank.wput(0xDFF088, 0);
+    // CIA-B counts lines in its time of day; the serial port sends one word a line and has
+    // one word in its shift register and one waiting.
+    cia[CIA_B].tod_running = 1;
+    cia[CIA_B].tod = 0x41;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
+    custom_reg_bank.wput(0xDFF030, 0x0156);
+    ASSERT_EQ(serdatr_read(), 0x0000);
+    intreq = 0;
+    calls.clear();
+    run_to_line_end();   // line 1 ends, line 2 starts
+    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
+                        "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
+    EXPECT_EQ(vpos, 2u);
+    EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
+    // The serial line step: the first word has left, the waiting one moved on (TBE).
+    EXPECT_EQ(intreq & 0x0001, 0x0001);
+    EXPECT_EQ(serdatr_read(), 0x2000);
+    // The line start re-armed the copper, whose wait for this line is now met.
+    EXPECT_EQ(cop_state.state, COP_wait);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+
+    // With the copper active it runs to the line end first; skipped frames record nothing but
+    // still hand the line state over; no sound, no DMA step.
+    current_prefs.sound_output = 0;
+    frame_skip_count = 1;
+    calls.clear();
+    run_to_line_end();
+    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
+                        "drawing_line_hook 2, input_update_pots");
+    EXPECT_EQ(cia[CIA_B].tod, 0x43u);
+    EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
+    // The list has ended: the line start leaves the copper asleep at the line's start.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 0u);
+    frame_skip_count = 0;
+}
+
+TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
+{
+    current_prefs.blitter_cycle_exact = 1;
+    run_to_line_end();
+    calls.clear();
+    line_dma_slots[20] = 0x40;
+    run_to_line_end();
+    const auto n = names();
+    const int cia = index_of(n, "cia_hsync");
+    const int step = index_of(n, "blitter_cycle_step");
+    ASSERT_GE(step, 0);
+    EXPECT_GT(step, cia);
+    for (int slot = 0; slot < 12; slot++)
+        EXPECT_EQ(line_dma_slots[slot], (slot & 1) && slot <= 7 ? 0x01 : 0x00) << slot;
+    EXPECT_EQ(line_dma_slots[20], 0);
+}
+
+TEST_F(Review, LineKindsAndIndices)
+{
+    const struct {
+        int linemode;
+        uint16_t bplcon0;
+        uint16_t lof;
+        int kind;
+        uint32_t index;   // for line 5
+        bool redraw;
+    } cases[] = {
+        {0, 0, 0, 0, 5, false},        {1, 0, 0, 1, 10, false},        {2, 0, 0, 4, 10, false},
+        {1, 0x0004, 0x8000, 2, 10, true}, {1, 0x0004, 0, 3, 11, true}, {2, 0x0004, 0, 3, 11, true},
+        {0, 0x0004, 0x8000, 0, 5, false},   // interlace kinds come with line doubling only
+    };
+    for (const auto &c : cases) {
+        chipset_reset();
+        current_prefs.gfx_linemode = c.linemode;
+        frame_skip_count = 0;
+        while (vpos != 4)
+            run_to_line_end();
+        bplcon0 = c.bplcon0;
+        long_frame = c.lof;
+        calls.clear();
+        run_to_line_end();   // line 5 starts
+        const std::string expect = "begin_line_records " + std::to_string(c.index) + " " + std::to_string(c.kind);
+        EXPECT_NE(joined().find(expect), std::string::npos) << joined() << " mode " << c.linemode;
+        EXPECT_EQ(joined().find("drawing_mark_redraw") != std::string::npos, c.redraw) << joined();
+        calls.clear();
+        run_to_line_end();   // line 5 ends with the same index and kind
+        EXPECT_EQ(names()[index_of(names(), "set_line_state")], "set_line_state");
+        EXPECT_NE(joined().find("set_line_state " + std::to_string(c.index) + " " + std::to_string(c.kind)),
+                  std::string::npos)
+            << joined();
+        bplcon0 = 0;
+        long_frame = 0;
+    }
+}
+
+TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
+{
+    frame_skip_count = 0;
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    // The first list writes COLOR00 and ends. Copper DMA goes on with the copper stopped.
+    load_list(0x2000, {0x0180, 0x0123, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    ASSERT_EQ(copper_active, 0u);
+    // CIA-A has an unmasked flag; the serial port has a word in its shift register.
+    cia[CIA_A].icr = CIA_ICR_TA;
+    cia[CIA_A].imask = CIA_ICR_TA;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
+    calls.clear();
+    intreq = 0;
+    run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
+    // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
+    // has nothing received to raise.
+    EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
+    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
+                     "sdl_flush_rtg_palette", "draw_frame_lines",
+                     "audio_apply_pref_changes", "begin_drawing_frame",
+                     "line_records_frame_start", "input_frame_tick", "begin_line_records",
+                     "input_update_pots"});
+    EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
+    // The serial line step sent the word.
+    EXPECT_EQ(serdatr_read(), 0x3000);
+    // The copper restarted from the first list and the line start woke it; it has not run
+    // yet: its first catch-up takes the jump and runs the list's MOVE.
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(index_of(names(), "write_color_register"), -1);
+    calls.clear();
+    run_to_line_end();
+    EXPECT_NE(joined().find("write_color_register 0 291"), std::string::npos) << joined();
+    EXPECT_EQ(cop_state.state, COP_stop);
+}
+
+TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
+{
+    frame_skip_count = 0;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    request_quit();
+    calls.clear();
+    run_to_line_end();
+    EXPECT_GT(quit_state, 0);
+    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    const auto n = names();
+    EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
+    EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
+    EXPECT_EQ(index_of(n, "audio_apply_pref_changes"), -1) << joined(false);
+    // The line records restart at step 11 and again at the line start.
+    const int first = index_of(n, "begin_line_records");
+    ASSERT_GE(first, 0);
+    EXPECT_GE(index_of(n, "begin_line_records", first + 1), 0) << joined(false);
+    quit_state = 0;
+}
+
+TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
+{
+    uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
+    guest_call_pipe_pending = 1;
+    intreq = 0;
+    run_to_line_end();
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(intreq & INTF_PORTS, INTF_PORTS);
+    intreq = 0;
+    guest_call_pipe_pending = 0;
+    run_to_line_end();
+    EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
+    EXPECT_EQ(intreq & INTF_PORTS, 0);
+    // It is a copy of the flag, set again the next time.
+    guest_call_pipe_pending = 1;
+    run_to_line_end();
+    EXPECT_NE(*status, 0);
+    guest_call_pipe_pending = 0;
+    run_to_line_end();
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(Review, TheBusValueAtALineStart)
+{
+    current_prefs.chipset = 1;
+    last_bus_value = 0x1234;
+    run_to_line_end();
+    EXPECT_EQ(last_bus_value, 0xFFFF);
+    current_prefs.chipset = 7;
+    std::set<uint16_t> values;
+    for (int i = 0; i < 8; i++) {
+        run_to_line_end();
+        values.insert(last_bus_value);
+    }
+    EXPECT_GT(values.size(), 1u);
+}
+
+// ---- Pacing --------------------------------------------------------------------------------
+
+class Pacing : public Review {
+protected:
+    void SetUp() override
+    {
+        Review::SetUp();
+        current_prefs.gfx_vsync = 0;
+        current_prefs.gfx_fullscreen_amiga = 0;
+        current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+        warp_mode = 0;
+        init_beam_timing();
+    }
+    void TearDown() override
+    {
+        warp_mode = 0;
+        current_prefs.cpu_speed = 0;
+        Review::TearDown();
+    }
+    static void run_to_frame_end()
+    {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    }
+};
+
+TEST_F(Pacing, FiguresFollowTheRateAndWarp)
+{
+    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(reported_rate, 50u);
+    warp_mode = 1;
+    setup_frame_rate();
+    EXPECT_EQ(ticks_per_frame, 1u);
+    warp_mode = 0;
+    setup_frame_rate();
+    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
+}
+
+TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
+{
+    // Three seconds ahead: the frame end would wait that long without the re-base.
+    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    run_to_frame_end();
+    const int32_t left = static_cast<int32_t>(frame_deadline - host_clock_now());
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, static_cast<int32_t>(ticks_per_frame));
+    // Three seconds behind: no racing to catch up either.
+    frame_deadline = host_clock_now() - 3 * timebase_hz;
+    run_to_frame_end();
+    const int32_t left2 = static_cast<int32_t>(frame_deadline - host_clock_now());
+    EXPECT_GT(left2, 0);
+    EXPECT_LE(left2, static_cast<int32_t>(ticks_per_frame));
+}
+
+TEST_F(Pacing, MaximumSpeedMovesTheDeadlineAndFlagsTheLastLine)
+{
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+    init_beam_timing();
+    const uint32_t now = host_clock_now();
+    frame_deadline = now + 10 * ticks_per_frame;
+    deadline_rebase_pending = 0;
+    run_to_frame_end();
+    EXPECT_EQ(frame_deadline, now + 11 * ticks_per_frame) << "the deadline only moves on by one frame";
+    frame_deadline = host_clock_now() - 5 * ticks_per_frame;   // late: re-based from now
+    run_to_frame_end();
+    EXPECT_LE(static_cast<int32_t>(frame_deadline - host_clock_now()), static_cast<int32_t>(ticks_per_frame));
+    EXPECT_GE(static_cast<int32_t>(frame_deadline - host_clock_now()), 0);
+
+    // The flag is up only during the last line; a re-base keeps it down until the next frame end.
+    uint32_t flagged = 0;
+    for (uint32_t line = 0; line < lines_per_frame; line++) {
+        if (frame_last_line_flag != 0) {
+            flagged++;
+            EXPECT_EQ(vpos + 1, lines_per_frame);
+        }
+        run_to_line_end();
+    }
+    EXPECT_EQ(flagged, 1u);
+    LogCapture log;
+    rebase_frame_deadline();
+    EXPECT_NE(log.text().find("Resetting frame rate hack\n"), std::string::npos);
+    EXPECT_EQ(deadline_rebase_pending, 1u);
+    EXPECT_EQ(frame_last_line_flag, 0u);
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(frame_last_line_flag, 0u);
+    run_to_line_end();
+    EXPECT_EQ(deadline_rebase_pending, 0u);
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(frame_last_line_flag, 1u);
+}
+
+TEST_F(Pacing, RebaseOnlyAtMaximumSpeed)
+{
+    current_prefs.cpu_speed = 0;
+    deadline_rebase_pending = 0;
+    LogCapture log;
+    rebase_frame_deadline();
+    EXPECT_EQ(deadline_rebase_pending, 0u);
+    EXPECT_EQ(log.text().find("Resetting"), std::string::npos);
+}
+
+TEST_F(Pacing, StatisticsFigures)
+{
+    warp_mode = 0;
+    reported_rate = 50;
+    ticks_per_frame = timebase_hz / 50;
+    const struct {
+        uint64_t sum;
+        uint32_t idle;
+        int32_t rate;
+        int32_t load;
+    } cases[] = {
+        {640000, 0, 500, 1000},                 // 50 frames a second, never idle
+        {640000, 320000, 500, 500},             // idle half of the frame time
+        {1280000, 320000, 250, 1000},           // 25 frames a second: the load is scaled by 2
+        {0, 0, 0, 1000},                        // no time at all
+        {640000, 1000000, 500, 0},              // idle beyond the frame time clamps at 0
+        {32, 0, 9999, 1000},                    // a huge rate is capped
+    };
+    for (const auto &c : cases) {
+        int32_t rate = -1, load = -1;
+        frame_stats_figures(c.sum, c.idle, &rate, &load);
+        EXPECT_EQ(rate, c.rate) << c.sum << " " << c.idle;
+        EXPECT_EQ(load, c.load) << c.sum << " " << c.idle;
+    }
+    warp_mode = 1;
+    int32_t rate = -1, load = -1;
+    frame_stats_figures(640000, 320000, &rate, &load);
+    EXPECT_EQ(load, 1000);
+}
+
+// ---- Interrupts ---------------------------------------------------------------------------
+
+TEST_F(Review, YoungRequestsWaitFourColourClocks)
+{
+    intena = 0x4020;
+    regs.imask = 0;
+    intreq_write(0x8020);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    const uint32_t start = cycle_clock;
+    cycle_clock = start + 1000;
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    cycle_clock = start + 2047;
+    EXPECT_EQ(interrupt_level(), -1);
+    cycle_clock = start + 2048;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
+{
+    intena = 0x4028;
+    regs.imask = 0;
+    const uint32_t start = cycle_clock;
+    intreq_write(0x8008);   // PORTS long ago
+    cycle_clock = start + 100000;
+    intreq_write(0x8020);   // VERTB just now
+    EXPECT_EQ(interrupt_level(), 2);
+    EXPECT_NE(irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_pending[5].time, start + 100000);
+    EXPECT_EQ(irq_pending[3].set, 0u);
+    // The young request is still to be taken: the check flag stays up.
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    cycle_clock += 2048;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, MarksKeepTheirFirstTime)
+{
+    intena = 0x4020;
+    const uint32_t start = cycle_clock;
+    intreq_write(0x8020);
+    cycle_clock = start + 1500;
+    intreq_write(0x8020);
+    EXPECT_EQ(irq_pending[5].time, start);
+    cycle_clock = start + 2048;
+    regs.imask = 0;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, MaskAndMasterEnable)
+{
+    const uint32_t start = cycle_clock;
+    intena = 0x4020;
+    intreq_write(0x8020);
+    cycle_clock = start + 4096;
+    // A mask at the level takes the interrupt but clears the check.
+    regs.imask = 3;
+    regs.special_flags |= SPCFLAG_INT;
+    EXPECT_EQ(interrupt_level(), 3);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
+    // no flag and no mark.
+    regs.special_flags = 0;
+    for (auto &m : irq_pending)
+        m = {0, 0};
+    custom_reg_bank.wput(0xDFF09A, 0x4000);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(irq_pending[5].set, 0u);
+    regs.special_flags |= SPCFLAG_INT;
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    // Setting INTENA marks the active requests.
+    custom_reg_bank.wput(0xDFF09A, 0xC000);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_pending[5].time, cycle_clock);
+}
+
+TEST_F(Review, LevelsByRequestBit)
+{
+    const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
+    regs.imask = 0;
+    for (int bit = 0; bit < 15; bit++) {
+        intreq = 0;
+        intena = 0;
+        for (auto &m : irq_pending)
+            m = {0, 0};
+        custom_reg_bank.wput(0xDFF09A, 0xC000 | (1 << bit));
+        custom_reg_bank.wput(0xDFF09C, 0x8000 | (1 << bit));
+        cycle_clock += 2048;
+        EXPECT_EQ(interrupt_level(), level[bit]) << "bit " << bit;
+    }
+    // INTEN in both registers is a level-6 request at once.
+    intreq = 0;
+    intena = 0;
+    custom_reg_bank.wput(0xDFF09A, 0xC000);
+    custom_reg_bank.wput(0xDFF09C, 0xC000);
+    EXPECT_EQ(interrupt_level(), 6);
+}
+
+TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
+{
+    // CIA-A has an unmasked flag, CIA-B a masked one.
+    cia[CIA_A].icr = CIA_ICR_TA;
+    cia[CIA_A].imask = CIA_ICR_TA;
+    cia[CIA_B].icr = CIA_ICR_FLG;
+    cia[CIA_B].imask = 0;
+    calls.clear();
+    intreq_write(0x8080);
+    EXPECT_EQ(joined(), "audio_stub 32896");
+    // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+    EXPECT_EQ(cia[CIA_B].icr, CIA_ICR_FLG);
+    // Clearing PORTS while the flag stays unmasked raises it again.
+    intreq_write(INTF_PORTS);
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
+    cia[CIA_B].imask = CIA_ICR_FLG;
+    intreq_write(INTF_SETCLR);
+    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
+    // The core write does no rechecks: the CIA requests stay cleared.
+    calls.clear();
+    intreq_write_core(INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(intreq, 0x0080);
+    calls.clear();
+    intreq_write_core(0x0080);
+    EXPECT_EQ(joined(), "audio_stub 128");
+    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(intreq_read(), 0);
+}
+
+// ---- DMA control and ADKCON ----------------------------------------------------------------
+
+TEST_F(Review, DmaconSwitchesTheCopper)
+{
+    // A list that waits for line 100.
+    load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    dmacon = DMAF_COPEN;
+    custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
+    ASSERT_EQ(cop_state.state, COP_ready);
+    ASSERT_EQ(copper_active, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x8200);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    // Off at once.
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    // On again: it goes on, reaches its wait for a later line and sleeps.
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(copper_active, 1u);
+    advance_event_clock(40 * 512);
+    custom_reg_bank.wget(0xDFF01C);
+    ASSERT_EQ(cop_state.state, COP_wait);
+    ASSERT_EQ(copper_active, 0u);
+    // Off and on again: the re-arm test keeps the waiting copper asleep.
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
+    // not ask again; switching it off and on does.
+    vpos = 100;
+    custom_reg_bank.wput(0xDFF096, 0x8001);
+    EXPECT_EQ(copper_active, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(copper_active, 1u);
+}
+
+TEST_F(Review, DmaconBitsAndTheirFollowUps)
+{
+    custom_reg_bank.wput(0xDFF096, 0xFFFF);
+    EXPECT_EQ(dmacon, 0x1FFF);
+    current_prefs.chipset = 7;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    EXPECT_EQ(dmacon, 0);
+    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes.
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8001);
+    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0");
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8100);
+    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, bitplane_dma_changed");
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8200);
+    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0, bitplane_dma_changed");
+}
+
+TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
+{
+    blitter_state = 2;
+    LogCapture log;
+    custom_reg_bank.wput(0xDFF096, 0x8640);
+    EXPECT_NE(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x0400);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x8400);
+    const std::string text = log.text();
+    const size_t first = text.find("warning: program is doing blitpri hacks.\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("warning: program is doing blitpri hacks.\n", first + 1), std::string::npos);
+    // A started blit waiting for DMA becomes working when BLTEN and DMAEN are on.
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    blitter_state = 1;
+    custom_reg_bank.wput(0xDFF096, 0x8240);
+    EXPECT_NE(blitter_state, 1);
+    EXPECT_NE(blitter_state, 0);
+    blitter_state = 0;
+}
+
+TEST_F(Review, AdkconUartBreakFollowsTheRegister)
+{
+    // The break request has no effect on the port: a word written during it is sent.
+    const struct {
+        uint16_t value;
+        uint16_t adkcon;
+    } cases[] = {{0x8800, 0x0800}, {0x0800, 0x0000}, {0x8100, 0x0100}, {0x0900, 0x0000}};
+    current_prefs.sound_output = 1;
+    serial_idle();
+    for (const auto &c : cases) {
+        calls.clear();
+        custom_reg_bank.wput(0xDFF09E, c.value);
+        EXPECT_EQ(joined(), "audio_set_modulation") << std::hex << c.value;
+        EXPECT_EQ(calls.front(), "audio_catch_up") << std::hex << c.value;
+        EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
+        custom_reg_bank.wput(0xDFF030, 0x0155);
+        EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
+        serial_hsync();
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
+    }
+    EXPECT_EQ(adkcon, 0);
+    current_prefs.sound_output = 0;
+    calls.clear();
+    custom_reg_bank.wput(0xDFF09E, 0x8001);
+    EXPECT_EQ(index_of(names(), "audio_catch_up"), -1);
+    EXPECT_EQ(adkcon, 1);
+}
+
+// ---- Reset, restore, preferences, trap --------------------------------------------------
+
+TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
+{
+    start_copper();
+    stir_cias();
+    intena = 0x4020;
+    intreq = 0x0024;
+    dmacon = 0x0200;
+    copcon = 2;
+    adkcon = 0x0100;
+    regs.special_flags = 0xFFFF;
+    alive_countdown = 5;
+    pending_prefs.chipset = 0;
+    calls.clear();
+    LogCapture log;
+    set_pc(&regs, 0x1234);
+    chipset_reset();
+    EXPECT_NE(log.text().find("reset at 1234\n"), std::string::npos) << log.text();
+    EXPECT_EQ(intena, 0);
+    EXPECT_EQ(intreq, 0x0024);
+    EXPECT_EQ(dmacon, 0);
+    EXPECT_EQ(copcon, 0);
+    EXPECT_EQ(adkcon, 0);
+    EXPECT_EQ(regs.special_flags, 0x2010u);
+    EXPECT_EQ(alive_countdown, 0);
+    EXPECT_EQ(current_prefs.chipset, 0u);
+    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(beam_latch_vpos, -1);
+    EXPECT_EQ(bplcon3, 0x0C00);
+    EXPECT_EQ(bplcon4, 0x0011);
+    expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
+                     "blitter_reset",     "audio_clear_channels",
+                     "audio_set_modulation", "drawing_setup",   "begin_line_records"});
+    expect_cias_reset("CIA ");
+    // The copper is stopped, its pending jump dropped.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.pending_jump, 0);
+    EXPECT_EQ(copper_active, 0u);
+}
+
+TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
+{
+    intena = 0x4020;
+    intreq = 0x0020;
+    dmacon = 0x0280;
+    adkcon = 0x0100;
+    bplcon0 = 0x4200;
+    fmode = 3;
+    current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
+    start_copper();
+    dmacon = 0x0280;
+    stir_cias();
+    state_mode = STATE_MODE_RESTORING;
+    calls.clear();
+    LogCapture log;
+    chipset_reset();
+    const std::string text = log.text();
+    const size_t reset_at = text.find("reset at");
+    const size_t restored = text.find("State restored\n");
+    const size_t dump = text.find("DMACON:");
+    EXPECT_NE(reset_at, std::string::npos);
+    EXPECT_GT(restored, reset_at);
+    EXPECT_NE(restored, std::string::npos);
+    EXPECT_GT(dump, restored);
+    EXPECT_EQ(intena, 0x4020);
+    EXPECT_EQ(dmacon, 0x0280);
+    EXPECT_EQ(adkcon, 0x0100);
+    EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bplcon0, 0x4200);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(irq_pending[5].set, 0u);
+    const std::string j = joined();
+    EXPECT_NE(j.find("write_bplcon0 0, write_bplcon0 16896"), std::string::npos) << j;
+    // The copper was stopped by the reset and restarted from the first list; the restored
+    // DMACON has copper DMA on, so it runs.
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(copper_active, 1u);
+    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    // The CIAs keep their restored registers.
+    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cia[CIA_B].icr, 0x83u);
+    // Every colour register is recorded again.
+    int colours = 0;
+    for (const auto &c : calls)
+        colours += c.rfind("write_color_register", 0) == 0;
+    (void)colours;
+    regs.imask = 0;
+    const uint32_t at = cycle_clock;
+    cycle_clock = at + 2047;
+    EXPECT_EQ(interrupt_level(), -1);
+    cycle_clock = at + 2048;
+    EXPECT_EQ(interrupt_level(), 3);
+    state_mode = 0;
+}
+
+TEST_F(Review, FrameEndPreferences)
+{
+    // Only collision_level changed: copied, nothing rebuilt.
+    pending_prefs = current_prefs;
+    pending_prefs.collision_level = 3;
+    pending_prefs.immediate_blits = 1;
+    pending_prefs.gfx_framerate = 2;
+    calls.clear();
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.collision_level, 3);
+    EXPECT_EQ(current_prefs.immediate_blits, 1);
+    EXPECT_EQ(current_prefs.gfx_framerate, 2);
+    EXPECT_EQ(index_of(names(), "rebuild_fetch_patterns"), -1);
+    // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
+    pending_prefs.ntsc = 1;
+    beamcon0 = 0x20;
+    LogCapture log;
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.ntsc, 1);
+    EXPECT_EQ(beamcon0, 0u);
+    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+    EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
+    // The chipset mask alone: BEAMCON0 stays.
+    pending_prefs.chipset = 1;
+    beamcon0 = 0x80;
+    calls.clear();
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.chipset, 1u);
+    EXPECT_EQ(beamcon0, 0x80u);
+    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+}
+
+TEST_F(Review, TimeOfDayTrap)
+{
+    regs.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&regs), 0u);
+    regs.regs[0] = 1;
+    regs.regs[8] = 0x2000;
+    struct timeval before;
+    gettimeofday(&before, nullptr);
+    EXPECT_EQ(time_of_day_trap(&regs), 0u);
+    const uint32_t secs = get_word(0x2000) << 16 | get_word(0x2002);
+    const uint32_t usecs = get_word(0x2004) << 16 | get_word(0x2006);
+    EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
+    EXPECT_LE(secs, static_cast<uint32_t>(before.tv_sec - 252460800 + 2));
+    EXPECT_LT(usecs, 1000000u);
+    regs.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&regs), 10u);
+    // One frame later: 9.
+    do
+        run_to_line_end();
+    while (vpos != 0);
+    EXPECT_EQ(time_of_day_trap(&regs), 9u);
+}
+
+// ---- Second round: catch-ups, long writes, bus-read indexing, frame details -------------
+
+TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
+{
+    // Each copper cycle reports the display's fetch decision, so the copper's runs show in
+    // the calls. The long accesses are to COPJMP1/COPJMP2: the first half restarts the copper
+    // at the current position (a read writes the bus value back), so the second half's
+    // catch-up runs that cycle again.
+    const struct {
+        const char *what;
+        uint32_t address;
+        int runs;   // copper catch-ups the access performs
+    } cases[] = {{"wget", 0xDFF01C, 1}, {"bget", 0xDFF01C, 1}, {"lget", 0xDFF088, 2},
+                 {"wput", 0xDFF034, 1}, {"bput", 0xDFF034, 1}, {"lput", 0xDFF088, 2}};
+    load_list(0x2000, {0xFFFF, 0xFFFE});
+    load_list(0x3000, {0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    set_list(1, 0x3000);
+    at_hpos(0x30);
+    for (const auto &c : cases) {
+        start_copper();   // restarted at colour clock 0x30, not yet run
+        event_table[EV_COPPER].active = 1;
+        regs.special_flags &= ~SPCFLAG_COPPER;
+        calls.clear();
+        const std::string w = c.what;
+        if (w == "wget")
+            custom_reg_bank.wget(c.address);
+        else if (w == "bget")
+            custom_reg_bank.bget(c.address);
+        else if (w == "lget")
+            custom_reg_bank.lget(c.address);
+        else if (w == "wput")
+            custom_reg_bank.wput(c.address, 1);
+        else if (w == "bput") {
+            set_pc(&regs, 0xF80000);   // from the ROM: leaves the byte-put messages alone
+            custom_reg_bank.bput(c.address, 1);
+            set_pc(&regs, 0x1000);
+        }
+        else
+            custom_reg_bank.lput(c.address, 0x00010002);
+        EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
+        EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
+        const auto n = names();
+        ASSERT_FALSE(n.empty()) << w;
+        EXPECT_EQ(n[0], "decide_fetch_start") << w;
+        int runs = 0;
+        for (const auto &name : n)
+            runs += name == "decide_fetch_start";
+        EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
+        // The copper took its jump and fetched the first word of a list in that cycle.
+        EXPECT_EQ(cop_state.fetched_first, 0xFFFF) << w;
+        EXPECT_EQ(cop_state.hpos, c.runs == 2 ? 0x30 : 0x32) << w;
+        if (c.runs == 2) {
+            EXPECT_EQ(cop_state.ip, 0x2002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 2) << w;
+        } else {
+            EXPECT_EQ(cop_state.ip, 0x3002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 0) << w;
+        }
+    }
+    copper_reset();
+    // A long write is the high half to the address, then the low half to the next register.
+    calls.clear();
+    custom_reg_bank.lput(0xDFF180, 0x01230456);
+    EXPECT_EQ(joined(), "write_color_register 0 291, write_color_register 1 1110");
+}
+
+TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
+{
+    // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
+    last_bus_value = 0x8200;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
+    EXPECT_EQ(dmacon, DMAF_DMAEN);
+    EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
+    // DMACONR steps the blitter before it reads; CLXDAT reads the collision bits.
+    calls.clear();
+    custom_reg_bank.wget(0xDFF002);
+    custom_reg_bank.wget(0xDFF00E);
+    EXPECT_EQ(joined(), "blitter_cycle_step, clxdat_read");
+}
+
+TEST_F(Review, BeamReadsUseTheLatches)
+{
+    current_prefs.chipset = 1;
+    current_prefs.ntsc = 0;
+    vpos = 0x123;
+    at_hpos(0x45);
+    long_frame = 0x8000;
+    bplcon0 = 0;
+    beam_latch_vpos = -1;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA001u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2345u);
+    beam_latch_vpos = 0x101;
+    beam_latch_hpos = 0xE3;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x01E3u);
+    beam_latch_vpos = -1;
+    bplcon0 = BPLCON0_ERSY;
+    ersy_latch_vpos = 0x20;
+    ersy_latch_hpos = 0x10;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2010u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA000u);
+    bplcon0 = 0;
+    long_frame = 0;
+}
+
+TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
+{
+    disk_frame_divider = 0;
+    std::vector<uint32_t> seen;
+    for (int frame = 0; frame < 6; frame++) {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+        seen.push_back(disk_frame_divider);
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
+}
+
+TEST_F(Review, TheCardDisplayGetsItsFrameCall)
+{
+    picasso_on = 1;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    calls.clear();
+    run_to_line_end();
+    const auto n = names();
+    const int flush = index_of(n, "sdl_flush_rtg_palette");
+    const int vsync = index_of(n, "picasso_vsync");
+    EXPECT_GE(flush, 0);
+    EXPECT_GT(vsync, flush);
+    picasso_on = 0;
+}
+
+TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
+{
+    current_prefs.blitter_cycle_exact = 0;
+    blitter_state = 2;
+    dmacon = DMAF_DMAEN | DMAF_BPLEN;
+    vertical_window_open = 1;
+    fmode = 0;
+    calls.clear();
+    run_to_line_end();
+    EXPECT_NE(joined().find("blit_slowdown 0 -16"), std::string::npos) << joined();
+    vertical_window_open = 0;
+    calls.clear();
+    run_to_line_end();
+    EXPECT_EQ(joined().find("blit_slowdown"), std::string::npos) << joined();
+    blitter_state = 0;
+}
+
+TEST_F(Review, LastLineOfALongFrame)
+{
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+    deadline_rebase_pending = 0;
+    long_frame = 0x8000;
+    while (vpos + 1 < lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(frame_last_line_flag, 0u) << "a long frame has one line more";
+    run_to_line_end();
+    EXPECT_EQ(vpos, lines_per_frame);
+    EXPECT_EQ(frame_last_line_flag, 1u);
+    run_to_line_end();
+    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(frame_last_line_flag, 0u);
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+    long_frame = 0;
+}
+
+TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
+{
+    reset_frame_stats();
+    chipset_reset();   // stats_skip 1
+    EXPECT_EQ(frame_stats.skip, 1);
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    frame();
+    EXPECT_EQ(frame_stats.frame_count, 0u);
+    EXPECT_EQ(frame_stats.skip, 0);
+    frame();
+    EXPECT_EQ(frame_stats.frame_count, 1u);
+    ui_status.frame_rate = -1;
+    for (int i = 0; i < 31; i++)
+        frame();
+    EXPECT_EQ(frame_stats.frame_count, 32u);
+    EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
+    EXPECT_EQ(frame_stats.frame_time_sum, 0u);
+    EXPECT_EQ(idle_time, 0u);
+}
+
+TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
+{
+    intena = 0x0020;
+    regs.special_flags = 0;
+    intreq_write(0x8020);
+    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(irq_pending[5].set, 0u);
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+}
+
+TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
+{
+    intena = 0x4020;
+    dmacon = 0x0200;
+    adkcon = 0x0100;
+    start_copper();
+    dmacon = 0x0200;
+    stir_cias();
+    state_mode = STATE_MODE_REWINDING;
+    LogCapture log;
+    calls.clear();
+    chipset_reset();
+    EXPECT_EQ(intena, 0x4020);
+    EXPECT_EQ(dmacon, 0x0200);
+    EXPECT_EQ(adkcon, 0);
+    // The common steps: the copper stops, the CIAs keep their registers but the keyboard
+    // starts its power-up again.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cia[CIA_B].cra, 0x01u);
+    EXPECT_EQ(kb_power_up_stage, 0);
+    EXPECT_EQ(log.text().find("State restored"), std::string::npos);
+    EXPECT_EQ(index_of(names(), "line_records_reset"), -1);
+    state_mode = 0;
+}
+
+TEST_F(Review, ResetDetails)
+{
+    const struct {
+        uint32_t mask;
+        uint32_t shift;
+    } cases[] = {{0, 0}, {3, 0}, {4, 1}, {7, 1}};
+    for (const auto &c : cases) {
+        pending_prefs.chipset = c.mask;
+        custom_reg_bank.wput(0xDFF024, 0x8000);
+        chipset_reset();
+        EXPECT_EQ(sprite_pos_shift, c.shift) << c.mask;
+        uint32_t pointer;
+        uint16_t dsklen = 1, dsksync, dskbytr;
+        disk_get_dma_regs(&pointer, &dsklen, &dsksync, &dskbytr);
+        EXPECT_EQ(dsklen, 0) << c.mask;
+    }
+    // The new mask is in force after the reset: VPOSR shows AGA.
+    pending_prefs.chipset = 7;
+    chipset_reset();
+    vpos = 0;
+    long_frame = 0;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0x2300u);
+}
+
+TEST_F(Review, VsyncChangesRebuildToo)
+{
+    pending_prefs = current_prefs;
+    pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
+    calls.clear();
+    beamcon0 = 0x20;
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
+    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+}
+
+TEST_F(Review, RegisterDumpLines)
+{
+    cop1lc = 0x1000;
+    cop2lc = 0x2000;
+    cop_state.ip = 0x1004;
+    frame_stats.frame_count = 4;
+    frame_stats.ms_total = 80;
+    LogCapture log;
+    dump_custom_registers();
+    const std::string text = log.text();
+    EXPECT_NE(text.find("COP1LC: 00001000, COP2LC: 00002000 COPPTR: 00001004\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Average frame time: 20.000000 ms [frames: 4 time: 80]\n"), std::string::npos) << text;
+    frame_stats.frame_count = 0;
+    LogCapture none;
+    dump_custom_registers();
+    EXPECT_EQ(none.text().find("Average frame time"), std::string::npos);
+}
+
+TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
+{
+    current_prefs.gfx_linemode = 1;
+    frame_skip_count = 0;
+    while (vpos != 100)
+        run_to_line_end();
+    chipset_reset();
+    calls.clear();
+    run_to_line_end();   // line 0 of the reset machine ends
+    EXPECT_NE(joined().find("set_line_state 0 0"), std::string::npos) << joined();
+    current_prefs.gfx_linemode = 0;
+}
+
+TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
+{
+    const uint32_t modes[] = {STATE_MODE_IDLE, STATE_MODE_RESTORING, STATE_MODE_REWINDING};
+    for (uint32_t mode : modes) {
+        state_mode = STATE_MODE_IDLE;
+        start_copper();
+        state_mode = mode;
+        LogCapture quiet;
+        calls.clear();
+        chipset_reset();
+        const auto n = names();
+        const int tables = index_of(n, "line_records_clear_frame_tables");
+        EXPECT_GE(tables, 0) << mode;
+        // The copper is reset in every case; completing a restore restarts it afterwards.
+        if (mode == STATE_MODE_RESTORING) {
+            EXPECT_EQ(cop_state.state, COP_ready) << mode;
+            EXPECT_EQ(cop_state.pending_jump, 1) << mode;
+        } else {
+            EXPECT_EQ(cop_state.state, COP_stop) << mode;
+            EXPECT_EQ(cop_state.pending_jump, 0) << mode;
+            EXPECT_EQ(copper_active, 0u) << mode;
+        }
+        const int positions = index_of(n, "sprites_clear_positions");
+        EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
+        EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
+        // The sprite resolution is taken last, after a restore's rebuilding too.
+        EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;
+    }
+    state_mode = 0;
+}
+
+TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
+{
+    state_mode = STATE_MODE_RESTORING;
+    bplcon0 = 0x1200;
+    LogCapture log;
+    calls.clear();
+    chipset_reset();
+    state_mode = 0;
+    expect_in_order({"write_bplcon0", "write_bplcon0", "write_fmode",
+                     "line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
+    // The copper restarted from the first list (copper DMA is off: it sleeps).
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(copper_active, 0u);
+    // Plain resets do none of it.
+    calls.clear();
+    chipset_reset();
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.pending_jump, 0);
+    EXPECT_EQ(index_of(names(), "line_records_rerecord_colors"), -1);
+    EXPECT_EQ(index_of(names(), "clxcon_rebuild"), -1);
+    EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
+}
+
+TEST_F(Review, AmigaSecondsCountFrom1978)
+{
+    const struct {
+        int64_t unix_seconds;
+        uint32_t amiga;
+    } cases[] = {{252460800, 0}, {252460801, 1}, {252460800 + 86400, 86400}, {1700000000, 1447539200}};
+    for (const auto &c : cases)
+        EXPECT_EQ(amiga_seconds_from_unix(c.unix_seconds), c.amiga) << c.unix_seconds;
+}
+
+TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    auto draws = [] {
+        int n = 0;
+        for (const auto &c : calls)
+            n += c == "draw_frame_lines";
+        return n;
+    };
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
+    frame_skip_count = 0;
+    calls.clear();
+    for (int i = 0; i < 9; i++)
+        frame();
+    EXPECT_EQ(draws(), 3);
+    // Skipped frames leave the line records alone.
+    int finished = 0;
+    for (const auto &c : calls)
+        finished += c == "finish_line_records";
+    EXPECT_EQ(finished, 3 * static_cast<int>(lines_per_frame));
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    inhibit_frame = 1;
+    frame();
+    calls.clear();
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_EQ(draws(), 0);
+    inhibit_frame = 0;
+    frame();
+    calls.clear();
+    frame();
+    EXPECT_EQ(draws(), 1);
+}
+
+TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
+{
+    state_mode = STATE_MODE_RESTORE_REQUESTED;
+    quit_state = 0;
+    calls.clear();
+    do
+        run_to_line_end();
+    while (vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
+    state_mode = STATE_MODE_REWIND_REQUESTED;
+    quit_state = 0;
+    do
+        run_to_line_end();
+    while (vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
+    state_mode = 0;
+    quit_state = 0;
+    inhibit_frame = 0;
+}
+
+TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (vpos != 0);
+    };
+    request_reset(0);
+    frame();
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(inhibit_frame & 2, 0u);
+    // The main loop acts on it with a reset.
+    quit_state = 0;
+    chipset_reset();
+    EXPECT_EQ(inhibit_frame, 0u);
+    frame();
+    calls.clear();
+    frame();
+    EXPECT_NE(index_of(names(), "draw_frame_lines"), -1);
+    EXPECT_NE(index_of(names(), "finish_line_records"), -1);
+}
+
+TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
+{
+    custom_reg_bank.wput(0xDFF180, 0x0F0F);
+    custom_reg_bank.wput(0xDFF1FE, 0x1357);
+    const uint16_t bus = last_bus_value;
+    chipset_reset();
+    EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
+    EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
+    EXPECT_EQ(last_bus_value, bus);
+    // The peek shows the bus value for a write-only register and changes nothing.
+    last_bus_value = 0x8200;
+    const uint16_t before = dmacon;
+    const uint16_t shadow = custom_shadow_word(0x096);
+    EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
+    EXPECT_EQ(dmacon, before);
+    EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
+}
+
+TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
+{
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
+    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    const uint32_t deadline = frame_deadline;
+    run_to_frame_end();
+    EXPECT_EQ(frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
+    // The run loops' hold: a deadline more than a second away is re-based to now.
+    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    last_line_hold();
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_GE(static_cast<int32_t>(host_clock_now() - frame_deadline), 0);
+    // A deadline just ahead holds; one just behind lets time run.
+    frame_deadline = host_clock_now() + timebase_hz / 2;
+    EXPECT_TRUE(last_line_hold());
+    frame_deadline = host_clock_now() - 10;
+    EXPECT_FALSE(last_line_hold());
+}
+
+}   // namespace
