@@ -553,7 +553,7 @@ void hsync_event_handler()
                          ? 0xFFFF
                          : bus_noise_next();
     if (!p.blitter_cycle_exact && blitter_state != 0 &&
-        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && vertical_window_open) {
+        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
         int first, last, cycles;
         bitplane_line_fetch_info(&first, &last, &cycles);
         blit_slowdown(first, last - (16 << (fmode & 3)), cycles);
