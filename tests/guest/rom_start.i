@@ -26,3 +26,12 @@
 	interrupts_off
 	lea	0xdff000,%a5
 	.endm
+
+| Copies the words from label first up to label end into chip RAM at dest (uses D0, A0, A1).
+	.macro	words_to_chip first, end, dest
+	lea	\first(%pc),%a0
+	lea	\dest,%a1
+	move.w	#(\end-\first)/2-1,%d0
+1:	move.w	(%a0)+,(%a1)+
+	dbra	%d0,1b
+	.endm
