@@ -23,6 +23,8 @@ uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
 uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
 uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
 bitplane_state bpl;
+bool bitplane_shortcuts_off;
+uint32_t bulk_fetch_count;
 
 namespace {
 
@@ -295,6 +297,114 @@ int fetch_cycle(int pos, int stop, bool dma)
     return 0;
 }
 
+// The playfield starts at p: the delays are computed with the offset of the fetch start.
+void start_playfield_delays(int p)
+{
+    line_in_progress.plfleft = p;
+    bpl.delay_offset = (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
+    compute_delays();
+}
+
+// Fetches and outputs words 16-bit words of every shifted plane at once, as the per-cycle
+// path would over the same whole patterns: each plane's pending word is loaded, shifted out
+// in 16-pixel groups while the next fetch unit is read. Every word read is masked like any DMA
+// read, so a plane running past the end of chip RAM wraps as in the per-cycle path.
+void bulk_fetch_planes(int words)
+{
+    output_pending();
+    int w = 16 << bpl.fetchmode;
+    int groups = w / 16, units = words / groups;
+    unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
+    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    int index = 0, nbits = 0;
+    // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
+    for (int k = bpl.shifter_planes - 1; k >= 0; k--) {
+        int delay = (k & 1) ? bpl.pf2_delay_applied : bpl.pf1_delay_applied;
+        unsigned __int128 shift = bpl.plane_shift[k];
+        uint64_t fetched = bpl.fetched_word[k];
+        uint32_t out = bpl.plane_out[k], pt = bpl.bplpt[k];
+        uint32_t *row = rows[k];
+        index = bpl.out_word_index;
+        nbits = bpl.out_nbits;
+        uint16_t word = 0;
+        for (int u = 0; u < units; u++) {
+            shift = (shift & ~low) | fetched;
+            for (int g = 0; g < groups; g++) {
+                uint32_t m = static_cast<uint32_t>(shift >> (w + delay - 16)) & 0xFFFF;
+                shift <<= 16;
+                int first = std::min(16, 32 - nbits);
+                out = (out << first) | (m >> (16 - first));
+                nbits += first;
+                if (nbits == 32) {
+                    if (index < PLANE_ROW_WORDS && row[index] != out) {
+                        line_changed = 1;
+                        row[index] = out;
+                    }
+                    index++;
+                    nbits = 16 - first;
+                    out = m & ((1u << nbits) - 1);
+                }
+            }
+            fetched = 0;
+            for (int i = 0; i < groups; i++) {
+                word = chip_dma_read(pt);
+                fetched = (fetched << 16) | word;
+                pt += 2;
+            }
+        }
+        bpl.plane_shift[k] = shift;
+        bpl.fetched_word[k] = fetched;
+        bpl.plane_out[k] = out;
+        bpl.bplpt[k] = pt;
+        if (units > 0)
+            last_bus_value = word;
+    }
+    if (bpl.shifter_planes > 0) {
+        bpl.out_word_index = index;
+        bpl.out_nbits = nbits;
+        bpl.fetch_state = fetch_plane1_loaded;
+    }
+}
+
+// Whole patterns at once while nothing can change in between; answers the position reached.
+int bulk_fetch(int p, int until, int stop)
+{
+    int plen = bpl.pattern_length, u = bpl.unit_length;
+    int v = static_cast<int>(vpos);
+    if (bitplane_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
+        v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
+        bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
+        bpl.shifter_planes != line_in_progress.plane_count)
+        return p;
+    // b: the first position at or after stop that is a whole number of units from the origin.
+    int b = stop + ((bpl.fetch_origin - stop) % u + u) % u;
+    int limit = until < b ? until : until < b + u ? b : b + u;
+    int n = limit - p;
+    if (n < plen)
+        return p;
+    n -= n % plen;
+    // The playfield starts with the first words loaded, as in the per-cycle path.
+    if (line_in_progress.plfleft == -1) {
+        start_playfield_delays(p);
+        bpl.pf1_delay_applied = bpl.pf1_delay;
+        bpl.pf2_delay_applied = bpl.pf2_delay;
+    }
+    bulk_fetch_planes(n >> (3 - bpl.shifter_res));
+    bulk_fetch_count++;
+    if (stop >= p) {
+        if (stop < p + n)
+            bpl.fetch_end_state = 1;
+        if (b < p + n)
+            bpl.fetch_end_state = 2;
+    }
+    if (b >= p && b + bpl.active_slots <= p + n) {
+        for (int k = 0; k < bpl.shifter_planes; k++)
+            add_modulo(k);
+    }
+    bpl.fetch_clock += n;
+    return p + n;
+}
+
 void fetch_loop(int until)
 {
     bool dma = bitplane_dma_on();
@@ -306,16 +416,19 @@ void fetch_loop(int until)
     take_plane_count();
     bpl.fetch_origin = bpl.fetch_pos - bpl.fetch_clock;
     int p = bpl.fetch_pos;
+    for (; p < until && bpl.fetch_state != fetch_plane1_loaded; p++) {
+        bpl.fetch_state = fetch_running;
+        if (fetch_cycle(p, stop, dma))
+            return;
+    }
+    if (p < until && dma)
+        p = bulk_fetch(p, until, stop);
     for (; p < until; p++) {
         if (bpl.fetch_state == fetch_plane1_loaded) {
             output_pending();
             load_shift_registers();
-            if (line_in_progress.plfleft == -1) {
-                line_in_progress.plfleft = p;
-                bpl.delay_offset =
-                    (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
-                compute_delays();
-            }
+            if (line_in_progress.plfleft == -1)
+                start_playfield_delays(p);
             bpl.pf1_delay_applied = bpl.pf1_delay;
             bpl.pf2_delay_applied = bpl.pf2_delay;
         }
@@ -714,6 +827,7 @@ void bitplanes_line_start()
     bpl.window_last_x = -1;
     bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
     bpl.delay_offset = 0;
+    bpl.pf1_delay = bpl.pf2_delay = bpl.pf1_delay_applied = bpl.pf2_delay_applied = 0;
     std::memset(bpl.fetched_word, 0, sizeof bpl.fetched_word);
     std::memset(static_cast<void *>(bpl.plane_shift), 0, sizeof bpl.plane_shift);
     std::memset(bpl.plane_out, 0, sizeof bpl.plane_out);

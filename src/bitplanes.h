@@ -52,6 +52,10 @@ struct bitplane_state {
     uint32_t plane_out[8];
 };
 extern bitplane_state bpl;
+// Tests only: every fetch takes the per-cycle path (the bulk shortcut is not used).
+extern bool bitplane_shortcuts_off;
+// Stretches fetched by the bulk shortcut (counted for the tests).
+extern uint32_t bulk_fetch_count;
 
 // Display-window update, fetch-start decision and bitplane fetch up to hpos.
 void display_catch_up(int hpos);

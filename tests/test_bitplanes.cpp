@@ -462,3 +462,123 @@ TEST_F(Bitplanes, DmaSwitchedOnMidLineStartsTheFetchOnEcs)
 }
 
 } // namespace
+
+namespace {
+
+// What a run of lines left: the last line's plane rows and record, the pointers, the bus.
+struct fetch_outcome {
+    std::vector<uint32_t> rows;
+    std::vector<uint32_t> pointers;
+    uint16_t bus;
+    int32_t plfleft, playfield_end, playfield_words;
+    bool operator==(const fetch_outcome &) const = default;
+};
+
+struct fetch_case {
+    uint32_t chipset;
+    uint16_t con0, con1, fmode, ddfstrt, ddfstop, mod1, mod2;
+    uint32_t pointers[8];
+    int catch_ups[3];   // colour clocks of mid-line catch-ups on each line, 0 none
+    uint32_t seed;
+};
+
+class BitplanesBulk : public Bitplanes {
+protected:
+    fetch_outcome run(const fetch_case &c, bool shortcuts)
+    {
+        fresh();
+        use_chipset(c.chipset);
+        bitplane_shortcuts_off = !shortcuts;
+        bus_noise_seed(1);   // the line ends' open-bus values
+        uint32_t x = c.seed;
+        for (uint32_t a = 0; a <= chip_ram_mask; a += 2) {
+            x = x * 1103515245u + 12345u;
+            chip_dma_write(a, static_cast<uint16_t>(x >> 16));
+        }
+        put_word(0xDFF08E, 0x2C81);
+        put_word(0xDFF090, 0x2CC1);
+        put_word(0xDFF1FC, c.fmode);
+        put_word(0xDFF092, c.ddfstrt);
+        put_word(0xDFF094, c.ddfstop);
+        put_word(0xDFF108, c.mod1);
+        put_word(0xDFF10A, c.mod2);
+        put_word(0xDFF102, c.con1);
+        put_word(0xDFF100, c.con0);
+        run_to_line(0x40);
+        for (int k = 0; k < 8; k++)
+            put_long(0xDFF0E0 + 4 * static_cast<uint32_t>(k), c.pointers[k]);
+        put_word(0xDFF096, 0x8300);
+        for (uint32_t line = 0x41; line <= 0x46; line++) {
+            run_to_line(line);
+            for (int h : c.catch_ups) {
+                if (h > current_hpos()) {
+                    beam_to(h);
+                    display_catch_up(h);
+                }
+            }
+            if (line == 0x46)
+                break;
+        }
+        finish_line_records(static_cast<int>(cck_per_line));
+        bitplane_shortcuts_off = false;
+        fetch_outcome o;
+        uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+        o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
+        o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
+        o.bus = last_bus_value;
+        o.plfleft = line_in_progress.plfleft;
+        o.playfield_end = line_in_progress.playfield_end;
+        o.playfield_words = line_in_progress.playfield_words;
+        return o;
+    }
+};
+
+// The bulk shortcut and the per-cycle path leave the same rows, pointers and bus value over
+// random plane data, plane counts, resolutions, fetch modes, delays, extents, modulos and
+// mid-line catch-ups, planes running past the end of chip RAM included.
+TEST_F(BitplanesBulk, ShortcutAgreesWithThePerCyclePath)
+{
+    uint32_t x = 12345;
+    auto next = [&x](uint32_t n) {
+        x = x * 1664525u + 1013904223u;
+        return (x >> 8) % n;
+    };
+    uint32_t bulk_stretches = 0;
+    for (int i = 0; i < 60; i++) {
+        fetch_case c{};
+        c.chipset = next(2) ? 7 : 0;
+        int res = static_cast<int>(next(c.chipset ? 3 : 2));
+        int planes = 1 + static_cast<int>(next(8));
+        c.con0 = static_cast<uint16_t>(0x0200 | ((planes & 7) << 12) | (planes == 8 ? 0x0010 : 0) |
+                                       (res == 1 ? 0x8000 : res == 2 ? 0x0040 : 0));
+        c.con1 = next(2) ? 0 : static_cast<uint16_t>(next(0x10000));
+        c.fmode = c.chipset ? static_cast<uint16_t>(next(4)) : 0;
+        c.ddfstrt = static_cast<uint16_t>(0x18 + 2 * next(0x28));
+        c.ddfstop = static_cast<uint16_t>(0x80 + 2 * next(0x30));
+        c.mod1 = static_cast<uint16_t>(2 * (static_cast<int>(next(64)) - 32));
+        c.mod2 = static_cast<uint16_t>(2 * (static_cast<int>(next(64)) - 32));
+        for (uint32_t &p : c.pointers)
+            p = next(4) ? 2 * next(0x40000) : 0x7FFF0 + 2 * next(8);
+        for (int &h : c.catch_ups)
+            h = next(2) ? 0 : 0x18 + static_cast<int>(next(0xC0));
+        c.seed = static_cast<uint32_t>(i);
+        uint32_t before = bulk_fetch_count;
+        fetch_outcome slow = run(c, false);
+        EXPECT_EQ(bulk_fetch_count, before) << "case " << i << ": the switch keeps the shortcut off";
+        before = bulk_fetch_count;
+        fetch_outcome fast = run(c, true);
+        bulk_stretches += bulk_fetch_count - before;
+        SCOPED_TRACE(testing::Message() << "case " << i << std::hex << ": BPLCON0 " << c.con0 << " BPLCON1 "
+                                        << c.con1 << " FMODE " << c.fmode << " DDF " << c.ddfstrt << "-"
+                                        << c.ddfstop);
+        EXPECT_EQ(slow.pointers, fast.pointers);
+        EXPECT_EQ(slow.bus, fast.bus);
+        EXPECT_EQ(slow.plfleft, fast.plfleft);
+        EXPECT_EQ(slow.playfield_end, fast.playfield_end);
+        EXPECT_EQ(slow.playfield_words, fast.playfield_words);
+        EXPECT_TRUE(slow.rows == fast.rows);
+    }
+    EXPECT_GT(bulk_stretches, 60u);
+}
+
+} // namespace
