@@ -12,12 +12,8 @@ start:
 	words_to_chip	list, list_end, 0x1000	| the list goes to chip RAM at 0x1000
 	clr.l	0x100
 	move.l	#level3,0x6c		| autovector 3
-	move.w	#0x2c81,0x8e(%a5)	| DIWSTRT
-	move.w	#0x2cc1,0x90(%a5)	| DIWSTOP
-	move.w	#0x0038,0x92(%a5)	| DDFSTRT
-	move.w	#0x00d0,0x94(%a5)	| DDFSTOP
+	lores_window 0x1200		| one plane, colour
 	move.w	#8,0x108(%a5)		| BPL1MOD
-	move.w	#0x1200,0x100(%a5)	| BPLCON0: one plane, colour
 	move.l	#0x1000,0x80(%a5)	| COP1LC
 	move.w	#0xc010,0x9a(%a5)	| INTEN and COPER
 	move.w	#0x2000,%sr		| supervisor, mask 0
