@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitplanes.h"
+#include "chipbus.h"
 #include "chipset_fixture.h"
 #include "copper.h"
 #include "custom.h"
@@ -458,6 +459,46 @@ TEST_F(Bitplanes, DmaSwitchedOnMidLineStartsTheFetchOnEcs)
         put_word(0xDFF096, 0x8100);
         run_to_line(0x42);
         EXPECT_EQ(pointer(0), PLANE1 + c.advanced) << "chipset " << c.chipset;
+    }
+}
+
+// The copper's fetches inside the data fetch go to the colour clocks the fetch leaves free:
+// with six lores planes only positions 0 and 4 of each 8-clock pattern.
+TEST_F(Bitplanes, CopperFetchesOnlyInTheFreeSlots)
+{
+    const struct {
+        uint16_t con0;
+        std::vector<int> fetches;   // colour clocks from 0x40 to 0x60
+    } cases[] = {
+        // The WAIT is satisfied at 0x3E; with six planes 0x3E is plane 5's, so it is tested
+        // again at 0x40, and the next fetch waits for 0x44.
+        {0x1200, {0x40, 0x42, 0x44, 0x46, 0x48, 0x4A, 0x4C, 0x4E, 0x50, 0x52, 0x54, 0x56, 0x58, 0x5A, 0x5C, 0x5E}},
+        {0x6200, {0x44, 0x48, 0x4C, 0x50, 0x54, 0x58, 0x5C}},
+    };
+    for (const auto &c : cases) {
+        fresh();
+        lores_display(c.con0, 0);
+        // WAIT for line 0x42, position 0x40, then MOVEs to COLOR00.
+        std::vector<uint16_t> list = {0x4241, 0xFFFE};
+        for (int i = 0; i < 16; i++) {
+            list.push_back(0x0180);
+            list.push_back(static_cast<uint16_t>(i));
+        }
+        for (size_t i = 0; i < list.size(); i++)
+            chip_dma_write(0x2000 + 2 * static_cast<uint32_t>(i), list[i]);
+        put_long(0xDFF080, 0x2000);
+        put_word(0xDFF088, 0);
+        put_word(0xDFF096, 0x8280);   // DMAEN and COPEN
+        run_to_line(0x42);
+        std::memset(line_dma_slots, 0, sizeof line_dma_slots);   // the slot map of this line alone
+        beam_to(0x70);
+        sync_copper();
+        std::vector<int> seen;
+        for (int h = 0x40; h < 0x60; h++) {
+            if (line_dma_slots[h] & 0x10)
+                seen.push_back(h);
+        }
+        EXPECT_EQ(seen, c.fetches) << "BPLCON0 " << std::hex << c.con0;
     }
 }
 
