@@ -158,6 +158,65 @@ TEST_F(Bitplanes, VerticalWindowOpensOnItsFirstLineAndClosesOnItsLast)
     EXPECT_EQ(display_window_open, 0u);
 }
 
+// The horizontal window opens at the left edge and closes at the right one, in drawing's
+// pixels; a window still open at the line end stays open on the next line.
+TEST_F(Bitplanes, HorizontalWindowStateAlongALine)
+{
+    put_word(0xDFF08E, 0x2C81);
+    put_word(0xDFF090, 0x2CC1);
+    run_to_line(0x50);
+    const struct {
+        int hpos;
+        int hstate, first, last;
+    } steps[] = {
+        {0x40, 0, -1, -1},    // x = (0x80 - 56) * 2 = 144, left of 146
+        {0x41, 1, 146, -1},   // x = 148
+        {0x100 / 2 + 0x60, 1, 146, -1},
+        {227, 0, 146, 786},   // the line's last colour clock stands for x = 399
+    };
+    for (const auto &st : steps) {
+        update_window_state(st.hpos);
+        EXPECT_EQ(bpl.window_hstate, st.hstate) << "hpos " << st.hpos;
+        EXPECT_EQ(line_in_progress.window_first, st.first) << "hpos " << st.hpos;
+        EXPECT_EQ(line_in_progress.window_last, st.last) << "hpos " << st.hpos;
+    }
+    // A window whose right edge lies past the line end (0x1FF: pixel 910) stays open over the
+    // line end: the next line starts with it open at pixel 0.
+    put_word(0xDFF090, 0x2CFF);
+    run_to_line(0x51);
+    update_window_state(0x41);
+    run_to_line(0x52);
+    EXPECT_EQ(line_in_progress.window_first, 0);
+}
+
+TEST_F(Bitplanes, StrangeDdfValuesAreLoggedRarely)
+{
+    LogCapture log;
+    put_word(0xDFF092, 0x3C);   // bit 2 set
+    // Once in every 4,096 occurrences, wherever the count stands.
+    for (int i = 0; i < 4096; i++) {
+        put_word(0xDFF094, 0xD8);   // above 212
+        put_word(0xDFF094, 0xD0);
+    }
+    std::string text = log.text();
+    const std::string line = "WARNING! Very strange DDF values (d8).\n";
+    size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << text.substr(0, 400);
+    EXPECT_EQ(text.find(line, first + 1), std::string::npos) << "logged once, not on each write";
+}
+
+TEST_F(Bitplanes, Bpl1datStartsThePlayfieldWithoutDma)
+{
+    run_to_line(0x50);
+    beam_to(0x60);
+    put_word(0xDFF110, 0x1234);
+    EXPECT_EQ(bpl.bpl1dat, 0x1234);
+    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+    beam_to(0x70);
+    put_word(0xDFF110, 0x4321);
+    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+}
+
 TEST_F(Bitplanes, Bplcon0IsMaskedByTheChipset)
 {
     const struct {
