@@ -354,6 +354,27 @@ TEST_F(Bitplanes, LoresLineFetchesTwentyWordsAndAddsTheModulo)
     }
 }
 
+// FMODE bit 14: every plane takes BPL1MOD on lines whose number differs from the window's
+// first line in an even count, BPL2MOD on the others.
+TEST_F(Bitplanes, ScanDoublingModuloAlternatesByLine)
+{
+    use_chipset(7);
+    put_word(0xDFF1FC, 0x4000);
+    lores_display(0x2200, 8);
+    put_word(0xDFF10A, 16);
+    const struct {
+        uint32_t line;
+        uint32_t step;
+    } cases[] = {{0x42, 40 + 8}, {0x43, 40 + 16}, {0x44, 40 + 8}};
+    run_to_line(0x42);
+    for (const auto &c : cases) {
+        uint32_t p1 = pointer(0), p2 = pointer(1);
+        run_to_line(c.line + 1);
+        EXPECT_EQ(pointer(0) - p1, c.step) << "line " << std::hex << c.line;
+        EXPECT_EQ(pointer(1) - p2, c.step) << "line " << std::hex << c.line;
+    }
+}
+
 TEST_F(Bitplanes, ShifterFillsThePlaneRows)
 {
     lores_display(0x2200, 0);
