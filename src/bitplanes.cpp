@@ -821,6 +821,8 @@ void rebuild_fetch_patterns()
 
 void bitplanes_line_start()
 {
+    // The vertical window follows every line, also where the line end records nothing.
+    vertical_update();
     bpl.fetch_state = fetch_not_started;
     bpl.fetch_end_state = 0;
     bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;

@@ -97,7 +97,8 @@ void build_fetch_patterns();
 // Chipset reset: BPLCON0 0, BPLCON3 0x0C00, BPLCON4 0x0011, FMODE 0, the window and fetch
 // positions recomputed, the vertical window closed.
 void bitplanes_reset();
-// Line start: fetch not started, decisions from -1, the shifter cleared.
+// Line start: the vertical window updated, fetch not started, decisions from -1, the
+// shifter cleared.
 void bitplanes_line_start();
 // Frame start: the horizontal window closed, no bitplane DMA carried over.
 void bitplanes_frame_start();

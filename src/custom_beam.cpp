@@ -441,6 +441,9 @@ static void line_start()
                            !deadline_rebase_pending;
     if ((bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
+    // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
+    // copper and bus see only the fetches of the line they are on.
+    bitplanes_line_start();
     if (p.cpu_cycle_exact || frame_skip_count == 0) {
         line_index = vpos;
         line_kind = LINE_KIND_SINGLE;

@@ -40,6 +40,7 @@ protected:
         // zero.
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
         bplcon1 = bplcon2 = 0;
+        frame_skip_count = 0;
         chipset_reset();
         build_fetch_patterns();
         res_shift = 1;
@@ -373,6 +374,24 @@ TEST_F(Bitplanes, ScanDoublingModuloAlternatesByLine)
         EXPECT_EQ(pointer(0) - p1, c.step) << "line " << std::hex << c.line;
         EXPECT_EQ(pointer(1) - p2, c.step) << "line " << std::hex << c.line;
     }
+}
+
+// In a frame that is not drawn nothing is fetched, and each line still decides its fetch
+// afresh: a line below the window leaves every colour clock to the copper and the CPU.
+TEST_F(Bitplanes, LinesOfASkippedFrameDecideTheirOwnFetch)
+{
+    lores_display(0x1200, 0);
+    put_word(0xDFF090, 0xB0C1);   // last line 0xB0
+    frame_skip_count = 1;
+    run_to_line(0x41);
+    beam_to(0x50);
+    display_catch_up(0x50);
+    EXPECT_EQ(bitplane_slot_owner(0x3F), 1);
+    run_to_line(0xC0);
+    beam_to(0x50);
+    display_catch_up(0x50);
+    for (int pos = 0x38; pos < 0xD8; pos++)
+        ASSERT_EQ(bitplane_slot_owner(pos), 0) << "pos " << pos;
 }
 
 TEST_F(Bitplanes, ShifterFillsThePlaneRows)
