@@ -6,11 +6,56 @@
 extern uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
 extern uint16_t fmode;
 // The vertical display window is open on the current line.
-extern uint32_t vertical_window_open;
+extern uint32_t display_window_open;
 
 constexpr uint16_t BPLCON0_ERSY = 0x0002;
 constexpr uint16_t BPLCON0_LACE = 0x0004;
 constexpr uint16_t BPLCON0_LPEN = 0x0008;
+constexpr uint16_t BPLCON0_HAM = 0x0800;
+
+// Fetch tables, indexed [fetchmode][res][plane count]. Plane counts above 8 (AGA's BPLCON0
+// bit 4 adds 8 to bits 12-14) have entries of their own and fetch nothing.
+constexpr int FETCH_PLANE_COUNTS = 16;
+constexpr uint8_t SLOT_NOT_FETCHABLE = 255;
+extern uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
+extern uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
+extern uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
+
+enum fetch_states { fetch_not_started, fetch_running, fetch_plane1_loaded };
+
+// The display window and the fetch engine of the current line.
+struct bitplane_state {
+    uint16_t diwstrt, diwstop, diwhigh;
+    uint32_t diwhigh_valid;
+    uint16_t ddfstrt, ddfstop;
+    int ddfstrt_effective, ddfstop_effective;
+    int display_window_left, display_window_right;
+    int display_window_first_line, display_window_last_line;
+    int window_hstate, window_last_x;
+    uint32_t bplpt[8];
+    int16_t bpl1mod, bpl2mod;
+    uint16_t bpl1dat;
+    int ddf_write_hpos, ddf_write_vpos, dma_change_line;
+    int fetchmode, unit_length, pattern_length, active_slots;
+    const uint8_t *current_pattern;
+    int fetch_state, fetch_end_state;
+    int fetch_pos, fetch_clock, fetch_origin, fetch_end;
+    int decision_pos, sprite_decision_pos;
+    uint32_t had_bitplane_dma;
+    // Shifter.
+    int shifter_res, shifter_planes;
+    int toscr_nbits, out_nbits, out_word_index;
+    int delay_offset;
+    int pf1_delay, pf2_delay, pf1_delay_applied, pf2_delay_applied;
+    uint64_t fetched_word[8];
+    unsigned __int128 plane_shift[8];
+    uint32_t plane_out[8];
+};
+extern bitplane_state bpl;
+// Tests only: every fetch takes the per-cycle path (the bulk shortcut is not used).
+extern bool bitplane_shortcuts_off;
+// Stretches fetched by the bulk shortcut (counted for the tests).
+extern uint32_t bulk_fetch_count;
 
 // Display-window update, fetch-start decision and bitplane fetch up to hpos.
 void display_catch_up(int hpos);
@@ -19,6 +64,12 @@ void decide_fetch_start(int hpos);
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);
+// Recomputes the window limits and the effective DDF values.
+void compute_display_window();
+// Brings the horizontal window state and the line's window_first/window_last up to hpos.
+void update_window_state(int hpos);
+// Starts the line's fetch at colour clock start (decided at hpos).
+void start_bitplane_dma(int hpos, int start);
 
 void write_diwstrt(int hpos, uint16_t value);
 void write_diwstop(int hpos, uint16_t value);
@@ -46,6 +97,11 @@ void build_fetch_patterns();
 // Chipset reset: BPLCON0 0, BPLCON3 0x0C00, BPLCON4 0x0011, FMODE 0, the window and fetch
 // positions recomputed, the vertical window closed.
 void bitplanes_reset();
+// Line start: the vertical window updated, fetch not started, decisions from -1, the
+// shifter cleared.
+void bitplanes_line_start();
+// Frame start: the horizontal window closed, no bitplane DMA carried over.
+void bitplanes_frame_start();
 // The first and last fetch positions and the bitplane DMA cycles of the line (blitter
 // slowdown).
 void bitplane_line_fetch_info(int *first, int *last, int *cycles);

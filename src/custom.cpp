@@ -741,7 +741,7 @@ void chipset_reset()
 
     copper_reset();
     blitter_reset();
-    vertical_window_open = 0;
+    display_window_open = 0;
     beam_reset();
 
     audio_clear_channels();

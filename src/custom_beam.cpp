@@ -445,6 +445,9 @@ static void line_start()
                            !deadline_rebase_pending;
     if ((bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
+    // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
+    // copper and bus see only the fetches of the line they are on.
+    bitplanes_line_start();
     if (p.cpu_cycle_exact || frame_skip_count == 0) {
         line_index = vpos;
         line_kind = LINE_KIND_SINGLE;
@@ -559,7 +562,7 @@ void hsync_event_handler()
                          ? 0xFFFF
                          : bus_noise_next();
     if (!p.blitter_cycle_exact && blitter_state != 0 &&
-        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && vertical_window_open) {
+        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
         int first, last, cycles;
         bitplane_line_fetch_info(&first, &last, &cycles);
         blit_slowdown(first, last - (16 << (fmode & 3)), cycles);

@@ -4,6 +4,8 @@
 
 // 0 when the current frame is drawn.
 extern uint32_t frame_skip_count;
+// Drawing's output resolution shift: window and sprite positions are kept in its pixels.
+extern uint32_t res_shift;
 // Bits that keep chipset frames from being drawn: 1 display off, 2 quit under way, 4 card shown.
 extern uint32_t inhibit_frame;
 

@@ -38,56 +38,6 @@ static inline void called(const char *name, int a = -1, int b = -1)
 }
 
 // ---- Custom chipset components not built yet ----
-// Bitplanes (replaced by bitplanes.cpp): the control registers are kept, nothing is fetched.
-uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
-uint16_t fmode;
-uint32_t vertical_window_open;
-void display_catch_up(int) { called("display_catch_up"); }
-void decide_fetch_start(int) { called("decide_fetch_start"); }
-void write_diwstrt(int, uint16_t a1) { called("write_diwstrt", static_cast<int>(a1)); }
-void write_diwstop(int, uint16_t a1) { called("write_diwstop", static_cast<int>(a1)); }
-void write_diwhigh(int, uint16_t a1) { called("write_diwhigh", static_cast<int>(a1)); }
-void write_ddfstrt(int, uint16_t a1) { called("write_ddfstrt", static_cast<int>(a1)); }
-void write_ddfstop(int, uint16_t a1) { called("write_ddfstop", static_cast<int>(a1)); }
-void write_bplpth(int, uint16_t a1, int a2) { called("write_bplpth", static_cast<int>(a1), static_cast<int>(a2)); }
-void write_bplptl(int, uint16_t a1, int a2) { called("write_bplptl", static_cast<int>(a1), static_cast<int>(a2)); }
-void write_bpl1mod(int, uint16_t a1) { called("write_bpl1mod", static_cast<int>(a1)); }
-void write_bpl2mod(int, uint16_t a1) { called("write_bpl2mod", static_cast<int>(a1)); }
-void write_bplcon0(int, uint16_t value) { called("write_bplcon0", value); bplcon0 = value; }
-// Without AGA BPLCON1 keeps 8 bits and BPLCON2 7 bits.
-void write_bplcon1(int, uint16_t value)
-{
-    called("write_bplcon1", value);
-    bplcon1 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0xFF;
-}
-void write_bplcon2(int, uint16_t value)
-{
-    called("write_bplcon2", value);
-    bplcon2 = (current_prefs.chipset & CHIPSET_AGA) ? value : value & 0x7F;
-}
-void write_bplcon3(int, uint16_t value) { called("write_bplcon3", value); bplcon3 = value; }
-void write_bplcon4(int, uint16_t value) { called("write_bplcon4", value); bplcon4 = value; }
-void write_bpl1dat(int, uint16_t a1) { called("write_bpl1dat", static_cast<int>(a1)); }
-void write_fmode(uint16_t value) { called("write_fmode", value); fmode = value; }
-void bitplane_dma_changed(int) { called("bitplane_dma_changed"); }
-void rebuild_fetch_patterns()
-{
-    called("rebuild_fetch_patterns");
-    init_beam_timing();
-}
-void build_fetch_patterns() {}
-void bitplanes_reset()
-{
-    called("bitplanes_reset");
-    bplcon0 = 0;
-    bplcon3 = 0x0C00;
-    bplcon4 = 0x0011;
-    fmode = 0;
-    vertical_window_open = 0;
-}
-void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
-int bitplane_slot_owner(int) { return 0; }
-
 // Sprites and collisions (replaced by sprites.cpp).
 uint32_t sprite_pos_shift;
 void record_sprite_entries(int) { called("record_sprite_entries"); }
@@ -104,13 +54,55 @@ void sprites_count_armed() { called("sprites_count_armed"); }
 void sprites_take_resolution() { called("sprites_take_resolution"); }
 void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
 
-// Line records (replaced by linerec.cpp).
+// Line records (replaced by linerec.cpp): one record and one set of plane rows for the line
+// being recorded, compared with a stored record that never changes; nothing reaches drawing.
+line_playfield_record line_in_progress;
+static line_playfield_record stored_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
+static uint32_t plane_rows[PLANE_ROWS][PLANE_ROW_WORDS];
+int line_changed;
+int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
+line_playfield_record *stored_line_playfield() { return &stored_record; }
+uint32_t (*line_plane_data())[PLANE_ROW_WORDS] { return plane_rows; }
 void line_records_alloc() {}
-void begin_line_records(uint32_t a0, int a1) { called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1)); }
-int finish_line_records(int) { called("finish_line_records"); return 0; }
-int line_has_playfield() { return 0; }
+void begin_line_records(uint32_t a0, int a1)
+{
+    called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1));
+    line_playfield_record &r = line_in_progress;
+    r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
+    r.playfield_end = 0;
+    r.plane_count = 0;
+    r.plane_res = static_cast<uint8_t>((bplcon0 & 0x8000) ? 1 : (bplcon0 & 0x40) ? 2 : 0);
+    r.line_flags = (bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
+    r.bplcon0 = bplcon0;
+    r.bplcon2 = bplcon2;
+    r.bplcon3 = bplcon3;
+    r.bplcon4 = bplcon4;
+    if (bpl.window_hstate)
+        r.window_first = 0;
+    line_changed = 0;
+    bitplanes_line_start();
+}
+int finish_line_records(int hpos)
+{
+    called("finish_line_records");
+    update_window_state(hpos);
+    display_catch_up(hpos);
+    line_playfield_record &r = line_in_progress;
+    if (r.plfleft != -1 && r.playfield_words == -1) {
+        r.playfield_end = r.plfleft;
+        r.plane_res = 0;
+        r.playfield_words = 0;
+    }
+    return line_changed;
+}
+int line_has_playfield() { return line_in_progress.plfleft != -1; }
 void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
-void line_records_frame_start() { called("line_records_frame_start"); }
+void line_records_frame_start()
+{
+    called("line_records_frame_start");
+    bitplanes_frame_start();
+}
+void record_color_change(int, int, uint16_t) {}
 void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
 uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
 void line_records_reset() { called("line_records_reset"); }
@@ -174,7 +166,8 @@ void audio_clear_channels() { called("audio_clear_channels"); }
 void audio_set_rate() { called("audio_set_rate"); }
 void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
-// Drawing (replaced by drawing.cpp): no lines are drawn.
+// Drawing (replaced by drawing.cpp): no lines are drawn; window positions in hires pixels.
+uint32_t res_shift = 1;
 void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
 void drawing_mark_redraw() { called("drawing_mark_redraw"); }
 void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }

@@ -1,7 +1,8 @@
 // Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
 // (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
 // time-of-day trap, the ports interrupt of the host request pipe, copper lists that raise
-// interrupts, jump, skip, end and stop) and the quit and reset requests at the frame end.
+// interrupts, jump, skip, end and stop, a bitplane display's plane pointer) and the quit and
+// reset requests at the frame end.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,10 +10,12 @@
 #include <sys/time.h>
 
 #include "autoconf.h"
+#include "bitplanes.h"
 #include "guest_machine.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "linerec.h"
 #include "host_timer.h"
 #include "main.h"
 #include "memory.h"
@@ -300,6 +303,30 @@ TEST(ChipsetGuest, PortsInterruptAndStatusByteFollowTheRequestPipe)
     EXPECT_EQ(pending_status, 1u) << "the status byte shows the waiting requests";
     EXPECT_EQ(drained_status, 0u) << "and is cleared once the pipe has drained";
     EXPECT_EQ(interrupts, 1u) << "no ports interrupt once the pipe is empty";
+}
+
+// A one-plane lores display set up by the program, its plane pointer set by the copper at the
+// top of every frame: below the window the pointer has moved on by each line's 20 words and
+// the modulo, for the window's 256 lines, and the last line with a playfield is the window's
+// last.
+TEST(ChipsetGuest, CopperSetPlanePointerAdvancesByTheFetchedWordsAndModulo)
+{
+    LogCapture log;
+    bool reported = false;
+    uint32_t pointer = 0, at_line = 0;
+    int32_t last_playfield_line = -1;
+    guest_report = [&](cpu_regs *) {
+        reported = true;
+        pointer = bpl.bplpt[0];
+        at_line = vpos;
+        last_playfield_line = frame_last_bitplane_line;
+        request_quit();
+    };
+    boot("bitplane_pointers", [](prefs_record &) {});
+    ASSERT_TRUE(reported) << log.text();
+    EXPECT_GE(at_line, 0x130u);
+    EXPECT_EQ(pointer, 0x20000u + 256 * (40 + 8));
+    EXPECT_EQ(last_playfield_line, 0x12B);
 }
 
 }   // namespace

@@ -6,6 +6,7 @@
 #include "autoconf.h"
 #include "byteorder.h"
 #include "custom.h"
+#include "drawing.h"
 #include "host_timer.h"
 #include "main.h"
 #include "memory.h"
@@ -63,6 +64,9 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
                   rom_path.c_str());
     std::memset(&regs, 0, sizeof regs);
     quit_state = 0;
+    // The quit of an earlier run in this process keeps frames from being drawn; a new machine
+    // draws them again.
+    inhibit_frame = 0;
     state_mode = STATE_MODE_IDLE;
     host_eclock_init();
 

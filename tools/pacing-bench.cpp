@@ -1,7 +1,9 @@
 // Real-time pacing of the whole machine: boots a looping guest ROM of our own (it counts its
 // vertical-blank interrupts and calls a report trap in a loop) and prints, per configuration,
 // the emulated frames per host second, the share of one host core the run used, and the
-// guest loop's passes per second.
+// guest loop's passes per second. The last two runs show a static six-plane lores display in
+// warp mode (frames as fast as the host runs them), with the bitplane fetch's bulk shortcut
+// and without it.
 //   pacing-bench [--seconds S]   (default 10 s per configuration)
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bitplanes.h"
 #include "byteorder.h"
+#include "custom_beam.h"
 #include "guest_machine.h"
 #include "log.h"
 #include "main.h"
@@ -42,7 +46,7 @@ struct figures {
     double passes;
 };
 
-bool measure(const char *what, double seconds, int cpu_speed, figures *out)
+bool measure(const char *what, const char *rom_name, double seconds, int cpu_speed, figures *out)
 {
     prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
@@ -78,7 +82,7 @@ bool measure(const char *what, double seconds, int cpu_speed, figures *out)
     if (fd < 0)
         return false;
     close(fd);
-    bool ran = run_guest_machine("chipset_vblank", rom, defaults,
+    bool ran = run_guest_machine(rom_name, rom, defaults,
                                  [&](prefs_record &p) { p.cpu_speed = cpu_speed; });
     unlink(rom);
     if (!ran || !done) {
@@ -110,11 +114,18 @@ int main(int argc, char **argv)
 
     const struct {
         const char *what;
+        const char *rom;
         int cpu_speed;
-    } runs[] = {{"default configuration (cpu_speed=real)", 0}, {"cpu_speed=max", -1}};
+        bool warp, shortcuts_off;
+    } runs[] = {{"default configuration (cpu_speed=real)", "chipset_vblank", 0, false, false},
+                {"cpu_speed=max", "chipset_vblank", -1, false, false},
+                {"six-plane lores display, warp", "display_static", -1, true, false},
+                {"six-plane lores display without the bulk fetch, warp", "display_static", -1, true, true}};
     for (const auto &r : runs) {
         figures f;
-        if (!measure(r.what, seconds, r.cpu_speed, &f))
+        bitplane_shortcuts_off = r.shortcuts_off;
+        warp_mode = r.warp;
+        if (!measure(r.what, r.rom, seconds, r.cpu_speed, &f))
             return 1;
         std::printf("pacing-bench: %s: %.0f frames in %.2f s: %.2f frames per second (%+.2f%% from 50), "
                     "%.2f of one core, %.0f guest loop passes per second\n",

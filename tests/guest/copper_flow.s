@@ -10,12 +10,7 @@ start:
 	machine_start
 	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
 	move.w	#0x4489,0x7e(%a5)	| DSKSYNC
-	lea	lists(%pc),%a0		| the lists go to chip RAM at 0x1000
-	lea	0x1000,%a1
-	move.w	#(lists_end-lists)/2-1,%d0
-copy:
-	move.w	(%a0)+,(%a1)+
-	dbra	%d0,copy
+	words_to_chip	lists, lists_end, 0x1000	| the lists go to chip RAM at 0x1000
 	move.w	#0x8280,0x96(%a5)	| DMAEN and COPEN
 
 	moveq	#1,%d6			| 1: COPJMP2 from the list

@@ -11,12 +11,7 @@ start:
 	move.l	#level3,0x6c		| autovector 3
 	clr.l	0x100
 	move.l	#0x400,0x104		| next table entry
-	lea	list(%pc),%a0		| the list goes to chip RAM at 0x1000
-	lea	0x1000,%a1
-	moveq	#(list_end-list)/2-1,%d0
-copy:
-	move.w	(%a0)+,(%a1)+
-	dbra	%d0,copy
+	words_to_chip	list, list_end, 0x1000	| the list goes to chip RAM at 0x1000
 	move.l	#0x1000,0x80(%a5)	| COP1LC
 	move.w	#0xc010,0x9a(%a5)	| INTEN and COPER
 	move.w	#0x2000,%sr		| supervisor, mask 0

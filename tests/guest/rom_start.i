@@ -26,3 +26,45 @@
 	interrupts_off
 	lea	0xdff000,%a5
 	.endm
+
+| Copies the words from label first up to label end into chip RAM at dest (uses D0, A0, A1).
+	.macro	words_to_chip first, end, dest
+	lea	\first(%pc),%a0
+	lea	\dest,%a1
+	move.w	#(\end-\first)/2-1,%d0
+1:	move.w	(%a0)+,(%a1)+
+	dbra	%d0,1b
+	.endm
+
+| A lores display window 0x2C81-0x2CC1 with data fetch 0x38-0xD0 and the given BPLCON0.
+	.macro	lores_window bplcon0
+	move.w	#0x2c81,0x8e(%a5)	| DIWSTRT
+	move.w	#0x2cc1,0x90(%a5)	| DIWSTOP
+	move.w	#0x0038,0x92(%a5)	| DDFSTRT
+	move.w	#0x00d0,0x94(%a5)	| DDFSTOP
+	move.w	#\bplcon0,0x100(%a5)	| BPLCON0
+	.endm
+
+| The level-3 handler at label level3 counts vertical-blank interrupts in the long at 0x100;
+| after the first one the program calls the report trap (its stub at 0xF0FF00) over and over.
+	.macro	count_vblanks_and_report
+	move.l	#level3,0x6c		| autovector 3
+	clr.l	0x100
+	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
+	move.w	#0x2000,%sr		| supervisor, mask 0
+first:
+	tst.l	0x100
+	beq.s	first
+report:
+	jsr	0xf0ff00
+	bra.s	report
+
+level3:
+	move.w	0xdff01e,%d0
+	btst	#5,%d0
+	beq.s	not_vertb
+	addq.l	#1,0x100
+	move.w	#0x0020,0xdff09c	| clear VERTB
+not_vertb:
+	rte
+	.endm

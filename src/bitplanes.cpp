@@ -1,0 +1,855 @@
+// Bitplane DMA: the display window, the bitplane control registers, the fetch of plane words
+// at the colour clocks the fetch mode and resolution give, and the shifter that turns them
+// into the line's plane rows. The fetch runs lazily: whoever could observe it brings it up to
+// the current colour clock first (display_catch_up).
+#include "bitplanes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "blitter.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "drawing.h"
+#include "linerec.h"
+#include "log.h"
+#include "options.h"
+#include "sprites.h"
+
+uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
+uint16_t fmode;
+uint32_t display_window_open;
+uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
+uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
+uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
+bitplane_state bpl;
+bool bitplane_shortcuts_off;
+uint32_t bulk_fetch_count;
+
+namespace {
+
+// [fetchmode][res]
+constexpr int unit_lengths[3][3] = {{8, 8, 8}, {16, 8, 8}, {32, 16, 8}};
+constexpr int pattern_lengths[3][3] = {{8, 4, 2}, {16, 8, 4}, {32, 16, 8}};
+constexpr int active_slot_counts[3][3] = {{8, 4, 2}, {8, 8, 4}, {8, 8, 8}};
+constexpr uint8_t order8[8] = {8, 4, 6, 2, 7, 3, 5, 1};
+constexpr uint8_t order4[8] = {4, 2, 3, 1};
+constexpr uint8_t order2[8] = {2, 1};
+
+const uint8_t *plane_order(int active)
+{
+    return active == 8 ? order8 : active == 4 ? order4 : order2;
+}
+
+uint32_t ddf_strange_count, ddf_strange_stop_count;
+
+inline uint32_t chipset_mask() { return current_prefs.chipset; }
+inline bool ecs_agnus() { return chipset_mask() & CHIPSET_ECS_AGNUS; }
+inline bool ecs_denise() { return chipset_mask() & CHIPSET_ECS_DENISE; }
+inline bool aga() { return chipset_mask() & CHIPSET_AGA; }
+
+inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool bitplane_dma_on()
+{
+    return (dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
+}
+
+inline int plane_resolution(uint16_t con0) { return (con0 & 0x8000) ? 1 : (con0 & 0x0040) ? 2 : 0; }
+// BPLCON0 bits 12-14, plus 8 with bit 4.
+inline int line_plane_count(uint16_t con0) { return ((con0 >> 12) & 7) + ((con0 & 0x0010) ? 8 : 0); }
+
+// x rounded down to a multiple of u (u > 0), for negative x as well.
+inline int floor_to(int x, int u)
+{
+    int r = x % u;
+    return x - (r < 0 ? r + u : r);
+}
+
+void vertical_update()
+{
+    int v = static_cast<int>(vpos);
+    if (v == bpl.display_window_first_line)
+        display_window_open = 1;
+    if (v == bpl.display_window_last_line)
+        display_window_open = 0;
+}
+
+// The fetch geometry and the current pattern for the registers in force.
+void compute_fetch_geometry()
+{
+    int res = plane_resolution(bplcon0);
+    int fm = bpl.fetchmode;
+    bpl.unit_length = unit_lengths[fm][res];
+    bpl.pattern_length = pattern_lengths[fm][res];
+    bpl.active_slots = active_slot_counts[fm][res];
+    bpl.current_pattern = fetch_pattern[fm][res][line_plane_count(bplcon0)];
+}
+
+int fetch_end_from(int p)
+{
+    int u = bpl.unit_length, c = bpl.fetch_clock;
+    if (bpl.fetch_end_state == 0) {
+        int stop = bpl.ddfstop_effective;
+        if (stop < p || stop > 212)
+            stop = 212;
+        return p + u + floor_to(stop - p + c + u - 1, u) - c;
+    }
+    return p + floor_to(u + c - 1, u) - c + (bpl.fetch_end_state == 1 ? u : 0);
+}
+
+void compute_delays()
+{
+    int fm = bpl.fetchmode, res = bpl.shifter_res;
+    int mask = ((16 << fm) - 1) >> res;
+    int d1 = (bplcon1 & 0x0F) | (((bplcon1 >> 10) & 3) << 4);
+    int d2 = ((bplcon1 >> 4) & 0x0F) | (((bplcon1 >> 14) & 3) << 4);
+    bpl.pf1_delay = ((d1 + bpl.delay_offset) & mask) << res;
+    bpl.pf2_delay = ((d2 + bpl.delay_offset) & mask) << res;
+}
+
+// Shifter planes from the registers in force; rows of planes the line had not used yet are
+// cleared up to the output position.
+void take_plane_count()
+{
+    int res = plane_resolution(bplcon0);
+    bpl.shifter_res = res;
+    bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+    compute_delays();
+    if (!frame_recorded())
+        return;
+    line_playfield_record &rec = line_in_progress;
+    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
+    for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
+        for (int w = 0; w < words; w++) {
+            if (rows[k][w] != 0)
+                line_changed = 1;
+            rows[k][w] = 0;
+        }
+    }
+    if (bpl.shifter_planes > rec.plane_count)
+        rec.plane_count = static_cast<uint8_t>(bpl.shifter_planes);
+}
+
+// ---- Shifter ----------------------------------------------------------------------------------
+
+// The 32-pixel words are complete: store each plane's into its row (0 for planes the line has
+// but the shifter does not), noting a difference from what the row held.
+void store_output_words()
+{
+    int index = bpl.out_word_index++;
+    bpl.out_nbits = 0;
+    // A row holds 50 words; output beyond it (a wide superhires fetch, a second fetch start
+    // late in the line) is dropped.
+    if (index >= PLANE_ROW_WORDS)
+        return;
+    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    int count = line_in_progress.plane_count;
+    for (int k = 0; k < count && k < PLANE_ROWS; k++) {
+        if (k >= bpl.shifter_planes)
+            bpl.plane_out[k] = 0;
+        uint32_t v = bpl.plane_out[k];
+        if (rows[k][index] != v) {
+            line_changed = 1;
+            rows[k][index] = v;
+        }
+    }
+}
+
+// Outputs n pixels (at most 16, not past the output words' end) of every shifted plane.
+void shift_out_part(int n)
+{
+    int w = 16 << bpl.fetchmode;
+    uint32_t mask = (1u << n) - 1;
+    for (int k = 0; k < bpl.shifter_planes; k++) {
+        int delay = (k & 1) ? bpl.pf2_delay_applied : bpl.pf1_delay_applied;
+        uint32_t bits = static_cast<uint32_t>(bpl.plane_shift[k] >> (w + delay - n)) & mask;
+        bpl.plane_out[k] = (bpl.plane_out[k] << n) | bits;
+        bpl.plane_shift[k] <<= n;
+    }
+    bpl.out_nbits += n;
+    if (bpl.out_nbits == 32)
+        store_output_words();
+}
+
+void toscr_shift(int n)
+{
+    while (n > 0) {
+        int part = std::min({n, 16, 32 - bpl.out_nbits});
+        shift_out_part(part);
+        n -= part;
+    }
+}
+
+// The pending pixels out, when the playfield has started.
+void output_pending()
+{
+    if (line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
+        toscr_shift(bpl.toscr_nbits);
+    bpl.toscr_nbits = 0;
+}
+
+// Empties the shift registers at the fetch end; answers the colour clocks that takes.
+int toscr_flush()
+{
+    int pixels = 0;
+    if (bpl.out_nbits <= 16) {
+        toscr_shift(16);
+        pixels += 16;
+    }
+    if (bpl.out_nbits != 0) {
+        int n = 32 - bpl.out_nbits;
+        toscr_shift(n);
+        pixels += n;
+    }
+    toscr_shift(16);
+    toscr_shift(16);
+    return (pixels + 32) >> (bpl.shifter_res + 1);
+}
+
+// The words of all planes go into the low halves of the shift registers.
+void load_shift_registers()
+{
+    int w = 16 << bpl.fetchmode;
+    unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
+    for (int k = 0; k < 8; k++)
+        bpl.plane_shift[k] = (bpl.plane_shift[k] & ~low) | bpl.fetched_word[k];
+}
+
+// ---- Fetch ------------------------------------------------------------------------------------
+
+// The fetch of the line ends with a playfield.
+void finish_playfield(int pos)
+{
+    line_playfield_record &rec = line_in_progress;
+    bpl.fetch_end_state = 3;
+    bpl.had_bitplane_dma = 0;
+    rec.playfield_end = pos + toscr_flush();
+    rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
+    int v = static_cast<int>(vpos);
+    if (vpos >= first_display_line && (frame_first_bitplane_line == -1 || frame_first_bitplane_line > v))
+        frame_first_bitplane_line = v;
+    frame_last_bitplane_line = v;
+    const line_playfield_record *old = stored_line_playfield();
+    if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
+        old->bplcon0 != rec.bplcon0 || old->bplcon2 != rec.bplcon2 || old->bplcon3 != rec.bplcon3 ||
+        old->bplcon4 != rec.bplcon4)
+        line_changed = 1;
+}
+
+void add_modulo(int k)
+{
+    int16_t mod = (k & 1) ? bpl.bpl2mod : bpl.bpl1mod;
+    if (fmode & 0x4000)
+        mod = ((vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
+    bpl.bplpt[k] += static_cast<uint32_t>(static_cast<int32_t>(mod));
+}
+
+// One colour clock of the fetch; answers 1 when the line's fetch has ended.
+int fetch_cycle(int pos, int stop, bool dma)
+{
+    int u = bpl.unit_length;
+    if (bpl.fetch_end_state == 0 && pos == stop)
+        bpl.fetch_end_state = 1;
+    if (bpl.fetch_clock % u == 0) {
+        if (bpl.fetch_end_state == 2) {
+            if (line_in_progress.plfleft == -1)
+                return 1;
+            finish_playfield(pos);
+            return 1;
+        }
+        if (bpl.fetch_end_state == 1)
+            bpl.fetch_end_state = 2;
+    }
+    if (dma) {
+        int s = bpl.fetch_clock & (bpl.pattern_length - 1);
+        if (s < bpl.active_slots) {
+            int plane = plane_order(bpl.active_slots)[s];
+            if (plane <= bpl.shifter_planes) {
+                int k = plane - 1;
+                int words = 1 << bpl.fetchmode;
+                uint64_t data = 0;
+                uint16_t w = 0;
+                for (int i = 0; i < words; i++) {
+                    w = chip_dma_read(bpl.bplpt[k] + 2 * static_cast<uint32_t>(i));
+                    data = (data << 16) | w;
+                }
+                bpl.fetched_word[k] = data;
+                last_bus_value = w;
+                bpl.bplpt[k] += 2u << bpl.fetchmode;
+                if (bpl.fetch_end_state == 2 && bpl.fetch_clock % u >= u - bpl.pattern_length)
+                    add_modulo(k);
+                if (plane == 1)
+                    bpl.fetch_state = fetch_plane1_loaded;
+            }
+        }
+    }
+    bpl.fetch_clock++;
+    bpl.toscr_nbits += 2 << bpl.shifter_res;
+    if (bpl.toscr_nbits > 16) {
+        chipset_error_requester("toscr_nbits > 16 (%d)", bpl.toscr_nbits);
+        bpl.toscr_nbits = 0;
+    } else if (bpl.toscr_nbits == 16) {
+        if (line_in_progress.plfleft != -1)
+            toscr_shift(16);
+        bpl.toscr_nbits = 0;
+    }
+    return 0;
+}
+
+// The playfield starts at p: the delays are computed with the offset of the fetch start.
+void start_playfield_delays(int p)
+{
+    line_in_progress.plfleft = p;
+    bpl.delay_offset = (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
+    compute_delays();
+}
+
+// Fetches and outputs words 16-bit words of every shifted plane at once, as the per-cycle
+// path would over the same whole patterns: each plane's pending word is loaded, shifted out
+// in 16-pixel groups while the next fetch unit is read. Every word read is masked like any DMA
+// read, so a plane running past the end of chip RAM wraps as in the per-cycle path.
+void bulk_fetch_planes(int words)
+{
+    output_pending();
+    int w = 16 << bpl.fetchmode;
+    int groups = w / 16, units = words / groups;
+    unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
+    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    int index = 0, nbits = 0;
+    // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
+    for (int k = bpl.shifter_planes - 1; k >= 0; k--) {
+        int delay = (k & 1) ? bpl.pf2_delay_applied : bpl.pf1_delay_applied;
+        unsigned __int128 shift = bpl.plane_shift[k];
+        uint64_t fetched = bpl.fetched_word[k];
+        uint32_t out = bpl.plane_out[k], pt = bpl.bplpt[k];
+        uint32_t *row = rows[k];
+        index = bpl.out_word_index;
+        nbits = bpl.out_nbits;
+        uint16_t word = 0;
+        for (int u = 0; u < units; u++) {
+            shift = (shift & ~low) | fetched;
+            for (int g = 0; g < groups; g++) {
+                uint32_t m = static_cast<uint32_t>(shift >> (w + delay - 16)) & 0xFFFF;
+                shift <<= 16;
+                int first = std::min(16, 32 - nbits);
+                out = (out << first) | (m >> (16 - first));
+                nbits += first;
+                if (nbits == 32) {
+                    if (index < PLANE_ROW_WORDS && row[index] != out) {
+                        line_changed = 1;
+                        row[index] = out;
+                    }
+                    index++;
+                    nbits = 16 - first;
+                    out = m & ((1u << nbits) - 1);
+                }
+            }
+            fetched = 0;
+            for (int i = 0; i < groups; i++) {
+                word = chip_dma_read(pt);
+                fetched = (fetched << 16) | word;
+                pt += 2;
+            }
+        }
+        bpl.plane_shift[k] = shift;
+        bpl.fetched_word[k] = fetched;
+        bpl.plane_out[k] = out;
+        bpl.bplpt[k] = pt;
+        if (units > 0)
+            last_bus_value = word;
+    }
+    if (bpl.shifter_planes > 0) {
+        bpl.out_word_index = index;
+        bpl.out_nbits = nbits;
+        bpl.fetch_state = fetch_plane1_loaded;
+    }
+}
+
+// Whole patterns at once while nothing can change in between; answers the position reached.
+int bulk_fetch(int p, int until, int stop)
+{
+    int plen = bpl.pattern_length, u = bpl.unit_length;
+    int v = static_cast<int>(vpos);
+    if (bitplane_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
+        v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
+        bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
+        bpl.shifter_planes != line_in_progress.plane_count)
+        return p;
+    // b: the first position at or after stop that is a whole number of units from the origin.
+    int b = stop + ((bpl.fetch_origin - stop) % u + u) % u;
+    int limit = until < b ? until : until < b + u ? b : b + u;
+    int n = limit - p;
+    if (n < plen)
+        return p;
+    n -= n % plen;
+    // The playfield starts with the first words loaded, as in the per-cycle path.
+    if (line_in_progress.plfleft == -1) {
+        start_playfield_delays(p);
+        bpl.pf1_delay_applied = bpl.pf1_delay;
+        bpl.pf2_delay_applied = bpl.pf2_delay;
+    }
+    bulk_fetch_planes(n >> (3 - bpl.shifter_res));
+    bulk_fetch_count++;
+    if (stop >= p) {
+        if (stop < p + n)
+            bpl.fetch_end_state = 1;
+        if (b < p + n)
+            bpl.fetch_end_state = 2;
+    }
+    if (b >= p && b + bpl.active_slots <= p + n) {
+        for (int k = 0; k < bpl.shifter_planes; k++)
+            add_modulo(k);
+    }
+    bpl.fetch_clock += n;
+    return p + n;
+}
+
+void fetch_loop(int until)
+{
+    bool dma = bitplane_dma_on();
+    if (!frame_recorded() || bpl.fetch_end_state == 3)
+        return;
+    int stop = bpl.ddfstop_effective;
+    if (bpl.ddfstop < bpl.fetch_pos || bpl.ddfstop_effective > 211)
+        stop = 212;
+    take_plane_count();
+    bpl.fetch_origin = bpl.fetch_pos - bpl.fetch_clock;
+    int p = bpl.fetch_pos;
+    for (; p < until && bpl.fetch_state != fetch_plane1_loaded; p++) {
+        bpl.fetch_state = fetch_running;
+        if (fetch_cycle(p, stop, dma))
+            return;
+    }
+    if (p < until && dma)
+        p = bulk_fetch(p, until, stop);
+    for (; p < until; p++) {
+        if (bpl.fetch_state == fetch_plane1_loaded) {
+            output_pending();
+            load_shift_registers();
+            if (line_in_progress.plfleft == -1)
+                start_playfield_delays(p);
+            bpl.pf1_delay_applied = bpl.pf1_delay;
+            bpl.pf2_delay_applied = bpl.pf2_delay;
+        }
+        bpl.fetch_state = fetch_running;
+        if (fetch_cycle(p, stop, dma))
+            return;
+    }
+    if (until < static_cast<int>(cck_per_line))
+        output_pending();
+    else if (line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
+        finish_playfield(p);
+}
+
+// Change entries of the bitplane control registers, and the catch-up they need first.
+void decide_to(int hpos)
+{
+    vertical_update();
+    decide_fetch_start(hpos);
+}
+
+} // namespace
+
+// ---- Window -----------------------------------------------------------------------------------
+
+void compute_display_window()
+{
+    int hstart, hstop;
+    if (!bpl.diwhigh_valid) {
+        hstart = bpl.diwstrt & 0xFF;
+        hstop = (bpl.diwstop & 0xFF) + 0x100;
+        bpl.display_window_first_line = bpl.diwstrt >> 8;
+        bpl.display_window_last_line = (bpl.diwstop >> 8) + ((bpl.diwstop & 0x8000) ? 0 : 0x100);
+    } else {
+        hstart = (bpl.diwstrt & 0xFF) | ((bpl.diwhigh & 0x20) << 3);
+        hstop = (bpl.diwstop & 0xFF) | ((bpl.diwhigh & 0x2000) >> 5);
+        bpl.display_window_first_line = (bpl.diwstrt >> 8) | ((bpl.diwhigh & 7) << 8);
+        bpl.display_window_last_line = (bpl.diwstop >> 8) | (bpl.diwhigh & 0x700);
+    }
+    int s = static_cast<int>(res_shift);
+    int left = (hstart - 56) * (1 << s), right = (hstop - 56) * (1 << s);
+    if (left >= right) {
+        left = 0;
+        right = 412 << s;
+    }
+    bpl.display_window_left = std::max(left, 0);
+    bpl.display_window_right = right;
+
+    bpl.ddfstop_effective = bpl.ddfstop;
+    bpl.ddfstrt_effective = bpl.ddfstrt;
+    if (ecs_agnus()) {
+        if (bpl.ddfstop > static_cast<int>(cck_per_line) || bpl.ddfstrt_effective <= 23)
+            bpl.ddfstrt_effective = 24;
+    }
+}
+
+void update_window_state(int hpos)
+{
+    int x = hpos == 227 ? 399 : hpos * 2 - 56;
+    x *= 1 << res_shift;
+    line_playfield_record &rec = line_in_progress;
+    if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
+        bpl.display_window_left > bpl.window_last_x) {
+        bpl.window_hstate = 1;
+        rec.window_first = std::max(bpl.display_window_left, 0);
+    }
+    if (bpl.window_hstate == 1 && rec.window_last == -1 && x >= bpl.display_window_right &&
+        bpl.display_window_right > bpl.window_last_x) {
+        bpl.window_hstate = 0;
+        rec.window_last = std::max(bpl.display_window_right, 0);
+    }
+    bpl.window_last_x = x;
+}
+
+// DIWSTRT and DIWSTOP: a write after DIWHIGH always counts, as it drops the extension.
+static void write_window_edge(int hpos, uint16_t &reg, uint16_t value)
+{
+    if (value == reg && !bpl.diwhigh_valid)
+        return;
+    decide_to(hpos);
+    reg = value;
+    bpl.diwhigh_valid = 0;
+    compute_display_window();
+}
+
+void write_diwstrt(int hpos, uint16_t value) { write_window_edge(hpos, bpl.diwstrt, value); }
+void write_diwstop(int hpos, uint16_t value) { write_window_edge(hpos, bpl.diwstop, value); }
+
+void write_diwhigh(int hpos, uint16_t value)
+{
+    if (!ecs_agnus() || (bpl.diwhigh_valid && value == bpl.diwhigh))
+        return;
+    decide_to(hpos);
+    bpl.diwhigh = value;
+    bpl.diwhigh_valid = 1;
+    compute_display_window();
+}
+
+// ---- Control registers ------------------------------------------------------------------------
+
+void write_bplcon0(int hpos, uint16_t value)
+{
+    if (!ecs_denise())
+        value &= 0xFF0E;
+    else if (!aga())
+        value &= 0xFF4E;
+    if (value == bplcon0)
+        return;
+    if ((bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
+        ersy_latch_vpos = static_cast<int32_t>(vpos);
+        ersy_latch_hpos = hpos;
+    }
+    bpl.dma_change_line = static_cast<int>(vpos);
+    display_catch_up(hpos);
+    blitter_cycle_step(hpos);
+    bplcon0 = value;
+    line_playfield_record &rec = line_in_progress;
+    if (value & BPLCON0_HAM)
+        rec.line_flags |= LINE_USES_HAM;
+    if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
+        rec.bplcon0 = value;
+        rec.plane_res = static_cast<uint8_t>(plane_resolution(value));
+    }
+    record_color_change(hpos, 0x1100, value);
+    if (aga())
+        record_sprite_entries(hpos);
+    compute_fetch_geometry();
+    compute_display_window();
+    bpl.fetch_end = fetch_end_from(hpos);
+}
+
+void write_bplcon1(int hpos, uint16_t value)
+{
+    if (!aga())
+        value &= 0xFF;
+    if (value == bplcon1)
+        return;
+    display_catch_up(hpos);
+    bplcon1 = value;
+}
+
+// BPLCON2-4: decided up to the write with the old value, then stored and recorded for drawing
+// (BPLCON3's sprite resolution also brings the sprite decisions up to the write first).
+static void write_control(int hpos, uint16_t &reg, uint16_t value, int regno)
+{
+    if (value == reg)
+        return;
+    decide_to(hpos);
+    if (regno == 0x1106)
+        record_sprite_entries(hpos);
+    reg = value;
+    record_color_change(hpos, regno, value);
+}
+
+void write_bplcon2(int hpos, uint16_t value) { write_control(hpos, bplcon2, aga() ? value : value & 0x7F, 0x1104); }
+
+void write_bplcon3(int hpos, uint16_t value)
+{
+    if (aga())
+        write_control(hpos, bplcon3, value, 0x1106);
+}
+
+void write_bplcon4(int hpos, uint16_t value)
+{
+    if (aga())
+        write_control(hpos, bplcon4, value, 0x110C);
+}
+
+void write_fmode(uint16_t value)
+{
+    if (!aga())
+        value = 0;
+    bpl.dma_change_line = static_cast<int>(vpos);
+    fmode = value;
+    int f = value & 3;
+    bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
+    compute_fetch_geometry();
+    compute_display_window();
+}
+
+// ---- Fetch registers --------------------------------------------------------------------------
+
+void write_ddfstrt(int hpos, uint16_t value)
+{
+    value &= ecs_agnus() ? 0xFE : 0xFC;
+    if (value == bpl.ddfstrt && hpos != bpl.ddfstrt_effective - 2)
+        return;
+    bpl.dma_change_line = static_cast<int>(vpos);
+    decide_to(hpos);
+    bpl.ddf_write_hpos = hpos;
+    bpl.ddf_write_vpos = static_cast<int>(vpos);
+    bpl.ddfstrt = value;
+    compute_display_window();
+    if (bpl.ddfstop > 212 && (value & 4)) {
+        ddf_strange_count = (ddf_strange_count + 1) & 4095;
+        if (ddf_strange_count == 0)
+            log_message("WARNING! Very strange DDF values (%x %x).\n", bpl.ddfstrt, bpl.ddfstop);
+    }
+}
+
+void write_ddfstop(int hpos, uint16_t value)
+{
+    value &= ecs_agnus() ? 0xFE : 0xFC;
+    if (value == bpl.ddfstop)
+        return;
+    display_catch_up(hpos);
+    blitter_cycle_step(hpos);
+    bpl.ddfstop = value;
+    compute_display_window();
+    if (bpl.fetch_state != fetch_not_started)
+        bpl.fetch_end = fetch_end_from(hpos);
+    if (value > 212 && (bpl.ddfstrt & 4)) {
+        if (ddf_strange_stop_count == 0)
+            log_message("WARNING! Very strange DDF values (%x).\n", bpl.ddfstop);
+        ddf_strange_stop_count = (ddf_strange_stop_count + 1) & 4095;
+    }
+}
+
+void write_bplpth(int hpos, uint16_t value, int plane)
+{
+    display_catch_up(hpos);
+    bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF) | (static_cast<uint32_t>(value) << 16);
+}
+
+void write_bplptl(int hpos, uint16_t value, int plane)
+{
+    display_catch_up(hpos);
+    uint32_t low = value;
+    // The pointer the fetch just advanced in the previous colour clock moves on past the
+    // written value (planes 2 and up).
+    if (bpl.fetch_state != fetch_not_started && plane >= 1 && bitplane_slot_owner(hpos - 1) == plane + 1)
+        low += 2u << bpl.fetchmode;
+    bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF0000u) | (low & 0xFFFE);
+}
+
+static void write_modulo(int hpos, int16_t &reg, uint16_t value)
+{
+    int16_t v = static_cast<int16_t>(value & 0xFFFE);
+    if (v == reg)
+        return;
+    display_catch_up(hpos);
+    reg = v;
+}
+
+void write_bpl1mod(int hpos, uint16_t value) { write_modulo(hpos, bpl.bpl1mod, value); }
+void write_bpl2mod(int hpos, uint16_t value) { write_modulo(hpos, bpl.bpl2mod, value); }
+
+void write_bpl1dat(int hpos, uint16_t value)
+{
+    decide_to(hpos);
+    bpl.bpl1dat = value;
+    if (line_in_progress.plfleft == -1) {
+        line_in_progress.plfleft = hpos;
+        bpl.delay_offset =
+            (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
+        compute_delays();
+    }
+}
+
+// ---- Fetch decisions --------------------------------------------------------------------------
+
+void start_bitplane_dma(int, int start)
+{
+    bpl.fetch_pos = start;
+    bpl.fetch_state = fetch_running;
+    bpl.toscr_nbits = 0;
+    bpl.fetch_clock = 0;
+    bpl.fetch_origin = start;
+    bpl.out_nbits = 0;
+    bpl.out_word_index = 0;
+    bpl.had_bitplane_dma = 1;
+    int res = plane_resolution(bplcon0);
+    line_in_progress.plane_res = static_cast<uint8_t>(res);
+    bpl.shifter_res = res;
+    if (!frame_recorded()) {
+        bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+        compute_delays();
+        return;
+    }
+    if (line_in_progress.plfleft != -1) {
+        int x = (start - line_in_progress.plfleft) << (res + 1);
+        bpl.out_nbits = x & 31;
+        bpl.out_word_index = x >> 5;
+    }
+    take_plane_count();
+}
+
+void decide_fetch_start(int hpos)
+{
+    if (bpl.decision_pos >= hpos || bpl.fetch_state != fetch_not_started)
+        return;
+    int start = bpl.ddfstrt_effective;
+    if (bitplane_dma_on() && display_window_open && bpl.decision_pos < start && start <= hpos &&
+        !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(vpos) == bpl.ddf_write_vpos)) {
+        start_bitplane_dma(hpos, start);
+        bpl.fetch_end = fetch_end_from(start);
+        bpl.decision_pos = hpos;
+        sprite_dma_to_hpos(start);
+        return;
+    }
+    if (bpl.sprite_decision_pos <= 52)
+        sprite_dma_to_hpos(hpos);
+    bpl.sprite_decision_pos = bpl.decision_pos = hpos;
+}
+
+void display_catch_up(int hpos)
+{
+    vertical_update();
+    decide_fetch_start(hpos);
+    if (bpl.fetch_state == fetch_not_started || bpl.fetch_pos >= hpos)
+        return;
+    if (bpl.fetchmode < 0 || bpl.fetchmode > 2)
+        chipset_error_requester("fetchmode corrupt");
+    else
+        fetch_loop(hpos);
+    bpl.fetch_pos = hpos;
+}
+
+int bitplane_slot_owner(int pos)
+{
+    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < line_in_progress.plfleft ||
+        (bpl.fetch_end_state == 3 && pos >= line_in_progress.playfield_end) || pos >= bpl.fetch_end)
+        return 0;
+    int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
+    // A plane count beyond the active slots fetches nothing: the bus stays free.
+    return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
+}
+
+void bitplane_dma_changed(int hpos)
+{
+    bpl.dma_change_line = static_cast<int>(vpos);
+    if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !display_window_open)
+        return;
+    if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
+        if (bpl.had_bitplane_dma)
+            bpl.fetch_end_state = 1;
+        start_bitplane_dma(hpos, hpos);
+    }
+}
+
+void bitplane_line_fetch_info(int *first, int *last, int *cycles)
+{
+    int res = plane_resolution(bplcon0);
+    *first = bpl.ddfstrt_effective;
+    *last = bpl.fetch_end;
+    *cycles = free_slot_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+}
+
+// ---- Tables, line and frame, reset ------------------------------------------------------------
+
+void build_fetch_patterns()
+{
+    for (int fm = 0; fm < 3; fm++) {
+        for (int res = 0; res < 3; res++) {
+            int plen = pattern_lengths[fm][res], active = active_slot_counts[fm][res];
+            const uint8_t *order = plane_order(active);
+            for (int n = 0; n < FETCH_PLANE_COUNTS; n++) {
+                uint8_t *pattern = fetch_pattern[fm][res][n];
+                std::memset(pattern, SLOT_NOT_FETCHABLE, 32);
+                int free = 0;
+                if (n <= active) {
+                    for (int s = 0; s < plen; s++) {
+                        if (s >= active || order[s] > n) {
+                            pattern[s] = 0;
+                            free++;
+                        } else {
+                            pattern[s] = order[s];
+                        }
+                    }
+                }
+                free_slot_count[fm][res][n] = static_cast<uint8_t>(free);
+                int real = n;
+                if (n > active)
+                    real = 0;
+                else if (n == 7 && fm == 0 && res == 0 && !aga())
+                    real = 4;
+                real_plane_count[fm][res][n] = static_cast<uint8_t>(real);
+            }
+        }
+    }
+    compute_fetch_geometry();
+}
+
+void rebuild_fetch_patterns()
+{
+    build_fetch_patterns();
+    drawing_reinit();
+    init_beam_timing();
+    compute_display_window();
+}
+
+void bitplanes_line_start()
+{
+    // The vertical window follows every line, also where the line end records nothing.
+    vertical_update();
+    bpl.fetch_state = fetch_not_started;
+    bpl.fetch_end_state = 0;
+    bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;
+    bpl.window_last_x = -1;
+    bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
+    bpl.delay_offset = 0;
+    bpl.pf1_delay = bpl.pf2_delay = bpl.pf1_delay_applied = bpl.pf2_delay_applied = 0;
+    std::memset(bpl.fetched_word, 0, sizeof bpl.fetched_word);
+    std::memset(static_cast<void *>(bpl.plane_shift), 0, sizeof bpl.plane_shift);
+    std::memset(bpl.plane_out, 0, sizeof bpl.plane_out);
+}
+
+void bitplanes_frame_start()
+{
+    bpl.window_hstate = 0;
+    bpl.had_bitplane_dma = 0;
+}
+
+void bitplanes_reset()
+{
+    bplcon0 = 0;
+    bplcon3 = 0x0C00;
+    bplcon4 = 0x0011;
+    fmode = 0;
+    bpl.fetchmode = 0;
+    bpl.had_bitplane_dma = 0;
+    display_window_open = 0;
+    compute_fetch_geometry();
+    compute_display_window();
+}
