@@ -1,10 +1,11 @@
 // The chipset spine checked through what it calls: every register offset's write reaches its
-// handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs
-// and the serial port) or nothing, the bus value and the shadow
+// handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs,
+// the serial port and the bitplanes) or nothing, the bus value and the shadow
 // behind it, the name table, odd and byte accesses, the line and frame order of calls, the
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <sys/time.h>
@@ -27,6 +28,7 @@
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
+#include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
 #include "sprites.h"
@@ -36,9 +38,14 @@ namespace {
 
 // The calls reported by the stand-ins, as "name" or "name a" or "name a b".
 std::vector<std::string> calls;
+// Called with each reported call's name before it is recorded, where a test looks at the
+// state of the real components at that moment.
+void (*call_probe)(const std::string &name);
 void record_call(const char *name, int a, int b)
 {
     std::string s = name;
+    if (call_probe != nullptr)
+        call_probe(s);
     if (a != -1)
         s += " " + std::to_string(a);
     if (b != -1)
@@ -47,8 +54,9 @@ void record_call(const char *name, int a, int b)
 }
 
 // The catch-ups that precede handlers; left out where a test looks at the handlers alone.
-const std::set<std::string> catch_ups = {"display_catch_up", "decide_fetch_start", "record_sprite_entries",
-                                         "run_copper_to_hpos", "audio_catch_up"};
+// The display's fetch decision brings the sprite DMA up to its position
+// (sprite_dma_to_hpos).
+const std::set<std::string> catch_ups = {"sprite_dma_to_hpos", "record_sprite_entries", "audio_catch_up"};
 
 std::string joined(bool without_catch_ups = true)
 {
@@ -99,6 +107,8 @@ protected:
     {
         ChipsetMachine::SetUp();
         current_prefs.chipset = pending_prefs.chipset = 7;
+        // The fetch tables as the start-up builds them.
+        build_fetch_patterns();
         chipset_reset();
         intreq = 0;
         for (auto &m : irq_pending)
@@ -109,6 +119,7 @@ protected:
     void TearDown() override
     {
         standin_call_hook = nullptr;
+        call_probe = nullptr;
         ChipsetMachine::TearDown();
     }
     // A copper list in chip RAM.
@@ -174,6 +185,17 @@ protected:
         ASSERT_EQ(cop_state.state, COP_ready);
         ASSERT_EQ(cop_state.pending_jump, 2);
         ASSERT_EQ(copper_active, 1u);
+    }
+    // A lores display of the given planes: the window from line 0x2C to 0x12C (not open on
+    // the early lines unless a test opens it), DDFSTRT 0x38, DDFSTOP 0xD0, written through
+    // the registers at the current position.
+    static void lores_display(int planes)
+    {
+        custom_reg_bank.wput(0xDFF08E, 0x2C81);
+        custom_reg_bank.wput(0xDFF090, 0x2CC1);
+        custom_reg_bank.wput(0xDFF092, 0x0038);
+        custom_reg_bank.wput(0xDFF094, 0x00D0);
+        custom_reg_bank.wput(0xDFF100, static_cast<uint16_t>(planes << 12 | 0x0200));
     }
     static void at_hpos(int h) { event_table[EV_HSYNC].previous = cycle_clock - static_cast<uint32_t>(h) * 512; }
     // Runs event time up to the next line end (the handler runs) and nothing further.
@@ -246,14 +268,10 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "", false);   // the copper's list addresses and restarts (checked in the test)
         else if (off == 0x08C)
             add(off, "", true);
-        else if (off == 0x08E)
-            add(off, "write_diwstrt " + vs, false);
-        else if (off == 0x090)
-            add(off, "write_diwstop " + vs, false);
-        else if (off == 0x092)
-            add(off, "write_ddfstrt " + vs, false);
-        else if (off == 0x094)
-            add(off, "write_ddfstop " + vs, false);
+        else if (off >= 0x08E && off <= 0x092)
+            add(off, "", false);   // the display window and DDFSTRT (checked in the test)
+        else if (off == 0x094)   // DDFSTOP steps the blitter before the fetch end changes
+            add(off, "blitter_cycle_step", false);
         else if (off == 0x096)   // nothing changes with bit 15 clear from 0: the two blitter steps
             add(off, "blitter_cycle_step, blitter_cycle_step", false);
         else if (off == 0x098)
@@ -273,19 +291,15 @@ std::vector<write_row> write_map(uint16_t v)
             else
                 add(off, "", true);
         } else if (off >= 0x0E0 && off <= 0x0FE)
-            add(off, std::string(off % 4 == 0 ? "write_bplpth " : "write_bplptl ") + vs + " " +
-                         std::to_string((off - 0x0E0) / 4),
-                false);
-        else if (off >= 0x100 && off <= 0x10C && off != 0x108 && off != 0x10A)
-            add(off, "write_bplcon" + std::to_string(off == 0x10C ? 4 : (off - 0x100) / 2) + " " + vs, false);
-        else if (off == 0x108)
-            add(off, "write_bpl1mod " + vs, false);
-        else if (off == 0x10A)
-            add(off, "write_bpl2mod " + vs, false);
+            add(off, "", false);   // the plane pointers (checked in the test)
+        else if (off == 0x100)   // BPLCON0 steps the blitter before the fetch changes
+            add(off, "blitter_cycle_step", false);
+        else if (off >= 0x102 && off <= 0x10C)
+            add(off, "", false);   // BPLCON1-4 and the modulos (checked in the test)
         else if (off == 0x10E)
             add(off, "write_clxcon2 " + vs, false);
         else if (off == 0x110)
-            add(off, "write_bpl1dat " + vs, false);
+            add(off, "", false);   // BPL1DAT (checked in the test)
         else if (off >= 0x112 && off <= 0x11E)
             add(off, "", true);
         else if (off >= 0x120 && off <= 0x13E)
@@ -300,14 +314,56 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "", true);
         else if (off >= 0x1DC && off <= 0x1E2)
             add(off, "", false);
-        else if (off == 0x1E4)
-            add(off, "write_diwhigh " + vs, false);
-        else if (off == 0x1FC)
-            add(off, "write_fmode " + vs, false);
+        else if (off == 0x1E4 || off == 0x1FC)
+            add(off, "", false);   // DIWHIGH and FMODE (checked in the test)
         else
             add(off, "", true);
     }
     return rows;
+}
+
+// The bitplane registers a write can reach, as the bitplanes hold them.
+struct bitplane_registers {
+    uint16_t con[5], fmode, diwstrt, diwstop, diwhigh, ddfstrt, ddfstop, bpl1dat;
+    uint32_t diwhigh_valid;
+    uint32_t pt[8];
+    int16_t mod1, mod2;
+    int fetchmode;
+    bool operator==(const bitplane_registers &) const = default;
+};
+
+bitplane_registers bitplane_registers_now()
+{
+    bitplane_registers r{};
+    const uint16_t con[5] = {bplcon0, bplcon1, bplcon2, bplcon3, bplcon4};
+    std::copy(con, con + 5, r.con);
+    r.fmode = fmode;
+    r.diwstrt = bpl.diwstrt;
+    r.diwstop = bpl.diwstop;
+    r.diwhigh = bpl.diwhigh;
+    r.diwhigh_valid = bpl.diwhigh_valid;
+    r.ddfstrt = bpl.ddfstrt;
+    r.ddfstop = bpl.ddfstop;
+    r.bpl1dat = bpl.bpl1dat;
+    std::copy(bpl.bplpt, bpl.bplpt + 8, r.pt);
+    r.mod1 = bpl.bpl1mod;
+    r.mod2 = bpl.bpl2mod;
+    r.fetchmode = bpl.fetchmode;
+    return r;
+}
+
+// The bitplane registers and state away from 0x1234 and from their reset values.
+void stir_bitplanes()
+{
+    bplcon1 = bplcon2 = 0x0001;
+    bpl.diwstrt = bpl.diwstop = bpl.diwhigh = 0x0101;
+    bpl.diwhigh_valid = 0;
+    bpl.ddfstrt = bpl.ddfstop = 0x0040;
+    bpl.bpl1dat = 0x0101;
+    for (int k = 0; k < 8; k++)
+        bpl.bplpt[k] = 0x00ABCD00u + static_cast<uint32_t>(k) * 2;
+    bpl.bpl1mod = bpl.bpl2mod = 2;
+    compute_display_window();
 }
 
 TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
@@ -326,11 +382,67 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             cia[CIA_A].icr = CIA_ICR_TA;
             cia[CIA_A].imask = CIA_ICR_TA;
         }
+        // What the bitplanes show of it: the register of the offset takes v (masked as the
+        // register keeps it), every other one keeps its value.
+        stir_bitplanes();
+        bitplane_registers expect = bitplane_registers_now();
+        const int plane = static_cast<int>(row.offset - 0x0E0) / 4;
+        if (row.offset == 0x08E)
+            expect.diwstrt = v;
+        else if (row.offset == 0x090)
+            expect.diwstop = v;
+        else if (row.offset == 0x092)
+            expect.ddfstrt = v & 0xFE;
+        else if (row.offset == 0x094)
+            expect.ddfstop = v & 0xFE;
+        else if (row.offset >= 0x0E0 && row.offset <= 0x0FE && row.offset % 4 == 0)
+            expect.pt[plane] = (expect.pt[plane] & 0xFFFF) | static_cast<uint32_t>(v) << 16;
+        else if (row.offset >= 0x0E0 && row.offset <= 0x0FE)
+            expect.pt[plane] = (expect.pt[plane] & 0xFFFF0000u) | (v & 0xFFFE);
+        else if (row.offset >= 0x100 && row.offset <= 0x106)
+            expect.con[(row.offset - 0x100) / 2] = v;
+        else if (row.offset == 0x108)
+            expect.mod1 = static_cast<int16_t>(v & 0xFFFE);
+        else if (row.offset == 0x10A)
+            expect.mod2 = static_cast<int16_t>(v & 0xFFFE);
+        else if (row.offset == 0x10C)
+            expect.con[4] = v;
+        else if (row.offset == 0x110)
+            expect.bpl1dat = v;
+        else if (row.offset == 0x1E4) {
+            expect.diwhigh = v;
+            expect.diwhigh_valid = 1;
+        } else if (row.offset == 0x1FC) {
+            expect.fmode = v;
+            expect.fetchmode = 0;   // bits 0-1 of 0x1234: the single-word fetch
+        }
         LogCapture log;
         calls.clear();
         last_bus_value = 0;
+        const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
+        EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
+        // The bitplane writes (FMODE aside) and DMACON catch the display up: its fetch
+        // decision has reached the write.
+        const bool catches_up = (row.offset >= 0x08E && row.offset <= 0x096) ||
+                                (row.offset >= 0x0E0 && row.offset <= 0x110 && row.offset != 0x10E) ||
+                                row.offset == 0x1E4;
+        if (catches_up) {
+            EXPECT_EQ(bpl.decision_pos, hpos) << std::hex << "offset 0x" << row.offset;
+        }
+        switch (row.offset) {
+        case 0x08E: EXPECT_EQ(bpl.display_window_first_line, 0x12); break;
+        case 0x090: EXPECT_EQ(bpl.display_window_last_line, 0x112); break;
+        case 0x092: EXPECT_EQ(bpl.ddfstrt_effective, 0x34); break;
+        case 0x094: EXPECT_EQ(bpl.ddfstop_effective, 0x34); break;
+        case 0x110: EXPECT_EQ(line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
+        case 0x1E4:
+            EXPECT_EQ(bpl.display_window_first_line, 0x401);
+            EXPECT_EQ(bpl.display_window_last_line, 0x201);
+            break;
+        default: break;
+        }
         EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
         EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
         free(const_cast<char *>(row.reaches));
@@ -406,10 +518,12 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
     };
     for (const auto &c : ignored) {
         current_prefs.chipset = c.mask;
+        const bitplane_registers before = bitplane_registers_now();
         calls.clear();
         last_bus_value = 0;
         custom_reg_bank.wput(0xDFF000 + c.offset, 0x4321);
         EXPECT_EQ(joined(false), "") << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
+        EXPECT_TRUE(bitplane_registers_now() == before) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
         EXPECT_EQ(custom_shadow_word(c.offset), 0x4321);
         EXPECT_EQ(last_bus_value, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
     }
@@ -418,14 +532,20 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
     beamcon0 = 0x20;
     custom_reg_bank.wput(0xDFF1DC, 0x0080);
     EXPECT_EQ(beamcon0, 0x20u);
-    // FMODE without AGA is taken as 0; BPLCON1 keeps 8 bits and BPLCON2 7 bits.
+    // FMODE without AGA is taken as 0; BPLCON1 keeps 8 bits and BPLCON2 7 bits. FMODE starts
+    // at 3 (a four-word fetch), so the write of 0 is seen to land.
+    current_prefs.chipset = 7;
+    custom_reg_bank.wput(0xDFF1FC, 0x0003);
+    ASSERT_EQ(bpl.fetchmode, 2);
     current_prefs.chipset = 3;
     calls.clear();
     custom_reg_bank.wput(0xDFF1FC, 0x0003);
     custom_reg_bank.wput(0xDFF102, 0xABCD);
     custom_reg_bank.wput(0xDFF104, 0xFFFF);
-    EXPECT_EQ(joined(), "write_fmode 0, write_bplcon1 43981, write_bplcon2 65535");
+    EXPECT_EQ(joined(), "");
     EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bpl.fetchmode, 0);
+    EXPECT_EQ(bpl.unit_length, 8);
     EXPECT_EQ(bplcon1, 0x00CD);
     EXPECT_EQ(bplcon2, 0x007F);
     current_prefs.chipset = 7;
@@ -480,16 +600,49 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
 
 TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
+    // The display's fetch decision and fetch position when the blitter is stepped.
+    static int decided_at_step, fetched_at_step;
+    decided_at_step = fetched_at_step = -100;
+    call_probe = [](const std::string &name) {
+        if (name == "blitter_cycle_step" && decided_at_step == -100) {
+            decided_at_step = bpl.decision_pos;
+            fetched_at_step = bpl.fetch_pos;
+        }
+    };
+    at_hpos(0x40);
     last_bus_value = 0x8240;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
     EXPECT_EQ(dmacon, 0x0240);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8240);
-    // The bus read catches the display and the blitter up first.
-    const auto n = names();
-    ASSERT_GE(n.size(), 2u);
-    EXPECT_EQ(n[0], "display_catch_up");
-    EXPECT_EQ(n[1], "blitter_cycle_step");
+    // The bus read catches the display and the blitter up first: the display's decision has
+    // reached the read when the blitter is stepped, before anything else.
+    const std::string j = joined();
+    EXPECT_EQ(j.substr(0, j.find(',')), "blitter_cycle_step") << j;
+    EXPECT_EQ(decided_at_step, 0x40);
+
+    // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
+    // clock of every eight) the display catch-up fetches up to the read first, so the bus
+    // value read and written back is the last word fetched: at 0x4F, the third.
+    frame_skip_count = 0;
+    run_to_line_end();
+    for (uint32_t i = 0; i < 8; i++)
+        chip_dma_write(0x4000 + 2 * i, static_cast<uint16_t>(0x8001 + i));
+    lores_display(1);
+    custom_reg_bank.wput(0xDFF0E0, 0x0000);
+    custom_reg_bank.wput(0xDFF0E2, 0x4000);
+    custom_reg_bank.wput(0xDFF096, 0x8300);
+    display_window_open = 1;
+    at_hpos(0x50);
+    last_bus_value = 0x1111;
+    decided_at_step = fetched_at_step = -100;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
+    EXPECT_EQ(fetched_at_step, 0x50);
+    EXPECT_EQ(bpl.bplpt[0], 0x4006u);
+    EXPECT_EQ(dmacon, 0x0343);
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    display_window_open = 0;
+    call_probe = nullptr;
 
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
     bplcon2 = 0;
@@ -1214,16 +1367,32 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
     EXPECT_EQ(dmacon, 0);
-    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes.
+    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
+    // note the line of the change and, with the window open inside the fetch range, start
+    // the fetch at once (ECS Agnus).
+    frame_skip_count = 0;
+    lores_display(1);
+    display_window_open = 1;
+    at_hpos(0x60);
+    bpl.dma_change_line = -5;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8001);
     EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0");
+    EXPECT_EQ(bpl.dma_change_line, -5);
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
-    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, bitplane_dma_changed");
+    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step");
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
+    EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
+    bpl.dma_change_line = -5;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0, bitplane_dma_changed");
+    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0");
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
+    EXPECT_NE(bpl.fetch_state, fetch_not_started);
+    EXPECT_EQ(bpl.fetch_origin, 0x60);
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    display_window_open = 0;
 }
 
 TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
@@ -1290,6 +1459,10 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     adkcon = 0x0100;
     regs.special_flags = 0xFFFF;
     alive_countdown = 5;
+    lores_display(4);   // a window from line 0x2C: line 0 does not open it again
+    fmode = 3;
+    bpl.fetchmode = 2;
+    display_window_open = 1;
     pending_prefs.chipset = 0;
     calls.clear();
     LogCapture log;
@@ -1306,6 +1479,12 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(current_prefs.chipset, 0u);
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(beam_latch_vpos, -1);
+    // The bitplanes: BPLCON0 and FMODE 0 (the single-word fetch), BPLCON3 0x0C00, BPLCON4
+    // 0x0011, the vertical window closed.
+    EXPECT_EQ(bplcon0, 0);
+    EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bpl.fetchmode, 0);
+    EXPECT_EQ(display_window_open, 0u);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
     expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
@@ -1326,6 +1505,11 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     adkcon = 0x0100;
     bplcon0 = 0x4200;
     fmode = 3;
+    // What BPLCON0 and FMODE give the fetch, away from the restored registers' values.
+    bpl.fetchmode = 2;
+    bpl.unit_length = 0;
+    bpl.current_pattern = nullptr;
+    line_in_progress.bplcon0 = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     dmacon = 0x0280;
@@ -1349,8 +1533,13 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(bplcon0, 0x4200);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_pending[5].set, 0u);
-    const std::string j = joined();
-    EXPECT_NE(j.find("write_bplcon0 0, write_bplcon0 16896"), std::string::npos) << j;
+    // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
+    // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
+    EXPECT_EQ(bpl.fetchmode, 0);
+    EXPECT_EQ(bpl.unit_length, 8);
+    EXPECT_EQ(bpl.current_pattern, fetch_pattern[0][0][4]);
+    EXPECT_EQ(line_in_progress.bplcon0, 0x4200);
+    EXPECT_EQ(line_in_progress.plane_res, 0);
     // The copper was stopped by the reset and restarted from the first list; the restored
     // DMACON has copper DMA on, so it runs.
     EXPECT_EQ(cop_state.state, COP_ready);
@@ -1376,6 +1565,13 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
 
 TEST_F(Review, FrameEndPreferences)
 {
+    // The fetch tables and the beam are rebuilt (the drawing set up again too), or not: an
+    // entry of the tables is spoiled to see it.
+    auto spoil_tables = [] {
+        fetch_pattern[0][0][4][7] = 99;
+        real_plane_count[0][0][7] = 99;
+    };
+    spoil_tables();
     // Only collision_level changed: copied, nothing rebuilt.
     pending_prefs = current_prefs;
     pending_prefs.collision_level = 3;
@@ -1386,7 +1582,8 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(current_prefs.collision_level, 3);
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
-    EXPECT_EQ(index_of(names(), "rebuild_fetch_patterns"), -1);
+    EXPECT_EQ(fetch_pattern[0][0][4][7], 99);
+    EXPECT_EQ(index_of(names(), "drawing_reinit"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
     beamcon0 = 0x20;
@@ -1394,16 +1591,25 @@ TEST_F(Review, FrameEndPreferences)
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.ntsc, 1);
     EXPECT_EQ(beamcon0, 0u);
-    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
+    EXPECT_EQ(real_plane_count[0][0][7], 7);
+    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
-    // The chipset mask alone: BEAMCON0 stays.
+    EXPECT_EQ(cck_per_line, 227u);
+    // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
+    // lores planes fetch four without AGA).
     pending_prefs.chipset = 1;
     beamcon0 = 0x80;
+    spoil_tables();
     calls.clear();
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.chipset, 1u);
     EXPECT_EQ(beamcon0, 0x80u);
-    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
+    EXPECT_EQ(real_plane_count[0][0][7], 4);
+    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    current_prefs.chipset = pending_prefs.chipset = 7;
+    build_fetch_patterns();
 }
 
 TEST_F(Review, TimeOfDayTrap)
@@ -1433,10 +1639,17 @@ TEST_F(Review, TimeOfDayTrap)
 
 TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
 {
-    // Each copper cycle reports the display's fetch decision, so the copper's runs show in
-    // the calls. The long accesses are to COPJMP1/COPJMP2: the first half restarts the copper
-    // at the current position (a read writes the bus value back), so the second half's
-    // catch-up runs that cycle again.
+    // Each copper cycle first makes the display's fetch decision, which brings the sprite DMA
+    // up to it (reported once per position). The probe notes the copper's pending jump at
+    // that moment: the copper decides before it takes the jump, so the first run after
+    // start_copper sees 2. The long accesses are to COPJMP1/COPJMP2: the first half restarts
+    // the copper at the current position (a read writes the bus value back), so the second
+    // half's catch-up runs that cycle again and takes the first list.
+    static std::vector<std::string> marks;
+    call_probe = [](const std::string &name) {
+        if (name == "sprite_dma_to_hpos")
+            marks.push_back("decision, jump " + std::to_string(cop_state.pending_jump));
+    };
     const struct {
         const char *what;
         uint32_t address;
@@ -1452,6 +1665,8 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         start_copper();   // restarted at colour clock 0x30, not yet run
         event_table[EV_COPPER].active = 1;
         regs.special_flags &= ~SPCFLAG_COPPER;
+        bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
+        marks.clear();
         calls.clear();
         const std::string w = c.what;
         if (w == "wget")
@@ -1473,10 +1688,12 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
         const auto n = names();
         ASSERT_FALSE(n.empty()) << w;
-        EXPECT_EQ(n[0], "decide_fetch_start") << w;
-        int runs = 0;
-        for (const auto &name : n)
-            runs += name == "decide_fetch_start";
+        // The first thing the access reaches is the copper's cycle, before its jump.
+        ASSERT_FALSE(marks.empty()) << w;
+        EXPECT_EQ(n[0], "sprite_dma_to_hpos") << w;
+        EXPECT_EQ(marks[0], "decision, jump 2") << w;
+        // A second run, after the first half's restart, took the first list.
+        const int runs = 1 + (cop_state.ip == 0x2002u);
         EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
         // The copper took its jump and fetched the first word of a list in that cycle.
         EXPECT_EQ(cop_state.fetched_first, 0xFFFF) << w;
@@ -1490,6 +1707,7 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         }
     }
     copper_reset();
+    call_probe = nullptr;
     // A long write is the high half to the address, then the low half to the next register.
     calls.clear();
     custom_reg_bank.lput(0xDFF180, 0x01230456);
@@ -1564,15 +1782,18 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
 
 TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
 {
+    // Four lores planes fetched from DDFSTRT 0x38; DDFSTOP 0xD0 ends the fetch at 0xD8.
     current_prefs.blitter_cycle_exact = 0;
+    frame_skip_count = 0;
+    run_to_line_end();
+    lores_display(4);
     blitter_state = 2;
     dmacon = DMAF_DMAEN | DMAF_BPLEN;
-    vertical_window_open = 1;
-    fmode = 0;
+    display_window_open = 1;
     calls.clear();
     run_to_line_end();
-    EXPECT_NE(joined().find("blit_slowdown 0 -16"), std::string::npos) << joined();
-    vertical_window_open = 0;
+    EXPECT_NE(joined().find("blit_slowdown 56 200"), std::string::npos) << joined();
+    display_window_open = 0;
     calls.clear();
     run_to_line_end();
     EXPECT_EQ(joined().find("blit_slowdown"), std::string::npos) << joined();
@@ -1687,12 +1908,15 @@ TEST_F(Review, VsyncChangesRebuildToo)
 {
     pending_prefs = current_prefs;
     pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
+    fetch_pattern[0][0][4][7] = 99;
     calls.clear();
     beamcon0 = 0x20;
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
     EXPECT_EQ(beamcon0, 0x20u);
-    EXPECT_NE(index_of(names(), "rebuild_fetch_patterns"), -1);
+    // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
+    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
+    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
 }
 
 TEST_F(Review, RegisterDumpLines)
@@ -1761,12 +1985,31 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
 {
     state_mode = STATE_MODE_RESTORING;
     bplcon0 = 0x1200;
+    fmode = 1;
+    // What BPLCON0 and FMODE give the fetch, away from what the restored registers give.
+    bpl.fetchmode = 0;
+    bpl.current_pattern = nullptr;
+    // The fetch as the colours are recorded again: rebuilt from BPLCON0 and FMODE by then.
+    static int fetchmode_then;
+    static const uint8_t *pattern_then;
+    fetchmode_then = -1;
+    pattern_then = nullptr;
+    call_probe = [](const std::string &name) {
+        if (name == "line_records_rerecord_colors") {
+            fetchmode_then = bpl.fetchmode;
+            pattern_then = bpl.current_pattern;
+        }
+    };
     LogCapture log;
     calls.clear();
     chipset_reset();
     state_mode = 0;
-    expect_in_order({"write_bplcon0", "write_bplcon0", "write_fmode",
-                     "line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
+    call_probe = nullptr;
+    expect_in_order({"line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
+    EXPECT_EQ(fetchmode_then, 1);
+    EXPECT_EQ(pattern_then, fetch_pattern[1][0][1]);
+    EXPECT_EQ(bplcon0, 0x1200);
+    EXPECT_EQ(fmode, 1);
     // The copper restarted from the first list (copper DMA is off: it sleeps).
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
