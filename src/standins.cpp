@@ -15,7 +15,6 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "bitplanes.h"
-#include "blitter.h"
 #include "chipbus.h"
 #include "cia.h"
 #include "drawing.h"
@@ -64,7 +63,10 @@ void bitplanes_reset()
     fmode = 0;
     vertical_window_open = 0;
 }
-void bitplane_line_fetch_info(int *first, int *last, int *cycles) { *first = *last = *cycles = 0; }
+void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit)
+{
+    *first = *last = *unit_length = *free_per_unit = 0;
+}
 int bitplane_slot_owner(int) { return 0; }
 
 // Sprites and collisions (replaced by sprites.cpp).
@@ -90,16 +92,6 @@ void write_color_register(int, int, uint16_t) {}
 uint16_t read_color_register(int) { return 0; }
 void line_records_reset() {}
 
-// Blitter (replaced by blitter.cpp): always idle.
-int32_t blitter_state;
-uint32_t blitter_zero_flag;
-void blitter_event_handler() {}
-void blitter_cycle_step(int) {}
-int blitter_nasty_wait() { return 0; }
-void blitter_register_write(int, uint32_t, uint16_t) {}
-void blit_slowdown(int, int, int) {}
-void build_blit_tables() {}
-void blitter_reset() { blitter_state = 0; }
 
 // Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];

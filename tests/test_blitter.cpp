@@ -1,0 +1,391 @@
+// The blitter through its registers: how BLTSIZE and the ECS size registers start blits, how
+// long a blit lasts, BBUSY, BZERO and the BLIT interrupt, register writes during a blit, the
+// CPU's idle cycles under BLTPRI, the bitplane slowdown, area fills and masks, and line mode.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "blitter.h"
+#include "chipset_fixture.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "events.h"
+#include "newcpu.h"
+#include "options.h"
+#include "support.h"
+
+namespace {
+
+constexpr uint32_t SRC = 0x10000, DST = 0x20000, LINEBUF = 0x30000;
+constexpr uint64_t CCK = 512;
+
+struct reg {
+    uint32_t offset;
+    uint16_t value;
+};
+
+class Blitter : public ChipsetMachine {
+protected:
+    void SetUp() override
+    {
+        ChipsetMachine::SetUp();
+        current_prefs.chipset = pending_prefs.chipset = CHIPSET_ECS_AGNUS;
+        chipset_reset();
+        build_blit_tables();
+        std::memset(chip_ram, 0, 0x80000);
+        intreq_write(0x7FFF);
+        write(0x096, 0x8240);   // DMAEN and BLTEN
+    }
+    static void write(uint32_t offset, uint16_t v) { put_word(0xDFF000 + offset, v); }
+    static void write_all(const std::vector<reg> &list)
+    {
+        for (const auto &r : list)
+            write(r.offset, r.value);
+    }
+    static void pointer(uint32_t offset, uint32_t addr)
+    {
+        write(offset, static_cast<uint16_t>(addr >> 16));
+        write(offset + 2, static_cast<uint16_t>(addr));
+    }
+    static uint16_t dmaconr() { return static_cast<uint16_t>(get_word(0xDFF002)); }
+    static uint16_t word(uint32_t addr) { return chip_dma_read(addr); }
+    // Runs the clock colour clock by colour clock until the blitter is idle; answers the
+    // colour clocks that passed (or -1 when it never became idle within the bound).
+    static int finish(int bound = 100000)
+    {
+        for (int n = 0; n <= bound; n++) {
+            if (blitter_state == 0)
+                return n;
+            advance_event_clock(512);
+        }
+        return -1;
+    }
+    // An A-to-D copy of width x height words from SRC to DST with the masks given.
+    static void copy_blit(int width, int height, uint16_t afwm = 0xFFFF, uint16_t alwm = 0xFFFF)
+    {
+        write_all({{0x040, 0x09F0}, {0x042, 0}, {0x044, afwm}, {0x046, alwm}, {0x064, 0}, {0x066, 0}});
+        pointer(0x050, SRC);
+        pointer(0x054, DST);
+        write(0x058, static_cast<uint16_t>((height << 6) | (width & 0x3F)));
+    }
+};
+
+TEST_F(Blitter, FillModesOfOneWord)
+{
+    const struct {
+        uint16_t bltcon1;
+        uint16_t source;
+        uint16_t expect;
+    } cases[] = {
+        {0x0012, 0x0810, 0x07F0},   // exclusive
+        {0x000A, 0x0810, 0x0FF0},   // inclusive
+        {0x001A, 0x0810, 0x07F0},   // both bits: exclusive wins
+        {0x0016, 0x0810, 0xF80F},   // exclusive, carry in
+        {0x000E, 0x0810, 0xF81F},   // inclusive, carry in
+        {0x0012, 0x0000, 0x0000},
+        {0x0012, 0x8001, 0x7FFF},
+    };
+    for (const auto &c : cases) {
+        chip_dma_write(SRC, c.source);
+        write_all({{0x040, 0x09F0}, {0x042, c.bltcon1}, {0x044, 0xFFFF}, {0x046, 0xFFFF}});
+        pointer(0x050, SRC);
+        pointer(0x054, DST);
+        write(0x058, (1 << 6) | 1);
+        ASSERT_GE(finish(), 0);
+        EXPECT_EQ(word(DST), c.expect) << std::hex << c.bltcon1 << " " << c.source;
+    }
+}
+
+TEST_F(Blitter, FirstAndLastWordMasks)
+{
+    const struct {
+        int width;
+        std::vector<uint16_t> expect;
+    } cases[] = {
+        {1, {0x0F0F}},                   // the only word takes AFWM & ALWM
+        {2, {0xFF0F, 0x0FFF}},
+        {3, {0xFF0F, 0xFFFF, 0x0FFF}},
+    };
+    for (const auto &c : cases) {
+        for (int i = 0; i < 4; i++)
+            chip_dma_write(SRC + 2 * i, 0xFFFF);
+        copy_blit(c.width, 1, 0xFF0F, 0x0FFF);
+        ASSERT_GE(finish(), 0);
+        for (size_t i = 0; i < c.expect.size(); i++)
+            EXPECT_EQ(word(DST + 2 * static_cast<uint32_t>(i)), c.expect[i]) << c.width << " word " << i;
+        for (int i = 0; i < BLIT_MAX_WIDTH; i++)
+            ASSERT_EQ(blit_mask_table[i], 0xFFFFu) << "mask entry " << i << " restored";
+    }
+}
+
+TEST_F(Blitter, SizeRegisters)
+{
+    const struct {
+        std::vector<reg> writes;
+        bool starts;
+        int vsize, hsize;
+    } cases[] = {
+        {{{0x058, 0}}, true, 1024, 64},
+        {{{0x058, (3 << 6) | 5}}, true, 3, 5},
+        {{{0x05C, 7}}, false, 7, -1},               // BLTSIZV alone starts nothing
+        {{{0x05C, 7}, {0x05E, 0}}, true, 7, 2048},
+        {{{0x05C, 0}, {0x05E, 3}}, true, 0x8000, 3},
+        {{{0x05C, 0x8005}, {0x05E, 0x0800}}, true, 5, 2048},
+    };
+    for (const auto &c : cases) {
+        blit_info.hblitsize = -1;
+        write_all({{0x040, 0x0100}, {0x042, 0}});
+        write_all(c.writes);
+        EXPECT_EQ(blitter_state != 0, c.starts);
+        EXPECT_EQ(blit_info.vblitsize, c.vsize);
+        EXPECT_EQ(blit_info.hblitsize, c.hsize);
+        blitter_reset();
+    }
+}
+
+TEST_F(Blitter, EcsSizeRegistersNeedEcsAgnus)
+{
+    current_prefs.chipset = 0;
+    write_all({{0x05C, 7}, {0x05E, 3}});
+    EXPECT_EQ(blitter_state, 0);
+}
+
+TEST_F(Blitter, Durations)
+{
+    const struct {
+        const char *what;
+        uint16_t bltcon0, bltcon1, size;
+        int immediate;
+        int expect;
+    } cases[] = {
+        {"A-D 10x4", 0x09F0, 0, (4 << 6) | 10, 0, 80},
+        {"A-D 10x4 immediate", 0x09F0, 0, (4 << 6) | 10, 1, 2},
+        {"ABCD 10x4", 0x0FCA, 0, (4 << 6) | 10, 0, 160},
+        {"D 3x2", 0x0100, 0, (2 << 6) | 3, 0, 12},
+        {"A-D fill 10x4", 0x09F0, 0x0012, (4 << 6) | 10, 0, 120},
+        {"line of 20", 0x0BCA, 0x0001, (20 << 6) | 2, 0, 80},
+        {"line of 20 immediate", 0x0BCA, 0x0001, (20 << 6) | 2, 1, 4},
+    };
+    for (const auto &c : cases) {
+        current_prefs.immediate_blits = c.immediate;
+        write_all({{0x040, c.bltcon0}, {0x042, c.bltcon1}, {0x060, 40}});
+        pointer(0x048, LINEBUF);
+        pointer(0x054, LINEBUF);
+        write(0x058, c.size);
+        EXPECT_EQ(blitter_time_to_finish(), static_cast<uint64_t>(c.expect) * CCK) << c.what;
+        EXPECT_EQ(finish(), c.expect) << c.what;
+    }
+}
+
+TEST_F(Blitter, TheLargestBlitKeepsItsWholeDuration)
+{
+    // 0x8000 rows of 2048 words of A, B, C and D: 4 cycles a word, far beyond the clock's range.
+    write_all({{0x040, 0x0F00}, {0x042, 0}, {0x05C, 0}, {0x05E, 0}});
+    const uint64_t total = 0x8000ull * 2048 * 4 * CCK;
+    EXPECT_EQ(blitter_time_to_finish(), total);
+    uint64_t passed = 0;
+    while (blitter_state != 0 && passed <= total) {
+        uint64_t step = event_table[EV_BLITTER].due - cycle_clock;
+        // Jump straight to the blit's next due time (the line events are left out).
+        cycle_clock = event_table[EV_BLITTER].due;
+        passed += step;
+        blitter_event_handler();
+        if (blitter_state != 0) {
+            EXPECT_EQ(blitter_time_to_finish(), total - passed);
+        }
+    }
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(passed, total);
+}
+
+TEST_F(Blitter, BusyZeroAndInterrupt)
+{
+    const struct {
+        uint16_t source;
+        bool zero;
+    } cases[] = {{0x0000, true}, {0x1234, false}};
+    for (const auto &c : cases) {
+        intreq_write(0x7FFF);
+        chip_dma_write(SRC, c.source);
+        copy_blit(1, 1);
+        EXPECT_TRUE(dmaconr() & DMAF_BBUSY);
+        EXPECT_FALSE(intreq & INTF_BLIT);
+        ASSERT_GE(finish(), 0);
+        EXPECT_FALSE(dmaconr() & DMAF_BBUSY);
+        EXPECT_EQ((dmaconr() & DMAF_BZERO) != 0, c.zero) << std::hex << c.source;
+        EXPECT_TRUE(intreq & INTF_BLIT);
+        EXPECT_EQ(word(DST), c.source);
+    }
+}
+
+TEST_F(Blitter, PointersHoldTheirFinalValues)
+{
+    const struct {
+        uint16_t bltcon1;
+        int16_t amod, dmod;
+        uint32_t a_end, d_end;
+    } cases[] = {
+        {0, 4, -2, SRC + (2 * 3 + 4) * 2, DST + (2 * 3 - 2) * 2},
+        {2, 4, -2, SRC - (2 * 3 + 4) * 2, DST - (2 * 3 - 2) * 2},
+    };
+    for (const auto &c : cases) {
+        write_all({{0x040, 0x09F0}, {0x042, c.bltcon1}, {0x064, static_cast<uint16_t>(c.amod)},
+                   {0x066, static_cast<uint16_t>(c.dmod)}});
+        pointer(0x050, SRC);
+        pointer(0x054, DST);
+        pointer(0x04C, 0x5554);   // B unused: unchanged
+        write(0x058, (2 << 6) | 3);
+        ASSERT_GE(finish(), 0);
+        EXPECT_EQ(bltapt, c.a_end);
+        EXPECT_EQ(bltdpt, c.d_end);
+        EXPECT_EQ(bltbpt, 0x5554u);
+    }
+}
+
+TEST_F(Blitter, WritesDuringABlit)
+{
+    // A BLTCON0 write completes the blit first: the interrupt is there before the value lands.
+    chip_dma_write(SRC, 0x00FF);
+    copy_blit(1, 1);
+    write(0x040, 0x0900);
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_TRUE(intreq & INTF_BLIT);
+    EXPECT_EQ(word(DST), 0x00FF) << "done with the old minterm";
+
+    // A modulo write within the first row leaves the blit alone, and the blit uses it.
+    for (int i = 0; i < 8; i++)
+        chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(i + 1));
+    std::memset(chip_ram + DST, 0, 16);
+    copy_blit(1, 2);
+    write(0x064, 2);
+    EXPECT_NE(blitter_state, 0);
+    ASSERT_GE(finish(), 0);
+    EXPECT_EQ(word(DST), 1);
+    EXPECT_EQ(word(DST + 2), 3) << "the second row's A skipped a word";
+
+    // Without blitter DMA the event re-arms every 10 colour clocks and BBUSY stays.
+    write(0x096, 0x0040);
+    copy_blit(1, 1);
+    EXPECT_EQ(blitter_state, 1);
+    advance_event_clock(2 * 512);
+    EXPECT_EQ(blitter_time_to_finish(), 10 * CCK);
+    advance_event_clock(25 * 512);
+    EXPECT_TRUE(dmaconr() & DMAF_BBUSY);
+    write(0x096, 0x8040);
+    EXPECT_NE(blitter_state, 1);
+    EXPECT_GE(finish(), 0);
+}
+
+TEST_F(Blitter, NoWaitWarningOutsideRomSpace)
+{
+    const struct {
+        uint32_t pc;
+        bool warned;
+    } cases[] = {{0x00F00000 >> 4, true}, {0x000C0000, true}, {0x00F80100, false}, {0x00E00000, false},
+                 {0x10000000, true}};
+    for (const auto &c : cases) {
+        LogCapture log;
+        blit_wait_warned = 0;
+        regs.pc = c.pc;
+        regs.pc_host = regs.pc_host_base = nullptr;
+        copy_blit(4, 4);
+        copy_blit(4, 4);   // written while the first runs
+        set_pc(&regs, 0x1000);
+        finish();
+        EXPECT_EQ(log.text().find("Program does not wait for blitter") != std::string::npos, c.warned)
+            << std::hex << c.pc;
+        // The warning comes once per run only.
+        LogCapture again;
+        copy_blit(4, 4);
+        copy_blit(4, 4);
+        finish();
+        EXPECT_EQ(again.text().find("Program does not wait"), std::string::npos);
+    }
+}
+
+TEST_F(Blitter, IdleCyclesForTheCpuUnderBltpri)
+{
+    const struct {
+        uint16_t bltcon0;
+        int after;   // colour clocks since the start
+        int idle;
+    } cases[] = {
+        {0x0100, 10, 5},   // D: idle, D
+        {0x0900, 10, 1},   // A D: only the start-up's idle cycle
+        {0x0F00, 12, 1},   // A B C D
+        {0x0200, 9, 6},    // C: idle, C, idle
+    };
+    write(0x096, 0x8400);
+    for (const auto &c : cases) {
+        write_all({{0x040, c.bltcon0}, {0x042, 0}});
+        write(0x058, (10 << 6) | 10);
+        EXPECT_TRUE(regs.special_flags & SPCFLAG_BLTNASTY);
+        cycle_clock += static_cast<uint32_t>(c.after) * 512;
+        EXPECT_EQ(blitter_nasty_wait(), c.idle) << std::hex << c.bltcon0;
+        EXPECT_EQ(blitter_nasty_wait(), 0) << "counted once";
+        blitter_reset();
+        EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+    }
+    write(0x096, 0x0400);
+    write(0x058, (1 << 6) | 1);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+}
+
+TEST_F(Blitter, BitplaneSlowdown)
+{
+    const struct {
+        int start, end, unit, free_per_unit;
+        int late;
+    } cases[] = {
+        {0x38, 0x38 + 32, 8, 0, 32},   // 4 units of 8, the A-D pattern busy throughout
+        {0x38, 0x38 + 32, 8, 4, 16},
+        {0x38, 0x38 + 24, 8, 0, 24},   // 3 units
+        {0x38, 0x38 + 32, 8, 8, 0},
+        {0x38, 0x30, 8, 0, 0},         // the fetch ends before it starts: no units
+        {0x38, 0x38 + 24, 0, 0, 0},
+        {-1, 0x38, 8, 0, 0},
+    };
+    for (const auto &c : cases) {
+        copy_blit(10, 4);
+        blit_slowdown(c.start, c.end, c.unit, c.free_per_unit);
+        EXPECT_EQ(finish(), 80 + c.late) << c.start << " " << c.end << " " << c.unit;
+    }
+}
+
+TEST_F(Blitter, LineBlitWithOddWidthEndsAtOnce)
+{
+    LogCapture log;
+    write_all({{0x040, 0x0BCA}, {0x042, 0x0001}});
+    write(0x058, (20 << 6) | 3);
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_FALSE(event_table[EV_BLITTER].active);
+    EXPECT_TRUE(intreq & INTF_BLIT);
+    EXPECT_NE(log.text().find("weird hblitsize in linemode: 3 vsize=20"), std::string::npos);
+}
+
+TEST_F(Blitter, OutOfRangeSizesAreClamped)
+{
+    const struct {
+        int h, v;
+        int h_used, v_used;
+    } cases[] = {{5000, 3, 2048, 3}, {2, -4, 2, 0}, {-7, 2, 0, 2}, {1, 0x40000, 1, 0x8000}};
+    for (const auto &c : cases) {
+        bltcon0 = 0x0100;
+        bltcon1 = 0;
+        blitter_state = 3;
+        blit_setup(3);
+        blit_info.hblitsize = c.h;
+        blit_info.vblitsize = c.v;
+        bltdpt = 0;
+        blit_whole();
+        EXPECT_EQ(blit_info.hblitsize, c.h_used);
+        EXPECT_EQ(blit_info.vblitsize, c.v_used);
+        EXPECT_EQ(blitter_state, 0);
+        for (int i = 0; i < BLIT_MAX_WIDTH; i++)
+            ASSERT_EQ(blit_mask_table[i], 0xFFFFu);
+    }
+}
+
+} // namespace
