@@ -3,6 +3,7 @@
 // CPU's idle cycles under BLTPRI, the bitplane slowdown, area fills and masks, and line mode.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -385,6 +386,210 @@ TEST_F(Blitter, OutOfRangeSizesAreClamped)
         EXPECT_EQ(blitter_state, 0);
         for (int i = 0; i < BLIT_MAX_WIDTH; i++)
             ASSERT_EQ(blit_mask_table[i], 0xFFFFu);
+    }
+}
+
+// ---- Line mode ---------------------------------------------------------------------------
+
+constexpr int ROW_BYTES = 40, ROWS = 100;
+
+struct line_request {
+    int x1, y1, x2, y2;
+    uint16_t minterm = 0xCA;
+    uint16_t channels = 0x0B00;   // A, C and D
+    uint16_t extra_con1 = 0;      // SING
+    uint16_t texture = 0xFFFF;
+    int b_shift = 0;
+};
+
+// The pixels of a line, plotted one at a time with the same error rule the blitter uses:
+// with the error term at 0 or above a pixel takes a minor step too. single keeps only the
+// first pixel of each row; texture_bit tells which pixels the texture draws.
+std::vector<uint8_t> reference_line(const line_request &l, bool single)
+{
+    std::vector<uint8_t> bitmap(ROW_BYTES * ROWS);
+    int dx = std::abs(l.x2 - l.x1), dy = std::abs(l.y2 - l.y1);
+    int sx = l.x2 < l.x1 ? -1 : 1, sy = l.y2 < l.y1 ? -1 : 1;
+    bool xmajor = dx >= dy;
+    int lmaj = xmajor ? dx : dy, smin = xmajor ? dy : dx;
+    int err = 4 * smin - 2 * lmaj;
+    int x = l.x1, y = l.y1;
+    bool row_has_dot = false;
+    uint16_t texture = static_cast<uint16_t>((l.texture >> l.b_shift) | (l.texture << ((16 - l.b_shift) & 15)));
+    for (int i = 0; i <= lmaj; i++) {
+        bool draw = texture & 1;
+        if (!(single && row_has_dot) && draw)
+            bitmap[y * ROW_BYTES + x / 8] ^= static_cast<uint8_t>(0x80 >> (x & 7));
+        row_has_dot = true;
+        texture = static_cast<uint16_t>((texture << 1) | (texture >> 15));
+        if (err >= 0) {
+            if (xmajor)
+                y += sy;
+            else
+                x += sx;
+            err += 4 * (smin - lmaj);
+            if (xmajor)
+                row_has_dot = false;
+        } else {
+            err += 4 * smin;
+        }
+        if (xmajor) {
+            x += sx;
+        } else {
+            y += sy;
+            row_has_dot = false;
+        }
+    }
+    return bitmap;
+}
+
+class BlitterLine : public Blitter {
+protected:
+    // Starts the line blit of l into the bitmap at LINEBUF and runs it to its end.
+    static void draw(const line_request &l)
+    {
+        int dx = std::abs(l.x2 - l.x1), dy = std::abs(l.y2 - l.y1);
+        bool xmajor = dx >= dy;
+        int lmaj = xmajor ? dx : dy, smin = xmajor ? dy : dx;
+        uint16_t octant;
+        if (xmajor)
+            octant = static_cast<uint16_t>(0x10 | (l.y2 < l.y1 ? 0x08 : 0) | (l.x2 < l.x1 ? 0x04 : 0));
+        else
+            octant = static_cast<uint16_t>((l.x2 < l.x1 ? 0x08 : 0) | (l.y2 < l.y1 ? 0x04 : 0));
+        int err = 4 * smin - 2 * lmaj;
+        uint32_t start = LINEBUF + static_cast<uint32_t>(l.y1 * ROW_BYTES + (l.x1 / 16) * 2);
+        write_all({{0x040, static_cast<uint16_t>(((l.x1 & 15) << 12) | l.channels | l.minterm)},
+                   {0x042, static_cast<uint16_t>((l.b_shift << 12) | octant | l.extra_con1 | (err < 0 ? 0x40 : 0) | 1)},
+                   {0x044, 0xFFFF}, {0x046, 0xFFFF}, {0x060, ROW_BYTES}, {0x066, ROW_BYTES},
+                   {0x062, static_cast<uint16_t>(4 * smin)}, {0x064, static_cast<uint16_t>(4 * (smin - lmaj))},
+                   {0x074, 0x8000}, {0x072, l.texture}});
+        pointer(0x050, static_cast<uint32_t>(err));
+        pointer(0x048, start);
+        pointer(0x054, start);
+        write(0x058, static_cast<uint16_t>(((lmaj + 1) << 6) | 2));
+        ASSERT_GE(finish(), 0);
+    }
+    static std::vector<uint8_t> bitmap() { return std::vector<uint8_t>(chip_ram + LINEBUF, chip_ram + LINEBUF + ROW_BYTES * ROWS); }
+    static void clear() { std::memset(chip_ram + LINEBUF, 0, ROW_BYTES * ROWS); }
+};
+
+std::string picture(const std::vector<uint8_t> &b)
+{
+    std::string s;
+    for (int y = 0; y < ROWS; y++) {
+        bool any = false;
+        for (int x = 0; x < ROW_BYTES; x++)
+            any |= b[y * ROW_BYTES + x] != 0;
+        if (!any)
+            continue;
+        s += std::to_string(y) + ": ";
+        for (int x = 0; x < ROW_BYTES * 8; x++)
+            s += (b[y * ROW_BYTES + x / 8] & (0x80 >> (x & 7))) ? '#' : '.';
+        s += "\n";
+    }
+    return s;
+}
+
+TEST_F(BlitterLine, EightOctants)
+{
+    const struct {
+        int dx, dy;
+    } ends[] = {{30, 10}, {10, 30}, {-10, 30}, {-30, 10}, {-30, -10}, {-10, -30}, {10, -30}, {30, -10},
+                {25, 25}, {-25, 25}, {17, 0}, {0, -17}, {1, 0}, {-33, -1}};
+    for (const auto &e : ends) {
+        clear();
+        line_request l{150, 50, 150 + e.dx, 50 + e.dy};
+        draw(l);
+        EXPECT_EQ(picture(bitmap()), picture(reference_line(l, false))) << e.dx << "," << e.dy;
+        EXPECT_FALSE(dmaconr() & DMAF_BZERO);
+        EXPECT_TRUE(intreq & INTF_BLIT);
+    }
+}
+
+TEST_F(BlitterLine, SingleDotPerRowForFills)
+{
+    const struct {
+        int dx, dy;
+    } ends[] = {{30, 10}, {-30, -10}, {10, 30}, {-40, 3}};
+    for (const auto &e : ends) {
+        clear();
+        line_request l{150, 50, 150 + e.dx, 50 + e.dy};
+        l.minterm = 0x4A;   // A XOR C with a solid texture
+        l.extra_con1 = 0x02;
+        draw(l);
+        EXPECT_EQ(picture(bitmap()), picture(reference_line(l, true))) << e.dx << "," << e.dy;
+    }
+}
+
+TEST_F(BlitterLine, Textures)
+{
+    const struct {
+        uint16_t texture;
+        int b_shift;
+    } cases[] = {{0xAAAA, 0}, {0xAAAA, 1}, {0xF0F0, 3}, {0xFFFF, 7}, {0x0001, 0}};
+    for (const auto &c : cases) {
+        clear();
+        line_request l{20, 10, 60, 22};
+        l.texture = c.texture;
+        l.b_shift = c.b_shift;
+        draw(l);
+        EXPECT_EQ(picture(bitmap()), picture(reference_line(l, false))) << std::hex << c.texture << " " << c.b_shift;
+    }
+    // 0xAAAA unshifted: pixel 0 off, pixel 1 on, and so on along the line.
+    clear();
+    line_request l{0, 0, 7, 0};
+    l.texture = 0xAAAA;
+    draw(l);
+    EXPECT_EQ(chip_ram[LINEBUF], 0x55);
+}
+
+TEST_F(BlitterLine, WithoutTheCEnableNothingIsReadOrWritten)
+{
+    line_request with_c{40, 40, 70, 52};
+    clear();
+    draw(with_c);
+    const uint32_t c_after = bltcpt, a_after = bltapt;
+    const int bit_after = line_bit;
+
+    std::memset(chip_ram + LINEBUF, 0x5A, ROW_BYTES * ROWS);
+    const auto before = bitmap();
+    write(0x070, 0x0000);   // BLTCDAT: the minterm sees this C for every pixel
+    line_request no_c = with_c;
+    no_c.channels = 0x0900;   // A and D only
+    draw(no_c);
+    EXPECT_EQ(bitmap(), before);
+    EXPECT_EQ(blit_info.cdat, 0) << "C was never read";
+    EXPECT_EQ(bltcpt, c_after);
+    EXPECT_EQ(bltapt, a_after);
+    EXPECT_EQ(line_bit, bit_after);
+    EXPECT_FALSE(dmaconr() & DMAF_BZERO) << "the pixels still count";
+    // A line that produces only zero words leaves BZERO set.
+    no_c.texture = 0;
+    draw(no_c);
+    EXPECT_TRUE(dmaconr() & DMAF_BZERO);
+}
+
+TEST_F(BlitterLine, DEndsAtTheAdvancedC)
+{
+    const struct {
+        int x2;
+        uint32_t c_end;   // bytes from the start word
+        int bit_end;
+        uint8_t byte1, byte2;
+    } cases[] = {
+        {15, ROW_BYTES + 2, 0, 0x01, 0x00},   // one pixel; its step goes down (error 0) and right
+        {16, 2, 1, 0x01, 0x80},               // two pixels, the second in the next word
+    };
+    for (const auto &c : cases) {
+        clear();
+        line_request l{15, 5, c.x2, 5};
+        draw(l);
+        const uint32_t row = LINEBUF + 5 * ROW_BYTES;
+        EXPECT_EQ(chip_ram[row + 1], c.byte1);
+        EXPECT_EQ(chip_ram[row + 2], c.byte2);
+        EXPECT_EQ(bltcpt, row + c.c_end);
+        EXPECT_EQ(bltdpt, bltcpt);
+        EXPECT_EQ(line_bit, c.bit_end);
     }
 }
 
