@@ -254,7 +254,8 @@ void blitter_sync_on_write(int hpos, int kind)
         blit_wait_warned = 1;
         uint32_t pc = guest_pc(&regs);
         if (!pc_in_rom_space(pc))
-            log_message("warning: Program does not wait for blitter %08x vpos=%d tc=%d\n", pc, static_cast<int>(vpos), 0);
+            log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
+                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(vpos), 0);
     }
     if (!event_table[EV_BLITTER].active)
         log_message("FOO!!?\n");
