@@ -106,17 +106,27 @@ int sign_extend_modulo(uint16_t v) { return static_cast<int16_t>(v & 0xFFFE); }
 
 // ---- Minterms -------------------------------------------------------------------------------
 
-// The minterm M of the words a, b, c: each output bit is bit (4a + 2b + c) of M. The terms of
-// the clear bits fold away when M is a constant.
+// The minterm M of the words a, b, c: each output bit is bit (4a + 2b + c) of M. The terms
+// are expanded at compile time, and those of M's clear bits vanish.
+template <int M, int K>
+inline uint32_t minterm_term(uint32_t a, uint32_t b, uint32_t c)
+{
+    if constexpr (M & (1 << K))
+        return ((K & 4) ? a : ~a) & ((K & 2) ? b : ~b) & ((K & 1) ? c : ~c);
+    else
+        return 0;
+}
+
+template <int M, std::size_t... K>
+inline uint32_t minterm_terms(uint32_t a, uint32_t b, uint32_t c, std::index_sequence<K...>)
+{
+    return (minterm_term<M, static_cast<int>(K)>(a, b, c) | ... | 0u);
+}
+
 template <int M>
 inline uint32_t minterm(uint32_t a, uint32_t b, uint32_t c)
 {
-    uint32_t d = 0;
-    for (int k = 0; k < 8; k++) {
-        if (M & (1 << k))
-            d |= ((k & 4) ? a : ~a) & ((k & 2) ? b : ~b) & ((k & 1) ? c : ~c);
-    }
-    return d & 0xFFFF;
+    return minterm_terms<M>(a, b, c, std::make_index_sequence<8>()) & 0xFFFF;
 }
 
 using minterm_fn = uint32_t (*)(uint32_t, uint32_t, uint32_t);
@@ -150,12 +160,13 @@ void blit_fast(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &
     const int am = DESC ? -p.amod : p.amod, bm = DESC ? -p.bmod : p.bmod;
     const int cm = DESC ? -p.cmod : p.cmod, dm = DESC ? -p.dmod : p.dmod;
     const int ash = DESC ? p.a_shift_inv : p.a_shift, bsh = DESC ? p.b_shift_inv : p.b_shift;
+    const int width = p.hblitsize, height = p.vblitsize;
     uint32_t prev_a = 0, prev_b = 0, b_value = p.bhold;
     uint16_t adat = p.adat, bdat = p.bdat, cdat = p.cdat;
     uint32_t pending_addr = 0, pending = 0, any = 0;
     bool have_pending = false;
-    for (int y = 0; y < p.vblitsize; y++) {
-        for (int i = 0; i < p.hblitsize; i++) {
+    for (int y = 0; y < height; y++) {
+        for (int i = 0; i < width; i++) {
             uint32_t a_value = 0;
             if constexpr (UA) {
                 uint32_t w = adat;
@@ -641,10 +652,12 @@ void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_param
     uint32_t prev_a = 0, prev_b = 0, b_value = p.bhold;
     uint32_t pending_addr = 0;
     bool have_pending = false;
-    int carry = (bltcon1 >> 2) & 1;
-    for (int y = 0; y < p.vblitsize; y++) {
-        carry = (bltcon1 >> 2) & 1;
-        for (int i = 0; i < p.hblitsize; i++) {
+    const int width = p.hblitsize, height = p.vblitsize;
+    const int fci = (bltcon1 >> 2) & 1;
+    int carry = fci;
+    for (int y = 0; y < height; y++) {
+        carry = fci;
+        for (int i = 0; i < width; i++) {
             uint32_t w = p.adat;
             if (channels & 8) {
                 w = p.adat = chip_dma_read(pa);

@@ -26,15 +26,16 @@ double words_per_second(blit_routine routine, double seconds)
     do {
         blit_info.hblitsize = WIDTH;
         blit_info.vblitsize = HEIGHT;
+        // Areas apart by odd multiples of 2 bytes, as bitmaps usually are (not by whole pages).
         bltapt = 0x000000;
-        bltbpt = 0x080000;
-        bltcpt = 0x100000;
-        bltdpt = 0x180000;
+        bltbpt = 0x080346;
+        bltcpt = 0x100A1C;
+        bltdpt = 0x181132;
         if (blit_desc) {
-            bltapt += 0x7FFFE;
-            bltbpt += 0x7FFFE;
-            bltcpt += 0x7FFFE;
-            bltdpt += 0x7FFFE;
+            bltapt += 0x7E000;
+            bltbpt += 0x7E000;
+            bltcpt += 0x7E000;
+            bltdpt += 0x7E000;
         }
         blit_area(routine);
         blits++;
