@@ -146,6 +146,42 @@ TEST_F(Blitter, SizeRegisters)
     }
 }
 
+TEST_F(Blitter, RegisterWritesWhileIdle)
+{
+    // Pointers drop bit 0 of their low half; modulos drop bit 0 and are sign-extended.
+    pointer(0x050, 0x0012345F);
+    EXPECT_EQ(bltapt, 0x0012345Eu);
+    write(0x054, 0x0007);
+    EXPECT_EQ(bltdpt >> 16, 0x0007u);
+    const struct {
+        uint32_t offset;
+        int blit_params::*field;
+    } mods[] = {{0x060, &blit_params::cmod}, {0x062, &blit_params::bmod}, {0x064, &blit_params::amod},
+                {0x066, &blit_params::dmod}};
+    for (const auto &m : mods) {
+        write(m.offset, 0xFFFB);
+        EXPECT_EQ(blit_info.*m.field, -6) << std::hex << m.offset;
+        write(m.offset, 0x0051);
+        EXPECT_EQ(blit_info.*m.field, 0x50) << std::hex << m.offset;
+    }
+    // BLTBDAT's hold value follows the current BLTCON1 shift and direction.
+    const struct {
+        uint16_t bltcon1, bdat, bhold;
+    } holds[] = {{0x0000, 0x8421, 0x8421}, {0x3000, 0x8421, 0x1084}, {0x3002, 0x8421, 0x2108}, {0xF002, 0xFFFF, 0x8000}};
+    for (const auto &h : holds) {
+        write(0x042, h.bltcon1);
+        write(0x072, h.bdat);
+        EXPECT_EQ(blit_info.bdat, h.bdat);
+        EXPECT_EQ(blit_info.bhold, h.bhold) << std::hex << h.bltcon1;
+    }
+    // BLTCON0 sets the line position, BLTCON0L only the low byte.
+    write(0x040, 0xB123);
+    EXPECT_EQ(line_bit, 11);
+    write(0x05A, 0x45CA);
+    EXPECT_EQ(bltcon0, 0xB1CA);
+    EXPECT_EQ(line_bit, 11);
+}
+
 TEST_F(Blitter, EcsSizeRegistersNeedEcsAgnus)
 {
     current_prefs.chipset = 0;
@@ -277,6 +313,35 @@ TEST_F(Blitter, WritesDuringABlit)
     write(0x096, 0x8040);
     EXPECT_NE(blitter_state, 1);
     EXPECT_GE(finish(), 0);
+}
+
+TEST_F(Blitter, NewStartFinishesTheRunningBlitFirst)
+{
+    chip_dma_write(SRC, 0xBEEF);
+    copy_blit(1, 1);
+    write(0x058, (1 << 6) | 1);   // the same blit again, at once
+    EXPECT_TRUE(intreq & INTF_BLIT) << "the first blit ended with its interrupt";
+    EXPECT_EQ(word(DST), 0xBEEF);
+    EXPECT_NE(blitter_state, 0) << "the second one runs";
+    EXPECT_EQ(bltapt, SRC + 2) << "and starts where the first left the pointers";
+    intreq_write(INTF_BLIT);
+    ASSERT_GE(finish(), 0);
+    EXPECT_EQ(word(DST + 2), chip_dma_read(SRC + 2));
+    EXPECT_TRUE(intreq & INTF_BLIT);
+}
+
+TEST_F(Blitter, ChipsetResetDropsTheBlit)
+{
+    write(0x096, 0x8400);
+    copy_blit(10, 10);
+    ASSERT_NE(blitter_state, 0);
+    chipset_reset();
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(event_table[EV_BLITTER].active);
+    advance_event_clock(1000 * 512);
+    EXPECT_FALSE(intreq & INTF_BLIT) << "no interrupt from the dropped blit";
+    EXPECT_EQ(word(DST), 0);
 }
 
 TEST_F(Blitter, NoWaitWarningOutsideRomSpace)
