@@ -37,6 +37,8 @@ namespace {
 int blit_step = 2;
 int amod_signed, bmod_signed, cmod_signed, dmod_signed;
 const int8_t *blit_diagram;
+// Codes of the steady pattern: busy ones, source reads, and whether none is a D write (the
+// reads and the D flag are for the cycle-exact blitter, as are the two below).
 int diag_busy, diag_reads, diag_no_d;
 uint32_t blit_start_time, blit_first_row_end;
 int blit_slowdown_pending;
@@ -146,7 +148,16 @@ constexpr bool minterm_uses_c(int m) { return ((m >> 1) & 0x55) != (m & 0x55); }
 
 constexpr uint8_t fast_minterms[] = {0x00, 0x0A, 0x2A, 0x30, 0x3A, 0x3C, 0x4A, 0x6A, 0x8A, 0x8C, 0x9A,
                                      0xA8, 0xAA, 0xB1, 0xCA, 0xCC, 0xD8, 0xE2, 0xEA, 0xF0, 0xFA, 0xFC};
-static_assert(std::size(fast_minterms) * 2 == BLIT_FAST_ROUTINES, "22 minterms in two directions");
+constexpr bool minterms_distinct()
+{
+    for (std::size_t i = 0; i < std::size(fast_minterms); i++)
+        for (std::size_t j = i + 1; j < std::size(fast_minterms); j++)
+            if (fast_minterms[i] == fast_minterms[j])
+                return false;
+    return true;
+}
+static_assert(std::size(fast_minterms) * 2 == BLIT_FAST_ROUTINES && minterms_distinct(),
+              "22 distinct minterms in two directions");
 
 // The word loop specialised to one minterm and direction: only the sources the minterm
 // depends on are read, the D write stays one word late.
@@ -647,7 +658,7 @@ void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_param
 {
     const minterm_fn fn = minterm_table[bltcon0 & 0xFF];
     const bool desc = blit_desc;
-    const int step = desc ? -2 : 2, sign = desc ? -1 : 1;
+    const int step = blit_step;
     const int mode = blit_inclusive ? 2 : 0;
     uint32_t prev_a = 0, prev_b = 0, b_value = p.bhold;
     uint32_t pending_addr = 0;
@@ -695,13 +706,13 @@ void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_param
             }
         }
         if (channels & 8)
-            pa += p.amod * sign;
+            pa += amod_signed;
         if (channels & 4)
-            pb += p.bmod * sign;
+            pb += bmod_signed;
         if (channels & 2)
-            pc += p.cmod * sign;
+            pc += cmod_signed;
         if (channels & 1)
-            pd += p.dmod * sign;
+            pd += dmod_signed;
     }
     blit_fill_carry = carry;
     if (have_pending)
