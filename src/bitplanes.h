@@ -46,6 +46,6 @@ void build_fetch_patterns();
 // Chipset reset: BPLCON0 0, BPLCON3 0x0C00, BPLCON4 0x0011, FMODE 0, the window and fetch
 // positions recomputed, the vertical window closed.
 void bitplanes_reset();
-// The first and last fetch positions and the bitplane DMA cycles of the line (blitter
-// slowdown).
-void bitplane_line_fetch_info(int *first, int *last, int *cycles);
+// The first and last fetch positions of the line, the fetch unit's length and the free
+// cycles per fetch unit of its fetch pattern (blitter slowdown).
+void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit);
