@@ -84,9 +84,13 @@ void bitplanes_reset()
     fmode = 0;
     vertical_window_open = 0;
 }
+int standin_fetch_info[4];
 void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit)
 {
-    *first = *last = *unit_length = *free_per_unit = 0;
+    *first = standin_fetch_info[0];
+    *last = standin_fetch_info[1];
+    *unit_length = standin_fetch_info[2];
+    *free_per_unit = standin_fetch_info[3];
 }
 int bitplane_slot_owner(int) { return 0; }
 

@@ -21,3 +21,6 @@ void audio_close();
 // of its arguments (-1 where there are fewer), so a test can see which entries a register
 // write or a line reaches, and in what order.
 extern void (*standin_call_hook)(const char *name, int a, int b);
+// A test aid: the bitplanes' answer to bitplane_line_fetch_info (first and last fetch
+// positions, fetch unit length, free cycles per unit); all 0 unless a test sets it.
+extern int standin_fetch_info[4];
