@@ -768,12 +768,15 @@ void bitplane_dma_changed(int hpos)
     }
 }
 
-void bitplane_line_fetch_info(int *first, int *last, int *cycles)
+void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit)
 {
     int res = plane_resolution(bplcon0);
     *first = bpl.ddfstrt_effective;
     *last = bpl.fetch_end;
-    *cycles = free_slot_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+    *unit_length = unit_lengths[bpl.fetchmode][res];
+    // A unit holds unit_length / pattern_length repeats of the pattern.
+    *free_per_unit = free_slot_count[bpl.fetchmode][res][line_plane_count(bplcon0)] *
+                     (unit_lengths[bpl.fetchmode][res] / pattern_lengths[bpl.fetchmode][res]);
 }
 
 // ---- Tables, line and frame, reset ------------------------------------------------------------

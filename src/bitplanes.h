@@ -102,6 +102,7 @@ void bitplanes_reset();
 void bitplanes_line_start();
 // Frame start: the horizontal window closed, no bitplane DMA carried over.
 void bitplanes_frame_start();
-// The first and last fetch positions and the bitplane DMA cycles of the line (blitter
-// slowdown).
-void bitplane_line_fetch_info(int *first, int *last, int *cycles);
+// The first fetch position of the line, the estimated first colour clock after its last
+// fetch, the fetch unit's length and the free cycles per fetch unit of its fetch pattern
+// (blitter slowdown).
+void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit);

@@ -649,7 +649,7 @@ static void custom_reg_bput(uint32_t addr, uint32_t value)
     copper_catch_up(hpos);
     custom_register_write(hpos, addr & ~1u, (value & 0xFF) * 0x0101, 0);
     uint32_t pc = guest_pc(&regs);
-    if (byte_put_warnings < 10 && !(pc >= 0xE00000 && pc <= 0x0FFFFFFF)) {
+    if (byte_put_warnings < 10 && !pc_in_rom_space(pc)) {
         log_message("Byte put to custom register %04X PC=%08X\n", addr, pc);
         byte_put_warnings++;
     }

@@ -61,6 +61,10 @@ inline void chip_dma_write(uint32_t addr, uint16_t value)
     put_be16(chip_ram + (addr & chip_ram_mask & ~1u), value);
 }
 
+// The PC lies in ROM or expansion space (0xE00000-0x0FFFFFFF): the warnings about odd
+// programming are for programs, not for the system's own code.
+inline bool pc_in_rom_space(uint32_t pc) { return pc >= 0xE00000 && pc <= 0x0FFFFFFF; }
+
 // Guest memory read without effects: the custom registers answer their peek, everything
 // else its bank's read. The disassembler and the memory dumps read through these.
 uint32_t peek_word(uint32_t addr);

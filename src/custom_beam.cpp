@@ -563,9 +563,9 @@ void hsync_event_handler()
                          : bus_noise_next();
     if (!p.blitter_cycle_exact && blitter_state != 0 &&
         (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
-        int first, last, cycles;
-        bitplane_line_fetch_info(&first, &last, &cycles);
-        blit_slowdown(first, last - (16 << (fmode & 3)), cycles);
+        int first, last, unit_length, free_per_unit;
+        bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
+        blit_slowdown(first, last - (16 << (fmode & 3)), unit_length, free_per_unit);
     }
     if (p.sound_output != 0)
         audio_dma_change(1);

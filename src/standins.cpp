@@ -15,7 +15,6 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "bitplanes.h"
-#include "blitter.h"
 #include "chipbus.h"
 #include "cia.h"
 #include "drawing.h"
@@ -109,16 +108,6 @@ void line_records_reset() { called("line_records_reset"); }
 void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
 void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
 
-// Blitter (replaced by blitter.cpp): always idle.
-int32_t blitter_state;
-uint32_t blitter_zero_flag;
-void blitter_event_handler() {}
-void blitter_cycle_step(int) { called("blitter_cycle_step"); }
-int blitter_nasty_wait() { return 0; }
-void blitter_register_write(int, uint32_t a1, uint16_t a2) { called("blitter_register_write", static_cast<int>(a1), static_cast<int>(a2)); }
-void blit_slowdown(int a0, int a1, int) { called("blit_slowdown", static_cast<int>(a0), static_cast<int>(a1)); }
-void build_blit_tables() {}
-void blitter_reset() { called("blitter_reset"); blitter_state = 0; }
 
 // Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];

@@ -1,12 +1,13 @@
 // Guest ROMs of our own booted in the whole machine: the chipset as a program sees it
 // (vertical-blank interrupts per emulated second, the beam counter, RESET, level 6, the
 // time-of-day trap, the ports interrupt of the host request pipe, copper lists that raise
-// interrupts, jump, skip, end and stop, a bitplane display's plane pointer) and the quit and
-// reset requests at the frame end.
+// interrupts, jump, skip, end and stop, a bitplane display's plane pointer, blits and what
+// waits for them) and the quit and reset requests at the frame end.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/time.h>
 
 #include "autoconf.h"
@@ -231,6 +232,50 @@ TEST(ChipsetGuest, CopperWaitThenMoveToIntreqInterruptsOnTheLineWaitedFor)
         EXPECT_GE(h, 0x3Au) << "interrupt " << i;
         EXPECT_LE(h, 0x70u) << "interrupt " << i;
     }
+}
+
+TEST(ChipsetGuest, BlitsCopyClearInterruptAndHoldTheCopperAndTheCpu)
+{
+    LogCapture log;
+    bool reported = false;
+    std::vector<uint16_t> copied, cleared;
+    uint32_t blit_irqs = 0, coper_irqs = 0, start_pos = 0, coper_pos = 0;
+    uint16_t busy_at_start = 0, after = 0, after_clear = 0, under_bltpri = 0, at_coper = 0;
+    guest_report = [&](cpu_regs *) {
+        reported = true;
+        for (uint32_t i = 0; i < 8 * 16; i++)
+            copied.push_back(get_be16(chip_ram + 0x3000 + 2 * i));
+        for (uint32_t i = 0; i < 9; i++)
+            cleared.push_back(get_be16(chip_ram + 0x3800 + 2 * i));
+        blit_irqs = chip_long(0x104);
+        coper_irqs = chip_long(0x120);
+        busy_at_start = get_be16(chip_ram + 0x110);
+        after = get_be16(chip_ram + 0x112);
+        after_clear = get_be16(chip_ram + 0x114);
+        under_bltpri = get_be16(chip_ram + 0x116);
+        at_coper = get_be16(chip_ram + 0x118);
+        start_pos = chip_long(0x130);
+        coper_pos = chip_long(0x134);
+        request_quit();
+    };
+    boot("blitter_rom", [](prefs_record &) {});
+    ASSERT_TRUE(reported) << log.text();
+    for (uint32_t i = 0; i < copied.size(); i++)
+        ASSERT_EQ(copied[i], static_cast<uint16_t>(0x1234 + 0x0357 * i)) << "word " << i;
+    for (uint32_t i = 0; i < 8; i++)
+        EXPECT_EQ(cleared[i], 0) << "word " << i;
+    EXPECT_EQ(cleared[8], 0xFFFF) << "the word after the cleared ones keeps its preset";
+    EXPECT_TRUE(busy_at_start & DMAF_BBUSY) << "BBUSY while the blit runs";
+    EXPECT_FALSE(after & (DMAF_BBUSY | DMAF_BZERO)) << std::hex << after;
+    EXPECT_EQ(after_clear & (DMAF_BBUSY | DMAF_BZERO), DMAF_BZERO) << "an all-zero result sets BZERO";
+    EXPECT_FALSE(under_bltpri & DMAF_BBUSY) << "under BLTPRI the CPU runs again only after the blit";
+    EXPECT_EQ(blit_irqs, 4u);
+    EXPECT_GE(coper_irqs, 1u);
+    EXPECT_FALSE(at_coper & DMAF_BBUSY) << "the copper went on after the blit";
+    // A 64 x 64 A-D blit lasts 8192 colour clocks, about 36 lines: the copper, started just
+    // after the blit, waited for it.
+    auto clocks = [](uint32_t pos) { return (((pos >> 16) & 1) << 8 | ((pos >> 8) & 0xFF)) * 227 + (pos & 0xFF); };
+    EXPECT_GE(clocks(coper_pos) - clocks(start_pos), 8000u) << std::hex << start_pos << " " << coper_pos;
 }
 
 TEST(ChipsetGuest, CopperListsJumpSkipEndAndStop)

@@ -1,6 +1,6 @@
 // The chipset spine checked through what it calls: every register offset's write reaches its
 // handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs,
-// the serial port and the bitplanes) or nothing, the bus value and the shadow
+// the serial port, the bitplanes and the blitter) or nothing, the bus value and the shadow
 // behind it, the name table, odd and byte accesses, the line and frame order of calls, the
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
@@ -197,6 +197,22 @@ protected:
         custom_reg_bank.wput(0xDFF094, 0x00D0);
         custom_reg_bank.wput(0xDFF100, static_cast<uint16_t>(planes << 12 | 0x0200));
     }
+    // The blitter's registers, its state, its event slot and the time its blit has left.
+    static std::vector<int64_t> blitter_snapshot()
+    {
+        const blit_params &p = blit_info;
+        return {bltcon0, bltcon1, bltapt, bltbpt, bltcpt, bltdpt, p.afwm, p.alwm, p.amod, p.bmod, p.cmod,
+                p.dmod, p.adat, p.bdat, p.cdat, p.bhold, p.hblitsize, p.vblitsize, blitter_state,
+                event_table[EV_BLITTER].active, static_cast<int64_t>(blitter_time_to_finish())};
+    }
+    // The blitter idle with every register 0.
+    static void clear_blitter()
+    {
+        blitter_reset();
+        bltcon0 = bltcon1 = 0;
+        bltapt = bltbpt = bltcpt = bltdpt = 0;
+        blit_info = {};
+    }
     static void at_hpos(int h) { event_table[EV_HSYNC].previous = cycle_clock - static_cast<uint32_t>(h) * 512; }
     // Runs event time up to the next line end (the handler runs) and nothing further.
     static void run_to_line_end()
@@ -225,7 +241,7 @@ std::vector<write_row> write_map(uint16_t v)
     const std::string vs = std::to_string(v);
     for (uint32_t off = 0; off < 0x200; off += 2) {
         if (off == 0x002)
-            add(off, "blitter_cycle_step", true);
+            add(off, "", true);   // the blitter's step before DMACONR (nothing without cycle-exact blits)
         else if (off == 0x00A)
             add(off, "input_read_joy0dat", true);
         else if (off == 0x00C)
@@ -259,7 +275,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off >= 0x068 && off <= 0x06E)
             add(off, "", true);
         else if (off >= 0x040 && off <= 0x074)
-            add(off, "blitter_register_write " + std::to_string(off) + " " + vs, false);
+            add(off, "", false);   // the blitter's registers (checked in the test)
         else if (off >= 0x076 && off <= 0x07C)
             add(off, "", true);
         else if (off == 0x07E)
@@ -268,12 +284,10 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "", false);   // the copper's list addresses and restarts (checked in the test)
         else if (off == 0x08C)
             add(off, "", true);
-        else if (off >= 0x08E && off <= 0x092)
-            add(off, "", false);   // the display window and DDFSTRT (checked in the test)
-        else if (off == 0x094)   // DDFSTOP steps the blitter before the fetch end changes
-            add(off, "blitter_cycle_step", false);
-        else if (off == 0x096)   // nothing changes with bit 15 clear from 0: the two blitter steps
-            add(off, "blitter_cycle_step, blitter_cycle_step", false);
+        else if (off >= 0x08E && off <= 0x094)
+            add(off, "", false);   // the display window and DDF (checked in the test)
+        else if (off == 0x096)   // nothing changes with bit 15 clear from 0 (the blitter in the test)
+            add(off, "", false);
         else if (off == 0x098)
             add(off, "write_clxcon " + vs, false);
         else if (off == 0x09A)
@@ -292,10 +306,8 @@ std::vector<write_row> write_map(uint16_t v)
                 add(off, "", true);
         } else if (off >= 0x0E0 && off <= 0x0FE)
             add(off, "", false);   // the plane pointers (checked in the test)
-        else if (off == 0x100)   // BPLCON0 steps the blitter before the fetch changes
-            add(off, "blitter_cycle_step", false);
-        else if (off >= 0x102 && off <= 0x10C)
-            add(off, "", false);   // BPLCON1-4 and the modulos (checked in the test)
+        else if (off >= 0x100 && off <= 0x10C)
+            add(off, "", false);   // BPLCON0-4 and the modulos (checked in the test)
         else if (off == 0x10E)
             add(off, "write_clxcon2 " + vs, false);
         else if (off == 0x110)
@@ -366,13 +378,57 @@ void stir_bitplanes()
     compute_display_window();
 }
 
+// The blitter (in blitter_snapshot's order) after a word write of v to the offset, from
+// registers all 0 with blitter DMA off; v's size fields are not 0. A BLTSIZE or BLTSIZH write
+// starts a blit that waits for DMA, two colour clocks a word.
+std::vector<int64_t> blitter_after_write(uint32_t off, uint16_t v)
+{
+    std::vector<int64_t> e(21, 0);
+    auto start = [&](int64_t h, int64_t vsize) {
+        e[16] = h;
+        e[17] = vsize;
+        e[18] = 1;
+        e[19] = 1;
+        e[20] = h * vsize * 2 * 512;
+    };
+    if (off >= 0x048 && off <= 0x056) {
+        static const int pointer[] = {4, 3, 2, 5};   // C, B, A, D
+        e[pointer[(off - 0x048) / 4]] = (off & 2) ? v & 0xFFFE : static_cast<int64_t>(v) << 16;
+    } else if (off >= 0x060 && off <= 0x066) {
+        static const int modulo[] = {10, 9, 8, 11};   // C, B, A, D
+        e[modulo[(off - 0x060) / 2]] = static_cast<int16_t>(v & 0xFFFE);
+    } else if (off == 0x040) {
+        e[0] = v;
+    } else if (off == 0x042) {
+        e[1] = v;
+    } else if (off == 0x044 || off == 0x046) {
+        e[off == 0x044 ? 6 : 7] = v;
+    } else if (off == 0x058) {
+        start(v & 0x3F, v >> 6);
+    } else if (off == 0x05A) {
+        e[0] = v & 0xFF;   // BLTCON0L: the low byte
+    } else if (off == 0x05C) {
+        e[17] = v & 0x7FFF;
+    } else if (off == 0x05E) {
+        start(v & 0x7FF, 0x8000);   // no height set: the largest
+    } else if (off == 0x070) {
+        e[14] = v;
+    } else if (off == 0x072) {
+        e[13] = e[15] = v;   // BLTCON1 0: the held B word unshifted
+    } else if (off == 0x074) {
+        e[12] = v;
+    }
+    return e;
+}
+
 TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
 {
     const uint16_t v = 0x1234;
     for (const auto &row : write_map(v)) {
         chipset_reset();
         beamcon0 = 0;
-        // What the copper, the CIAs and the serial port show of the write.
+        clear_blitter();
+        // What the copper, the CIAs, the serial port and the blitter show of the write.
         cop1lc = cop2lc = 0;
         serial_idle();
         const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
@@ -486,7 +542,10 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             EXPECT_EQ(intreq, INTF_PORTS);
             EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
         }
+        // Each blitter register takes the word of its own offset; nothing else touches them.
+        EXPECT_EQ(blitter_snapshot(), blitter_after_write(row.offset, v)) << std::hex << "offset 0x" << row.offset;
     }
+    clear_blitter();
 }
 
 TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
@@ -600,26 +659,15 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
 
 TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
-    // The display's fetch decision and fetch position when the blitter is stepped.
-    static int decided_at_step, fetched_at_step;
-    decided_at_step = fetched_at_step = -100;
-    call_probe = [](const std::string &name) {
-        if (name == "blitter_cycle_step" && decided_at_step == -100) {
-            decided_at_step = bpl.decision_pos;
-            fetched_at_step = bpl.fetch_pos;
-        }
-    };
     at_hpos(0x40);
     last_bus_value = 0x8240;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
     EXPECT_EQ(dmacon, 0x0240);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8240);
-    // The bus read catches the display and the blitter up first: the display's decision has
-    // reached the read when the blitter is stepped, before anything else.
-    const std::string j = joined();
-    EXPECT_EQ(j.substr(0, j.find(',')), "blitter_cycle_step") << j;
-    EXPECT_EQ(decided_at_step, 0x40);
+    // The bus read catches the display up first (the blitter's step that follows does nothing
+    // without cycle-exact blits): the display's fetch decision has reached the read.
+    EXPECT_EQ(bpl.decision_pos, 0x40);
 
     // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
     // clock of every eight) the display catch-up fetches up to the read first, so the bus
@@ -635,14 +683,26 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     display_window_open = 1;
     at_hpos(0x50);
     last_bus_value = 0x1111;
-    decided_at_step = fetched_at_step = -100;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
-    EXPECT_EQ(fetched_at_step, 0x50);
+    EXPECT_EQ(bpl.fetch_pos, 0x50);
     EXPECT_EQ(bpl.bplpt[0], 0x4006u);
     EXPECT_EQ(dmacon, 0x0343);
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
     display_window_open = 0;
-    call_probe = nullptr;
+
+    // A blitter register read writes the bus value into it: BLTCDAT, BLTAMOD, BLTAPTL.
+    clear_blitter();
+    last_bus_value = 0x8765;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF070), 0x8765u);
+    EXPECT_EQ(blit_info.cdat, 0x8765);
+    EXPECT_EQ(custom_shadow_word(0x070), 0x8765);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF064), 0x8765u);
+    EXPECT_EQ(blit_info.amod, static_cast<int16_t>(0x8764));
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF052), 0x8765u);
+    EXPECT_EQ(bltapt, 0x8764u);
+    EXPECT_EQ(blit_info.bmod, 0);
+    EXPECT_EQ(blit_info.adat, 0);
+    EXPECT_EQ(blitter_state, 0);
 
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
     bplcon2 = 0;
@@ -900,11 +960,8 @@ TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
     calls.clear();
     line_dma_slots[20] = 0x40;
     run_to_line_end();
-    const auto n = names();
-    const int cia = index_of(n, "cia_hsync");
-    const int step = index_of(n, "blitter_cycle_step");
-    ASSERT_GE(step, 0);
-    EXPECT_GT(step, cia);
+    // The blitter's line step does nothing without the cycle-exact blitter; the slot map shows
+    // the line's cycle-exact work: cleared, with the refresh slots marked.
     for (int slot = 0; slot < 12; slot++)
         EXPECT_EQ(line_dma_slots[slot], (slot & 1) && slot <= 7 ? 0x01 : 0x00) << slot;
     EXPECT_EQ(line_dma_slots[20], 0);
@@ -1377,22 +1434,53 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     bpl.dma_change_line = -5;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0");
+    EXPECT_EQ(joined(), "audio_dma_change 0");
     EXPECT_EQ(bpl.dma_change_line, -5);
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
-    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step");
+    EXPECT_EQ(joined(), "");
     EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
     EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
     bpl.dma_change_line = -5;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(joined(), "blitter_cycle_step, blitter_cycle_step, audio_dma_change 0");
+    EXPECT_EQ(joined(), "audio_dma_change 0");
     EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
     EXPECT_NE(bpl.fetch_state, fetch_not_started);
     EXPECT_EQ(bpl.fetch_origin, 0x60);
-    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    // Bitplane DMA off again for what follows.
+    custom_reg_bank.wput(0xDFF096, 0x0100);
     display_window_open = 0;
+
+    // The blitter's follow-ups, step by step (BLTPRI coming on during a blit is checked
+    // below): the write, then the CPU held (special_flags 0x200) and the blitter's state.
+    const struct {
+        uint32_t address;
+        uint16_t value;
+        bool held;
+        int32_t state;
+        const char *what;
+    } steps[] = {
+        {0xDFF096, 0x8400, false, 0, "BLTPRI with the blitter idle changes nothing there"},
+        {0xDFF058, 0x0041, true, 1, "a blit started with BLTPRI and DMAEN holds the CPU, waits for BLTEN"},
+        {0xDFF096, 0x8001, false, 1, "a DMACON write without BLTEN releases the CPU"},
+        {0xDFF096, 0x8040, false, 2, "BLTEN: the blit works; BLTPRI did not come on now"},
+        {0xDFF096, 0x0200, false, 2, "DMAEN off (CPU held before): the blit works on, the CPU free"},
+    };
+    uint64_t due = 0;
+    for (const auto &st : steps) {
+        if (st.value == 0x0200)
+            regs.special_flags |= SPCFLAG_BLTNASTY;
+        custom_reg_bank.wput(st.address, st.value);
+        EXPECT_EQ((regs.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
+        EXPECT_EQ(blitter_state, st.state) << st.what;
+        if (st.address == 0xDFF058)
+            due = blitter_time_to_finish();
+    }
+    ASSERT_NE(due, 0u);
+    // None of it moved the blit's due time.
+    EXPECT_EQ(blitter_time_to_finish(), due);
+    blitter_reset();
 }
 
 TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
@@ -1464,6 +1552,13 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     bpl.fetchmode = 2;
     display_window_open = 1;
     pending_prefs.chipset = 0;
+    // A blit working with blitter DMA and priority.
+    dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+    custom_reg_bank.wput(0xDFF058, 0x0041);
+    ASSERT_EQ(blitter_state, 3);
+    ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
+    dmacon = 0x0200;
+    regs.special_flags = 0xFFFF;
     calls.clear();
     LogCapture log;
     set_pc(&regs, 0x1234);
@@ -1488,13 +1583,18 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
     expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
-                     "blitter_reset",     "audio_clear_channels",
+                     "audio_clear_channels",
                      "audio_set_modulation", "drawing_setup",   "begin_line_records"});
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
     EXPECT_EQ(copper_active, 0u);
+    // The blit is dropped: the blitter idle, its event slot inactive, no BLIT request.
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(event_table[EV_BLITTER].active, 0u);
+    EXPECT_EQ(blitter_time_to_finish(), 0u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF002) & DMAF_BBUSY, 0);
 }
 
 TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
@@ -1721,11 +1821,17 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
     EXPECT_EQ(dmacon, DMAF_DMAEN);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
-    // DMACONR steps the blitter before it reads; CLXDAT reads the collision bits.
+    // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
+    // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
+    custom_reg_bank.wput(0xDFF058, 0x0041);
+    ASSERT_EQ(blitter_state, 1);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
+    blitter_reset();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
     calls.clear();
     custom_reg_bank.wget(0xDFF002);
     custom_reg_bank.wget(0xDFF00E);
-    EXPECT_EQ(joined(), "blitter_cycle_step, clxdat_read");
+    EXPECT_EQ(joined(), "clxdat_read");
 }
 
 TEST_F(Review, BeamReadsUseTheLatches)
@@ -1782,22 +1888,72 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
 
 TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
 {
-    // Four lores planes fetched from DDFSTRT 0x38; DDFSTOP 0xD0 ends the fetch at 0xD8.
+    // The bitplanes fetch from DDFSTRT 0x38 to 0xD8 (DDFSTOP 0xD0) in units of 8 colour
+    // clocks. Less 16 at the end, that is 18 units; an A-to-D blit is busy in both of its 2
+    // cycles, so it needs 144 of them and has 18 x the free colour clocks per unit: four
+    // lores planes leave 4 free of 8, one plane 7; in hires a unit holds the 4-clock pattern
+    // twice, so two hires planes leave 2 x 2 free, four none.
+    const struct {
+        uint16_t bplcon0;
+        int free_per_unit;
+        uint32_t delay;
+    } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
     current_prefs.blitter_cycle_exact = 0;
     frame_skip_count = 0;
-    run_to_line_end();
-    lores_display(4);
-    blitter_state = 2;
-    dmacon = DMAF_DMAEN | DMAF_BPLEN;
+    fmode = 0;
+    const uint64_t line = static_cast<uint64_t>(cck_per_line) * 512;
+    // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
+    // 0x4000: 300 colour clocks, past the line's end.
+    auto start_blit = [](uint16_t con0) {
+        run_to_line_end();
+        lores_display(0);
+        custom_reg_bank.wput(0xDFF100, con0);
+        bltapt = 0x3000;
+        bltdpt = 0x4000;
+        custom_reg_bank.wput(0xDFF040, 0x09F0);
+        custom_reg_bank.wput(0xDFF058, (3 << 6) | 50);
+        ASSERT_EQ(blitter_state, 3);
+        ASSERT_EQ(blitter_time_to_finish(), 300u * 512);
+    };
+    dmacon = DMAF_DMAEN | DMAF_BPLEN | DMAF_BLTEN;
+    for (const auto &c : cases) {
+        for (int open = 1; open >= 0; open--) {
+            start_blit(c.bplcon0);
+            display_window_open = open;
+            intreq = 0;
+            run_to_line_end();
+            if (open) {
+                int first, last, unit, free_per_unit;
+                bitplane_line_fetch_info(&first, &last, &unit, &free_per_unit);
+                EXPECT_EQ(first, 0x38) << std::hex << c.bplcon0;
+                EXPECT_EQ(last, 0xD8) << std::hex << c.bplcon0;
+                EXPECT_EQ(unit, 8) << std::hex << c.bplcon0;
+                EXPECT_EQ(free_per_unit, c.free_per_unit) << std::hex << c.bplcon0;
+            }
+            // The line's end keeps the due time; the delay is added when it comes.
+            ASSERT_EQ(blitter_time_to_finish(), 300u * 512 - line) << open;
+            advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
+            if (open) {
+                EXPECT_NE(blitter_state, 0) << std::hex << c.bplcon0;
+                EXPECT_EQ(blitter_time_to_finish(), c.delay * 512) << std::hex << c.bplcon0;
+                EXPECT_EQ(intreq & INTF_BLIT, 0);
+                advance_event_clock(c.delay * 512);
+            }
+            EXPECT_EQ(blitter_state, 0) << std::hex << c.bplcon0 << " " << open;
+            EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT) << open;
+            EXPECT_EQ(blitter_time_to_finish(), 0u) << open;
+        }
+    }
+    // The line without bitplane DMA adds no delay either.
+    dmacon = DMAF_DMAEN | DMAF_BLTEN;
+    start_blit(0x4200);
     display_window_open = 1;
-    calls.clear();
+    intreq = 0;
     run_to_line_end();
-    EXPECT_NE(joined().find("blit_slowdown 56 200"), std::string::npos) << joined();
+    advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT);
     display_window_open = 0;
-    calls.clear();
-    run_to_line_end();
-    EXPECT_EQ(joined().find("blit_slowdown"), std::string::npos) << joined();
-    blitter_state = 0;
 }
 
 TEST_F(Review, LastLineOfALongFrame)
