@@ -1064,7 +1064,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
     EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
     EXPECT_EQ(index_of(n, "audio_apply_pref_changes"), -1) << joined(false);
-    // The line records restart at step 11 and again at the line start.
+    // The line records restart when the frame end acts on the request, and again at the line start.
     const int first = index_of(n, "begin_line_records");
     ASSERT_GE(first, 0);
     EXPECT_GE(index_of(n, "begin_line_records", first + 1), 0) << joined(false);
