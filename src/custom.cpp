@@ -281,7 +281,7 @@ void write_dmacon(int hpos, uint16_t value)
 void write_adkcon(int hpos, uint16_t value)
 {
     if (current_prefs.sound_output > 0)
-        audio_catch_up(hpos);
+        audio_catch_up();
     if (value & 0x8000)
         adkcon |= value & 0x7FFF;
     else

@@ -10,6 +10,7 @@
 #include "access_report.h"
 #include "akiko.h"
 #include "audio.h"
+#include "sound-sdl/sound.h"
 #include "autoconf.h"
 #include "bitplanes.h"
 #include "blitter.h"
@@ -189,7 +190,7 @@ void init_beam_timing()
 
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate();
+        audio_set_rate(static_cast<int32_t>(vblank_hz));
     picasso_set_refresh_interval();
     log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(vblank_hz),
                 static_cast<int>(cck_per_line), static_cast<int>(lines_per_frame));
@@ -199,7 +200,7 @@ void setup_frame_rate()
 {
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate();
+        audio_set_rate(static_cast<int32_t>(vblank_hz));
 }
 
 void update_variable_sync()

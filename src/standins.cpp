@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio.h"
 #include "cfgfile.h"
 #include "inputdevice.h"
 #include "log.h"
 #include "main.h"
 #include "missing.h"
-#include "sound-sdl/sound.h"
 #include "host_timer.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -127,33 +125,13 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
 
 // ---- Display, sound and input ----
-uint32_t sound_probe_ok;
 int sdl_display_probe() { return 1; }
 int sdl_display_start() { return 1; }
 void sdl_display_close() {}
 int sdl_debugger_usable() { return 1; }
-int audio_probe() { sound_probe_ok = 1; return 1; }
-int audio_init_host() { return 1; }
-void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) { called("input_apply_config"); }
-
-// Paula audio (replaced by audio.cpp): silent.
-void audio_event_handler() {}
-void audio_write_lch(int a0, uint16_t a1) { called("audio_write_lch", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_write_lcl(int a0, uint16_t a1) { called("audio_write_lcl", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_write_len(int a0, uint16_t a1) { called("audio_write_len", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_write_per(int a0, uint16_t a1) { called("audio_write_per", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_write_vol(int a0, uint16_t a1) { called("audio_write_vol", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_write_dat(int a0, uint16_t a1) { called("audio_write_dat", static_cast<int>(a0), static_cast<int>(a1)); }
-void audio_dma_change(int a0) { called("audio_dma_change", static_cast<int>(a0)); }
-void audio_catch_up(int) { called("audio_catch_up"); }
-void audio_set_modulation() { called("audio_set_modulation"); }
-void audio_stub(uint16_t a0) { called("audio_stub", static_cast<int>(a0)); }
-void audio_clear_channels() { called("audio_clear_channels"); }
-void audio_set_rate() { called("audio_set_rate"); }
-void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
 // Drawing (replaced by drawing.cpp): no lines are drawn; window positions in hires pixels.
 uint32_t res_shift = 1;
@@ -228,9 +206,6 @@ uint32_t keybuf_take()
     keybuf_first = (keybuf_first + 1) & 255;
     return entry;
 }
-
-void sound_driver_defaults(prefs_record *) {}
-void sound_driver_save(FILE *, const prefs_record *) {}
 
 // Until the input configuration exists, every "input." line is kept (one entry per key, the
 // latest value winning) and written back in the order first read, so a file round-trips.

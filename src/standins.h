@@ -1,7 +1,7 @@
 // Temporary stand-ins for subsystems that are not built yet. Each group names the subsystem
 // whose own files replace it; that work moves the declarations to the subsystem's headers and
 // deletes the group here and in standins.cpp. The chipset components that are not built yet
-// (bitplanes, sprites, line records, keyboard ring, chip bus, drawing, audio, input,
+// (bitplanes, sprites, line records, keyboard ring, chip bus, drawing, input,
 // graphics card) are declared in their own headers
 // already and only defined in standins.cpp.
 #pragma once
@@ -12,10 +12,6 @@ int sdl_display_probe();
 int sdl_display_start();
 void sdl_display_close();
 int sdl_debugger_usable();
-int audio_probe();
-extern uint32_t sound_probe_ok;
-int audio_init_host();
-void audio_close();
 
 // A test aid: while set, the chipset stand-ins report each call with its name and up to two
 // of its arguments (-1 where there are fewer), so a test can see which entries a register

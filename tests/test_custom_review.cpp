@@ -1,6 +1,6 @@
 // The chipset spine checked through what it calls: every register offset's write reaches its
 // handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs,
-// the serial port, the bitplanes and the blitter) or nothing, the bus value and the shadow
+// the serial port, the bitplanes, the blitter and the audio channels) or nothing, the bus value and the shadow
 // behind it, the name table, odd and byte accesses, the line and frame order of calls, the
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
 #include "blitter.h"
@@ -56,7 +57,7 @@ void record_call(const char *name, int a, int b)
 // The catch-ups that precede handlers; left out where a test looks at the handlers alone.
 // The display's fetch decision brings the sprite DMA up to its position
 // (sprite_dma_to_hpos).
-const std::set<std::string> catch_ups = {"sprite_dma_to_hpos", "record_sprite_entries", "audio_catch_up"};
+const std::set<std::string> catch_ups = {"sprite_dma_to_hpos", "record_sprite_entries"};
 
 std::string joined(bool without_catch_ups = true)
 {
@@ -292,19 +293,13 @@ std::vector<write_row> write_map(uint16_t v)
             add(off, "write_clxcon " + vs, false);
         else if (off == 0x09A)
             add(off, "", false);
-        else if (off == 0x09C)   // v has AUD2 (bit 9)
-            add(off, "audio_stub " + vs, false);   // and the CIA and serial rechecks (in the test)
+        else if (off == 0x09C)   // v has AUD2 (bit 9); the CIA and serial rechecks (in the test)
+            add(off, "", false);
         else if (off == 0x09E)
-            add(off, "audio_set_modulation", false);
-        else if (off >= 0x0A0 && off <= 0x0DE) {
-            static const char *const reg[] = {"audio_write_lch", "audio_write_lcl", "audio_write_len",
-                                              "audio_write_per", "audio_write_vol", "audio_write_dat"};
-            const uint32_t r = (off & 0xF) / 2;
-            if (r < 6)
-                add(off, std::string(reg[r]) + " " + std::to_string((off - 0x0A0) / 16) + " " + vs, false);
-            else
-                add(off, "", true);
-        } else if (off >= 0x0E0 && off <= 0x0FE)
+            add(off, "", false);   // ADKCON (the audio channels' masks in the test)
+        else if (off >= 0x0A0 && off <= 0x0DE)
+            add(off, "", (off & 0xF) / 2 >= 6);   // the channel registers (checked in the test)
+        else if (off >= 0x0E0 && off <= 0x0FE)
             add(off, "", false);   // the plane pointers (checked in the test)
         else if (off >= 0x100 && off <= 0x10C)
             add(off, "", false);   // BPLCON0-4 and the modulos (checked in the test)
@@ -421,9 +416,50 @@ std::vector<int64_t> blitter_after_write(uint32_t off, uint16_t v)
     return e;
 }
 
+// The audio channels' registers and state as a write can change them, channel by channel:
+// location, length, period, volume, data latch, state, event time, sample, output mask.
+std::vector<int64_t> audio_snapshot()
+{
+    std::vector<int64_t> out;
+    for (const paula_channel &c : audio_channel)
+        out.insert(out.end(), {c.location, c.length, c.period, c.volume, c.data_latch, c.state, c.event_time,
+                               c.sample, c.output_mask});
+    return out;
+}
+
+// The channels after a word write of v to the offset, from the reset's records with sound
+// output above 0, INTREQ clear and audio DMA off.
+std::vector<int64_t> audio_after_write(uint32_t off, uint16_t v)
+{
+    std::vector<int64_t> e;
+    for (int n = 0; n < 4; n++)
+        e.insert(e.end(), {0, 0, AUDIO_PERIOD_UNSET, 0, 0, 0, AUDIO_NONE, 0, 0xFFFFFFFF});
+    if (off < 0x0A0 || off > 0x0DE)
+        return e;
+    int64_t *c = &e[((off - 0x0A0) / 16) * 9];
+    switch (off & 0xF) {
+    case 0x0: c[0] = static_cast<int64_t>(v) << 16; break;
+    case 0x2: c[0] = v & 0xFFFE; break;
+    case 0x4: c[1] = v; break;
+    case 0x6:   // the first period wakes the channel a colour clock later
+        c[2] = static_cast<int64_t>(v) * 512;
+        c[6] = 512;
+        break;
+    case 0x8: c[3] = v & 0x3F; break;   // 0x1234 has bit 6 clear
+    case 0xA:   // an idle channel played by the CPU starts at once with its high byte step
+        c[4] = v;   // (of the word before, 0; the new word is taken at the low byte step)
+        c[5] = 3;
+        c[6] = AUDIO_PERIOD_UNSET;
+        break;
+    default: break;
+    }
+    return e;
+}
+
 TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
 {
     const uint16_t v = 0x1234;
+    current_prefs.sound_output = 2;
     for (const auto &row : write_map(v)) {
         chipset_reset();
         beamcon0 = 0;
@@ -544,8 +580,13 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         }
         // Each blitter register takes the word of its own offset; nothing else touches them.
         EXPECT_EQ(blitter_snapshot(), blitter_after_write(row.offset, v)) << std::hex << "offset 0x" << row.offset;
+        // Each channel register likewise; INTREQ, ADKCON (bit 15 clear from 0) and DMACON
+        // change no channel.
+        EXPECT_EQ(audio_snapshot(), audio_after_write(row.offset, v)) << std::hex << "offset 0x" << row.offset;
     }
     clear_blitter();
+    current_prefs.sound_output = 0;
+    audio_clear_channels();
 }
 
 TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
@@ -921,10 +962,18 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     custom_reg_bank.wput(0xDFF030, 0x0156);
     ASSERT_EQ(serdatr_read(), 0x0000);
     intreq = 0;
+    // Channel 0 wants a word: the line end's audio DMA step fetches it (audio DMA is off, so
+    // the pointer stays and no slot is marked).
+    audio_channel[0].fetch_request = 1;
+    audio_channel[0].pointer = 0x3000;
+    put_word(0x3000, 0xBEEF);
     calls.clear();
     run_to_line_end();   // line 1 ends, line 2 starts
-    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
+    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, "
                         "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
+    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
+    EXPECT_EQ(audio_channel[0].fetch_request, -1);
+    EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
@@ -940,10 +989,15 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
     frame_skip_count = 1;
+    audio_channel[0].fetch_request = 1;
+    put_word(0x3000, 0x1111);
     calls.clear();
     run_to_line_end();
     EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
                         "drawing_line_hook 2, input_update_pots");
+    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
+    EXPECT_EQ(audio_channel[0].fetch_request, 1);
+    audio_clear_channels();
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1021,19 +1075,36 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
+    // The sound preferences are applied between the frame's drawing and the next frame's
+    // start: the stereo weights of separation 10 (31 and 1) appear there.
+    current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 10;
+    stereo.weight_own = 0;
+    static int32_t weight_at_draw, weight_at_begin;
+    weight_at_draw = weight_at_begin = -1;
+    call_probe = [](const std::string &name) {
+        if (name == "draw_frame_lines")
+            weight_at_draw = stereo.weight_own;
+        if (name == "begin_drawing_frame")
+            weight_at_begin = stereo.weight_own;
+    };
     calls.clear();
     intreq = 0;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    call_probe = nullptr;
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
     expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
-                     "sdl_flush_rtg_palette", "draw_frame_lines",
-                     "audio_apply_pref_changes", "begin_drawing_frame",
+                     "sdl_flush_rtg_palette", "draw_frame_lines", "begin_drawing_frame",
                      "line_records_frame_start", "input_frame_tick", "begin_line_records",
                      "input_update_pots"});
+    EXPECT_EQ(weight_at_draw, 0);
+    EXPECT_EQ(weight_at_begin, 31);
+    EXPECT_EQ(stereo.weight_cross, 1);
+    current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
+    stereo_stage_setup(7, 0);
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
@@ -1056,6 +1127,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     request_quit();
+    stereo.weight_own = 0;
     calls.clear();
     run_to_line_end();
     EXPECT_GT(quit_state, 0);
@@ -1063,7 +1135,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     const auto n = names();
     EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
     EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
-    EXPECT_EQ(index_of(n, "audio_apply_pref_changes"), -1) << joined(false);
+    EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
+    stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request, and again at the line start.
     const int first = index_of(n, "begin_line_records");
     ASSERT_GE(first, 0);
@@ -1349,9 +1422,13 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
     cia[CIA_A].imask = CIA_ICR_TA;
     cia[CIA_B].icr = CIA_ICR_FLG;
     cia[CIA_B].imask = 0;
+    // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
+    audio_write_dat(0, 0x1234);
+    const std::vector<int64_t> channels = audio_snapshot();
     calls.clear();
     intreq_write(0x8080);
-    EXPECT_EQ(joined(), "audio_stub 32896");
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(audio_snapshot(), channels);
     // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
     EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
@@ -1371,9 +1448,11 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
     EXPECT_EQ(intreq, 0x0080);
     calls.clear();
     intreq_write_core(0x0080);
-    EXPECT_EQ(joined(), "audio_stub 128");
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(audio_snapshot(), channels);
     EXPECT_EQ(intreq, 0);
     EXPECT_EQ(intreq_read(), 0);
+    audio_clear_channels();
 }
 
 // ---- DMA control and ADKCON ----------------------------------------------------------------
@@ -1432,9 +1511,11 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     display_window_open = 1;
     at_hpos(0x60);
     bpl.dma_change_line = -5;
+    current_prefs.sound_output = 2;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(joined(), "audio_dma_change 0");
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
     EXPECT_EQ(bpl.dma_change_line, -5);
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
@@ -1444,7 +1525,14 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     bpl.dma_change_line = -5;
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(joined(), "audio_dma_change 0");
+    EXPECT_EQ(joined(), "");
+    // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
+    EXPECT_EQ(audio_channel[0].dma_on, 1);
+    EXPECT_EQ(audio_channel[0].state, 5);
+    EXPECT_EQ(audio_channel[0].fetch_request, 2);
+    EXPECT_EQ(audio_channel[1].dma_on, 0);
+    current_prefs.sound_output = 0;
+    audio_clear_channels();
     EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
     EXPECT_NE(bpl.fetch_state, fetch_not_started);
     EXPECT_EQ(bpl.fetch_origin, 0x60);
@@ -1516,9 +1604,16 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
     serial_idle();
     for (const auto &c : cases) {
         calls.clear();
+        // The write catches the channels up to the present, then takes their masks from it
+        // (none of these bits is a modulation bit).
+        audio_last_cycle = cycle_clock - 1000;
+        for (paula_channel &ch : audio_channel)
+            ch.output_mask = 0;
         custom_reg_bank.wput(0xDFF09E, c.value);
-        EXPECT_EQ(joined(), "audio_set_modulation") << std::hex << c.value;
-        EXPECT_EQ(calls.front(), "audio_catch_up") << std::hex << c.value;
+        EXPECT_EQ(joined(), "") << std::hex << c.value;
+        EXPECT_EQ(audio_last_cycle, cycle_clock) << std::hex << c.value;
+        for (const paula_channel &ch : audio_channel)
+            EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
         EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
         EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
         custom_reg_bank.wput(0xDFF030, 0x0155);
@@ -1529,9 +1624,12 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
     EXPECT_EQ(adkcon, 0);
     current_prefs.sound_output = 0;
     calls.clear();
+    audio_last_cycle = cycle_clock - 1000;
     custom_reg_bank.wput(0xDFF09E, 0x8001);
-    EXPECT_EQ(index_of(names(), "audio_catch_up"), -1);
+    EXPECT_EQ(audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
     EXPECT_EQ(adkcon, 1);
+    EXPECT_EQ(audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
+    EXPECT_EQ(audio_channel[1].output_mask, 0xFFFFFFFFu);
 }
 
 // ---- Reset, restore, preferences, trap --------------------------------------------------
@@ -1559,10 +1657,29 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     dmacon = 0x0200;
     regs.special_flags = 0xFFFF;
+    // Channel 0 playing a word, muted by modulation: the reset clears the channels after the
+    // pointer trap is off, then takes the masks from the cleared ADKCON before drawing's set-up.
+    audio_channel[0].period = 0x1000 * 512;
+    audio_channel[0].state = 3;
+    audio_channel[0].event_time = 77;
+    audio_channel[0].output_mask = 0;
+    static std::vector<int64_t> channel0_at_trap_off, channel0_at_drawing;
+    channel0_at_trap_off.clear();
+    channel0_at_drawing.clear();
+    call_probe = [](const std::string &name) {
+        const paula_channel &c = audio_channel[0];
+        if (name == "input_pointer_trap_off")
+            channel0_at_trap_off = {c.period, c.state, c.event_time, c.output_mask};
+        if (name == "drawing_setup")
+            channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
+    };
     calls.clear();
     LogCapture log;
     set_pc(&regs, 0x1234);
     chipset_reset();
+    call_probe = nullptr;
+    EXPECT_EQ(channel0_at_trap_off, (std::vector<int64_t>{0x1000 * 512, 3, 77, 0}));
+    EXPECT_EQ(channel0_at_drawing, (std::vector<int64_t>{AUDIO_PERIOD_UNSET, 0, AUDIO_NONE, 0xFFFFFFFF}));
     EXPECT_NE(log.text().find("reset at 1234\n"), std::string::npos) << log.text();
     EXPECT_EQ(intena, 0);
     EXPECT_EQ(intreq, 0x0024);
@@ -1583,8 +1700,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
     expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
-                     "audio_clear_channels",
-                     "audio_set_modulation", "drawing_setup",   "begin_line_records"});
+                     "drawing_setup",   "begin_line_records"});
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -2114,8 +2230,20 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         start_copper();
         state_mode = mode;
         LogCapture quiet;
+        // The channels are reset before the sprite positions are cleared; a restore keeps
+        // the restored records.
+        audio_channel[0].state = 3;
+        static int32_t channel0_state_at_positions;
+        channel0_state_at_positions = -1;
+        call_probe = [](const std::string &name) {
+            if (name == "sprites_clear_positions")
+                channel0_state_at_positions = audio_channel[0].state;
+        };
         calls.clear();
         chipset_reset();
+        call_probe = nullptr;
+        EXPECT_EQ(channel0_state_at_positions, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
+        audio_channel[0].state = 0;
         const auto n = names();
         const int tables = index_of(n, "line_records_clear_frame_tables");
         EXPECT_GE(tables, 0) << mode;
@@ -2129,7 +2257,6 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
             EXPECT_EQ(copper_active, 0u) << mode;
         }
         const int positions = index_of(n, "sprites_clear_positions");
-        EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
         EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
         // The sprite resolution is taken last, after a restore's rebuilding too.
         EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;

@@ -1,8 +1,44 @@
-// The SDL sound driver: its configuration hooks.
+// The SDL sound driver: plays the mixers' frames through SDL's callback audio, in step with
+// the device.
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 
 struct prefs_record;
 
+// Set by a successful probe.
+extern uint32_t sound_probe_ok;
+extern int32_t sound_available;
+extern std::atomic<int> sound_open;
+extern uint32_t open_frequency;
+extern int32_t last_frame_rate;
+
+int audio_probe();
+int audio_init_host();
+int audio_open();
+void audio_close();
+// Hands the full sound buffer to the device; returns once it has been copied, or at once
+// while the device is paused or closed (the buffer is then dropped).
+void audio_submit_buffer();
+int audio_pause();
+int audio_resume();
+void audio_clear_buffer();
+// A negative frame rate means the last one given.
+void audio_set_rate(int32_t frame_rate);
+// The emulated time between two output frames, in cycle units, for a device frequency and a
+// frame rate; 0 when either is not above 0.
+uint32_t compute_sample_interval(int32_t frequency, int32_t frame_rate);
+
+// Frames per device buffer and the buffer's bytes for the preferences, held within the
+// sound buffer; frames 0 when the preferences are refused (a frequency not above 0).
+struct sound_buffer_shape {
+    uint32_t frames;
+    uint32_t bytes;
+};
+sound_buffer_shape sound_buffer_for(const prefs_record &p);
+
+void sound_driver_volume(int step);
 void sound_driver_defaults(prefs_record *p);
 void sound_driver_save(FILE *f, const prefs_record *p);
+int sound_driver_parse(prefs_record *p, const char *key, const char *value);
