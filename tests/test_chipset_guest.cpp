@@ -12,6 +12,7 @@
 
 #include "autoconf.h"
 #include "bitplanes.h"
+#include "guest_boot.h"
 #include "guest_machine.h"
 #include "copper.h"
 #include "custom.h"
@@ -29,24 +30,9 @@
 
 namespace {
 
-// Boots the named guest ROM in the whole machine with zeroed preferences as the defaults, no
-// real-time waits (the absent display's vertical sync "paces"), the fast 68000 loop and
-// every frame drawn, and runs it until a quit request has taken effect.
 void boot(const std::string &name, const std::function<void(prefs_record &)> &configure)
 {
-    TempDir dir;
-    static prefs_record defaults;
-    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
-    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [&](prefs_record &p) {
-        p.chipset = 1;
-        p.gfx_framerate = 1;
-        p.cpu_24bit_addressing = 1;
-        p.gfx_vsync = 1;
-        p.gfx_fullscreen_amiga = 1;
-        configure(p);
-    });
-    ASSERT_TRUE(ran) << name;
-    EXPECT_EQ(quit_state, 1);
+    boot_guest_rom(name, configure);
 }
 
 uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
