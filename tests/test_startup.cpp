@@ -262,6 +262,41 @@ TEST(Startup, BreakKeyEndsARunningKytWithCodeZero)
     EXPECT_EQ(kyt.log().find("Failed to load Kickstart image"), std::string::npos) << kyt.log();
 }
 
+// The sound device opens as the machine starts, the emulation runs in step with it, and the
+// break key's shut-down closes it: every run ends within the watchdog. A device that cannot
+// be opened turns sound output off and the machine runs on.
+TEST(Startup, SoundOpensWithTheMachineAndClosesAtItsEnd)
+{
+    const struct {
+        std::vector<std::string> settings;
+        const char *expect;
+    } cases[] = {
+        {{}, "SDL sound driver found and configured for 16 bits at 44100 Hz, buffer is 100 ms (17640 bytes).\n"},
+        {{"sound_channels=mono", "sound_latency=50"},
+         "SDL sound driver found and configured for 16 bits at 44100 Hz, buffer is 50 ms (4410 bytes).\n"},
+        {{"sound_bits=8", "sound_frequency=22050", "sound_latency=20"},
+         "SDL sound driver found and configured for 8 bits at 22050 Hz, buffer is 20 ms (882 bytes).\n"},
+        {{"sound_frequency=0"}, "Sound driver unavailable: Sound output disabled\n"},
+        {{"sound_output=none"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = {"-s", "use_gui=no", "-s", "log_illegal_mem=yes"};
+        for (const auto &setting : c.settings) {
+            args.push_back("-s");
+            args.push_back(setting);
+        }
+        KytProcess kyt(args, {{"kick.rom", busy_kickstart()}}, {}, 60);
+        ASSERT_TRUE(kyt.started()) << kyt.log();
+        ASSERT_TRUE(kyt.wait_for_log("Illegal wget at 00400000\n")) << kyt.log();
+        kyt.send_signal(SIGINT);
+        EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+        if (c.expect != nullptr)
+            EXPECT_NE(kyt.log().find(c.expect), std::string::npos) << kyt.log();
+        else
+            EXPECT_EQ(kyt.log().find("SDL sound driver"), std::string::npos) << kyt.log();
+    }
+}
+
 // A start in the debugger (-D) in a build without one says so once and runs the machine on;
 // the break key still ends it normally.
 TEST(Startup, StartInTheDebuggerRunsOnWithoutIt)
