@@ -124,7 +124,7 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 }
 void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
 
-// ---- Display, sound and input ----
+// ---- Display and input ----
 int sdl_display_probe() { return 1; }
 int sdl_display_start() { return 1; }
 void sdl_display_close() {}

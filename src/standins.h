@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-// Display, sound and input.
+// Display and input.
 int sdl_display_probe();
 int sdl_display_start();
 void sdl_display_close();
