@@ -2,7 +2,8 @@
 // (the fastest at half a line), caught up once a line as the line handler does, with an
 // output frame every 41,113 units (44,100 in an emulated second of 312 x 50 lines). Prints the host time one emulated second
 // of four-channel sound costs: the channels alone (sound output 1) and with each mixer.
-// "--seconds S" sets the emulated seconds each measurement runs (default 20).
+// "--seconds S" sets the emulated seconds of each run (default 20); each figure is the best of
+// five runs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,8 @@ void start_channels()
     audio_last_cycle = cycle_clock;
 }
 
-// Host nanoseconds per emulated second.
-double cost(int32_t output, void (*mixer)(), double seconds)
+// Host nanoseconds per emulated second, one run.
+double one_run(int32_t output, void (*mixer)(), double seconds)
 {
     current_prefs.sound_output = output;
     sample_mixer = mixer;
@@ -56,6 +57,18 @@ double cost(int32_t output, void (*mixer)(), double seconds)
     }
     const double elapsed = std::chrono::duration<double>(clock::now() - start).count();
     return elapsed * 1e9 * LINES_PER_SECOND / static_cast<double>(lines);
+}
+
+// The best of five runs, so that the machine's other work counts least.
+double cost(int32_t output, void (*mixer)(), double seconds)
+{
+    double best = one_run(output, mixer, seconds);
+    for (int i = 1; i < 5; i++) {
+        const double t = one_run(output, mixer, seconds);
+        if (t < best)
+            best = t;
+    }
+    return best;
 }
 
 } // namespace
