@@ -3,7 +3,12 @@
 // The prefetch model is also compared on both prefetch words and on the order, direction,
 // size and address of its bus accesses.
 //
-//   m68k-reftest <directory> --model fast|prefetch [--verbose]
+//   m68k-reftest <directory> --model fast|prefetch|ce [--verbose]
+//
+// The cycle-exact model (ce) is compared like the prefetch model and also on the total cycle
+// count; its CIA-range accesses, which the model leaves to the CIA bank to time, are charged
+// by the runner's bank as the reference charges every bus access (4 cycles). Tests of opcodes
+// whose handler the model does not have yet count as not built.
 //
 // Prints, per file, the passed, failed and skipped counts and the first differences of each
 // failing test; exits 1 when any test fails, 77 when the directory is missing.
@@ -17,10 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "cpu-handlers/cpu_cycle_exact.h"
+#include "events.h"
 #include "exceptions.h"
 #include "log.h"
 #include "memory.h"
+#include "cpu_table.h"
 #include "newcpu.h"
+#include "options.h"
 #include "flat_ram.h"
 
 namespace {
@@ -174,6 +183,8 @@ struct bus_access {
 };
 
 bool recording;
+// The cycle-exact model: the recording bank charges a CIA-range access 4 cycles.
+bool charge_cia;
 std::vector<bus_access> accesses;
 // Number of accesses made before the core's exception processing began, -1 when none began.
 long exception_mark = -1;
@@ -183,6 +194,8 @@ void note(bool write, bool byte, uint32_t a, bool long_half = false)
 {
     if (recording)
         accesses.push_back({write, byte, a & FLAT_RAM_MASK, long_half});
+    if (charge_cia && ce_route(a) == CE_CIA)
+        step_cycle_exact(0x400);
 }
 uint32_t rec_lget(uint32_t a)
 {
@@ -245,6 +258,8 @@ void wrap_take_exception(int nr, cpu_regs *r, uint32_t third) __asm__("__wrap_" 
 void wrap_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_DATA);
 void wrap_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_FETCH);
 uint32_t wrap_illegal_instruction(uint32_t opcode, cpu_regs *r) __asm__("__wrap_" ILLEGAL_INSTRUCTION);
+// The stand-in of the handlers not written yet, while the generator still emits it.
+uint32_t insn_placeholder(uint32_t opcode, cpu_regs *regs) __attribute__((weak));
 
 static void mark_exception()
 {
@@ -299,6 +314,7 @@ enum rule_action {
     RULE_FRAME_FUNCTION_CODE,      // the function code of the frame's first word is not compared
     RULE_FRAME_PC_SHIFT,           // the frame's PC field is the chip's plus `shift`
     RULE_FRAME_ADDRESS_SHIFT,      // the frame's fault address is the chip's plus `shift`
+    RULE_CYCLES_SHIFT,             // the model's cycle count is the chip's plus `shift`
 };
 
 // What the rules that apply to one test ask for.
@@ -311,6 +327,7 @@ struct rule_effects {
     bool model_refills_first = false, chip_refills_first = false;
     bool mask_frame_pc = false;
     int32_t frame_pc_shift = 0, frame_address_shift = 0;
+    int32_t cycle_shift = 0;   // the model's cycle count minus the chip's
 };
 
 struct departure_rule {
@@ -550,13 +567,19 @@ bool addx_subx_long_predecrement_fault(const ref_test &t)
     return (opcode_of(t) & 0xB1F8) == 0x9188 && any_address_error(t);
 }
 
+// Rules that the prefetch and the cycle-exact model share.
+const departure_rule line_a_rule = {
+    "line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
+    "its traps instead of raising vector 10",
+    RULE_SKIP, 0, line_a_in_rom_area};
+const departure_rule frame_access_word_rule = {
+    "address error frame: bits 15-5 of its first word are undefined; the 68000 leaves "
+    "instruction bits there, the core's exception code zeroes them",
+    RULE_MASK_FRAME_ACCESS_WORD, 0, any_address_error};
+
 const departure_rule prefetch_rules[] = {
-    {"line-A opcode in the emulated ROM area 0xF00000-0xF0FFFF: the emulator runs it as one of "
-     "its traps instead of raising vector 10",
-     RULE_SKIP, 0, line_a_in_rom_area},
-    {"address error frame: bits 15-5 of its first word are undefined; the 68000 leaves "
-     "instruction bits there, the core's exception code zeroes them",
-     RULE_MASK_FRAME_ACCESS_WORD, 0, any_address_error},
+    line_a_rule,
+    frame_access_word_rule,
     {"address error frame of a faulting write: the model tests the address before the access "
      "and its frame always records a read",
      RULE_FRAME_SAYS_READ, 0, write_fault},
@@ -653,7 +676,33 @@ const departure_rule prefetch_rules[] = {
      [](const ref_test &t) { return (opcode_of(t) & 0xB1F8) == 0x9188; }},
 };
 
+// The cycle-exact model keeps the chip's queue, bus order and time; where it departs on
+// purpose, the rule says why.
+const departure_rule ce_rules[] = {
+    line_a_rule,
+    frame_access_word_rule,
+};
+
+// prefetch_model: the model keeps the prefetch pair and is compared on it and on the bus
+// (the prefetch and the cycle-exact model); ce_model: the cycle-exact model, also compared
+// on the cycle count.
 bool prefetch_model;
+bool ce_model;
+
+struct rule_list {
+    const departure_rule *first;
+    size_t count;
+};
+
+rule_list model_rules()
+{
+    if (ce_model)
+        return {ce_rules, std::size(ce_rules)};
+    if (prefetch_model)
+        return {prefetch_rules, std::size(prefetch_rules)};
+    return {fast_rules, std::size(fast_rules)};
+}
+
 
 // ---- running ----
 
@@ -932,11 +981,11 @@ void clear_state(const ref_test &t)
 }
 
 struct totals {
-    int passed = 0, failed = 0, skipped = 0;
+    int passed = 0, failed = 0, skipped = 0, not_built = 0;
 };
 
 // Tests each rule covered, by its position in the model's rule list.
-int rule_uses[std::max(std::size(fast_rules), std::size(prefetch_rules))];
+int rule_uses[std::max({std::size(fast_rules), std::size(prefetch_rules), std::size(ce_rules)})];
 
 bool run_file(const std::string &dir, const std::string &file, totals &all, bool verbose)
 {
@@ -968,8 +1017,8 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         }
         const departure_rule *skip = nullptr;
         rule_effects effects;
-        const departure_rule *first = prefetch_model ? std::begin(prefetch_rules) : std::begin(fast_rules);
-        const departure_rule *last = prefetch_model ? std::end(prefetch_rules) : std::end(fast_rules);
+        const departure_rule *first = model_rules().first;
+        const departure_rule *last = first + model_rules().count;
         for (const departure_rule *r = first; r != last; r++) {
             const departure_rule &rule = *r;
             if (!rule.applies(t))
@@ -991,6 +1040,7 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             case RULE_FRAME_FUNCTION_CODE: effects.access_word_bits &= ~0x7u; break;
             case RULE_FRAME_PC_SHIFT: effects.frame_pc_shift += rule.shift; break;
             case RULE_FRAME_ADDRESS_SHIFT: effects.frame_address_shift += rule.shift; break;
+            case RULE_CYCLES_SHIFT: effects.cycle_shift += rule.shift; break;
             }
         }
         if (skip != nullptr) {
@@ -1004,15 +1054,27 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         flat_ram_writes.clear();
         accesses.clear();
         exception_mark = -1;
+        uint32_t start = cycle_clock;
         if (prefetch_model) {
-            recording = true;
             uint32_t opcode = regs.prefetch_op;
+            if (ce_model && handler_table[opcode] == &insn_placeholder) {
+                here.not_built++;
+                clear_state(t);
+                continue;
+            }
+            recording = true;
             handler_table[opcode](opcode, &regs);
             recording = false;
         } else {
             flat_cpu_step(&regs);
         }
         difference_list d = compare(t, effects);
+        if (ce_model) {
+            int64_t spent = (cycle_clock - start) / 256;
+            int64_t want = static_cast<int64_t>(t.total_cycles) + effects.cycle_shift;
+            if (spent != want)
+                d.add("cycles", static_cast<uint32_t>(spent), static_cast<uint32_t>(want));
+        }
         if (d.lines.empty()) {
             here.passed++;
         } else {
@@ -1024,8 +1086,13 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         }
         clear_state(t);
     }
-    std::printf("%s: %d passed, %d failed, %d skipped\n", file.c_str(), here.passed, here.failed,
-                here.skipped);
+    if (ce_model)
+        std::printf("%s: %d passed, %d failed, %d skipped, %d not built\n", file.c_str(), here.passed,
+                    here.failed, here.skipped, here.not_built);
+    else
+        std::printf("%s: %d passed, %d failed, %d skipped\n", file.c_str(), here.passed, here.failed,
+                    here.skipped);
+    all.not_built += here.not_built;
     all.passed += here.passed;
     all.failed += here.failed;
     all.skipped += here.skipped;
@@ -1047,15 +1114,16 @@ int main(int argc, char **argv)
         else if (dir.empty())
             dir = a;
         else {
-            std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch [--verbose]\n");
+            std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch|ce [--verbose]\n");
             return 2;
         }
     }
     if (dir.empty()) {
-        std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch [--verbose]\n");
+        std::fprintf(stderr, "usage: m68k-reftest <directory> --model fast|prefetch|ce [--verbose]\n");
         return 2;
     }
-    prefetch_model = model == "prefetch";
+    ce_model = model == "ce";
+    prefetch_model = model == "prefetch" || ce_model;
     if (model != "fast" && !prefetch_model) {
         std::fprintf(stderr, "m68k-reftest: model %s is not available\n", model.c_str());
         return 2;
@@ -1075,7 +1143,13 @@ int main(int argc, char **argv)
     std::sort(files.begin(), files.end());
 
     flat_ram_install();
-    flat_cpu_setup(0, prefetch_model);
+    flat_cpu_setup(0, prefetch_model && !ce_model);
+    if (ce_model) {
+        current_prefs.cpu_cycle_exact = 1;
+        build_handler_table();
+        schedule_next_event();
+        charge_cia = true;
+    }
     // Address errors log a line each; the runner's own report is what counts.
     log_set_file("/dev/null");
     if (prefetch_model)
@@ -1085,10 +1159,14 @@ int main(int argc, char **argv)
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);
     std::printf("departure rules:\n");
-    const departure_rule *listed = prefetch_model ? prefetch_rules : fast_rules;
-    size_t count = prefetch_model ? std::size(prefetch_rules) : std::size(fast_rules);
+    const departure_rule *listed = model_rules().first;
+    size_t count = model_rules().count;
     for (size_t i = 0; i < count; i++)
         std::printf("  %6d tests: %s\n", rule_uses[i], listed[i].reason);
-    std::printf("%d passed, %d failed, %d skipped\n", all.passed, all.failed, all.skipped);
+    if (ce_model)
+        std::printf("%d passed, %d failed, %d skipped, %d not built\n", all.passed, all.failed,
+                    all.skipped, all.not_built);
+    else
+        std::printf("%d passed, %d failed, %d skipped\n", all.passed, all.failed, all.skipped);
     return all.failed == 0 ? 0 : 1;
 }
