@@ -116,6 +116,7 @@ uint8_t line_dma_slots[LINE_DMA_SLOTS];
 constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
+    called("cpu_chip_read_wait", size, static_cast<int>(addr & 0xFFFFFF));
     if (size < 0)
         return 0;
     advance_event_clock(COLOUR_CLOCK_UNITS);
@@ -125,6 +126,7 @@ uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 }
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
+    called("cpu_chip_write_wait", size, static_cast<int>(addr & 0xFFFFFF));
     if (size < 0)
         return;
     advance_event_clock(COLOUR_CLOCK_UNITS);

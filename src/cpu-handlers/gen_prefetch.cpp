@@ -730,9 +730,12 @@ bool pf_generator::gen_status()
         line("uint32_t sr = pf_take(regs, pc, 2);");
         line("regs->sr = static_cast<uint16_t>(sr);");
         line("unpack_status_register(regs);");
-        line("regs->is_stopped = 1;");
-        line("if (!(regs->special_flags & SPCFLAG_DOTRACE))");
+        // With a trace due the trace exception comes first: the CPU is not stopped at all,
+        // so that no stopped state without the STOP flag is left behind.
+        line("if (!(regs->special_flags & SPCFLAG_DOTRACE)) {");
+        line("    regs->is_stopped = 1;");
         line("    regs->special_flags |= SPCFLAG_STOP;");
+        line("}");
         line("regs->pc_host += 4;");
         line("pf_target_refill(regs, pc + 4);");
         finish(12, 0);
