@@ -1259,6 +1259,10 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             all.failed++;
             return false;
         }
+        if (ce_model && handler_table[opcode_of(t)] == &insn_placeholder) {
+            here.not_built++;
+            continue;
+        }
         const departure_rule *skip = nullptr;
         rule_effects effects;
         const departure_rule *first = model_rules().first;
@@ -1301,11 +1305,6 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         uint32_t start = cycle_clock;
         if (prefetch_model) {
             uint32_t opcode = regs.prefetch_op;
-            if (ce_model && handler_table[opcode] == &insn_placeholder) {
-                here.not_built++;
-                clear_state(t);
-                continue;
-            }
             recording = true;
             handler_table[opcode](opcode, &regs);
             recording = false;
