@@ -11,7 +11,10 @@
 #include "gen_m68000.h"
 
 const char *const cycle_exact_prologue =
-    "#include \"cpu-handlers/cpu_cycle_exact.h\"\n\n"
+    "#include \"cpu-handlers/cpu_ops.h\"\n"
+    "#include \"cpu-handlers/cpu_cycle_exact.h\"\n"
+    "#include \"cpu_muldiv.h\"\n"
+    "#include \"exceptions.h\"\n\n"
     "namespace {\nusing C = ce_access;\n}\n\n";
 
 namespace {
