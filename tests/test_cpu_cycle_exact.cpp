@@ -270,4 +270,55 @@ TEST(CycleExactTime, ChipBusStandInsGrantAtOnceAndMoveBytes)
     EXPECT_EQ(cycle_clock - start, 0x800u);
 }
 
+// ---- a guest program of register instructions on the fast and the cycle-exact model ----
+
+struct program_end {
+    uint32_t regs[16];
+    uint32_t sr, pc, time;
+};
+
+program_end run_register_program(bool cycle_exact)
+{
+    program_end end{};
+    {
+        LogCapture quiet;
+        flat_ram_install();
+        flat_cpu_setup(0);
+    }
+    if (cycle_exact) {
+        current_prefs.cpu_cycle_exact = 1;
+        build_handler_table();
+    }
+    schedule_next_event();
+    size_t n = flat_ram_load_guest("ce_registers.bin", CODE, 0x4000);
+    EXPECT_GT(n, 0u);
+    if (n == 0)
+        return end;
+    flat_cpu_start(&regs, 0x2700, 0x8000, CODE, cycle_exact);
+    uint32_t start = cycle_clock;
+    flat_cpu_run_to_self_branch(&regs, cycle_exact, 100000);
+    std::copy(regs.regs, regs.regs + 16, end.regs);
+    pack_status_register(&regs);
+    end.sr = regs.sr;
+    end.pc = guest_pc(&regs);
+    end.time = cycle_clock - start;
+    return end;
+}
+
+TEST(CycleExactHandlers, RegisterProgramEndsAsOnTheFastModel)
+{
+    hook_off off;
+    program_end fast = run_register_program(false);
+    program_end ce = run_register_program(true);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(ce.regs[i], fast.regs[i]) << "register " << i;
+    EXPECT_EQ(ce.sr, fast.sr);
+    EXPECT_EQ(ce.pc, fast.pc);
+    EXPECT_GT(ce.pc, CODE + 0x100);
+    EXPECT_NE(ce.regs[5], 0u);
+    // The cycle-exact model spent its time on the chipset clock, 4 cycles at least for each
+    // instruction word it read.
+    EXPECT_GT(ce.time, 32u * 100 * 0x400);
+}
+
 } // namespace
