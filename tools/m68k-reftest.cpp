@@ -1004,7 +1004,8 @@ std::string describe(const std::vector<bus_access> &list, size_t from, size_t to
 
 // The bus accesses of the prefetch model against the chip's: in order up to the start of
 // exception processing; the accesses of exception processing itself (frame, vector, refill)
-// as a set, since the core builds the frame in its own order.
+// as a set, since the core builds the frame in its own order, and for the cycle-exact model
+// in order too.
 void compare_accesses(const ref_test &t, const rule_effects &e, difference_list &diff)
 {
     std::vector<bus_access> chip;
@@ -1111,8 +1112,11 @@ void compare_accesses(const ref_test &t, const rule_effects &e, difference_list 
     for (bus_access &x : b)
         if (!x.byte)
             x.address &= ~1u;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
+    // The cycle-exact model makes the exception's accesses in the chip's order.
+    if (!ce_model) {
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+    }
     if (a != b)
         diff.lines.push_back("exception bus: got [" + describe(a, 0, a.size()) + "], expected [" +
                              describe(b, 0, b.size()) + "]");
