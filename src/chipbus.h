@@ -7,10 +7,11 @@
 constexpr int LINE_DMA_SLOTS = 256;
 extern uint8_t line_dma_slots[LINE_DMA_SLOTS];
 
-// Waits for a free chip-bus slot of the current line and then reads through the bank table;
-// with a size of 0 or less it only waits (size 1 word, 0 byte).
+// Waits for a free chip-bus slot of the current line and then reads through the bank table
+// (size 1 word, 0 byte; a negative size only waits).
 uint32_t cpu_chip_read_wait(uint32_t addr, int size);
-// Chip-bus access with wait for a free slot (size 1 word, 0 byte; 0 or less: wait only).
+// Chip-bus write with a wait for a free slot (size 1 word, 0 byte; negative: wait only).
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
-// Advances the chipset clock by units in colour-clock steps.
-void step_cycle_exact(uint32_t units);
+// Advances the chipset clock by units (256 per CPU cycle) in whole colour clocks, a remainder
+// counting as a whole one; nothing for units <= 0.
+void step_cycle_exact(int32_t units);

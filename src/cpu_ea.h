@@ -74,8 +74,3 @@ inline uint32_t ea_full_extension(cpu_regs *r, uint32_t base, uint16_t ext)
 
 // Loads prefetch_op (word at the guest PC) and prefetch_ext (word at PC + 2).
 void load_prefetch_words(cpu_regs *r);
-
-// Word accesses of the cycle-exact 68000 by address: chip RAM and 0xC00000-0xDFFFFF wait for
-// a chip-bus slot, the CIAs are plain bank accesses, everything else first costs 4 cycles.
-uint32_t ce_bus_read_word(uint32_t addr);
-void ce_bus_write_word(uint32_t addr, uint32_t value);

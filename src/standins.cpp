@@ -107,22 +107,40 @@ void line_records_clear_frame_tables() { called("line_records_clear_frame_tables
 void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
 
 
-// Chip bus (replaced by chipbus.cpp): no slot waits.
+// Chip bus (replaced by chipbus.cpp): every slot is granted at once, and an access spends
+// the two colour clocks of a granted one, the first before it and the second after it. A
+// negative size only waits, and a free slot needs no waiting.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
+constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
-    if (size <= 0)
+    called("cpu_chip_read_wait", size, static_cast<int>(addr & 0xFFFFFF));
+    if (size < 0)
         return 0;
-    return size == 1 ? get_word(addr) : get_byte(addr);
+    advance_event_clock(COLOUR_CLOCK_UNITS);
+    uint32_t v = size == 1 ? get_word(addr) & 0xFFFF : get_byte(addr) & 0xFF;
+    advance_event_clock(COLOUR_CLOCK_UNITS);
+    return v;
 }
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
+    called("cpu_chip_write_wait", size, static_cast<int>(addr & 0xFFFFFF));
+    if (size < 0)
+        return;
+    advance_event_clock(COLOUR_CLOCK_UNITS);
     if (size == 1)
-        put_word(addr, value);
-    else if (size == 0)
-        put_byte(addr, value);
+        put_word(addr, value & 0xFFFF);
+    else
+        put_byte(addr, value & 0xFF);
+    advance_event_clock(COLOUR_CLOCK_UNITS);
 }
-void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
+void step_cycle_exact(int32_t units)
+{
+    if (units <= 0)
+        return;
+    uint32_t whole = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) & ~(COLOUR_CLOCK_UNITS - 1);
+    advance_event_clock(whole);
+}
 
 // ---- Display and input ----
 int sdl_display_probe() { return 1; }

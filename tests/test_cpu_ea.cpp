@@ -93,9 +93,9 @@ TEST(PrefetchWords, PlainAndCycleExact)
         uint32_t time;
     } cases[] = {
         {0x001000, false, 0},
-        {0x001000, true, 0},              // chip RAM: bus wait, no fixed cost
+        {0x001000, true, 2 * 0x400},      // chip RAM: two granted chip-bus reads
         {0xF80000, true, 2 * 0x400},      // Kickstart ROM: 4 cycles per word
-        {0xC00000, true, 0},              // slow RAM range
+        {0xC00000, true, 2 * 0x400},      // slow RAM range: the chip bus too
         {0xBFE000, true, 0},              // CIAs: plain bank reads
         {0xE00000, true, 2 * 0x400},
         {0xF80000, false, 0},

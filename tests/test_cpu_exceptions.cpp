@@ -274,16 +274,18 @@ TEST(ExceptionFramesCycleExact, InternalTimeAndBusCosts)
         uint32_t stack;
         uint32_t time;
     } cases[] = {
-        {32, SUPER_SP, 0x600},   // chip RAM stack: bus waits only
-        {5, SUPER_SP, 0xA00},
-        {6, SUPER_SP, 0xC00},
-        {27, SUPER_SP, 0xC00},
-        {24, SUPER_SP, 0},
-        {10, SUPER_SP, 0},
-        {4, SUPER_SP, 0x600},
-        {32, 0x00E00100, 0x600 + 3 * 0x400},   // each of the three stack writes costs 4 cycles
-        {32, 0x00BFE100, 0x600},               // CIA range: plain bank accesses
-        {3, 0x00E00100, 0x600 + 7 * 0x400},
+        // Chip RAM stack, vectors and handler: three writes, two vector reads and two
+        // prefetch reads, each a granted chip-bus access of 4 cycles.
+        {32, SUPER_SP, 0x600 + 7 * 0x400},
+        {5, SUPER_SP, 0xA00 + 7 * 0x400},
+        {6, SUPER_SP, 0xC00 + 7 * 0x400},
+        {27, SUPER_SP, 0xC00 + 7 * 0x400},
+        {24, SUPER_SP, 7 * 0x400},
+        {10, SUPER_SP, 7 * 0x400},
+        {4, SUPER_SP, 0x600 + 7 * 0x400},
+        {32, 0x00E00100, 0x600 + 7 * 0x400},   // each of the three stack writes costs 4 cycles
+        {32, 0x00BFE100, 0x600 + 4 * 0x400},   // CIA range: the writes are plain bank accesses
+        {3, 0x00E00100, 0x600 + 11 * 0x400},
     };
     for (const auto &c : cases) {
         prepare(0, 1);

@@ -307,7 +307,9 @@ TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
     run_loop_cycle_exact_000();
     EXPECT_EQ(unexpected_count, 0);
     EXPECT_EQ(guest_pc(&regs), 0x1004u);
-    EXPECT_EQ(cycle_clock, 0u);   // handler results are ignored
+    // Handler results are ignored: the time is that of the prefetch loads' granted chip-bus
+    // reads (4 cycles each).
+    EXPECT_EQ(cycle_clock, 6 * 0x400u);
 
     // Through the main loop it continues in the loop the new settings select.
     prepare(0, true, true);
@@ -315,7 +317,8 @@ TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
     m68k_go(1);
     EXPECT_EQ(unexpected_count, 0);
     EXPECT_EQ(guest_pc(&regs), 0x1008u);
-    EXPECT_EQ(cycle_clock, 1234u + 8u);   // the 68020 loop adds handler times
+    // The 68020 loop adds handler times; the 68000 loop's prefetch loads read the chip bus.
+    EXPECT_EQ(cycle_clock, 1234u + 8u + 10 * 0x400u);
 }
 
 TEST(RunLoop, PrefetchLoopsTakeTheirOpcodes)

@@ -338,34 +338,14 @@ machine_end run_workload(bool prefetch)
 {
     flat_ram_install();
     flat_cpu_setup(0, prefetch);
-    std::string path = std::string(ORVO_GUEST_DIR) + "/model_equivalence.bin";
-    FILE *f = std::fopen(path.c_str(), "rb");
-    EXPECT_NE(f, nullptr) << path;
     machine_end end{};
-    if (f == nullptr)
-        return end;
-    size_t n = std::fread(flat_ram + LOAD, 1, 0x8000, f);
-    std::fclose(f);
+    size_t n = flat_ram_load_guest("model_equivalence.bin", LOAD, 0x8000);
     EXPECT_GT(n, 0u);
-    for (uint32_t &r : regs.regs)
-        r = 0;
-    regs.cc_flags = regs.x_flag = 0;
-    flat_cpu_set_state(&regs, 0x2700, 0, 0x8000);
-    flat_cpu_set_pc(&regs, LOAD);
-    if (prefetch)
-        load_prefetch_words(&regs);
+    if (n == 0)
+        return end;
+    flat_cpu_start(&regs, 0x2700, 0x8000, LOAD, prefetch);
     // Runs until the branch to itself at the end.
-    for (int i = 0; i < 200000; i++) {
-        uint32_t before = guest_pc(&regs);
-        if (prefetch) {
-            uint32_t op = regs.prefetch_op;
-            handler_table[op](op, &regs);
-        } else {
-            flat_cpu_step(&regs);
-        }
-        if (guest_pc(&regs) == before)
-            break;
-    }
+    flat_cpu_run_to_self_branch(&regs, prefetch, 200000);
     std::copy(regs.regs, regs.regs + 16, end.regs);
     pack_status_register(&regs);
     end.sr = regs.sr;

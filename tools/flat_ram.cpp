@@ -1,9 +1,12 @@
 #include "flat_ram.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "byteorder.h"
+#include "cpu_ea.h"
 #include "kickrep.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -103,6 +106,29 @@ void flat_cpu_set_pc(cpu_regs *r, uint32_t pc)
     set_pc(r, pc);
 }
 
+size_t flat_ram_load_guest(const char *name, uint32_t at, size_t max)
+{
+    std::string path = std::string(ORVO_GUEST_DIR) + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return 0;
+    size_t room = FLAT_RAM_SIZE - (at & FLAT_RAM_MASK);
+    size_t n = std::fread(flat_ram + (at & FLAT_RAM_MASK), 1, max < room ? max : room, f);
+    std::fclose(f);
+    return n;
+}
+
+void flat_cpu_start(cpu_regs *r, uint32_t sr, uint32_t ssp, uint32_t pc, bool queue_model)
+{
+    for (uint32_t &reg : r->regs)
+        reg = 0;
+    r->cc_flags = r->x_flag = 0;
+    flat_cpu_set_state(r, sr, 0, ssp);
+    flat_cpu_set_pc(r, pc);
+    if (queue_model)
+        load_prefetch_words(r);
+}
+
 uint32_t flat_cpu_usp(const cpu_regs *r) { return r->s ? r->usp : r->regs[15]; }
 uint32_t flat_cpu_ssp(const cpu_regs *r) { return r->s ? r->regs[15] : r->isp; }
 
@@ -110,4 +136,19 @@ uint32_t flat_cpu_step(cpu_regs *r)
 {
     uint32_t opcode = get_be16(r->pc_host);
     return handler_table[opcode](opcode, r);
+}
+
+void flat_cpu_run_to_self_branch(cpu_regs *r, bool queue_model, int limit)
+{
+    for (int i = 0; i < limit; i++) {
+        uint32_t before = guest_pc(r);
+        if (queue_model) {
+            uint32_t op = r->prefetch_op;
+            handler_table[op](op, r);
+        } else {
+            flat_cpu_step(r);
+        }
+        if (guest_pc(r) == before)
+            break;
+    }
 }

@@ -2,6 +2,7 @@
 // code on it through handler_table: shared by the reference runner, the handler case tables
 // and the benchmark.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ void flat_ram_install();
 void flat_ram_put_word(uint32_t addr, uint32_t v);
 uint32_t flat_ram_get_word(uint32_t addr);
 
+// Reads the guest image `name` (a file of the build's guest folder) into the RAM at `at`, at
+// most max bytes; answers the bytes read, 0 when the file cannot be opened.
+size_t flat_ram_load_guest(const char *name, uint32_t at, size_t max);
+
 // Chooses the CPU model (0 68000, 1 68010) and builds handler_table: the generic handlers of
 // the fast run loop, or with compatible set the 68000 prefetch model.
 void flat_cpu_setup(int cpu_type, bool compatible = false);
@@ -30,8 +35,15 @@ void flat_cpu_setup(int cpu_type, bool compatible = false);
 void flat_cpu_set_state(cpu_regs *r, uint32_t sr, uint32_t usp, uint32_t ssp);
 // Points the CPU at guest address pc.
 void flat_cpu_set_pc(cpu_regs *r, uint32_t pc);
+// A guest program's start: D0-D7, A0-A6 and the flags cleared, the status register and both
+// stack pointers set, the CPU at pc, and with queue_model the prefetch pair loaded there.
+void flat_cpu_start(cpu_regs *r, uint32_t sr, uint32_t ssp, uint32_t pc, bool queue_model);
 // The user and supervisor stack pointers as the 68000 would show them.
 uint32_t flat_cpu_usp(const cpu_regs *r);
 uint32_t flat_cpu_ssp(const cpu_regs *r);
 // Runs the instruction at the PC through handler_table; answers its figure.
 uint32_t flat_cpu_step(cpu_regs *r);
+// Runs instructions until one leaves the PC where it was (a branch to itself) or limit
+// instructions have run: through the prefetch pair with queue_model (the prefetch and the
+// cycle-exact model, whose pair must be loaded), else through flat_cpu_step.
+void flat_cpu_run_to_self_branch(cpu_regs *r, bool queue_model, int limit);

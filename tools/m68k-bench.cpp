@@ -25,28 +25,18 @@ constexpr uint32_t SLICE = 0x40000000;
 
 bool load_workload()
 {
-    std::string path = std::string(ORVO_GUEST_DIR) + "/bench_workload.bin";
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "m68k-bench: cannot open %s\n", path.c_str());
+    if (flat_ram_load_guest("bench_workload.bin", LOAD_ADDRESS, 0x10000) == 0) {
+        std::fprintf(stderr, "m68k-bench: cannot read %s/bench_workload.bin\n", ORVO_GUEST_DIR);
         return false;
     }
-    size_t n = std::fread(flat_ram + LOAD_ADDRESS, 1, 0x10000, f);
-    std::fclose(f);
-    return n > 0;
+    return true;
 }
 
 bool prefetch_model;
 
 void reset_guest()
 {
-    for (uint32_t &r : regs.regs)
-        r = 0;
-    regs.cc_flags = regs.x_flag = 0;
-    flat_cpu_set_state(&regs, 0x2700, 0, STACK);
-    flat_cpu_set_pc(&regs, LOAD_ADDRESS);
-    if (prefetch_model)
-        load_prefetch_words(&regs);
+    flat_cpu_start(&regs, 0x2700, STACK, LOAD_ADDRESS, prefetch_model);
 }
 
 void step()

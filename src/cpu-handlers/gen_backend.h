@@ -26,6 +26,13 @@ bool prefetch_write(uint32_t opcode, const instr &rec, int level, handler_code &
 // Statements that every generated handler file starts with for the prefetch family.
 extern const char *const prefetch_prologue;
 
+// The 68000 cycle-exact family of op_table_000_ce: answers false for a leader or level it does
+// not cover.
+bool cycle_exact_write(uint32_t opcode, const instr &rec, int level, handler_code &out);
+
+// Statements that every generated handler file starts with for the cycle-exact family.
+extern const char *const cycle_exact_prologue;
+
 // The FPU handlers of op_table_020_fpu and op_table_040 (levels 3 and 4): answers false for
 // every other mnemonic and level.
 bool fpu_write(uint32_t opcode, const instr &rec, int level, handler_code &out);

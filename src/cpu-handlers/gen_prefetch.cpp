@@ -11,8 +11,7 @@
 // per -(An) operand and per indexed address, with the departures each emitter states.
 #include <string>
 
-#include "gen_backend.h"
-#include "gen_common.h"
+#include "gen_m68000.h"
 
 const char *const prefetch_prologue =
     "#include \"cpu-handlers/cpu_prefetch.h\"\n\n"
@@ -23,24 +22,14 @@ namespace {
 // Placeholder for the handler's figure in its early returns, replaced when the body is done.
 const char *const TIME = "@TIME@";
 
-struct pf_generator : operand_layout, body_builder {
-    uint32_t opcode;
-    const instr &rec;
-    handler_code &out;
+struct pf_generator : m68000_emitter {
     int words = 0;   // bus words the main path moves
     int extra = 0;   // cycles beyond 4 per word
-    int tmp = 0;
 
-    pf_generator(uint32_t op, const instr &r, handler_code &o)
-        : operand_layout(r), opcode(op), rec(r), out(o)
-    {
-    }
-
-    std::string fresh(const char *base) { return format("%s%d", base, tmp++); }
-    static const char *szn(int s) { return size_names[s]; }
+    pf_generator(uint32_t op, const instr &r, handler_code &o) : m68000_emitter(op, r, o) {}
 
     // The word at pc + off taken from the queue, followed by its refill.
-    std::string take(int off)
+    std::string take(int off) override
     {
         std::string v = fresh("w");
         line(format("uint32_t %s = pf_take(regs, pc, %d);", v.c_str(), off));
@@ -54,60 +43,11 @@ struct pf_generator : operand_layout, body_builder {
         words++;
     }
 
-    // Takes the operand's extension words and forms its address; answers the variable. The
-    // brief extension word's address costs 2 cycles unless indexed_free.
-    std::string address(const operand &o, bool indexed_free = false)
+    // The brief extension word's address costs 2 cycles unless indexed_free.
+    void indexed_time(bool indexed_free) override
     {
-        std::string a = fresh("a");
-        switch (o.mode) {
-        case Aind: case Aipi:
-            line(format("uint32_t %s = areg(regs, %s);", a.c_str(), o.reg.c_str()));
-            break;
-        case Apdi:
-            line(format("uint32_t %s = areg(regs, %s) - ea_step<%s>(%s);", a.c_str(), o.reg.c_str(),
-                        szn(o.size), o.reg.c_str()));
-            break;
-        case Ad16: {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = areg(regs, %s) + sext16(%s);", a.c_str(), o.reg.c_str(), w.c_str()));
-            break;
-        }
-        case Ad8r: {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = ea_brief_extension(regs->regs, areg(regs, %s), static_cast<uint16_t>(%s));",
-                        a.c_str(), o.reg.c_str(), w.c_str()));
-            if (!indexed_free)
-                extra += 2;
-            break;
-        }
-        case absw: {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = sext16(%s);", a.c_str(), w.c_str()));
-            break;
-        }
-        case absl: {
-            std::string hi = take(o.off);
-            std::string lo = take(o.off + 2);
-            line(format("uint32_t %s = (%s << 16) | %s;", a.c_str(), hi.c_str(), lo.c_str()));
-            break;
-        }
-        case PC16: {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = pc + %d + sext16(%s);", a.c_str(), o.off, w.c_str()));
-            break;
-        }
-        case PC8r: {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = ea_brief_extension(regs->regs, pc + %d, static_cast<uint16_t>(%s));",
-                        a.c_str(), o.off, w.c_str()));
-            if (!indexed_free)
-                extra += 2;
-            break;
-        }
-        default:
-            break;
-        }
-        return a;
+        if (!indexed_free)
+            extra += 2;
     }
 
     // Odd-address test of a word or long operand: the PC value is where the operand's
@@ -120,15 +60,6 @@ struct pf_generator : operand_layout, body_builder {
         line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + %d, %s);", pc_off, a.c_str()));
         line(format("    return cycles(%s);", TIME));
         line("}");
-    }
-
-    void reg_update(const operand &o, const std::string &a)
-    {
-        if (o.mode == Aipi)
-            line(format("areg(regs, %s) = %s + ea_step<%s>(%s);", o.reg.c_str(), a.c_str(), szn(o.size),
-                        o.reg.c_str()));
-        else if (o.mode == Apdi)
-            line(format("areg(regs, %s) = %s;", o.reg.c_str(), a.c_str()));
     }
 
     int access_words(int size) const { return size == 2 ? 2 : 1; }
@@ -145,21 +76,6 @@ struct pf_generator : operand_layout, body_builder {
     {
         line(format("mem_write<P, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
         words += access_words(size);
-    }
-
-    // An immediate operand taken from the queue; a byte is the low half of its word.
-    std::string immediate(const operand &o)
-    {
-        std::string v = fresh("i");
-        if (o.size == 2) {
-            std::string hi = take(o.off);
-            std::string lo = take(o.off + 2);
-            line(format("uint32_t %s = (%s << 16) | %s;", v.c_str(), hi.c_str(), lo.c_str()));
-        } else {
-            std::string w = take(o.off);
-            line(format("uint32_t %s = %s & size_mask<%s>();", v.c_str(), w.c_str(), szn(o.size)));
-        }
-        return v;
     }
 
     // Address of a memory operand: its extension words, its address and the odd-address test.
@@ -188,23 +104,10 @@ struct pf_generator : operand_layout, body_builder {
     std::string fetch_source(const operand &o)
     {
         switch (o.mode) {
-        case Dreg: {
-            std::string v = fresh("s");
-            line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", v.c_str(), o.reg.c_str(), szn(o.size)));
-            return v;
-        }
-        case Areg: {
-            std::string v = fresh("s");
-            line(format("uint32_t %s = areg(regs, %s) & size_mask<%s>();", v.c_str(), o.reg.c_str(), szn(o.size)));
-            return v;
-        }
+        case Dreg: case Areg: case ImmQ:
+            return register_source(o);
         case Immd:
             return immediate(o);
-        case ImmQ: {
-            std::string v = fresh("q");
-            line(format("uint32_t %s = static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7]);", v.c_str()));
-            return v;
-        }
         default: {
             std::string a;
             return read_memory(o, a);
@@ -251,20 +154,19 @@ struct pf_generator : operand_layout, body_builder {
         finish(20, 0);
     }
 
-    bool gen_move();
-    bool gen_alu();
-    bool gen_pair();
-    bool gen_unary();
-    bool gen_shift();
-    bool gen_bit();
-    bool gen_muldiv();
-    bool gen_chk();
+    bool gen_move() override;
+    bool gen_alu() override;
+    bool gen_pair() override;
+    bool gen_unary() override;
+    bool gen_shift() override;
+    bool gen_bit() override;
+    bool gen_muldiv() override;
+    bool gen_chk() override;
     bool gen_branch();
-    bool gen_flow();
-    bool gen_status();
-    bool gen_movem();
-    bool gen_misc();
-    bool run();
+    bool gen_flow() override;
+    bool gen_status() override;
+    bool gen_movem() override;
+    bool gen_misc() override;
 };
 
 // MOVE, MOVEA and MOVEQ.
@@ -828,9 +730,12 @@ bool pf_generator::gen_status()
         line("uint32_t sr = pf_take(regs, pc, 2);");
         line("regs->sr = static_cast<uint16_t>(sr);");
         line("unpack_status_register(regs);");
-        line("regs->is_stopped = 1;");
-        line("if (!(regs->special_flags & SPCFLAG_DOTRACE))");
+        // With a trace due the trace exception comes first: the CPU is not stopped at all,
+        // so that no stopped state without the STOP flag is left behind.
+        line("if (!(regs->special_flags & SPCFLAG_DOTRACE)) {");
+        line("    regs->is_stopped = 1;");
         line("    regs->special_flags |= SPCFLAG_STOP;");
+        line("}");
         line("regs->pc_host += 4;");
         line("pf_target_refill(regs, pc + 4);");
         finish(12, 0);
@@ -973,32 +878,19 @@ bool pf_generator::gen_misc()
         finish(rule_figure(), 2);
         return true;
     case M_EXG: {
-        std::string x = format("%s%s", src.mode == Areg ? "8 + " : "", src.reg.c_str());
-        std::string y = format("%s%s", dst.mode == Areg ? "8 + " : "", dst.reg.c_str());
         close(2);
-        line(format("uint32_t t = regs->regs[%s];", x.c_str()));
-        line(format("regs->regs[%s] = regs->regs[%s];", x.c_str(), y.c_str()));
-        line(format("regs->regs[%s] = t;", y.c_str()));
+        exchange_lines();
         finish(rule_figure(), 2);
         return true;
     }
     case M_SWAP:
         close(2);
-        line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
-        line("d = (d >> 16) | (d << 16);");
-        line("flags_nz<SZ_L>(regs, d);");
+        swap_lines();
         finish(rule_figure(), 2);
         return true;
     case M_EXT:
         close(2);
-        line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
-        if (sz == 1) {
-            line("d = (d & 0xFFFF0000u) | (sext8(d) & 0xFFFF);");
-            line("flags_nz<SZ_W>(regs, d);");
-        } else {
-            line(sz == 2 ? "d = sext16(d);" : "d = sext8(d);");
-            line("flags_nz<SZ_L>(regs, d);");
-        }
+        ext_lines();
         finish(rule_figure(), 2);
         return true;
     case M_MVPMR: {
@@ -1037,44 +929,9 @@ bool pf_generator::gen_misc()
     }
 }
 
-bool pf_generator::run()
-{
-    out.privileged = 0;
-    line("[[maybe_unused]] uint32_t pc = guest_pc(regs);");
-    switch (rec.mnemonic_id) {
-    case M_MOVE: case M_MOVEA: return gen_move();
-    case M_ADD: case M_SUB: case M_AND: case M_OR: case M_EOR: case M_CMP:
-    case M_ADDA: case M_SUBA: case M_CMPA: return gen_alu();
-    case M_ADDX: case M_SUBX: case M_ABCD: case M_SBCD: case M_CMPM: return gen_pair();
-    case M_NEG: case M_NEGX: case M_NOT: case M_NBCD: case M_TAS: case M_CLR: case M_TST:
-    case M_SCC: return gen_unary();
-    case M_BTST: case M_BCHG: case M_BCLR: case M_BSET: return gen_bit();
-    case M_MULU: case M_MULS: case M_DIVU: case M_DIVS: return gen_muldiv();
-    case M_CHK: return gen_chk();
-    case M_BCC: case M_BSR: case M_DBCC: case M_JMP: case M_JSR: case M_RTS: case M_RTR:
-    case M_RTD: case M_RTE: case M_TRAP: case M_TRAPV: return gen_flow();
-    case M_MVSR2: case M_MV2SR: case M_ORSR: case M_ANDSR: case M_EORSR: case M_MVR2USP:
-    case M_MVUSP2R: case M_STOP: case M_RESET: case M_NOP: return gen_status();
-    case M_MVMEL: case M_MVMLE: return gen_movem();
-    default:
-        break;
-    }
-    if (rec.mnemonic_id >= M_ASR && rec.mnemonic_id <= M_ROXRW)
-        return gen_shift();
-    return gen_misc();
-}
-
 } // namespace
 
 bool prefetch_write(uint32_t opcode, const instr &rec, int level, handler_code &out)
 {
-    if (level != 0)
-        return false;
-    handler_code code;
-    pf_generator g(opcode, rec, code);
-    if (!g.run())
-        return false;
-    out = code;
-    out.body = handler_comment(opcode, rec) + code.body;
-    return true;
+    return write_68000_handler<pf_generator>(opcode, rec, level, out);
 }

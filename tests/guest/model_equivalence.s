@@ -3,23 +3,14 @@
 | sizes and modes, arithmetic with flags, BCD, shifts, bit operations, multiply and divide,
 | MOVEM, LINK/UNLK, subroutines, Scc, DBcc) and never writes into its own instruction stream.
 | Loaded at 0x1000; ends in a branch to itself at done.
+	.include "random_step.i"
 	.text
 start:
 	lea	data(%pc),%a5
 	move.l	#0x13579bdf,%d7
 	moveq	#23,%d6
 loop:
-	| pseudo-random step
-	move.l	%d7,%d0
-	lsl.l	#5,%d0
-	eor.l	%d0,%d7
-	move.l	%d7,%d0
-	lsr.l	#7,%d0
-	eor.l	%d0,%d7
-	move.l	%d7,%d0
-	swap	%d0
-	rol.w	#3,%d0
-	eor.l	%d0,%d7
+	random_step
 
 	bsr	arith
 	bsr	decimal

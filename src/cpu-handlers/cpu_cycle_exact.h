@@ -1,0 +1,151 @@
+// The cycle-exact 68000's bus and time discipline, on top of the shared operation layer.
+//
+// Every access is routed by its full 32-bit address (no 24-bit folding), three unsigned
+// comparisons inline:
+//   chip bus  0x000000-0x1FFFFF and 0xC00000-0xDFFFFF: cpu_chip_read_wait/cpu_chip_write_wait,
+//             which wait for a free colour-clock slot and spend the access's time;
+//   CIA       0xA00000-0xBFFFFF: the bank alone, which waits for the E clock itself;
+//   other     every other address: 4 cycles (0x400 units), then the bank.
+// A long is two word accesses, high word first, each routed by its own address. Internal
+// time goes through ce_idle. The two prefetch words live in cpu_regs: prefetch_op holds the
+// word at the PC, prefetch_ext the word after it; every instruction word is read through
+// ce_read_word as a refill of that pair, never through pc_host, which only carries the PC.
+//
+// The names used for the steps everywhere: ce_take_ext (take an extension word, refill it),
+// ce_prefetch_close (promote prefetch_ext to prefetch_op and make the closing read),
+// ce_refill (both words at a new PC reached by moving pc_host), ce_jump_refill (the same at
+// an absolute target, the PC set through the target's bank), ce_idle (internal time).
+#pragma once
+#include <bit>
+#include <cstdint>
+
+#include "chipbus.h"
+#include "memory.h"
+#include "newcpu.h"
+
+enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
+
+// The route of one access; the one rule for handlers, exception processing and the prefetch
+// loads.
+[[gnu::always_inline]] inline int ce_route(uint32_t addr)
+{
+    if (addr <= 0x1FFFFFu || addr - 0xC00000u <= 0x1FFFFFu)
+        return CE_CHIP_BUS;
+    if (addr - 0xA00000u <= 0x1FFFFFu)
+        return CE_CIA;
+    return CE_OTHER;
+}
+
+// Internal time of n CPU cycles; nothing for n <= 0.
+[[gnu::always_inline]] inline void ce_idle(int32_t n)
+{
+    if (n > 0)
+        step_cycle_exact(n * 256);
+}
+
+inline uint32_t ce_read_word(uint32_t addr)
+{
+    int route = ce_route(addr);
+    if (route == CE_CHIP_BUS)
+        return cpu_chip_read_wait(addr, 1) & 0xFFFF;
+    if (route == CE_OTHER)
+        step_cycle_exact(0x400);
+    return get_word(addr) & 0xFFFF;
+}
+
+inline uint32_t ce_read_byte(uint32_t addr)
+{
+    int route = ce_route(addr);
+    if (route == CE_CHIP_BUS)
+        return cpu_chip_read_wait(addr, 0) & 0xFF;
+    if (route == CE_OTHER)
+        step_cycle_exact(0x400);
+    return get_byte(addr) & 0xFF;
+}
+
+inline void ce_write_word(uint32_t addr, uint32_t value)
+{
+    int route = ce_route(addr);
+    if (route == CE_CHIP_BUS) {
+        cpu_chip_write_wait(addr, 1, value & 0xFFFF);
+        return;
+    }
+    if (route == CE_OTHER)
+        step_cycle_exact(0x400);
+    put_word(addr, value & 0xFFFF);
+}
+
+inline void ce_write_byte(uint32_t addr, uint32_t value)
+{
+    int route = ce_route(addr);
+    if (route == CE_CHIP_BUS) {
+        cpu_chip_write_wait(addr, 0, value & 0xFF);
+        return;
+    }
+    if (route == CE_OTHER)
+        step_cycle_exact(0x400);
+    put_byte(addr, value & 0xFF);
+}
+
+inline uint32_t ce_read_long(uint32_t addr)
+{
+    uint32_t high = ce_read_word(addr);
+    return high << 16 | ce_read_word(addr + 2);
+}
+
+inline void ce_write_long(uint32_t addr, uint32_t value)
+{
+    ce_write_word(addr, value >> 16);
+    ce_write_word(addr + 2, value & 0xFFFF);
+}
+
+// The access policy of the shared operation layer (mem_read, mem_write, movem_load).
+struct ce_access {
+    static uint32_t read_byte(uint32_t a) { return ce_read_byte(a); }
+    static uint32_t read_word(uint32_t a) { return ce_read_word(a); }
+    static uint32_t read_long(uint32_t a) { return ce_read_long(a); }
+    static void write_byte(uint32_t a, uint32_t v) { ce_write_byte(a, v); }
+    static void write_word(uint32_t a, uint32_t v) { ce_write_word(a, v); }
+    static void write_long(uint32_t a, uint32_t v) { ce_write_long(a, v); }
+};
+
+// Takes the extension word at pc + off, which prefetch_ext holds, and refills prefetch_ext
+// with the word after it.
+inline uint32_t ce_take_ext(cpu_regs *r, uint32_t pc, int off)
+{
+    uint32_t w = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + static_cast<uint32_t>(off) + 2));
+    return w;
+}
+
+// The closing prefetch of an instruction of len bytes at pc: the word at pc + len becomes the
+// next opcode and the word after it is read. pc_host is the handler's to move.
+inline void ce_prefetch_close(cpu_regs *r, uint32_t pc, int len)
+{
+    r->prefetch_op = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + static_cast<uint32_t>(len) + 2));
+}
+
+// Both prefetch words at a new PC: the target word fills both, then the word after it.
+inline void ce_refill(cpu_regs *r, uint32_t target)
+{
+    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(ce_read_word(target));
+    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));
+}
+
+// Continues at an absolute target: the PC set through the target's bank, then the refill.
+inline void ce_jump_refill(cpu_regs *r, uint32_t target)
+{
+    set_pc(r, target);
+    ce_refill(r, target);
+}
+
+// Internal time of MULU.W and MULS.W after the closing read: 36 cycles plus 2 per one bit of
+// the source (MULU) or per change between adjacent bits of the source shifted left once
+// (MULS).
+inline int32_t ce_mulu_time(uint32_t s) { return 36 + 2 * std::popcount(s & 0xFFFF); }
+inline int32_t ce_muls_time(uint32_t s)
+{
+    uint32_t v = (s & 0xFFFF) << 1;
+    return 36 + 2 * std::popcount((v ^ (v >> 1)) & 0xFFFF);
+}

@@ -1,0 +1,840 @@
+// Back end of the cycle-exact 68000 family (op_table_000_ce): one straight-line handler per
+// group leader that makes its bus accesses one at a time through the routed accesses of
+// cpu_cycle_exact.h, spends its internal time with ce_idle at the place its kind has it, and
+// returns 0. The manifest keeps each handler's nominal figure: 4 cycles per access plus the
+// internal time of the base form (count 0, source 0).
+//
+// The forms covered so far are those that write no memory, and ADD.B Dn,(xxx).L and
+// ROL.W (xxx).L; every other leader keeps the placeholder.
+#include <string>
+
+#include "gen_m68000.h"
+
+const char *const cycle_exact_prologue =
+    "#include \"cpu-handlers/cpu_ops.h\"\n"
+    "#include \"cpu-handlers/cpu_cycle_exact.h\"\n"
+    "#include \"cpu_muldiv.h\"\n"
+    "#include \"exceptions.h\"\n\n"
+    "namespace {\nusing C = ce_access;\n}\n\n";
+
+namespace {
+
+struct ce_generator : m68000_emitter {
+    int figure = 0;
+
+    ce_generator(uint32_t op, const instr &r, handler_code &o) : m68000_emitter(op, r, o) {}
+
+    std::string take(int off) override
+    {
+        std::string v = fresh("w");
+        line(format("uint32_t %s = ce_take_ext(regs, pc, %d);", v.c_str(), off));
+        figure += 4;
+        return v;
+    }
+
+    void indexed_time(bool indexed_free) override
+    {
+        if (!indexed_free)
+            idle(2);
+    }
+
+    void idle(int n)
+    {
+        line(format("ce_idle(%d);", n));
+        figure += n;
+    }
+
+    void close(int length)
+    {
+        line(format("ce_prefetch_close(regs, pc, %d);", length));
+        figure += 4;
+    }
+
+    void advance(int length) { line(format("regs->pc_host += %d;", length)); }
+
+    // Odd-address test of a word or long access: the PC value is pc + pc_off.
+    void odd_test(int size, const std::string &a, int pc_off)
+    {
+        if (size == 0)
+            return;
+        line(format("if (%s & 1) {", a.c_str()));
+        line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + %d, %s);", pc_off, a.c_str()));
+        line("    return 0;");
+        line("}");
+    }
+
+    void privilege_check()
+    {
+        out.privileged = 1;
+        line("if (!regs->s) {");
+        line("    take_exception(8, regs, 0);");
+        line("    return 0;");
+        line("}");
+    }
+
+    std::string read(int size, const std::string &a)
+    {
+        std::string v = fresh("m");
+        line(format("uint32_t %s = mem_read<C, %s>(%s);", v.c_str(), szn(size), a.c_str()));
+        figure += size == 2 ? 8 : 4;
+        return v;
+    }
+
+    void write(int size, const std::string &a, const std::string &v)
+    {
+        line(format("mem_write<C, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
+        figure += size == 2 ? 8 : 4;
+    }
+
+    // A memory operand read in full: extension words, address, the wait of -(An), the odd
+    // test, the read and the register update. Answers the value, the address in a.
+    std::string read_memory(const operand &o, std::string &a, int pc_off = 2)
+    {
+        a = address(o);
+        if (o.mode == Apdi)
+            idle(2);
+        odd_test(o.size, a, pc_off);
+        std::string v = read(o.size, a);
+        reg_update(o, a);
+        return v;
+    }
+
+    // A source operand at its size, zero-extended.
+    std::string fetch_source(const operand &o, int pc_off = 2)
+    {
+        switch (o.mode) {
+        case Dreg: case Areg: case ImmQ:
+            return register_source(o);
+        case Immd:
+            return immediate(o);
+        default: {
+            std::string a;
+            return read_memory(o, a, pc_off);
+        }
+        }
+    }
+
+    bool finish()
+    {
+        line("return 0;");
+        out.figure = figure;
+        out.body = text;
+        return true;
+    }
+
+    bool gen_move() override;
+    bool gen_alu() override;
+    bool gen_pair() override;
+    bool gen_unary() override;
+    bool gen_shift() override;
+    bool gen_bit() override;
+    bool gen_muldiv() override;
+    bool gen_chk() override;
+    bool gen_branch();
+    bool gen_flow() override;
+    bool gen_status() override;
+    bool gen_movem() override;
+    bool gen_misc() override;
+};
+
+// MOVE, MOVEA and MOVEQ to a register: pc_host moves before the closing read.
+bool ce_generator::gen_move()
+{
+    if (rec.mnemonic_id == M_MOVE && rec.source_mode == ImmQ) {
+        advance(2);
+        line("uint32_t v = sext8(opcode);");
+        line("dreg(regs, (opcode >> 9) & 7) = v;");
+        line("flags_nz<SZ_L>(regs, v);");
+        close(2);
+        return finish();
+    }
+    if (dst.mode != Dreg && dst.mode != Areg)
+        return false;
+    std::string v = fetch_source(src);
+    advance(len);
+    if (rec.mnemonic_id == M_MOVEA) {
+        line(format("areg(regs, %s) = sext<%s>(%s);", dst.reg.c_str(), szn(sz), v.c_str()));
+    } else {
+        line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), v.c_str()));
+        line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
+    }
+    close(len);
+    return finish();
+}
+
+// The immediates into data registers, CMPI, OR, AND, EOR, ADD, SUB and CMP into data
+// registers, ADDA, SUBA, CMPA, ADDQ and SUBQ on registers, and ADD.B Dn,(xxx).L.
+bool ce_generator::gen_alu()
+{
+    int m = rec.mnemonic_id;
+    bool immediate_form = (opcode >> 12) == 0;
+    bool quick = src.mode == ImmQ;
+    bool lng = sz == 2;
+    if (dst.mode == Areg) {
+        // ADDA, SUBA, CMPA, ADDQ and SUBQ to An.
+        int wait;
+        if (quick)
+            wait = m == M_ADD && lng ? 2 : 4;
+        else if (m == M_CMPA)
+            wait = 2;
+        else if (m == M_ADDA && lng && is_memory(src.mode))
+            wait = 2;
+        else
+            wait = 4;
+        std::string s;
+        if (quick) {
+            idle(wait);
+            s = fetch_source(src);
+        } else {
+            s = fetch_source(src);
+            idle(wait);
+        }
+        close(len);
+        std::string sv = quick ? s : format("sext<%s>(%s)", szn(sz), s.c_str());
+        line(format("uint32_t &an = areg(regs, %s);", dst.reg.c_str()));
+        if (m == M_ADDA || m == M_ADD)
+            line(format("an += %s;", sv.c_str()));
+        else if (m == M_SUBA || m == M_SUB)
+            line(format("an -= %s;", sv.c_str()));
+        else if (m == M_CMPA)
+            line(format("alu_cmp<SZ_L>(regs, %s, an);", sv.c_str()));
+        else
+            return false;
+        advance(len);
+        return finish();
+    }
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
+    if (dst.mode == Dreg) {
+        int wait = 0;
+        bool wait_first = false;
+        if (quick) {
+            wait = lng ? 4 : 0;
+            wait_first = true;
+        } else if (immediate_form) {
+            if (lng)
+                wait = m == M_CMP ? 2 : m == M_AND ? 2 : 4;
+        } else if (lng) {
+            if (m == M_OR || m == M_EOR)
+                wait = 4;
+            else if (m == M_AND || m == M_CMP)
+                wait = 2;
+            else
+                wait = src.mode == Immd ? 4 : 2;
+        }
+        if (wait_first && wait != 0)
+            idle(wait);
+        std::string s = fetch_source(src);
+        if (!wait_first && wait != 0)
+            idle(wait);
+        close(len);
+        std::string d = fresh("d");
+        line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", d.c_str(), dst.reg.c_str(), szn(sz)));
+        std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
+        if (m == M_CMP)
+            line(op + ";");
+        else
+            line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), op.c_str()));
+        advance(len);
+        return finish();
+    }
+    if (!is_memory(dst.mode))
+        return false;
+    if (m == M_CMP && immediate_form) {
+        // CMPI to memory: the PC value of the odd test counts the immediate only.
+        std::string s = fetch_source(src);
+        std::string a;
+        std::string d = read_memory(dst, a, lng ? 6 : 4);
+        close(len);
+        line(format(fn, szn(sz), s.c_str(), d.c_str()) + ";");
+        advance(len);
+        return finish();
+    }
+    if (m == M_ADD && src.mode == Dreg && dst.mode == absl && sz == 0) {
+        std::string s = fetch_source(src);
+        std::string a;
+        std::string d = read_memory(dst, a);
+        close(len);
+        write(0, a, format(fn, szn(sz), s.c_str(), d.c_str()));
+        advance(len);
+        return finish();
+    }
+    return false;
+}
+
+// ADDX, SUBX, ABCD and SBCD on data registers, and CMPM.
+bool ce_generator::gen_pair()
+{
+    int m = rec.mnemonic_id;
+    const char *fn = alu_call_format(m);
+    if (fn == nullptr)
+        return false;
+    if (src.mode == Dreg) {
+        bool bcd = m == M_ABCD || m == M_SBCD;
+        if (sz == 2)
+            idle(2);
+        close(2);
+        line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn(sz)));
+        line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn(sz)));
+        line(format("uint32_t r = %s;", format(fn, szn(sz), "s", "d").c_str()));
+        if (bcd)
+            idle(2);
+        line(format("set_dreg<%s>(regs, %s, r);", szn(sz), dst.reg.c_str()));
+        advance(2);
+        return finish();
+    }
+    if (m != M_CMPM)
+        return false;
+    // The destination register is read after the source's step: (A0)+,(A0)+ compares the
+    // stepped address.
+    std::string sa, da;
+    std::string s = read_memory(src, sa);
+    std::string d = read_memory(dst, da);
+    close(2);
+    line(format(fn, szn(sz), s.c_str(), d.c_str()) + ";");
+    advance(2);
+    return finish();
+}
+
+// NEGX, NEG, NOT, CLR, NBCD, TAS and Scc on a data register, and TST.
+bool ce_generator::gen_unary()
+{
+    int m = rec.mnemonic_id;
+    const operand &o = src;
+    if (m == M_TST) {
+        std::string v = fetch_source(o);
+        close(len);
+        line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
+        advance(len);
+        return finish();
+    }
+    if (o.mode != Dreg)
+        return false;
+    if (m == M_SCC) {
+        close(2);
+        line(format("uint32_t &d = dreg(regs, %s);", o.reg.c_str()));
+        line(format("if (cc_test(regs->cc_flags, %d)) {", rec.condition));
+        line("    ce_idle(2);");
+        line("    d |= 0xFF;");
+        line("} else {");
+        line("    d &= ~0xFFu;");
+        line("}");
+        advance(2);
+        return finish();
+    }
+    if (sz == 2 || m == M_NBCD)
+        idle(2);
+    if (m != M_CLR)
+        line(format("uint32_t v = dreg(regs, %s) & size_mask<%s>();", o.reg.c_str(), szn(sz)));
+    if (m == M_TAS) {
+        line("flags_nz<SZ_B>(regs, v);");
+        close(2);
+        line(format("set_dreg<SZ_B>(regs, %s, v | 0x80);", o.reg.c_str()));
+        advance(2);
+        return finish();
+    }
+    close(2);
+    std::string r;
+    switch (m) {
+    case M_NEG: r = format("alu_sub<%s>(regs, v, 0)", szn(sz)); break;
+    case M_NEGX: r = format("alu_negx<%s>(regs, v)", szn(sz)); break;
+    case M_NOT: r = format("alu_logic<LOGIC_EOR, %s>(regs, size_mask<%s>(), v)", szn(sz), szn(sz)); break;
+    case M_NBCD: r = "alu_nbcd(regs, v)"; break;
+    case M_CLR: r = "(regs->cc_flags = FLAG_Z, 0u)"; break;
+    default: return false;
+    }
+    line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), o.reg.c_str(), r.c_str()));
+    advance(2);
+    return finish();
+}
+
+// Register shifts and rotates, and ROL.W (xxx).L.
+bool ce_generator::gen_shift()
+{
+    bool memory = rec.mnemonic_id >= M_ASRW;
+    std::string fn = shift_function(rec.mnemonic_id, memory ? 1 : sz);
+    if (memory) {
+        if (rec.mnemonic_id != M_ROLW || src.mode != absl)
+            return false;
+        operand o = src;
+        o.size = 1;
+        std::string a;
+        std::string v = read_memory(o, a);
+        close(len);
+        write(1, a, format("%s(regs, %s, 1, true)", fn.c_str(), v.c_str()));
+        advance(len);
+        return finish();
+    }
+    if (src.mode == ImmQ)
+        line("uint32_t c = static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7]);");
+    else
+        line(format("uint32_t c = dreg(regs, %s) & 63;", src.reg.c_str()));
+    line(format("uint32_t v = dreg(regs, %s);", dst.reg.c_str()));
+    close(2);
+    line(format("uint32_t r = %s(regs, v, c, false);", fn.c_str()));
+    // The time grows with the count as given, not reduced by the width.
+    int base = sz == 2 ? 8 : 6;
+    line(format("ce_idle(%d + 2 * static_cast<int32_t>(c));", base));
+    figure += base;
+    line(format("set_dreg<%s>(regs, %s, r);", szn(sz), dst.reg.c_str()));
+    advance(2);
+    return finish();
+}
+
+// BTST on every destination, BCHG, BCLR and BSET on a data register.
+bool ce_generator::gen_bit()
+{
+    const char *op = bit_op_name(rec.mnemonic_id);
+    bool test = rec.mnemonic_id == M_BTST;
+    std::string bit;
+    if (src.mode == ImmW) {
+        bit = take(src.off);
+    } else {
+        bit = "bit";
+        line(format("uint32_t bit = dreg(regs, %s);", src.reg.c_str()));
+    }
+    if (dst.mode == Dreg) {
+        idle(test ? 2 : 4);
+        close(len);
+        line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        line(format("%salu_bit<%s>(regs, d, %s & 31);", test ? "" : "d = ", op, bit.c_str()));
+        advance(len);
+        return finish();
+    }
+    if (!test)
+        return false;
+    operand o = dst;
+    o.size = 0;
+    std::string v;
+    if (o.mode == Immd) {
+        v = immediate(o);
+    } else {
+        std::string a;
+        v = read_memory(o, a);
+    }
+    close(len);
+    line(format("alu_bit<BIT_TST>(regs, %s, %s & 7);", v.c_str(), bit.c_str()));
+    advance(len);
+    return finish();
+}
+
+// MULU.W, MULS.W: the time after the closing read. DIVU.W, DIVS.W: the time before it.
+bool ce_generator::gen_muldiv()
+{
+    int m = rec.mnemonic_id;
+    operand s = src;
+    s.size = 1;
+    std::string v = fetch_source(s);
+    if (m == M_MULU || m == M_MULS) {
+        bool mulu = m == M_MULU;
+        close(len);
+        line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
+        line(format("uint32_t p = %s(regs, %s, d);", mulu ? "alu_mulu" : "alu_muls", v.c_str()));
+        line(format("ce_idle(%s(%s));", mulu ? "ce_mulu_time" : "ce_muls_time", v.c_str()));
+        figure += 36;
+        advance(len);
+        line("d = p;");
+        return finish();
+    }
+    bool divs = m == M_DIVS;
+    line("regs->cc_flags = 0;");
+    line(format("if ((%s & 0xFFFF) == 0) {", v.c_str()));
+    line(format("    regs->pc_host += %d;", len));
+    line("    take_exception(5, regs, pc);");
+    line("    return 0;");
+    line("}");
+    line(format("uint32_t dividend = dreg(regs, %s);", dst.reg.c_str()));
+    if (divs)
+        line(format("int32_t t = divs_cycles_000(static_cast<int32_t>(dividend), static_cast<int16_t>(%s));", v.c_str()));
+    else
+        line(format("int32_t t = divu_cycles_000(dividend, static_cast<uint16_t>(%s));", v.c_str()));
+    line("ce_idle(t);");
+    line(format("alu_div<%s>(regs, %s, %s);", divs ? "true" : "false", v.c_str(), dst.reg.c_str()));
+    close(len);
+    advance(len);
+    return finish();
+}
+
+bool ce_generator::gen_chk()
+{
+    std::string b = fetch_source(src);
+    line(format("int32_t bound = static_cast<int32_t>(sext<%s>(%s));", szn(sz), b.c_str()));
+    line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(sz), dst.reg.c_str()));
+    advance(len);
+    idle(6);
+    close(len);
+    line("if (v < 0) {");
+    line("    regs->cc_flags |= FLAG_N;");
+    line("    take_exception(6, regs, pc);");
+    line("} else if (v > bound) {");
+    line("    regs->cc_flags &= ~FLAG_N;");
+    line("    take_exception(6, regs, pc);");
+    line("}");
+    return finish();
+}
+
+// BRA and Bcc in their byte, word and 0xFF forms; 2 cycles before anything else.
+bool ce_generator::gen_branch()
+{
+    if (rec.mnemonic_id == M_BSR)
+        return false;
+    bool always = rec.condition == 0;
+    std::string cond = format("cc_test(regs->cc_flags, %d)", rec.condition);
+    int form = src.mode == ImmQ ? 0 : src.mode == ImmW ? 1 : 2;
+    idle(2);
+    if (form == 2) {
+        // Displacement byte 0xFF: a byte branch by -1, always to an odd target.
+        if (!always) {
+            line(format("if (!%s) {", cond.c_str()));
+            line("    regs->pc_host += 2;");
+            line("    ce_prefetch_close(regs, pc, 2);");
+            line("    return 0;");
+            line("}");
+        }
+        line("address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 1);");
+        return finish();
+    }
+    if (!always) {
+        line(format("if (!%s) {", cond.c_str()));
+        if (form == 1) {
+            line("    regs->pc_host += 4;");
+            line("    ce_refill(regs, pc + 4);");
+        } else {
+            line("    regs->pc_host += 2;");
+            line("    ce_idle(2);");
+            line("    ce_prefetch_close(regs, pc, 2);");
+        }
+        line("    return 0;");
+        line("}");
+    }
+    line(form == 0 ? "uint32_t disp = sext8(opcode);" : "uint32_t disp = sext16(regs->prefetch_ext);");
+    line("if (disp & 1) {");
+    line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+    line("    return 0;");
+    line("}");
+    line("regs->pc_host += 2 + disp;");
+    line("ce_refill(regs, pc + 2 + disp);");
+    figure += 8;
+    return finish();
+}
+
+bool ce_generator::gen_flow()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_BCC: case M_BSR:
+        return gen_branch();
+    case M_DBCC:
+        idle(2);
+        line(format("if (cc_test(regs->cc_flags, %d)) {", rec.condition));
+        line("    ce_idle(2);");
+        line("    ce_jump_refill(regs, pc + 4);");
+        line("    return 0;");
+        line("}");
+        line("uint32_t disp = sext16(regs->prefetch_ext);");
+        line("uint32_t target = pc + 2 + disp;");
+        line("regs->pc_host += 2 + disp;");
+        line("uint32_t v = ce_read_word(target);");
+        line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
+        line("uint32_t count = d & 0xFFFF;");
+        line("d = (d & 0xFFFF0000u) | ((count - 1) & 0xFFFF);");
+        line("regs->prefetch_ext = static_cast<uint16_t>(v);");
+        line("if (count == 0) {");
+        line("    ce_jump_refill(regs, pc + 4);");
+        line("    return 0;");
+        line("}");
+        line("if (disp & 1) {");
+        line("    address_error_fetch(static_cast<uint16_t>(opcode), target + 2, target);");
+        line("    return 0;");
+        line("}");
+        line("regs->prefetch_op = static_cast<uint16_t>(v);");
+        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
+        figure += 8;
+        return finish();
+    case M_JMP: {
+        // The target's extension words are not refilled (the second word of (xxx).L is):
+        // the refill at the target takes their place.
+        std::string t;
+        int wait = 2;
+        switch (src.mode) {
+        case Aind: t = format("areg(regs, %s)", src.reg.c_str()); wait = 0; break;
+        case Ad16: t = format("areg(regs, %s) + sext16(regs->prefetch_ext)", src.reg.c_str()); break;
+        case Ad8r: t = format("ea_brief_extension(regs->regs, areg(regs, %s), regs->prefetch_ext)", src.reg.c_str()); break;
+        case absw: t = "sext16(regs->prefetch_ext)"; break;
+        case PC16: t = "pc + 2 + sext16(regs->prefetch_ext)"; break;
+        case PC8r: t = "ea_brief_extension(regs->regs, pc + 2, regs->prefetch_ext)"; break;
+        case absl:
+            line("uint32_t hi = regs->prefetch_ext;");
+            line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + 4));");
+            figure += 4;
+            t = "(hi << 16) | regs->prefetch_ext";
+            wait = 0;
+            break;
+        default: return false;
+        }
+        line("uint32_t target = " + t + ";");
+        line("if (target & 1) {");
+        line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 6, target);");
+        line("    return 0;");
+        line("}");
+        if (wait != 0)
+            idle(wait);
+        line("ce_jump_refill(regs, target);");
+        figure += 8;
+        return finish();
+    }
+    case M_RTS:
+        // A7 is not tested; an odd return address is.
+        line("uint32_t target = ce_read_long(areg(regs, 7));");
+        line("areg(regs, 7) += 4;");
+        line("if (target & 1) {");
+        line("    address_error_data(0x4E75, pc, target);");
+        line("    return 0;");
+        line("}");
+        line("ce_jump_refill(regs, target);");
+        figure += 16;
+        return finish();
+    case M_RTR:
+    case M_RTE:
+        if (m == M_RTE)
+            privilege_check();
+        else
+            line("pack_status_register(regs);");
+        odd_test(2, "areg(regs, 7)", 2);
+        line("uint32_t word = ce_read_word(areg(regs, 7));");
+        line("areg(regs, 7) += 2;");
+        line("uint32_t target = ce_read_long(areg(regs, 7));");
+        line(m == M_RTE ? "regs->sr = static_cast<uint16_t>(word);"
+                        : "regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (word & 0xFF));");
+        line("areg(regs, 7) += 4;");
+        line("set_pc(regs, target);");
+        line("unpack_status_register(regs);");
+        line("ce_refill(regs, target);");
+        figure += 20;
+        return finish();
+    case M_RTD:
+        odd_test(2, "areg(regs, 7)", 2);
+        line("uint32_t target = ce_read_long(areg(regs, 7));");
+        line("areg(regs, 7) += 4;");
+        line("uint32_t d = sext16(ce_take_ext(regs, pc, 2));");
+        line("areg(regs, 7) += d;");
+        line("if (target & 1) {");
+        line("    address_error_data(0x4E74, pc, target);");
+        line("    return 0;");
+        line("}");
+        line("ce_jump_refill(regs, target);");
+        figure += 20;
+        return finish();
+    case M_TRAP:
+        line("regs->pc_host += 2;");
+        line("take_exception(32 + static_cast<int>(opcode & 15), regs, 0);");
+        return finish();
+    case M_TRAPV:
+        line("regs->pc_host += 2;");
+        line("if (regs->cc_flags & FLAG_V) {");
+        line("    take_exception(7, regs, pc + 2);");
+        line("    return 0;");
+        line("}");
+        close(2);
+        return finish();
+    default:
+        return false;
+    }
+}
+
+// MOVE from SR to a register, MOVE to CCR and SR, the immediates to CCR and SR, the USP
+// moves, STOP, RESET and NOP.
+bool ce_generator::gen_status()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_MVSR2:
+        if (sz != 1 || src.mode != Dreg)
+            return false;
+        idle(2);
+        close(2);
+        line(format("set_dreg<SZ_W>(regs, %s, current_sr(regs));", src.reg.c_str()));
+        advance(2);
+        return finish();
+    case M_MV2SR: {
+        operand o = src;
+        o.size = 1;
+        if (sz == 1)
+            privilege_check();
+        std::string v = fetch_source(o);
+        if (sz == 1) {
+            idle(4);
+            line(format("regs->sr = static_cast<uint16_t>(%s);", v.c_str()));
+        } else {
+            idle(8);
+            line("pack_status_register(regs);");
+            line(format("regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (%s & 0xFF));", v.c_str()));
+        }
+        close(len);
+        line("unpack_status_register(regs);");
+        advance(len);
+        return finish();
+    }
+    case M_ORSR: case M_ANDSR: case M_EORSR: {
+        if (sz == 1)
+            privilege_check();
+        line("pack_status_register(regs);");
+        std::string w = take(2);
+        idle(4);
+        close(4);
+        std::string v = sz == 1 ? w : w + " & 0xFF";
+        line("uint32_t sr = regs->sr;");
+        if (m == M_ORSR)
+            line(format("sr |= %s;", v.c_str()));
+        else if (m == M_EORSR)
+            line(format("sr ^= %s;", v.c_str()));
+        else
+            line(format("sr &= %s;", sz == 1 ? v.c_str() : format("0xFF00 | (%s)", v.c_str()).c_str()));
+        line("regs->sr = static_cast<uint16_t>(sr);");
+        line("unpack_status_register(regs);");
+        advance(4);
+        return finish();
+    }
+    case M_MVR2USP:
+        privilege_check();
+        line(format("uint32_t v = areg(regs, %s);", src.reg.c_str()));
+        close(2);
+        line("regs->usp = v;");
+        advance(2);
+        return finish();
+    case M_MVUSP2R:
+        privilege_check();
+        close(2);
+        line(format("areg(regs, %s) = regs->usp;", src.reg.c_str()));
+        advance(2);
+        return finish();
+    case M_STOP:
+        privilege_check();
+        line("uint32_t sr = ce_take_ext(regs, pc, 2);");
+        figure += 4;
+        line("regs->sr = static_cast<uint16_t>(sr);");
+        line("unpack_status_register(regs);");
+        // With a trace due the trace exception comes first: the CPU is not stopped at all,
+        // so that no stopped state without the STOP flag is left behind.
+        line("if (!(regs->special_flags & SPCFLAG_DOTRACE)) {");
+        line("    regs->is_stopped = 1;");
+        line("    regs->special_flags |= SPCFLAG_STOP;");
+        line("}");
+        line("regs->pc_host += 4;");
+        line("ce_refill(regs, pc + 4);");
+        figure += 8;
+        return finish();
+    case M_RESET:
+        privilege_check();
+        line("regs->prefetch_op = regs->prefetch_ext;");
+        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + 4));");
+        figure += 4;
+        line("reset_instruction();");
+        advance(2);
+        return finish();
+    case M_NOP:
+        close(2);
+        advance(2);
+        return finish();
+    default:
+        return false;
+    }
+}
+
+// MOVEM memory to registers: the mask, the start address, its odd test, the loads and one
+// read beyond the last register.
+bool ce_generator::gen_movem()
+{
+    if (rec.mnemonic_id != M_MVMEL)
+        return false;
+    const operand &o = dst;
+    line("uint32_t mask = ce_take_ext(regs, pc, 2);");
+    figure += 4;
+    std::string a = address(o, true);
+    line(format("if (%s & 1) {", a.c_str()));
+    line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + 4, %s);", a.c_str()));
+    line("    return 0;");
+    line("}");
+    if (o.mode == Ad8r || o.mode == PC8r)
+        idle(2);
+    line(format("uint32_t end = movem_load<C, %s>(regs, mask, %s);", szn(sz), a.c_str()));
+    line("ce_read_word(end);");
+    figure += 4;
+    if (o.mode == Aipi)
+        line(format("areg(regs, %s) = end;", o.reg.c_str()));
+    close(len);
+    advance(len);
+    return finish();
+}
+
+bool ce_generator::gen_misc()
+{
+    int m = rec.mnemonic_id;
+    switch (m) {
+    case M_LEA: {
+        std::string a = address(src, true);
+        if (src.mode == Ad8r || src.mode == PC8r)
+            idle(4);
+        close(len);
+        line(format("areg(regs, %s) = %s;", dst.reg.c_str(), a.c_str()));
+        advance(len);
+        return finish();
+    }
+    case M_UNLK:
+        line(format("uint32_t n = %s;", src.reg.c_str()));
+        line("uint32_t a = areg(regs, n);");
+        line("areg(regs, 7) = a;");
+        odd_test(2, "a", 2);
+        line("uint32_t v = ce_read_long(a);");
+        figure += 8;
+        line("areg(regs, 7) = a + 4;");
+        close(2);
+        advance(2);
+        line("areg(regs, n) = v;");
+        return finish();
+    case M_EXG: {
+        idle(2);
+        close(2);
+        exchange_lines();
+        advance(2);
+        return finish();
+    }
+    case M_SWAP:
+        close(2);
+        swap_lines();
+        advance(2);
+        return finish();
+    case M_EXT:
+        close(2);
+        ext_lines();
+        advance(2);
+        return finish();
+    case M_MVPMR: {
+        // The bytes at every other address, most significant first, before the closing read.
+        std::string w = take(2);
+        line(format("uint32_t a = areg(regs, %s) + sext16(%s);", src.reg.c_str(), w.c_str()));
+        int n = sz == 1 ? 2 : 4;
+        line("uint32_t v = 0;");
+        for (int i = 0; i < n; i++)
+            line(format("v = (v << 8) | ce_read_byte(a + %d);", 2 * i));
+        figure += 4 * n;
+        close(4);
+        if (sz == 1)
+            line(format("set_dreg<SZ_W>(regs, %s, v);", dst.reg.c_str()));
+        else
+            line(format("dreg(regs, %s) = v;", dst.reg.c_str()));
+        advance(4);
+        return finish();
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool cycle_exact_write(uint32_t opcode, const instr &rec, int level, handler_code &out)
+{
+    return write_68000_handler<ce_generator>(opcode, rec, level, out);
+}
