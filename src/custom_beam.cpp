@@ -495,7 +495,7 @@ static void frame_end(uint32_t last_line)
     if (bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
     sdl_flush_rtg_palette();
-    if (picasso_on)
+    if (card_display_on)
         picasso_vsync();
     end_of_frame_display(long_frame, static_cast<int>(lof_changed));
     if (quit_state > 0) {

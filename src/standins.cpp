@@ -23,6 +23,7 @@
 #include "picasso96.h"
 #include "sprites.h"
 #include "gfx-sdl/sdlgfx.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "exceptions.h"
 #include "events.h"
 #include "memory.h"
@@ -166,22 +167,34 @@ void drawing_setup()
 {
     called("drawing_setup");
     inhibit_frame = 0;
+    picasso_init();
 }
 void drawing_reinit() { called("drawing_reinit"); }
 void draw_frame_lines() { called("draw_frame_lines"); }
 void begin_drawing_frame() { called("begin_drawing_frame"); }
 
-// Host event pump and card palette (replaced by the SDL driver).
+// Host event pump (replaced by the SDL driver).
 void sdl_poll_events() { called("sdl_poll_events"); }
-void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
 
-// Graphics card (replaced by picasso96.cpp): no board.
-uint32_t card_vtotal_set;
-uint32_t card_frame_lines;
-uint32_t picasso_on;
-void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
-void picasso_vsync() { called("picasso_vsync"); }
-void picasso_empty_hook() { called("picasso_empty_hook"); }
+// The SDL display driver's part in the card's screen (replaced by sdlgfx.cpp): no screen is
+// opened; a reopen keeps the surface there is (a test's memory screen) and, for the card,
+// hands it to the card's host screen.
+SDL_Surface *sdl_screen;
+int sdl_card_shown;
+int sdl_hardware_surface;
+host_mode_size host_mode_list[32];
+int host_mode_count;
+int sdl_reopen_for_card(int a0, int a1)
+{
+    called("sdl_reopen_for_card", a0, a1);
+    sdl_rtg_screen_opened();
+    return sdl_screen != nullptr;
+}
+int sdl_reopen_for_chipset()
+{
+    called("sdl_reopen_for_chipset");
+    return sdl_screen != nullptr;
+}
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }

@@ -30,6 +30,7 @@
 #include "host_ui.h"
 #include "linerec.h"
 #include "picasso96.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "serial.h"
 #include "sprites.h"
 #include "traps.h"
@@ -923,7 +924,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     intreq = 0;
     calls.clear();
     run_to_line_end();   // line 1 ends, line 2 starts
-    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
+    // The card's line hook between the line state and audio does nothing.
+    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, audio_dma_change 1, "
                         "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
@@ -942,7 +944,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     frame_skip_count = 1;
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
+    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, "
                         "drawing_line_hook 2, input_update_pots");
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
@@ -1023,18 +1025,24 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     custom_reg_bank.wput(0xDFF030, 0x0155);
     calls.clear();
     intreq = 0;
+    // Card palette changes made while the card is not shown wait for it.
+    palette_dirty_first = 3;
+    palette_dirty_end = 5;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    EXPECT_EQ(palette_dirty_first, 3);
+    EXPECT_EQ(palette_dirty_end, 5);
+    palette_dirty_first = 256;
+    palette_dirty_end = -1;
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
     expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
-                     "sdl_flush_rtg_palette", "draw_frame_lines",
+                     "draw_frame_lines",
                      "audio_apply_pref_changes", "begin_drawing_frame",
                      "line_records_frame_start", "input_frame_tick", "begin_line_records",
                      "input_update_pots"});
-    EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -1871,19 +1879,32 @@ TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
     EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
 }
 
+// The frame end passes the card's changed palette entries to the host while the card is shown.
+static int passed_first = -1, passed_count = -1;
+static void record_palette(int first, int count)
+{
+    passed_first = first;
+    passed_count = count;
+}
+
 TEST_F(Review, TheCardDisplayGetsItsFrameCall)
 {
-    picasso_on = 1;
+    rtg_host_ops ops = sdl_rtg_ops;
+    ops.set_rtg_palette = record_palette;
+    rtg_ops = &ops;
+    card_display_on = 1;
+    palette_dirty_first = 7;
+    palette_dirty_end = 9;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
-    calls.clear();
+    EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
-    const auto n = names();
-    const int flush = index_of(n, "sdl_flush_rtg_palette");
-    const int vsync = index_of(n, "picasso_vsync");
-    EXPECT_GE(flush, 0);
-    EXPECT_GT(vsync, flush);
-    picasso_on = 0;
+    EXPECT_EQ(passed_first, 7);
+    EXPECT_EQ(passed_count, 2);
+    EXPECT_EQ(palette_dirty_first, 256);
+    EXPECT_EQ(palette_dirty_end, -1);
+    card_display_on = 0;
+    rtg_ops = &sdl_rtg_ops;
 }
 
 TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)

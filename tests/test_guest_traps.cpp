@@ -147,8 +147,13 @@ TEST_F(EmulatorService, AnswersByServiceNumber)
         {35, 0, 0},          // no card memory
         {35, 0x400000, 1},   // card memory present
         {33, 0x400000, 0},
-        {16, 0x400000, 0},   // card services: no card in this build
-        {34, 0x400000, 0},
+        {16, 0x400000, 0xFFFFFFFF},   // the card's memory is reported once
+        {16, 0x400000, 0},
+        {20, 0x400000, 1},
+        {34, 0x400000, 1},
+        {18, 0x400000, 0},   // D0.w 0xBEEF asks for the card display
+        {26, 0x400000, 0},   // D0 is not 0
+        {23, 0x400000, 0},   // format 0 in D7 has no bytes per pixel
         {0, 0, 0},
         {15, 0, 0},
         {36, 0x400000, 0},
