@@ -18,6 +18,7 @@
 #include "chipbus.h"
 #include "cia.h"
 #include "drawing.h"
+#include "gfxutil.h"
 #include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
@@ -128,16 +129,13 @@ void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
 
 // ---- Display, sound and input ----
 uint32_t sound_probe_ok;
-int sdl_display_probe() { return 1; }
-int sdl_display_start() { return 1; }
-void sdl_display_close() {}
-int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) { called("input_apply_config"); }
+void input_release_all_keys() { called("input_release_all_keys"); }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
@@ -170,10 +168,33 @@ void drawing_setup()
 void drawing_reinit() { called("drawing_reinit"); }
 void draw_frame_lines() { called("draw_frame_lines"); }
 void begin_drawing_frame() { called("begin_drawing_frame"); }
+host_display_record host_display;
+uint8_t *row_starts[MAX_HOST_ROWS + 1];
+void setup_row_starts()
+{
+    called("setup_row_starts");
+    for (int i = 0; i <= host_display.height && i <= MAX_HOST_ROWS; i++)
+        row_starts[i] = host_display.pixels + i * host_display.row_bytes;
+}
+void request_full_redraw() { called("request_full_redraw"); }
 
-// Host event pump and card palette (replaced by the SDL driver).
+// Colour tables (replaced by gfxutil.cpp): every colour black.
+uint32_t colour12_pixels[4096];
+void build_colour_tables(int a0, int a1, int, int, int, int, int, int, int, int)
+{
+    called("build_colour_tables", a0, a1);
+}
+void palette_alloc_colours(colour_alloc_fn) { called("palette_alloc_colours"); }
+
+// Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }
+void sdl_select_keymap_mode() { called("sdl_select_keymap_mode"); }
+void hotkey_forget_keys() { called("hotkey_forget_keys"); }
+
+// The card's host screen (replaced by the graphics card's screen operations).
 void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
+void sdl_switch_rtg(int a0) { called("sdl_switch_rtg", a0); }
+void sdl_rtg_screen_opened() { called("sdl_rtg_screen_opened"); }
 
 // Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
