@@ -60,3 +60,46 @@ void line_records_clear_frame_tables();
 // Completing a state restore: every colour register is recorded again for drawing, with its
 // host value.
 void line_records_rerecord_colors();
+
+// Where one display line's sprite entries and colour changes lie in the frame's tables.
+struct line_draw_range_record {
+    int32_t first_sprite_entry, end_sprite_entry;
+    int32_t first_color_change, end_color_change;
+    int32_t color_change_count, sprite_entry_count;
+};
+// The colour registers in force at a line's start, with their host values.
+struct color_snapshot_record {
+    uint16_t ecs_colors[32];
+    uint32_t host_colors[256];
+    uint32_t aga_colors[256];
+};
+// A colour (regno 0-255) or bitplane-control change (0x1000 + register offset) during a line;
+// regno -1 marks the end.
+struct color_change_entry {
+    int32_t hpos;
+    int32_t regno;
+    uint32_t value;
+};
+// Sprite positions pos .. max - 1 of a line, their pixels from first_pixel on.
+struct sprite_span {
+    uint16_t pos, max;
+    int32_t first_pixel;
+    int32_t has_attached;
+};
+
+// The tables of the frame to be drawn, as drawing reads them at the frame end.
+struct frame_line_records {
+    line_playfield_record *playfield;               // per display line index
+    line_draw_range_record *ranges;                 // per display line index
+    color_change_entry *changes;
+    color_snapshot_record *snapshots;
+    sprite_span *sprites;
+    uint16_t *sprite_pixels;                        // indexed by first_pixel
+    uint8_t *sprite_attach_marks;
+    uint32_t (*plane_data)[PLANE_ROWS][PLANE_ROW_WORDS];   // per display line index
+};
+frame_line_records current_frame_records();
+// Frame start: the two sets of per-frame tables change roles.
+void swap_change_tables();
+// Clears both frame halves of the sprite attachment marks.
+void clear_sprite_attach_marks();

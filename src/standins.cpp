@@ -107,6 +107,30 @@ uint16_t read_color_register(int n) { called("read_color_register", n); return 0
 void line_records_reset() { called("line_records_reset"); }
 void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
 void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
+// The frame's tables for drawing: one set, allocated at the first use, that tests fill.
+frame_line_records standin_frame_records;
+constexpr int STANDIN_CHANGES = 4096, STANDIN_SPANS = 1024, STANDIN_SPRITE_PIXELS = 1155 * 1760;
+frame_line_records current_frame_records()
+{
+    frame_line_records &r = standin_frame_records;
+    if (r.playfield == nullptr) {
+        r.playfield = static_cast<line_playfield_record *>(xcalloc(1155, sizeof(line_playfield_record)));
+        for (int i = 0; i < 1155; i++)
+            r.playfield[i].plfleft = r.playfield[i].snapshot_index = -1;
+        r.ranges = static_cast<line_draw_range_record *>(xcalloc(1155, sizeof(line_draw_range_record)));
+        r.changes = static_cast<color_change_entry *>(xcalloc(STANDIN_CHANGES, sizeof(color_change_entry)));
+        r.changes[0].regno = -1;
+        r.snapshots = static_cast<color_snapshot_record *>(xcalloc(1154, sizeof(color_snapshot_record)));
+        r.sprites = static_cast<sprite_span *>(xcalloc(STANDIN_SPANS, sizeof(sprite_span)));
+        r.sprite_pixels = static_cast<uint16_t *>(xcalloc(STANDIN_SPRITE_PIXELS, sizeof(uint16_t)));
+        r.sprite_attach_marks = static_cast<uint8_t *>(xcalloc(STANDIN_SPRITE_PIXELS, 1));
+        r.plane_data = static_cast<uint32_t (*)[PLANE_ROWS][PLANE_ROW_WORDS]>(
+            xcalloc(1155, sizeof(uint32_t[PLANE_ROWS][PLANE_ROW_WORDS])));
+    }
+    return r;
+}
+void swap_change_tables() { called("swap_change_tables"); }
+void clear_sprite_attach_marks() { called("clear_sprite_attach_marks"); }
 
 
 // Chip bus (replaced by chipbus.cpp): no slot waits.
@@ -155,25 +179,16 @@ void audio_clear_channels() { called("audio_clear_channels"); }
 void audio_set_rate() { called("audio_set_rate"); }
 void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
-// Drawing (replaced by drawing.cpp): no lines are drawn; window positions in hires pixels.
-uint32_t res_shift = 1;
-void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
-void drawing_mark_redraw() { called("drawing_mark_redraw"); }
-void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
-// The set-up clears inhibit_frame, so a reset ends the "quit under way" inhibit of the
-// frame end that requested it.
-void drawing_setup()
-{
-    called("drawing_setup");
-    inhibit_frame = 0;
-}
-void drawing_reinit() { called("drawing_reinit"); }
-void draw_frame_lines() { called("draw_frame_lines"); }
-void begin_drawing_frame() { called("begin_drawing_frame"); }
+// The status bar (replaced by the LED line): nothing painted.
+void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
+// Colour host values (replaced by the colour registers of the line records).
+void refresh_host_colors() { called("refresh_host_colors"); }
 
 // Host event pump and card palette (replaced by the SDL driver).
 void sdl_poll_events() { called("sdl_poll_events"); }
 void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
+void sdl_switch_rtg(int a0) { called("sdl_switch_rtg", a0); }
+int sdl_display_prefs_check() { called("sdl_display_prefs_check"); return 0; }
 
 // Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;
@@ -182,6 +197,9 @@ uint32_t picasso_on;
 void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
 void picasso_vsync() { called("picasso_vsync"); }
 void picasso_empty_hook() { called("picasso_empty_hook"); }
+void picasso_init() { called("picasso_init"); }
+void picasso_refresh(int a0) { called("picasso_refresh", a0); }
+void picasso_refresh_now(int a0) { called("picasso_refresh_now", a0); }
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }

@@ -12,3 +12,7 @@ void sdl_default_options(prefs_record *p);
 void sdl_poll_events();
 // Flushes the card palette the host still holds.
 void sdl_flush_rtg_palette();
+// Shows the card's screen (non-zero) or the chipset's.
+void sdl_switch_rtg(int shown);
+// Takes over changed display settings, reopening the screen when they need it.
+int sdl_display_prefs_check();
