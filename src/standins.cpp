@@ -52,6 +52,9 @@ void clxcon_rebuild() { called("clxcon_rebuild"); }
 void sprites_count_armed() { called("sprites_count_armed"); }
 void sprites_take_resolution() { called("sprites_take_resolution"); }
 void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
+void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
+void sprites_take_width() {}
+void sprites_line_start() {}
 
 // Line records (replaced by linerec.cpp): one record and one set of plane rows for the line
 // being recorded, compared with a stored record that never changes; nothing reaches drawing.
@@ -59,13 +62,34 @@ line_playfield_record line_in_progress;
 static line_playfield_record stored_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
 static uint32_t plane_rows[PLANE_ROWS][PLANE_ROW_WORDS];
 int line_changed;
+int line_kind;
+uint32_t display_line_index;
 int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
 line_playfield_record *stored_line_playfield() { return &stored_record; }
-uint32_t (*line_plane_data())[PLANE_ROW_WORDS] { return plane_rows; }
+uint32_t (*current_plane_rows())[PLANE_ROW_WORDS] { return plane_rows; }
 void line_records_alloc() {}
-void begin_line_records(uint32_t a0, int a1)
+void next_display_line()
 {
-    called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1));
+    const prefs_record &p = current_prefs;
+    display_line_index = vpos;
+    line_kind = LINE_KIND_SINGLE;
+    if (p.gfx_linemode != 0) {
+        display_line_index = vpos * 2;
+        line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
+        if (bplcon0 & BPLCON0_LACE) {
+            if (long_frame & 0x8000) {
+                line_kind = LINE_KIND_LACE_LONG;
+            } else {
+                line_kind = LINE_KIND_LACE_SHORT;
+                display_line_index++;
+            }
+        }
+    }
+    begin_line_records();
+}
+void begin_line_records()
+{
+    called("begin_line_records", static_cast<int>(display_line_index), line_kind);
     line_playfield_record &r = line_in_progress;
     r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
     r.playfield_end = 0;
@@ -95,13 +119,12 @@ int finish_line_records(int hpos)
     return line_changed;
 }
 int line_has_playfield() { return line_in_progress.plfleft != -1; }
-void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
 void line_records_frame_start()
 {
     called("line_records_frame_start");
     bitplanes_frame_start();
 }
-void record_color_change(int, int, uint16_t) {}
+void record_color_change(int, int, uint32_t) {}
 void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
 uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
 void line_records_reset() { called("line_records_reset"); }
