@@ -128,8 +128,6 @@ extern uint32_t sprite_pair_collision_bits[16];
 int custom_chip_init();
 void chipset_reset();
 void apply_chipset_prefs();
-// Recomputes every colour register's host value from the colour tables.
-void refresh_host_colors();
 // D0 = 0: frames left of the last alive call; else the host time at A0 and 0.
 // The seconds it writes: Unix time counted from 1 January 1978.
 uint32_t amiga_seconds_from_unix(int64_t unix_seconds);

@@ -222,7 +222,8 @@ void drawing_reinit()
     build_line_maps();
     setup_row_starts();
     frames_since_draw = 0;
-    clear_sprite_attach_marks();
+    if (sprite_pixel_buffers.sprite_attach_marks != nullptr)
+        std::memset(sprite_pixel_buffers.sprite_attach_marks, 0, 2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
     begin_drawing_frame();
     host_display.clear_display(&host_display);
     redraw_count = 2;
@@ -314,7 +315,11 @@ static void flush_row(int r)
 
 // ---- Drawing one line -------------------------------------------------------------------------
 
-static frame_line_records records;
+// The current frame's halves of the line records.
+static line_draw_range *frame_ranges() { return line_draw_ranges[change_set_index & 1]; }
+static color_change_entry *frame_changes() { return color_changes[change_set_index & 1]; }
+static color_snapshot_record *frame_snapshots() { return color_snapshot[change_set_index & 1]; }
+static sprite_span *frame_sprites() { return sprite_entries[change_set_index & 1]; }
 
 static void fill_shown_width(uint32_t colour)
 {
@@ -372,11 +377,11 @@ static int change_position(const color_change_entry &e)
 
 // The write pass over the line's spans, applying each change at its position. With
 // ham_only, only the playfield parts of the spans are HAM-decoded.
-static void walk_spans(const line_draw_range_record &range, bool ham_only)
+static void walk_spans(const line_draw_range &range, bool ham_only)
 {
     int pos = visible_left, limit = visible_left + host_display.width;
     for (int j = range.first_color_change; j <= range.end_color_change; j++) {
-        int t = j == range.end_color_change ? limit : std::min(change_position(records.changes[j]), limit);
+        int t = j == range.end_color_change ? limit : std::min(change_position(frame_changes()[j]), limit);
         if (pos < t) {
             if (ham_only) {
                 ham_decode_line(std::max(pos, pf_draw_start), std::min(t, pf_draw_end));
@@ -396,13 +401,16 @@ static void walk_spans(const line_draw_range_record &range, bool ham_only)
             pos = t;
         }
         if (j < range.end_color_change)
-            apply_change(records.changes[j]);
+            apply_change(frame_changes()[j]);
         if (pos >= limit && !ham_only)
             break;
     }
 }
 
-static uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS] { return records.plane_data[index]; }
+static const uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS]
+{
+    return index < SNAPSHOT_LINES ? line_plane_data[index] : line_plane_data[SNAPSHOT_LINES - 1];
+}
 
 // The sprite positions of an entry as line pixels (the position of the line's first pixel is
 // 55, or 110 on AGA, in the chipset's sprite units).
@@ -417,7 +425,7 @@ static void sprite_line_span(const sprite_span &e, int &left, int &right)
     }
 }
 
-static void draw_playfield_line(int index, const line_draw_range_record &range)
+static void draw_playfield_line(int index, const line_draw_range &range)
 {
     line_playfield_record &r = *draw_record;
     decode_line_modes();
@@ -437,7 +445,7 @@ static void draw_playfield_line(int index, const line_draw_range_record &range)
         int lo = 1 << 30, hi = -(1 << 30);
         for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++) {
             int a, b;
-            sprite_line_span(records.sprites[k], a, b);
+            sprite_line_span(frame_sprites()[k], a, b);
             lo = std::min(lo, a);
             hi = std::max(hi, b);
         }
@@ -463,7 +471,7 @@ static void draw_playfield_line(int index, const line_draw_range_record &range)
         clear(line_pixel_source(plf_right), line_pixel_source(end));
     }
     bitplanes_to_indices(plane_rows_of(index), r.playfield_words);
-    load_colour_snapshot(records.snapshots, r.snapshot_index, (r.line_flags & LINE_USES_HAM) || m.line_ehb);
+    load_colour_snapshot(frame_snapshots(), r.snapshot_index, (r.line_flags & LINE_USES_HAM) || m.line_ehb);
 
     if (r.line_flags & LINE_USES_HAM) {
         ham_prime_line_start();
@@ -472,7 +480,7 @@ static void draw_playfield_line(int index, const line_draw_range_record &range)
         else
             walk_spans(range, true);
         forget_colour_snapshot();
-        load_colour_snapshot(records.snapshots, r.snapshot_index, m.line_ehb);
+        load_colour_snapshot(frame_snapshots(), r.snapshot_index, m.line_ehb);
         line_modes.line_ham = (r.line_flags & LINE_STARTS_IN_HAM) != 0;
     }
     apply_five_plane_rule();
@@ -480,7 +488,7 @@ static void draw_playfield_line(int index, const line_draw_range_record &range)
         if (line_modes.border_sprites)
             clear_index_line_margins();
         for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++)
-            sprite_compositor(records.sprites[k], records.sprite_pixels, records.sprite_attach_marks);
+            sprite_compositor(frame_sprites()[k], sprite_pixel_buffers.sprite_pixels, sprite_pixel_buffers.sprite_attach_marks);
     }
     walk_spans(range, false);
 }
@@ -490,12 +498,12 @@ static void take_early_changes(int index)
 {
     if (index + 2 >= LINE_STATE_ENTRIES)
         return;
-    line_draw_range_record &cur = records.ranges[index];
-    line_draw_range_record *next = &records.ranges[index + 1];
+    line_draw_range &cur = frame_ranges()[index];
+    line_draw_range *next = &frame_ranges()[index + 1];
     if (next->first_color_change == 0 && index + 2 < LINE_STATE_ENTRIES)
-        next = &records.ranges[index + 2];
+        next = &frame_ranges()[index + 2];
     while (cur.end_color_change < next->end_color_change) {
-        color_change_entry &e = records.changes[cur.end_color_change];
+        color_change_entry &e = frame_changes()[cur.end_color_change];
         if (e.regno < 0 || e.hpos > 3)
             break;
         e.hpos += static_cast<int32_t>(cck_per_line) + 2;
@@ -513,7 +521,6 @@ void draw_frame_lines()
         redraw_count = 2;
         return;
     }
-    records = current_frame_records();
     int width = host_display.width, bytes = host_display.pixel_bytes;
     for (int i = 0; i < visible_line_count && amiga_to_row != nullptr; i++) {
         int index = visible_first_line + i;
@@ -560,8 +567,8 @@ void draw_frame_lines()
             state = LINE_DONE;
             break;
         }
-        draw_record = &records.playfield[source];
-        const line_draw_range_record &range = records.ranges[source];
+        draw_record = &line_playfield[source];
+        const line_draw_range &range = frame_ranges()[source];
         bool border = draw_record->plfleft == -1;
         int mode = 0;
         uint8_t *target = row_starts[row];
@@ -579,7 +586,7 @@ void draw_frame_lines()
             fill_shown_width(black_host_value());
         } else if (border) {
             decode_line_modes();
-            load_colour_snapshot(records.snapshots, draw_record->snapshot_index, 0);
+            load_colour_snapshot(frame_snapshots(), draw_record->snapshot_index, 0);
             if (range.color_change_count == 0) {
                 fill_border_span(visible_left, visible_left + width);
             } else {

@@ -21,7 +21,3 @@ void audio_close();
 // of its arguments (-1 where there are fewer), so a test can see which entries a register
 // write or a line reaches, and in what order.
 extern void (*standin_call_hook)(const char *name, int a, int b);
-
-// The line records' stand-in tables that drawing reads at the frame end; tests fill them.
-struct frame_line_records;
-extern frame_line_records standin_frame_records;

@@ -104,6 +104,7 @@ void expect_in_order(std::initializer_list<const char *> order)
 class Review : public ChipsetMachine {
 protected:
     int (*saved_lock)(host_display_record *) = nullptr;
+    void (*saved_clear)(host_display_record *) = nullptr;
     void SetUp() override
     {
         ChipsetMachine::SetUp();
@@ -117,15 +118,19 @@ protected:
         calls.clear();
         standin_call_hook = record_call;
         // Drawing a frame starts with locking the host display: reported as "lock_display".
+        // Re-initialising drawing clears the host screen: "clear_display".
         saved_lock = host_display.lock_display;
+        saved_clear = host_display.clear_display;
         host_display.lock_display = [](host_display_record *) {
             record_call("lock_display", -1, -1);
             return 1;
         };
+        host_display.clear_display = [](host_display_record *) { record_call("clear_display", -1, -1); };
     }
     void TearDown() override
     {
         host_display.lock_display = saved_lock;
+        host_display.clear_display = saved_clear;
         standin_call_hook = nullptr;
         call_probe = nullptr;
         ChipsetMachine::TearDown();
@@ -1723,7 +1728,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 99);
-    EXPECT_EQ(index_of(names(), "clear_sprite_attach_marks"), -1);
+    EXPECT_EQ(index_of(names(), "clear_display"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
     beamcon0 = 0x20;
@@ -1733,7 +1738,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 7);
-    EXPECT_NE(index_of(names(), "clear_sprite_attach_marks"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     EXPECT_EQ(cck_per_line, 227u);
     // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
@@ -1747,7 +1752,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0x80u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 4);
-    EXPECT_NE(index_of(names(), "clear_sprite_attach_marks"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     current_prefs.chipset = pending_prefs.chipset = 7;
     build_fetch_patterns();
 }
@@ -2112,7 +2117,7 @@ TEST_F(Review, VsyncChangesRebuildToo)
     EXPECT_EQ(beamcon0, 0x20u);
     // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
-    EXPECT_NE(index_of(names(), "clear_sprite_attach_marks"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
 }
 
 TEST_F(Review, RegisterDumpLines)
@@ -2281,7 +2286,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
-    EXPECT_NE(index_of(names(), "clear_sprite_attach_marks"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
