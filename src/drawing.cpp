@@ -493,14 +493,16 @@ static void draw_playfield_line(int index, const line_draw_range &range)
     walk_spans(range, false);
 }
 
-// Changes in the first colour clocks of the next line belong to this line's right edge.
+// Changes in the first colour clocks of the next line belong to this line's right edge (the
+// next line has them again at colour clock 4). With line doubling the index below is this
+// line's copy, whose record is empty: the next line is the one after it.
 static void take_early_changes(int index)
 {
     if (index + 2 >= LINE_STATE_ENTRIES)
         return;
     line_draw_range &cur = frame_ranges()[index];
     line_draw_range *next = &frame_ranges()[index + 1];
-    if (next->first_color_change == 0 && index + 2 < LINE_STATE_ENTRIES)
+    if (line_doubling() && next->first_color_change == 0)
         next = &frame_ranges()[index + 2];
     while (cur.end_color_change < next->end_color_change) {
         color_change_entry &e = frame_changes()[cur.end_color_change];
@@ -535,7 +537,8 @@ void draw_frame_lines()
         if (row == -1)
             continue;
         int next_row = amiga_to_row[map_first_index + i + 1];
-        take_early_changes(index);
+        if (state == LINE_DRAW || state == LINE_DRAW_DOUBLED)
+            take_early_changes(index);
 
         bool doubling = false, black = false;
         int source = index;
