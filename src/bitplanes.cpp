@@ -118,7 +118,7 @@ void take_plane_count()
     if (!frame_recorded())
         return;
     line_playfield_record &rec = line_in_progress;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
         for (int w = 0; w < words; w++) {
@@ -143,7 +143,7 @@ void store_output_words()
     // late in the line) is dropped.
     if (index >= PLANE_ROW_WORDS)
         return;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int count = line_in_progress.plane_count;
     for (int k = 0; k < count && k < PLANE_ROWS; k++) {
         if (k >= bpl.shifter_planes)
@@ -315,7 +315,7 @@ void bulk_fetch_planes(int words)
     int w = 16 << bpl.fetchmode;
     int groups = w / 16, units = words / groups;
     unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int index = 0, nbits = 0;
     // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
     for (int k = bpl.shifter_planes - 1; k >= 0; k--) {

@@ -11,3 +11,9 @@ extern uint32_t picasso_on;
 void picasso_set_refresh_interval();
 void picasso_vsync();
 void picasso_empty_hook();
+// Builds the card's mode list.
+void picasso_init();
+// Repaints the card's screen (force non-zero: everything).
+void picasso_refresh(int force);
+// The card's display was switched on or off.
+void picasso_refresh_now(int shown);

@@ -18,7 +18,6 @@
 #include "chipbus.h"
 #include "cia.h"
 #include "drawing.h"
-#include "gfxutil.h"
 #include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
@@ -53,6 +52,9 @@ void clxcon_rebuild() { called("clxcon_rebuild"); }
 void sprites_count_armed() { called("sprites_count_armed"); }
 void sprites_take_resolution() { called("sprites_take_resolution"); }
 void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
+void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
+void sprites_take_width() {}
+void sprites_line_start() {}
 
 // Line records (replaced by linerec.cpp): one record and one set of plane rows for the line
 // being recorded, compared with a stored record that never changes; nothing reaches drawing.
@@ -60,13 +62,34 @@ line_playfield_record line_in_progress;
 static line_playfield_record stored_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
 static uint32_t plane_rows[PLANE_ROWS][PLANE_ROW_WORDS];
 int line_changed;
+int line_kind;
+uint32_t display_line_index;
 int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
 line_playfield_record *stored_line_playfield() { return &stored_record; }
-uint32_t (*line_plane_data())[PLANE_ROW_WORDS] { return plane_rows; }
+uint32_t (*current_plane_rows())[PLANE_ROW_WORDS] { return plane_rows; }
 void line_records_alloc() {}
-void begin_line_records(uint32_t a0, int a1)
+void next_display_line()
 {
-    called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1));
+    const prefs_record &p = current_prefs;
+    display_line_index = vpos;
+    line_kind = LINE_KIND_SINGLE;
+    if (p.gfx_linemode != 0) {
+        display_line_index = vpos * 2;
+        line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
+        if (bplcon0 & BPLCON0_LACE) {
+            if (long_frame & 0x8000) {
+                line_kind = LINE_KIND_LACE_LONG;
+            } else {
+                line_kind = LINE_KIND_LACE_SHORT;
+                display_line_index++;
+            }
+        }
+    }
+    begin_line_records();
+}
+void begin_line_records()
+{
+    called("begin_line_records", static_cast<int>(display_line_index), line_kind);
     line_playfield_record &r = line_in_progress;
     r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
     r.playfield_end = 0;
@@ -96,18 +119,33 @@ int finish_line_records(int hpos)
     return line_changed;
 }
 int line_has_playfield() { return line_in_progress.plfleft != -1; }
-void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
 void line_records_frame_start()
 {
     called("line_records_frame_start");
     bitplanes_frame_start();
 }
-void record_color_change(int, int, uint16_t) {}
+void record_color_change(int, int, uint32_t) {}
 void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
 uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
 void line_records_reset() { called("line_records_reset"); }
 void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
 void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
+// The frame's tables as drawing reads them: empty, and filled by tests.
+line_playfield_record line_playfield[LINE_RECORD_LINES];
+line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
+color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
+static color_change_entry standin_changes[2][4096];
+color_change_entry *color_changes[2] = {standin_changes[0], standin_changes[1]};
+static sprite_span standin_spans[2][1024];
+sprite_span *sprite_entries[2] = {standin_spans[0], standin_spans[1]};
+int32_t max_color_change = 4096, max_sprite_entry = 1024;
+static uint16_t standin_sprite_pixels[2 * SPRITE_BUFFER_HALF];
+static uint8_t standin_attach_marks[2 * SPRITE_BUFFER_HALF];
+sprite_pixel_buffer_set sprite_pixel_buffers = {standin_sprite_pixels, standin_attach_marks};
+static uint32_t standin_plane_data[SNAPSHOT_LINES][PLANE_ROWS][PLANE_ROW_WORDS];
+uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS] = standin_plane_data;
+int32_t change_set_index;
+void swap_change_tables() { called("swap_change_tables"); }
 
 
 // Chip bus (replaced by chipbus.cpp): no slot waits.
@@ -153,38 +191,10 @@ void audio_clear_channels() { called("audio_clear_channels"); }
 void audio_set_rate() { called("audio_set_rate"); }
 void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
-// Drawing (replaced by drawing.cpp): no lines are drawn; window positions in hires pixels.
-uint32_t res_shift = 1;
-void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
-void drawing_mark_redraw() { called("drawing_mark_redraw"); }
-void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
-// The set-up clears inhibit_frame, so a reset ends the "quit under way" inhibit of the
-// frame end that requested it.
-void drawing_setup()
-{
-    called("drawing_setup");
-    inhibit_frame = 0;
-}
-void drawing_reinit() { called("drawing_reinit"); }
-void draw_frame_lines() { called("draw_frame_lines"); }
-void begin_drawing_frame() { called("begin_drawing_frame"); }
-host_display_record host_display;
-uint8_t *row_starts[MAX_HOST_ROWS + 1];
-void setup_row_starts()
-{
-    called("setup_row_starts");
-    for (int i = 0; i <= host_display.height && i <= MAX_HOST_ROWS; i++)
-        row_starts[i] = host_display.pixels + i * host_display.row_bytes;
-}
-void request_full_redraw() { called("request_full_redraw"); }
-
-// Colour tables (replaced by gfxutil.cpp): every colour black.
-uint32_t colour12_pixels[4096];
-void build_colour_tables(int a0, int a1, int, int, int, int, int, int, int, int)
-{
-    called("build_colour_tables", a0, a1);
-}
-void palette_alloc_colours(colour_alloc_fn) { called("palette_alloc_colours"); }
+// The status bar (replaced by the LED line): nothing painted.
+void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
+// Colour host values (replaced by linerec.cpp).
+void refresh_host_colors() { called("refresh_host_colors"); }
 
 // Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }
@@ -203,6 +213,9 @@ uint32_t picasso_on;
 void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
 void picasso_vsync() { called("picasso_vsync"); }
 void picasso_empty_hook() { called("picasso_empty_hook"); }
+void picasso_init() { called("picasso_init"); }
+void picasso_refresh(int a0) { called("picasso_refresh", a0); }
+void picasso_refresh_now(int a0) { called("picasso_refresh_now", a0); }
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }

@@ -103,6 +103,8 @@ void expect_in_order(std::initializer_list<const char *> order)
 
 class Review : public ChipsetMachine {
 protected:
+    int (*saved_lock)(host_display_record *) = nullptr;
+    void (*saved_clear)(host_display_record *) = nullptr;
     void SetUp() override
     {
         ChipsetMachine::SetUp();
@@ -115,9 +117,20 @@ protected:
             m = {0, 0};
         calls.clear();
         standin_call_hook = record_call;
+        // Drawing a frame starts with locking the host display: reported as "lock_display".
+        // Re-initialising drawing clears the host screen: "clear_display".
+        saved_lock = host_display.lock_display;
+        saved_clear = host_display.clear_display;
+        host_display.lock_display = [](host_display_record *) {
+            record_call("lock_display", -1, -1);
+            return 1;
+        };
+        host_display.clear_display = [](host_display_record *) { record_call("clear_display", -1, -1); };
     }
     void TearDown() override
     {
+        host_display.lock_display = saved_lock;
+        host_display.clear_display = saved_clear;
         standin_call_hook = nullptr;
         call_probe = nullptr;
         ChipsetMachine::TearDown();
@@ -922,9 +935,21 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     ASSERT_EQ(serdatr_read(), 0x0000);
     intreq = 0;
     calls.clear();
+    // The line's state is handed to drawing after its records are finished, before the
+    // card's hook.
+    static uint8_t state_at_finish, state_at_hook;
+    call_probe = [](const std::string &name) {
+        if (name == "finish_line_records")
+            state_at_finish = line_state[1];
+        if (name == "picasso_empty_hook")
+            state_at_hook = line_state[1];
+    };
     run_to_line_end();   // line 1 ends, line 2 starts
-    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
-                        "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
+    call_probe = nullptr;
+    EXPECT_EQ(joined(), "finish_line_records, picasso_empty_hook, audio_dma_change 1, "
+                        "begin_line_records 2 0, input_update_pots");
+    EXPECT_EQ(state_at_finish, LINE_UNDECIDED);
+    EXPECT_EQ(state_at_hook, LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
@@ -942,8 +967,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     frame_skip_count = 1;
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
-                        "drawing_line_hook 2, input_update_pots");
+    EXPECT_EQ(joined(), "write_color_register 0 2748, picasso_empty_hook, input_update_pots");
+    EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -990,16 +1015,35 @@ TEST_F(Review, LineKindsAndIndices)
         bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
+        interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         const std::string expect = "begin_line_records " + std::to_string(c.index) + " " + std::to_string(c.kind);
         EXPECT_NE(joined().find(expect), std::string::npos) << joined() << " mode " << c.linemode;
-        EXPECT_EQ(joined().find("drawing_mark_redraw") != std::string::npos, c.redraw) << joined();
+        EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
-        EXPECT_EQ(names()[index_of(names(), "set_line_state")], "set_line_state");
-        EXPECT_NE(joined().find("set_line_state " + std::to_string(c.index) + " " + std::to_string(c.kind)),
-                  std::string::npos)
-            << joined();
+        // Drawing got the line's index and kind: the states of the line and its neighbours
+        // (every line counts as changed after the reset).
+        const uint8_t *s = line_state;
+        const uint32_t i = c.index;
+        switch (c.kind) {
+        case LINE_KIND_SINGLE:
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_UNDECIDED);
+            break;
+        case LINE_KIND_DOUBLED:
+            EXPECT_EQ(s[i], LINE_DRAW_DOUBLED);
+            EXPECT_EQ(s[i + 1], LINE_AS_BEFORE);
+            break;
+        case LINE_KIND_LACE_SHORT:
+            EXPECT_EQ(s[i - 1], LINE_BLACK);
+            EXPECT_EQ(s[i], LINE_DRAW);
+            break;
+        default:   // the long field and scan lines: the row below is black
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_BLACK);
+            break;
+        }
         bplcon0 = 0;
         long_frame = 0;
     }
@@ -1029,9 +1073,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
-                     "sdl_flush_rtg_palette", "draw_frame_lines",
-                     "audio_apply_pref_changes", "begin_drawing_frame",
+    // The frame is drawn (its lock) and the next one begun (its tables swapped).
+    expect_in_order({"finish_line_records", "sdl_poll_events",
+                     "sdl_flush_rtg_palette", "lock_display",
+                     "audio_apply_pref_changes", "swap_change_tables",
                      "line_records_frame_start", "input_frame_tick", "begin_line_records",
                      "input_update_pots"});
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
@@ -1115,8 +1160,10 @@ protected:
     void SetUp() override
     {
         Review::SetUp();
-        current_prefs.gfx_vsync = 0;
-        current_prefs.gfx_fullscreen_amiga = 0;
+        // Both records alike: the frame end's display settings check takes a differing
+        // pending value over (and reopens the host screen).
+        current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+        current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
         current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
         warp_mode = 0;
         init_beam_timing();
@@ -1584,7 +1631,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(bplcon4, 0x0011);
     expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
                      "audio_clear_channels",
-                     "audio_set_modulation", "drawing_setup",   "begin_line_records"});
+                     "audio_set_modulation", "picasso_init",    "begin_line_records"});
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -1683,7 +1730,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 99);
-    EXPECT_EQ(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_EQ(index_of(names(), "clear_display"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
     beamcon0 = 0x20;
@@ -1693,7 +1740,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 7);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     EXPECT_EQ(cck_per_line, 227u);
     // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
@@ -1707,7 +1754,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0x80u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 4);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     current_prefs.chipset = pending_prefs.chipset = 7;
     build_fetch_patterns();
 }
@@ -2072,7 +2119,7 @@ TEST_F(Review, VsyncChangesRebuildToo)
     EXPECT_EQ(beamcon0, 0x20u);
     // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
 }
 
 TEST_F(Review, RegisterDumpLines)
@@ -2102,7 +2149,9 @@ TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
     chipset_reset();
     calls.clear();
     run_to_line_end();   // line 0 of the reset machine ends
-    EXPECT_NE(joined().find("set_line_state 0 0"), std::string::npos) << joined();
+    // Index 0 as a single line: a doubled one would have made index 1 its copy.
+    EXPECT_EQ(line_state[0], LINE_DRAW);
+    EXPECT_EQ(line_state[1], LINE_UNDECIDED);
     current_prefs.gfx_linemode = 0;
 }
 
@@ -2130,7 +2179,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         }
         const int positions = index_of(n, "sprites_clear_positions");
         EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
-        EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
+        EXPECT_LT(positions, index_of(n, "picasso_init")) << mode;
         // The sprite resolution is taken last, after a restore's rebuilding too.
         EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;
     }
@@ -2200,7 +2249,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     auto draws = [] {
         int n = 0;
         for (const auto &c : calls)
-            n += c == "draw_frame_lines";
+            n += c == "lock_display";
         return n;
     };
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
@@ -2239,7 +2288,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
@@ -2270,7 +2319,7 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     frame();
     calls.clear();
     frame();
-    EXPECT_NE(index_of(names(), "draw_frame_lines"), -1);
+    EXPECT_NE(index_of(names(), "lock_display"), -1);
     EXPECT_NE(index_of(names(), "finish_line_records"), -1);
 }
 

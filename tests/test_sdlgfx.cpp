@@ -11,6 +11,7 @@
 
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
+#include "gfxutil.h"
 #include "main.h"
 #include "options.h"
 #include "standins.h"
@@ -106,6 +107,7 @@ TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
 // drawn into directly in blocks of the whole height.
 TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
 {
+    redraw_count = 0;
     ASSERT_EQ(sdl_display_start(), 1);
     SDL_Surface *s = sdlgfx.sdl_screen;
     ASSERT_NE(s, nullptr);
@@ -132,9 +134,24 @@ TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "hide_cursor is on by default";
     EXPECT_EQ(count("input_release_all_keys"), 1);
     EXPECT_EQ(count("hotkey_forget_keys"), 1);
-    EXPECT_EQ(count("drawing_reinit"), 1);
-    EXPECT_EQ(count("palette_alloc_colours"), 1) << "an 8-bit screen gets a palette";
-    EXPECT_EQ(count("build_colour_tables"), 0);
+    EXPECT_EQ(redraw_count, 2) << "drawing was set up for the new screen";
+    EXPECT_EQ(row_starts[0], host_display.pixels);
+    EXPECT_EQ(row_starts[568], host_display.pixels + 568 * s->pitch);
+
+    // The 8-bit screen's palette: the colour cube first (white is its last entry, 215), then
+    // exact colours for the colours farthest from it, 0xEEE the first of them; SDL has them.
+    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(sdlgfx.palette_next, 256);
+    ASSERT_NE(s->format->palette, nullptr);
+    const SDL_Color *pal = s->format->palette->colors;
+    EXPECT_EQ(pal[215].r, 255);
+    EXPECT_EQ(pal[215].g, 255);
+    EXPECT_EQ(pal[215].b, 255);
+    EXPECT_EQ(pal[216].r, 0xEE);
+    EXPECT_EQ(pal[216].b, 0xEE);
+    EXPECT_EQ(pal[1].b, 0x33) << "the cube's second entry is blue level 3";
 
     // The clear fills the surface with black.
     std::memset(s->pixels, 0x5A, static_cast<size_t>(s->pitch) * s->h);
@@ -155,25 +172,24 @@ TEST_F(SdlDisplay, ABadColourModeIsReplacedByTheDefault)
     EXPECT_NE(log.text().find("Bad color mode selected. Using default.\n"), std::string::npos);
 }
 
-// True-colour screens get colour tables for the channels of their format.
+// True-colour screens get colour tables for the channels of their format: each 12-bit colour
+// is the pixel SDL maps its 8-bit levels to (twice in a word for 16-bit pixels).
 TEST_F(SdlDisplay, TrueColourScreensBuildTablesForTheirChannels)
 {
     const struct {
-        int depth, red_bits, green_bits, pixel_bytes;
-    } cases[] = {{16, 5, 6, 2}, {32, 8, 8, 4}};
+        int depth, pixel_bytes;
+    } cases[] = {{16, 2}, {32, 4}};
     for (const auto &c : cases) {
-        seen.clear();
-        args.clear();
         sdlgfx.display_depth = c.depth;
         ASSERT_EQ(sdl_display_start(), 1) << c.depth;
         EXPECT_EQ(host_display.pixel_bytes, c.pixel_bytes) << c.depth;
-        ASSERT_EQ(count("build_colour_tables"), 1) << c.depth;
-        EXPECT_EQ(count("palette_alloc_colours"), 0) << c.depth;
-        for (size_t i = 0; i < seen.size(); i++) {
-            if (seen[i] == "build_colour_tables") {
-                EXPECT_EQ(args[2 * i], c.red_bits) << c.depth;
-                EXPECT_EQ(args[2 * i + 1], c.green_bits) << c.depth;
-            }
+        const SDL_PixelFormat *f = sdlgfx.sdl_screen->format;
+        const uint32_t colours[] = {0xFFF, 0x000, 0xF00, 0x0F0, 0x00F, 0x888, 0x123};
+        for (uint32_t rgb : colours) {
+            uint32_t v = SDL_MapRGB(f, ((rgb >> 8) & 15) * 17, ((rgb >> 4) & 15) * 17, (rgb & 15) * 17);
+            if (c.pixel_bytes == 2)
+                v |= v << 16;
+            EXPECT_EQ(colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
         }
     }
 }
@@ -202,8 +218,12 @@ TEST_F(SdlDisplay, PaletteEntriesAreAllocatedInOrderAndNeverPast256)
     EXPECT_EQ(sdl_palette_alloc(1, 1, 1, &slot), 0) << "the 257th colour is refused";
     EXPECT_EQ(slot, 0xDEADu);
     EXPECT_EQ(sdlgfx.palette_next, 256);
+    // A new start hands out the palette afresh: the same colours at the same places.
+    std::memset(colour12_pixels, 0, sizeof colour12_pixels);
     ASSERT_EQ(sdl_display_start(), 1);
-    EXPECT_EQ(sdlgfx.palette_next, 0) << "a new start hands out the palette afresh";
+    EXPECT_EQ(sdlgfx.palette_next, 256);
+    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
 }
 
 // The name of the SDL video driver in use: "dummy" in the tests, "x11" under Xvfb.
@@ -223,15 +243,16 @@ TEST_F(SdlDisplay, FullScreenTwiceReturnsToTheWindowAsBefore)
         int grab = SDL_WM_GrabInput(SDL_GRAB_QUERY), cursor = SDL_ShowCursor(SDL_QUERY);
         EXPECT_EQ(cursor, h ? SDL_DISABLE : SDL_ENABLE);
         seen.clear();
+        redraw_count = screen_lost = 0;
         sdl_switch_fullscreen();
+        EXPECT_EQ(redraw_count, 2) << "the switch asks for a full redraw";
+        EXPECT_EQ(screen_lost, 1);
         EXPECT_TRUE(sdl_is_fullscreen());
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
         sdl_switch_fullscreen();
         EXPECT_FALSE(sdl_is_fullscreen());
         EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), grab) << h;
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), cursor) << h;
-        EXPECT_EQ(count("request_full_redraw"), 2);
-        EXPECT_EQ(count("drawing_reinit"), 2);
         EXPECT_EQ(count("hotkey_forget_keys"), 2) << "every reopen forgets the held keys";
         EXPECT_EQ(host_display.width, 720);
     }
@@ -273,19 +294,22 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
 {
     ASSERT_EQ(sdl_display_start(), 1);
     seen.clear();
+    redraw_count = 0;
     EXPECT_EQ(sdl_display_prefs_check(), 0);
-    EXPECT_EQ(count("drawing_reinit"), 0) << "nothing changed";
+    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "nothing changed: no reopen";
 
     pending_prefs.map_raw_keys = !current_prefs.map_raw_keys;
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.map_raw_keys, pending_prefs.map_raw_keys);
     EXPECT_EQ(count("sdl_select_keymap_mode"), 1);
-    EXPECT_EQ(count("drawing_reinit"), 0) << "the key mode needs no new screen";
+    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "the key mode needs no new screen";
+    EXPECT_EQ(redraw_count, 0);
 
     pending_prefs.gfx_linemode = !current_prefs.gfx_linemode;
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_linemode, pending_prefs.gfx_linemode);
-    EXPECT_EQ(count("drawing_reinit"), 1) << "the line mode reopens the screen";
+    EXPECT_EQ(count("hotkey_forget_keys"), 1) << "the line mode reopens the screen";
+    EXPECT_EQ(redraw_count, 2) << "and sets drawing up again";
     ASSERT_NE(sdlgfx.sdl_screen, nullptr);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
     EXPECT_EQ(sdlgfx.sdl_screen->h, 568);
@@ -296,7 +320,7 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     pending_prefs.gfx_height_windowed = 600;
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_width_windowed, 800);
-    EXPECT_EQ(count("drawing_reinit"), 2);
+    EXPECT_EQ(count("hotkey_forget_keys"), 2);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
 }
 
