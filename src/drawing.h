@@ -16,6 +16,8 @@ constexpr int LINE_KIND_LACE_SHORT = 3;
 constexpr int LINE_KIND_SCANLINES = 4;
 
 void set_line_state(uint32_t index, int kind, int changed);
+// A line with a playfield had this display window (line pixels).
+void track_diw_extent(int start, int stop);
 void drawing_mark_redraw();
 void drawing_line_hook(uint32_t index);
 void drawing_setup();
