@@ -765,6 +765,12 @@ protected:
         color_snapshot[0][0].host_colors[0] = colour12_pixels[0x00F];
         color_snapshot[0][0].ecs_colors[0] = 0x00F;
         redraw_count = 0;
+        begin_frame();
+    }
+    // The frame start swaps the line records' halves: half 0 becomes the frame's.
+    static void begin_frame()
+    {
+        change_set_index = 1;
         begin_drawing_frame();
     }
     void decide(int last, int first_drawn, int last_drawn)
@@ -890,7 +896,7 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
     std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
     color_snapshot[0][0].host_colors[0] = colour12_pixels[0xFFF];
     redraw_count = 0;
-    begin_drawing_frame();
+    begin_frame();
     const int index = visible_first_line + 20;
     for (int i = visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
@@ -912,7 +918,7 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     redraw_count = 0;
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
-    begin_drawing_frame();
+    begin_frame();
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);
