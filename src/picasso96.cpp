@@ -10,6 +10,7 @@
 
 #include "byteorder.h"
 #include "custom_beam.h"
+#include "drawing.h"
 #include "expansion.h"
 #include "gfx-sdl/rtg_screen.h"
 #include "log.h"
@@ -18,8 +19,6 @@
 
 uint32_t card_vtotal_set;
 uint32_t card_frame_lines;
-uint32_t card_display_on;
-uint32_t card_display_request;
 
 rtg_state_record rtg_state;
 rtg_mode_entry rtg_modes[RTG_MAX_MODES];
@@ -81,7 +80,7 @@ static uint8_t *card_range(int64_t lo, int64_t size)
 
 static void note_card_write(uint32_t addr, uint32_t n)
 {
-    if (!card_display_on)
+    if (!rtg_shown)
         return;
     uint64_t end = static_cast<uint64_t>(addr) + n;
     if (card_pending.line_start != NO_PENDING_LINE && addr >= card_pending.line_start && end <= card_pending.line_end) {
@@ -138,7 +137,7 @@ mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput,
 
 static bool screen_shown(uint32_t address)
 {
-    return card_display_on && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
+    return rtg_shown && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
 }
 
 enum class host_copy { same, lookup, none };
@@ -308,7 +307,7 @@ void picasso_draw_rect(const renderinfo_copy &ri, int b, int src_x, int src_y, i
 
 static void whole_screen_refresh()
 {
-    if (!card_display_on)
+    if (!rtg_shown)
         return;
     if (card_frame_lines != 0) {
         beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
@@ -329,7 +328,7 @@ static void whole_screen_refresh()
     picasso_draw_rect(ri, s.card_bytes_per_pixel, 0, 0, 0, 0, w, h, 12, 0);
 }
 
-void picasso_refresh()
+void picasso_refresh(int)
 {
     whole_screen_refresh();
 }
@@ -344,7 +343,7 @@ void picasso_vsync()
 {
     if (palette_dirty_first < palette_dirty_end) {
         rtg_ops->set_rtg_palette(palette_dirty_first, palette_dirty_end - palette_dirty_first);
-        if (rtg_host_screen.pixel_format != rtg_state.card_format && card_display_on)
+        if (rtg_host_screen.pixel_format != rtg_state.card_format && rtg_shown)
             whole_screen_refresh();
     }
     palette_dirty_first = 256;
@@ -372,7 +371,7 @@ void picasso_init()
     panning_used = mode_set = 0;
     palette_dirty_first = 256;
     palette_dirty_end = -1;
-    card_display_request = 0;
+    rtg_requested = 0;
     if (modes_built)
         return;
     modes_built = true;
@@ -421,7 +420,7 @@ static inline uint32_t db(cpu_regs *r, int n) { return dreg(r, n) & 0xFF; }
 
 static void flush()
 {
-    if (card_pending.line_start != NO_PENDING_LINE && card_display_on)
+    if (card_pending.line_start != NO_PENDING_LINE && rtg_shown)
         picasso_line_refresh();
 }
 
@@ -574,7 +573,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
 // Service 18.
 static uint32_t picasso_display_switch(cpu_regs *r)
 {
-    card_display_request = dw(r, 0) != 0;
+    rtg_requested = dw(r, 0) != 0 ? 1 : 0;
     return dw(r, 0) == 0 ? 1 : 0;
 }
 

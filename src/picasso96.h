@@ -9,10 +9,8 @@ struct mem_bank;
 // The card imposes its own vertical total on the beam while set.
 extern uint32_t card_vtotal_set;
 extern uint32_t card_frame_lines;
-// The host shows the card's display (switched by drawing's end-of-frame work).
-extern uint32_t card_display_on;
-// The Amiga side asked for the card's display.
-extern uint32_t card_display_request;
+// Whether the host shows the card's display and whether the Amiga side asked for it are
+// drawing's rtg_shown (switched by its end-of-frame work) and rtg_requested (drawing.h).
 
 struct card_colour {
     uint8_t red, green, blue;
@@ -86,8 +84,11 @@ struct renderinfo_copy {
 };
 void picasso_draw_rect(const renderinfo_copy &ri, int bytes_per_pixel, int src_x, int src_y,
                        int x, int y, int width, int height, int opcode, int host_blit_allowed);
-void picasso_refresh();
-void picasso_refresh_now(int on);
+// Whole-screen refresh (the argument is not used).
+void picasso_refresh(int force);
+// The card's display was switched on or off: the pending row is dropped and, when shown, the
+// whole screen refreshed (the argument is not used).
+void picasso_refresh_now(int shown);
 void picasso_vsync();
 void picasso_empty_hook();
 void picasso_set_refresh_interval();

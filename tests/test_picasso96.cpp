@@ -14,9 +14,11 @@
 #include "emuctl.h"
 #include "expansion.h"
 #include "gfx-sdl/rtg_screen.h"
+#include "gfx-sdl/sdlgfx.h"
+#include "prefs.h"
 #include "memory_fixture.h"
 #include "picasso96.h"
-#include "standins.h"
+#include "drawing.h"
 #include "support.h"
 
 namespace {
@@ -74,6 +76,14 @@ void test_palette(int first, int count)
     host_calls.push_back("palette " + std::to_string(first) + " " + std::to_string(count));
     sdl_set_rtg_palette(first, count);
 }
+// The test's memory screen stays when the card's screen is reopened.
+int test_reopen(int card_shown, int w, int h)
+{
+    host_calls.push_back("reopen " + std::to_string(card_shown) + " " + std::to_string(w) + " " + std::to_string(h));
+    if (card_shown)
+        sdl_rtg_screen_opened();
+    return sdlgfx.sdl_screen != nullptr;
+}
 std::vector<std::pair<int, int>> pushed;
 void record_push(int first, int count) { pushed.emplace_back(first, count); }
 
@@ -93,25 +103,26 @@ protected:
         ops.fill_rtg_rect = test_fill;
         ops.blit_rtg_rect = test_blit;
         ops.set_rtg_palette = test_palette;
+        ops.reopen_screen = test_reopen;
         rtg_ops = &ops;
         video_format = HOST32;
         video_host_modes.clear();
         map_card(card_size);
         picasso_forget_modes();
         picasso_init();
-        sdl_card_shown = 0;
-        sdl_hardware_surface = 0;
-        card_display_on = 0;
+        sdlgfx.card_shown = 0;
+        sdlgfx.hardware_surface = 0;
+        rtg_shown = 0;
         rtg_host_screen = rtg_host_screen_record{};
         rtg_dirty_lines.assign(1201, 0);
     }
     void TearDown() override
     {
-        card_display_on = 0;
-        sdl_card_shown = 0;
-        if (sdl_screen != nullptr)
-            SDL_FreeSurface(sdl_screen);
-        sdl_screen = nullptr;
+        rtg_shown = 0;
+        sdlgfx.card_shown = 0;
+        if (sdlgfx.sdl_screen != nullptr)
+            SDL_FreeSurface(sdlgfx.sdl_screen);
+        sdlgfx.sdl_screen = nullptr;
         rtg_ops = &sdl_rtg_ops;
         picasso_forget_modes();
         gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
@@ -135,27 +146,27 @@ protected:
     void start_card(host_format f = HOST32)
     {
         video_format = f;
-        card_display_on = 0;
-        sdl_card_shown = 0;
+        rtg_shown = 0;
+        sdlgfx.card_shown = 0;
         picasso_forget_modes();
         picasso_init();
     }
     // A host memory screen of the given format.
     void host_screen(host_format f, int w, int h)
     {
-        if (sdl_screen != nullptr)
-            SDL_FreeSurface(sdl_screen);
-        sdl_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f.depth, f.r, f.g, f.b, 0);
-        ASSERT_NE(sdl_screen, nullptr) << SDL_GetError();
+        if (sdlgfx.sdl_screen != nullptr)
+            SDL_FreeSurface(sdlgfx.sdl_screen);
+        sdlgfx.sdl_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f.depth, f.r, f.g, f.b, 0);
+        ASSERT_NE(sdlgfx.sdl_screen, nullptr) << SDL_GetError();
     }
     uint8_t *host_pixel(int x, int y)
     {
-        return static_cast<uint8_t *>(sdl_screen->pixels) + y * sdl_screen->pitch + x * sdl_screen->format->BytesPerPixel;
+        return static_cast<uint8_t *>(sdlgfx.sdl_screen->pixels) + y * sdlgfx.sdl_screen->pitch + x * sdlgfx.sdl_screen->format->BytesPerPixel;
     }
     uint32_t host_value(int x, int y)
     {
         uint32_t v = 0;
-        std::memcpy(&v, host_pixel(x, y), sdl_screen->format->BytesPerPixel);
+        std::memcpy(&v, host_pixel(x, y), sdlgfx.sdl_screen->format->BytesPerPixel);
         return v;
     }
     void renderinfo(uint32_t at, uint32_t memory, int bytes_per_row, uint32_t format)
@@ -194,8 +205,8 @@ protected:
     void show(host_format host, int w, int h)
     {
         host_screen(host, w, h);
-        card_display_on = 1;
-        sdl_card_shown = 0;
+        rtg_shown = 1;
+        sdlgfx.card_shown = 0;
         rtg_ops->switch_rtg(1);
         picasso_refresh_now(1);
     }
@@ -404,7 +415,7 @@ TEST_F(Card, AnArgbHostGetsByteReversedPixels)
     put_long(CARD + 4 * 3, 0x0000FF00);
     picasso_line_refresh();
     uint8_t red, green, blue;
-    SDL_GetRGB(host_value(3, 0), sdl_screen->format, &red, &green, &blue);
+    SDL_GetRGB(host_value(3, 0), sdlgfx.sdl_screen->format, &red, &green, &blue);
     EXPECT_EQ(red, 0xFF);
     EXPECT_EQ(green, 0);
     EXPECT_EQ(blue, 0);
@@ -412,7 +423,7 @@ TEST_F(Card, AnArgbHostGetsByteReversedPixels)
     EXPECT_EQ(fill(RI, 0, 0, 0, 0, 0, 9), 0u) << "RenderInfo not set yet: nothing to fill";
     renderinfo(RI, CARD, 1280, 9);
     EXPECT_EQ(fill(RI, 10, 10, 4, 4, 0x00FF0000, 9), 1u);
-    SDL_GetRGB(host_value(11, 11), sdl_screen->format, &red, &green, &blue);
+    SDL_GetRGB(host_value(11, 11), sdlgfx.sdl_screen->format, &red, &green, &blue);
     EXPECT_EQ(green, 0xFF);
     EXPECT_EQ(red, 0);
 }
@@ -435,7 +446,7 @@ TEST_F(Card, TheBankStoresBigEndianAndChecksRanges)
     EXPECT_FALSE(b->check(CARD, card_size));
     EXPECT_FALSE(b->check(CARD, 0xFFFFFFFF));
     // Before a mode gives the bytes per row, a write while shown only stores.
-    card_display_on = 1;
+    rtg_shown = 1;
     put_byte(CARD + 5, 7);
     EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
     EXPECT_EQ(card(5)[0], 7);
@@ -492,7 +503,7 @@ TEST_F(Card, PanningMovesWhatTheHostShows)
     EXPECT_EQ(*host_pixel(0, 5), 0);
     // A whole-screen refresh reads at the offset.
     card(30 * 640 + 8)[0] = 0x77;
-    picasso_refresh();
+    picasso_refresh(1);
     EXPECT_EQ(*host_pixel(0, 10), 0x77);
     EXPECT_EQ(*host_pixel(1, 5), 0x42);
     // A copy on the panned screen: the host copies from where the source shows.
@@ -513,7 +524,7 @@ TEST_F(Card, PanningMovesWhatTheHostShows)
 TEST_F(Card, DirtyRowsArePushedInRuns)
 {
     rtg_host_screen.height = 200;
-    sdl_card_shown = 1;
+    sdlgfx.card_shown = 1;
     rtg_reset_dirty();
     sdl_mark_rtg_lines(10, 12);
     sdl_mark_rtg_lines(14, 14);
@@ -535,13 +546,13 @@ TEST_F(Card, DirtyRowsArePushedInRuns)
     EXPECT_EQ(pushed, (std::vector<std::pair<int, int>>{{0, 1}, {198, 2}}));
     // While the chipset display is shown only the dirty state is reset.
     sdl_mark_rtg_lines(3, 3);
-    sdl_card_shown = 0;
+    sdlgfx.card_shown = 0;
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_TRUE(pushed.empty());
     EXPECT_EQ(rtg_dirty, 0);
     // A hardware surface tracks nothing.
-    sdl_hardware_surface = 1;
+    sdlgfx.hardware_surface = 1;
     sdl_mark_rtg_lines(3, 3);
     EXPECT_EQ(rtg_dirty, 0);
 }
@@ -576,7 +587,7 @@ TEST_F(Card, HostFillAndSoftwareCopyGiveTheSamePixels)
             std::memset(gfxcard_memory, 0, card_size);
             LogCapture log;
             show(c.host, 320, 200);
-            std::memset(sdl_screen->pixels, 0, static_cast<size_t>(sdl_screen->pitch) * 200);
+            std::memset(sdlgfx.sdl_screen->pixels, 0, static_cast<size_t>(sdlgfx.sdl_screen->pitch) * 200);
             fill_answer = !software;
             host_calls.clear();
             int b = rtg_bytes_per_pixel(c.card_format);
@@ -585,8 +596,8 @@ TEST_F(Card, HostFillAndSoftwareCopyGiveTheSamePixels)
             if (c.shown) {
                 EXPECT_EQ(host_calls.size(), 1u) << "the host fill is tried first";
             }
-            results[software].assign(static_cast<uint8_t *>(sdl_screen->pixels),
-                                     static_cast<uint8_t *>(sdl_screen->pixels) + sdl_screen->pitch * 200);
+            results[software].assign(static_cast<uint8_t *>(sdlgfx.sdl_screen->pixels),
+                                     static_cast<uint8_t *>(sdlgfx.sdl_screen->pixels) + sdlgfx.sdl_screen->pitch * 200);
             // The card memory holds the pen in every pixel, most significant byte first.
             uint8_t pen[4];
             for (int k = 0; k < b; k++)
@@ -601,13 +612,13 @@ TEST_F(Card, HostFillAndSoftwareCopyGiveTheSamePixels)
         }
         EXPECT_EQ(results[0], results[1]);
         // Shown formats changed exactly the rectangle's pixels.
-        int hb = sdl_screen->format->BytesPerPixel;
+        int hb = sdlgfx.sdl_screen->format->BytesPerPixel;
         bool inside_set = false, outside_clear = true;
         for (int y = 0; y < 200; y++)
             for (int x = 0; x < 320; x++) {
                 bool any = false;
                 for (int k = 0; k < hb; k++)
-                    any |= results[0][static_cast<size_t>(y * sdl_screen->pitch + x * hb + k)] != 0;
+                    any |= results[0][static_cast<size_t>(y * sdlgfx.sdl_screen->pitch + x * hb + k)] != 0;
                 bool inside = x >= 3 && x < 13 && y >= 4 && y < 10;
                 if (inside && any)
                     inside_set = true;
@@ -737,13 +748,13 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     EXPECT_EQ(palette_dirty_end, -1);
     // The host palette clamps as well.
     rtg_state.card_format = 1;
-    sdl_card_shown = 1;
+    sdlgfx.card_shown = 1;
     host_screen(HOST32, 8, 8);
     rtg_host_screen.colour_lookup[255] = 0;
     sdl_set_rtg_palette(200, 1000);
     sdl_set_rtg_palette(-10, 20);
     sdl_set_rtg_palette(300, 5);
-    EXPECT_EQ(rtg_host_screen.colour_lookup[255], SDL_MapRGB(sdl_screen->format, rtg_state.card_palette[255].red,
+    EXPECT_EQ(rtg_host_screen.colour_lookup[255], SDL_MapRGB(sdlgfx.sdl_screen->format, rtg_state.card_palette[255].red,
                                                              rtg_state.card_palette[255].green,
                                                              rtg_state.card_palette[255].blue) &
                                                       0xFFFFFF);
@@ -780,7 +791,7 @@ TEST_F(Card, PaletteChangesReachTheHostAtTheFrameEnd)
     picasso_vsync();
     EXPECT_EQ(*host_pixel(0, 0), 7) << "no redraw";
     EXPECT_EQ(rtg_palette[9].r, 0x80);
-    EXPECT_EQ(sdl_screen->format->palette->colors[9].r, 0x80);
+    EXPECT_EQ(sdlgfx.sdl_screen->format->palette->colors[9].r, 0x80);
     // A true-colour mode leaves the palette alone on a switch.
     start_card(HOST32);
     set_mode(320, 200, 9);
@@ -1218,23 +1229,19 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     start_card(HOST32);
     dreg(&r, 0) = 1;
     EXPECT_EQ(service(18), 0u);
-    EXPECT_EQ(card_display_request, 1u);
+    EXPECT_EQ(rtg_requested, 1u);
     set_mode(320, 200, 9);
     renderinfo(RI, CARD, 1280, 9);
     EXPECT_EQ(fill(RI, 20, 30, 40, 10, 0x0000FF00, 9), 1u);   // red, drawn while not shown
-    standin_call_hook = [](const char *name, int a, int b) {
-        if (std::strncmp(name, "sdl_reopen", 10) == 0)
-            host_calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-    };
     host_calls.clear();
     show(HOST32, 320, 200);
-    EXPECT_EQ(host_calls, (std::vector<std::string>{"sdl_reopen_for_card 320 200"}));
+    EXPECT_EQ(host_calls, (std::vector<std::string>{"reopen 1 320 200"}));
     EXPECT_EQ(rtg_host_screen.ready, 1);
-    EXPECT_EQ(rtg_host_screen.row_bytes, sdl_screen->pitch);
+    EXPECT_EQ(rtg_host_screen.row_bytes, sdlgfx.sdl_screen->pitch);
     uint8_t red, green, blue;
-    SDL_GetRGB(host_value(20, 30), sdl_screen->format, &red, &green, &blue);
+    SDL_GetRGB(host_value(20, 30), sdlgfx.sdl_screen->format, &red, &green, &blue);
     EXPECT_EQ(red, 0xFF);
-    SDL_GetRGB(host_value(59, 39), sdl_screen->format, &red, &green, &blue);
+    SDL_GetRGB(host_value(59, 39), sdlgfx.sdl_screen->format, &red, &green, &blue);
     EXPECT_EQ(red, 0xFF);
     EXPECT_EQ(host_value(60, 39), 0u);
     EXPECT_EQ(host_value(19, 30), 0u);
@@ -1244,30 +1251,29 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     EXPECT_TRUE(host_calls.empty());
     dreg(&r, 0) = 0;
     EXPECT_EQ(service(18), 1u);
-    EXPECT_EQ(card_display_request, 0u);
-    card_display_on = 0;
+    EXPECT_EQ(rtg_requested, 0u);
+    rtg_shown = 0;
     rtg_ops->switch_rtg(0);
-    EXPECT_EQ(host_calls, (std::vector<std::string>{"sdl_reopen_for_chipset -1 -1"}));
-    EXPECT_EQ(sdl_card_shown, 0);
+    EXPECT_EQ(host_calls, (std::vector<std::string>{"reopen 0 320 200"}));
+    EXPECT_EQ(sdlgfx.card_shown, 0);
     // A mode change while shown reopens at the new size.
     host_calls.clear();
-    sdl_card_shown = 1;
+    sdlgfx.card_shown = 1;
     sdl_set_rtg_mode(640, 480, 32);
-    EXPECT_EQ(host_calls, (std::vector<std::string>{"sdl_reopen_for_card 640 480"}));
+    EXPECT_EQ(host_calls, (std::vector<std::string>{"reopen 1 640 480"}));
     EXPECT_EQ(rtg_host_screen.width, 640);
-    standin_call_hook = nullptr;
     // A refresh without a screen address says so.
     rtg_state.screen_address = 0;
-    card_display_on = 1;
+    rtg_shown = 1;
     LogCapture log;
-    picasso_refresh();
+    picasso_refresh(1);
     EXPECT_EQ(log.text(), "P96: ERROR - picasso_refresh() can't refresh!\n");
     // The refresh makes the beam follow the card.
     const uint32_t beamcon0_before = beamcon0;
     const uint16_t vtotal_before = beam_regs.vtotal;
     card_frame_lines = 260;
     rtg_state.screen_address = CARD;
-    picasso_refresh();
+    picasso_refresh(1);
     EXPECT_EQ(card_vtotal_set, 1u);
     EXPECT_EQ(beam_regs.vtotal, 260);
     EXPECT_EQ(beamcon0 & 0x80, 0x80u);
@@ -1284,7 +1290,7 @@ TEST_F(Card, HostClipsToTheSurface)
     // The host gave a smaller surface than the mode: nothing is written past it.
     show(HOST8, 100, 50);
     std::memset(gfxcard_memory, 0x5A, 640 * 480);
-    picasso_refresh();
+    picasso_refresh(1);
     EXPECT_EQ(*host_pixel(99, 49), 0x5A);
     put_byte(CARD + 479 * 640 + 639, 1);
     picasso_line_refresh();
@@ -1295,6 +1301,98 @@ TEST_F(Card, HostClipsToTheSurface)
     EXPECT_EQ(sdl_fill_rtg_rect(-20, -20, 10, 10, 1), 1);
     EXPECT_EQ(sdl_blit_rtg_rect(90, 0, 0, 0, 20, 1, 12), 0) << "a source past the surface";
     EXPECT_EQ(sdl_blit_rtg_rect(0, 0, 10, 0, 20, 1, 6), 0) << "only plain copies";
+}
+
+// The card on the SDL display driver itself (SDL's dummy video driver, 8 bits deep): a mode
+// switch shows the card's filled rectangle in the SDL screen, and switching back opens the
+// chipset display again, as drawing's frame end switches them.
+class CardOnTheDisplay : public Card {
+protected:
+    void SetUp() override
+    {
+        Card::SetUp();
+        prefs_set_defaults(&current_prefs, 0);
+        current_prefs.cpu_24bit_addressing = 0;
+        std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
+        ASSERT_EQ(sdl_display_probe(), 1);
+        ASSERT_EQ(sdl_display_start(), 1);
+        rtg_ops = &sdl_rtg_ops;
+        picasso_forget_modes();
+        picasso_init();
+    }
+    void TearDown() override
+    {
+        rtg_shown = rtg_requested = 0;
+        sdl_display_close();
+        Card::TearDown();
+    }
+    // Drawing's frame end: the shown display follows the requested one.
+    void frame_end_switch()
+    {
+        if (rtg_requested == rtg_shown)
+            return;
+        rtg_shown = rtg_requested;
+        sdl_switch_rtg(rtg_shown);
+        picasso_refresh_now(rtg_shown);
+    }
+};
+
+TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDisplay)
+{
+    ASSERT_EQ(sdlgfx.display_depth, 8);
+    EXPECT_EQ(rtg_host_screen.pixel_format, RTG_FORMAT_CLUT);
+    ASSERT_GT(mode_count, 0);
+    const int chipset_w = sdlgfx.sdl_screen->w, chipset_h = sdlgfx.sdl_screen->h;
+    // The driver sets a 320x200 palette mode with its screen at the card's start, colour 5 a
+    // green, and fills a rectangle with it.
+    set_mode(320, 200, 1);
+    put_byte(BOARD + 0x242 + 15, 0x10);
+    put_byte(BOARD + 0x242 + 16, 0xE0);
+    put_byte(BOARD + 0x242 + 17, 0x20);
+    areg(&r, 0) = BOARD;
+    dreg(&r, 0) = 5;
+    dreg(&r, 1) = 1;
+    ASSERT_EQ(service(19), 1u);
+    renderinfo(RI, CARD, 320, 1);
+    ASSERT_EQ(fill(RI, 40, 30, 100, 50, 5, 1), 1u);
+    dreg(&r, 0) = 1;
+    service(18);
+    frame_end_switch();
+    picasso_vsync();
+    SDL_Surface *s = sdlgfx.sdl_screen;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(sdlgfx.card_shown, 1);
+    EXPECT_EQ(s->w, 320);
+    EXPECT_EQ(s->h, 200);
+    EXPECT_EQ(rtg_host_screen.ready, 1);
+    auto pixel = [&](int x, int y) { return static_cast<uint8_t *>(s->pixels)[y * s->pitch + x]; };
+    EXPECT_EQ(pixel(40, 30), 5);
+    EXPECT_EQ(pixel(139, 79), 5);
+    EXPECT_EQ(pixel(140, 79), 0);
+    EXPECT_EQ(pixel(39, 30), 0);
+    EXPECT_EQ(pixel(40, 80), 0);
+    EXPECT_EQ(s->format->palette->colors[5].g, 0xE0);
+    EXPECT_EQ(s->format->palette->colors[5].r, 0x10);
+    // A CPU write into the shown screen reaches it once its row is left.
+    put_byte(CARD + 150 * 320 + 7, 5);
+    put_byte(CARD + 151 * 320, 0);
+    EXPECT_EQ(pixel(7, 150), 5);
+    sdl_push_rtg_rows();
+    EXPECT_EQ(rtg_dirty, 0);
+    // Back to the chipset display.
+    dreg(&r, 0) = 0;
+    EXPECT_EQ(service(18), 1u);
+    frame_end_switch();
+    s = sdlgfx.sdl_screen;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(sdlgfx.card_shown, 0);
+    EXPECT_EQ(s->w, chipset_w);
+    EXPECT_EQ(s->h, chipset_h);
+    EXPECT_EQ(host_display.pixels, s->pixels);
+    EXPECT_EQ(host_display.row_bytes, s->pitch);
+    // Writes to card memory while the chipset display is shown only store.
+    put_byte(CARD + 5, 9);
+    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include "log.h"
 #include "picasso96.h"
-#include "sdlgfx.h"
+#include "drawing.h"
 
 rtg_host_screen_record rtg_host_screen;
 SDL_Color rtg_palette[256];
@@ -19,6 +19,7 @@ int32_t rtg_last_dirty = -1;
 const rtg_host_ops sdl_rtg_ops = {
     sdl_add_rtg_modes, sdl_switch_rtg,  sdl_set_rtg_mode,   sdl_set_rtg_palette, sdl_lock_rtg,
     sdl_unlock_rtg,    sdl_mark_rtg_lines, sdl_fill_rtg_rect, sdl_blit_rtg_rect,  sdl_bits_per_gun,
+    sdl_reopen_rtg_screen,
 };
 const rtg_host_ops *rtg_ops = &sdl_rtg_ops;
 
@@ -115,14 +116,18 @@ int sdl_add_rtg_modes(uint16_t *format_mask)
         video.blue_mask = info->vfmt->Bmask;
     }
     video.mode_ok = sdl_mode_ok;
-    video.host_modes = host_mode_list;
-    video.host_mode_count = std::max(host_mode_count, 0);
+    host_mode_size sizes[SDL_MAX_HOST_MODES];
+    int count = std::clamp(sdlgfx.host_mode_count, 0, SDL_MAX_HOST_MODES);
+    for (int i = 0; i < count; i++)
+        sizes[i] = {sdlgfx.host_mode_list[i].width, sdlgfx.host_mode_list[i].height};
+    video.host_modes = sizes;
+    video.host_mode_count = count;
     return rtg_build_mode_list(video, rtg_modes, RTG_MAX_MODES, format_mask);
 }
 
 static bool host_is_palette()
 {
-    return sdl_screen != nullptr && sdl_screen->format->BytesPerPixel == 1;
+    return sdlgfx.sdl_screen != nullptr && sdlgfx.sdl_screen->format->BytesPerPixel == 1;
 }
 
 // A colour byte in a true-colour channel: its top bits, at the channel's position.
@@ -133,7 +138,7 @@ static uint32_t channel_value(uint8_t value, uint8_t loss, uint8_t shift)
 
 static void fill_colour_lookup(int first, int end)
 {
-    const SDL_PixelFormat *f = sdl_screen->format;
+    const SDL_PixelFormat *f = sdlgfx.sdl_screen->format;
     for (int i = first; i < end; i++) {
         const card_colour &c = rtg_state.card_palette[i];
         rtg_host_screen.colour_lookup[i] = channel_value(c.red, f->Rloss, f->Rshift) |
@@ -144,7 +149,7 @@ static void fill_colour_lookup(int first, int end)
 
 static void pass_palette(int first, int end)
 {
-    if (sdl_screen == nullptr || first >= end)
+    if (sdlgfx.sdl_screen == nullptr || first >= end)
         return;
     if (host_is_palette()) {
         for (int i = first; i < end; i++) {
@@ -153,7 +158,7 @@ static void pass_palette(int first, int end)
             rtg_palette[i].g = c.green;
             rtg_palette[i].b = c.blue;
         }
-        SDL_SetColors(sdl_screen, rtg_palette + first, first, end - first);
+        SDL_SetColors(sdlgfx.sdl_screen, rtg_palette + first, first, end - first);
     } else {
         fill_colour_lookup(first, end);
     }
@@ -162,26 +167,23 @@ static void pass_palette(int first, int end)
 void sdl_switch_rtg(int on)
 {
     on = on != 0;
-    if (sdl_card_shown == on)
+    if (sdlgfx.card_shown == on)
         return;
-    sdl_card_shown = on;
-    if (on)
-        sdl_reopen_for_card(rtg_host_screen.width, rtg_host_screen.height);
-    else
-        sdl_reopen_for_chipset();
+    sdlgfx.card_shown = on;
+    rtg_ops->reopen_screen(on, rtg_host_screen.width, rtg_host_screen.height);
     if (on && rtg_state.card_format == RTG_FORMAT_CLUT)
         pass_palette(0, 256);
 }
 
 void sdl_rtg_screen_opened()
 {
-    rtg_host_screen.ready = sdl_screen != nullptr;
-    if (sdl_screen != nullptr) {
-        rtg_host_screen.row_bytes = sdl_screen->pitch;
-        rtg_host_screen.depth = sdl_screen->format->BitsPerPixel;
-        rtg_host_screen.host_pixel_bytes = sdl_screen->format->BytesPerPixel;
-        rtg_host_screen.surface_width = sdl_screen->w;
-        rtg_host_screen.surface_height = sdl_screen->h;
+    rtg_host_screen.ready = sdlgfx.sdl_screen != nullptr;
+    if (sdlgfx.sdl_screen != nullptr) {
+        rtg_host_screen.row_bytes = sdlgfx.sdl_screen->pitch;
+        rtg_host_screen.depth = sdlgfx.sdl_screen->format->BitsPerPixel;
+        rtg_host_screen.host_pixel_bytes = sdlgfx.sdl_screen->format->BytesPerPixel;
+        rtg_host_screen.surface_width = sdlgfx.sdl_screen->w;
+        rtg_host_screen.surface_height = sdlgfx.sdl_screen->h;
     }
     std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
     rtg_reset_dirty();
@@ -199,15 +201,23 @@ void sdl_set_rtg_mode(int width, int height, int depth)
     rtg_host_screen.width = width;
     rtg_host_screen.height = height;
     rtg_host_screen.depth = depth;
-    if (sdl_screen != nullptr)
-        rtg_host_screen.host_pixel_bytes = sdl_screen->format->BytesPerPixel;
-    if (sdl_card_shown && (sdl_screen == nullptr || width != sdl_screen->w || height != sdl_screen->h))
-        sdl_reopen_for_card(width, height);
+    if (sdlgfx.sdl_screen != nullptr)
+        rtg_host_screen.host_pixel_bytes = sdlgfx.sdl_screen->format->BytesPerPixel;
+    if (sdlgfx.card_shown && (sdlgfx.sdl_screen == nullptr || width != sdlgfx.sdl_screen->w || height != sdlgfx.sdl_screen->h))
+        rtg_ops->reopen_screen(1, width, height);
+}
+
+int sdl_reopen_rtg_screen(int card_shown, int width, int height)
+{
+    sdl_free_surfaces();
+    sdlgfx.width = card_shown ? width : host_display.width;
+    sdlgfx.height = card_shown ? height : host_display.height;
+    return sdl_open_screen();
 }
 
 void sdl_set_rtg_palette(int first, int count)
 {
-    if (!sdl_card_shown || rtg_state.card_format != RTG_FORMAT_CLUT)
+    if (!sdlgfx.card_shown || rtg_state.card_format != RTG_FORMAT_CLUT)
         return;
     first = std::clamp(first, 0, 256);
     int end = std::clamp(first + std::max(count, 0), first, 256);
@@ -216,26 +226,26 @@ void sdl_set_rtg_palette(int first, int count)
 
 uint8_t *sdl_lock_rtg()
 {
-    if (sdl_screen == nullptr)
+    if (sdlgfx.sdl_screen == nullptr)
         return nullptr;
-    if (SDL_MUSTLOCK(sdl_screen) && SDL_LockSurface(sdl_screen) != 0)
+    if (SDL_MUSTLOCK(sdlgfx.sdl_screen) && SDL_LockSurface(sdlgfx.sdl_screen) != 0)
         return nullptr;
-    rtg_host_screen.row_bytes = sdl_screen->pitch;
-    rtg_host_screen.host_pixel_bytes = sdl_screen->format->BytesPerPixel;
-    rtg_host_screen.surface_width = sdl_screen->w;
-    rtg_host_screen.surface_height = sdl_screen->h;
-    return static_cast<uint8_t *>(sdl_screen->pixels);
+    rtg_host_screen.row_bytes = sdlgfx.sdl_screen->pitch;
+    rtg_host_screen.host_pixel_bytes = sdlgfx.sdl_screen->format->BytesPerPixel;
+    rtg_host_screen.surface_width = sdlgfx.sdl_screen->w;
+    rtg_host_screen.surface_height = sdlgfx.sdl_screen->h;
+    return static_cast<uint8_t *>(sdlgfx.sdl_screen->pixels);
 }
 
 void sdl_unlock_rtg()
 {
-    if (sdl_screen != nullptr && SDL_MUSTLOCK(sdl_screen))
-        SDL_UnlockSurface(sdl_screen);
+    if (sdlgfx.sdl_screen != nullptr && SDL_MUSTLOCK(sdlgfx.sdl_screen))
+        SDL_UnlockSurface(sdlgfx.sdl_screen);
 }
 
 void sdl_mark_rtg_lines(int first, int last)
 {
-    if (sdl_hardware_surface)
+    if (sdlgfx.hardware_surface)
         return;
     // Only rows of the card's screen are tracked; the flag at its height is the end mark.
     int rows = std::min<int>(rtg_host_screen.height, static_cast<int>(rtg_dirty_lines.size()) - 1);
@@ -253,7 +263,7 @@ void sdl_mark_rtg_lines(int first, int last)
 static bool clip_to_screen(int x, int y, int w, int h, SDL_Rect *r)
 {
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(x + w, sdl_screen->w), y1 = std::min(y + h, sdl_screen->h);
+    int x1 = std::min(x + w, sdlgfx.sdl_screen->w), y1 = std::min(y + h, sdlgfx.sdl_screen->h);
     if (x1 <= x0 || y1 <= y0)
         return false;
     r->x = static_cast<Sint16>(x0);
@@ -265,30 +275,30 @@ static bool clip_to_screen(int x, int y, int w, int h, SDL_Rect *r)
 
 int sdl_fill_rtg_rect(int x, int y, int width, int height, uint32_t colour)
 {
-    if (sdl_screen == nullptr)
+    if (sdlgfx.sdl_screen == nullptr)
         return 0;
     SDL_Rect r;
     if (!clip_to_screen(x, y, width, height, &r))
         return 1;
-    if (SDL_FillRect(sdl_screen, &r, colour) != 0)
+    if (SDL_FillRect(sdlgfx.sdl_screen, &r, colour) != 0)
         return 0;
-    if (!sdl_hardware_surface)
+    if (!sdlgfx.hardware_surface)
         sdl_mark_rtg_lines(r.y, r.y + r.h - 1);
     return 1;
 }
 
 int sdl_blit_rtg_rect(int src_x, int src_y, int dst_x, int dst_y, int width, int height, int opcode)
 {
-    if (opcode != 12 || sdl_screen == nullptr)
+    if (opcode != 12 || sdlgfx.sdl_screen == nullptr)
         return 0;
     SDL_Rect src, dst;
     // Both rectangles must lie on the screen whole, or the card copies by itself.
     if (!clip_to_screen(src_x, src_y, width, height, &src) || src.w != width || src.h != height ||
         !clip_to_screen(dst_x, dst_y, width, height, &dst) || dst.w != width || dst.h != height)
         return 0;
-    if (SDL_BlitSurface(sdl_screen, &src, sdl_screen, &dst) != 0)
+    if (SDL_BlitSurface(sdlgfx.sdl_screen, &src, sdlgfx.sdl_screen, &dst) != 0)
         return 0;
-    if (!sdl_hardware_surface)
+    if (!sdlgfx.hardware_surface)
         sdl_mark_rtg_lines(dst_y, dst_y + height - 1);
     return 1;
 }
@@ -303,7 +313,7 @@ int sdl_bits_per_gun()
 
 void rtg_push_dirty_rows(void (*push)(int first, int count))
 {
-    if (!sdl_card_shown || !rtg_dirty) {
+    if (!sdlgfx.card_shown || !rtg_dirty) {
         rtg_reset_dirty();
         return;
     }
@@ -326,11 +336,11 @@ void rtg_push_dirty_rows(void (*push)(int first, int count))
 
 static void push_to_screen(int first, int count)
 {
-    if (sdl_screen == nullptr || first >= sdl_screen->h)
+    if (sdlgfx.sdl_screen == nullptr || first >= sdlgfx.sdl_screen->h)
         return;
-    int w = std::min(rtg_host_screen.width, sdl_screen->w);
-    int h = std::min(count, sdl_screen->h - first);
-    SDL_UpdateRect(sdl_screen, 0, first, static_cast<Uint32>(w), static_cast<Uint32>(h));
+    int w = std::min(rtg_host_screen.width, sdlgfx.sdl_screen->w);
+    int h = std::min(count, sdlgfx.sdl_screen->h - first);
+    SDL_UpdateRect(sdlgfx.sdl_screen, 0, first, static_cast<Uint32>(w), static_cast<Uint32>(h));
 }
 
 void sdl_push_rtg_rows()

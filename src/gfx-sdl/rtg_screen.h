@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct SDL_Surface;
-struct SDL_Color;
+#include "sdlgfx.h"
 
 // The card's host screen, shared with the card.
 struct rtg_host_screen_record {
@@ -72,9 +71,9 @@ struct rtg_mode_entry;
 int rtg_build_mode_list(const rtg_host_video &video, rtg_mode_entry *list, int max,
                         uint16_t *format_mask);
 
-// The host operations, on the SDL screen.
+// The host operations, on the SDL screen (sdl_switch_rtg, sdl_flush_rtg_palette and
+// sdl_rtg_screen_opened, which the display driver calls too, are declared in sdlgfx.h).
 int sdl_add_rtg_modes(uint16_t *format_mask);
-void sdl_switch_rtg(int on);
 void sdl_set_rtg_mode(int width, int height, int depth);
 void sdl_set_rtg_palette(int first, int count);
 uint8_t *sdl_lock_rtg();
@@ -97,13 +96,15 @@ struct rtg_host_ops {
     int (*fill_rtg_rect)(int x, int y, int width, int height, uint32_t colour);
     int (*blit_rtg_rect)(int src_x, int src_y, int dst_x, int dst_y, int width, int height, int opcode);
     int (*bits_per_gun)();
+    // Frees the screen and opens it again, for the card at width x height or for the chipset
+    // display at its own size; 1 or 0.
+    int (*reopen_screen)(int card_shown, int width, int height);
 };
 extern const rtg_host_ops sdl_rtg_ops;
 extern const rtg_host_ops *rtg_ops;
 
-// The card branch of the display driver's screen open: the host-screen record takes the new
-// surface, and no row is dirty.
-void sdl_rtg_screen_opened();
+// The display driver's reopen of the SDL screen, the table's reopen_screen.
+int sdl_reopen_rtg_screen(int card_shown, int width, int height);
 // Back to the reset dirty state: no row dirty.
 void rtg_reset_dirty();
 // The event pump's part: every run of consecutive dirty rows goes to push (first row, row
@@ -112,14 +113,3 @@ void rtg_reset_dirty();
 void rtg_push_dirty_rows(void (*push)(int first, int count));
 // The same, pushing each run to the SDL screen.
 void sdl_push_rtg_rows();
-
-// The display driver's state these operations use (the driver owns it).
-extern SDL_Surface *sdl_screen;
-extern int sdl_card_shown;          // the screen shows the card
-extern int sdl_hardware_surface;    // the screen shows changes directly
-extern host_mode_size host_mode_list[32];
-extern int host_mode_count;
-// Free both surfaces and the driver buffer and open the screen again, for the card at the
-// given size or for the chipset display at its own size.
-int sdl_reopen_for_card(int width, int height);
-int sdl_reopen_for_chipset();
