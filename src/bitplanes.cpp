@@ -118,7 +118,7 @@ void take_plane_count()
     if (!frame_recorded())
         return;
     line_playfield_record &rec = line_in_progress;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
         for (int w = 0; w < words; w++) {
@@ -143,7 +143,7 @@ void store_output_words()
     // late in the line) is dropped.
     if (index >= PLANE_ROW_WORDS)
         return;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int count = line_in_progress.plane_count;
     for (int k = 0; k < count && k < PLANE_ROWS; k++) {
         if (k >= bpl.shifter_planes)
@@ -315,7 +315,7 @@ void bulk_fetch_planes(int words)
     int w = 16 << bpl.fetchmode;
     int groups = w / 16, units = words / groups;
     unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int index = 0, nbits = 0;
     // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
     for (int k = bpl.shifter_planes - 1; k >= 0; k--) {
@@ -552,8 +552,10 @@ void write_bplcon0(int hpos, uint16_t value)
         rec.plane_res = static_cast<uint8_t>(plane_resolution(value));
     }
     record_color_change(hpos, 0x1100, value);
-    if (aga())
+    if (aga()) {
         record_sprite_entries(hpos);
+        sprites_take_resolution();
+    }
     compute_fetch_geometry();
     compute_display_window();
     bpl.fetch_end = fetch_end_from(hpos);
@@ -579,6 +581,8 @@ static void write_control(int hpos, uint16_t &reg, uint16_t value, int regno)
     if (regno == 0x1106)
         record_sprite_entries(hpos);
     reg = value;
+    if (regno == 0x1106)
+        sprites_take_resolution();
     record_color_change(hpos, regno, value);
 }
 
@@ -604,6 +608,7 @@ void write_fmode(uint16_t value)
     fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
+    sprites_take_width();
     compute_fetch_geometry();
     compute_display_window();
 }

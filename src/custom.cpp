@@ -752,7 +752,7 @@ void chipset_reset()
     }
     sprites_clear_positions();
     drawing_setup();
-    begin_line_records(0, 0);
+    begin_line_records();
     sprite_pos_shift = aga() ? 1 : 0;
     frame_stats.skip = 1;
 

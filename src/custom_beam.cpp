@@ -32,6 +32,7 @@
 #include "options.h"
 #include "picasso96.h"
 #include "serial.h"
+#include "sprites.h"
 #include "traps.h"
 
 uint32_t vpos;
@@ -219,13 +220,9 @@ void update_variable_sync()
     }
 }
 
-// The display line index and line kind of the current line, chosen at its start.
-static uint32_t line_index;
-static int line_kind;
-
 void beam_reset()
 {
-    line_index = 0;
+    display_line_index = 0;
     line_kind = LINE_KIND_SINGLE;
     beamcon0 = current_prefs.ntsc ? 0 : 0x20;
     forced_frame_lines = 0;
@@ -449,23 +446,9 @@ static void line_start()
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
     // copper and bus see only the fetches of the line they are on.
     bitplanes_line_start();
-    if (p.cpu_cycle_exact || frame_skip_count == 0) {
-        line_index = vpos;
-        line_kind = LINE_KIND_SINGLE;
-        if (p.gfx_linemode != 0) {
-            line_index = vpos * 2;
-            line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
-            if (bplcon0 & BPLCON0_LACE) {
-                if (lof()) {
-                    line_kind = LINE_KIND_LACE_LONG;
-                } else {
-                    line_kind = LINE_KIND_LACE_SHORT;
-                    line_index++;
-                }
-            }
-        }
-        begin_line_records(line_index, line_kind);
-    }
+    sprites_line_start();
+    if (p.cpu_cycle_exact || frame_skip_count == 0)
+        next_display_line();
     // The status byte follows the pipe's flag at every line start, so it is cleared again
     // once the pipe has drained; PORTS is raised only while requests wait.
     int pending = guest_call_pipe_pending.load();
@@ -496,12 +479,12 @@ static void frame_end(uint32_t last_line)
     if (bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
     sdl_flush_rtg_palette();
-    if (picasso_on)
+    if (rtg_shown)
         picasso_vsync();
     end_of_frame_display(long_frame, static_cast<int>(lof_changed));
     if (quit_state > 0) {
         frame_skip_count = 0;
-        begin_line_records(0, 0);
+        begin_line_records();
         return;
     }
     if (disk_frame_divider == 0) {
@@ -536,7 +519,7 @@ void hsync_event_handler()
         changed = finish_line_records(static_cast<int>(cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);
-    set_line_state(line_index, line_kind, changed);
+    set_line_state(display_line_index, line_kind, changed);
 
     event_slot &hsync = event_table[EV_HSYNC];
     hsync.due += cycle_clock - hsync.previous;
@@ -570,7 +553,7 @@ void hsync_event_handler()
     }
     if (p.sound_output != 0)
         audio_dma_change(1);
-    drawing_line_hook(line_index);
+    drawing_line_hook(display_line_index);
 
     uint32_t ended = vpos;
     vpos++;

@@ -1,48 +1,690 @@
-// Frame drawing: the frame end's work. Drawing the lines themselves is not built yet (see
-// standins.cpp); the requests and the settings are handled here.
+// Drawing: the host display contract, the picture geometry and the frame loop that paints
+// the recorded lines of a frame.
 #include "drawing.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "filesys.h"
+#include "gfx-sdl/sdlgfx.h"
+#include "gfxutil.h"
 #include "host_ui.h"
+#include "log.h"
 #include "main.h"
+#include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "picasso96.h"
 #include "savestate.h"
-#include "sound-sdl/sound.h"
-#include "audio.h"
-#include "filesys.h"
 
 uint32_t frame_skip_count;
 uint32_t inhibit_frame;
+uint32_t res_shift = 1;
 
-void end_of_frame_display(uint16_t, int)
+host_display_record host_display;
+uint8_t *row_starts[MAX_HOST_ROWS + 1];
+int *amiga_to_row;
+int *row_to_amiga;
+int map_first_index;
+int max_visible_lines = -1;
+int visible_left, visible_right, visible_left_bytes;
+int diw_extent_min = 10000, diw_extent_max;
+int visible_top, visible_first_line, visible_line_count;
+int redraw_count;
+int screen_lost;
+int interlace_seen;
+int frames_since_draw;
+int rtg_shown, rtg_requested;
+uint8_t line_state[LINE_STATE_ENTRIES];
+
+static int setup_count;
+static int lowest_row_drawn = 32767, highest_row_drawn;
+static int pending_first = -3, pending_last = -3;
+static int stale_logged;
+
+static void nop_line_done(host_display_record *, int) {}
+static void nop_lines_done(host_display_record *, int, int) {}
+static void nop_frame_done(host_display_record *, int, int) {}
+static void nop_clear_display(host_display_record *) {}
+static int nop_lock_display(host_display_record *) { return 1; }
+static void nop_unlock_display(host_display_record *) {}
+
+static bool line_doubling() { return current_prefs.gfx_linemode != 0; }
+static bool aga_chipset() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
+static int line_pixels_wide() { return LINE_LORES_PIXELS << res_shift; }
+
+// ---- Geometry ---------------------------------------------------------------------------------
+
+void setup_row_starts()
 {
-    if (frame_skip_count == 0)
-        draw_frame_lines();
-    if (state_mode == STATE_MODE_RESTORE_REQUESTED || state_mode == STATE_MODE_REWIND_REQUESTED) {
-        state_mode = state_mode == STATE_MODE_RESTORE_REQUESTED ? STATE_MODE_RESTORING : STATE_MODE_REWINDING;
-        drawing_reinit();
-        request_reset(0);
+    if (host_display.height > MAX_HOST_ROWS) {
+        log_message("Resolution too high, aborting\n");
+        log_message("Internal error; file %s, line %d\n", "drawing.cpp", 1024);
+        std::exit(0);
     }
-    if (quit_state < 0) {
-        quit_state = -quit_state;
-        inhibit_frame |= 2;
-        regs.special_flags |= SPCFLAG_BRK;
-        units_free_ainos();
+    for (int i = 0; i <= std::max(host_display.height, 0); i++)
+        row_starts[i] = host_display.pixels + static_cast<ptrdiff_t>(i) * host_display.row_bytes;
+}
+
+void build_line_maps()
+{
+    int height = host_display.height;
+    if (height <= 0)
+        return;
+    std::free(amiga_to_row);
+    std::free(row_to_amiga);
+    amiga_to_row = static_cast<int *>(xmalloc(sizeof(int) * (LINE_MAP_ENTRIES + 1)));
+    row_to_amiga = static_cast<int *>(xmalloc(sizeof(int) * static_cast<size_t>(height)));
+    bool doubled = line_doubling();
+    double s = 1.0;
+    if (current_prefs.gfx_correct_aspect && host_display.width > 0)
+        s = (current_prefs.gfx_lores ? 320.0 : 640.0) * height / (doubled ? 512 : 256) / host_display.width;
+    int n = doubled ? LINE_MAP_ENTRIES : LINE_MAP_ENTRIES / 2;
+    map_first_index = static_cast<int>(first_display_line) * (doubled ? 2 : 1);
+    max_visible_lines = -1;
+    for (int j = 0; j < n; j++) {
+        int v = static_cast<int>(s * (j - map_first_index));
+        if (v >= height && max_visible_lines == -1)
+            max_visible_lines = j - map_first_index;
+        amiga_to_row[j] = (j < map_first_index || v >= height) ? -1 : v;
+    }
+    // One entry past the used ones, read as the next row of the last line.
+    for (int j = n; j <= LINE_MAP_ENTRIES; j++)
+        amiga_to_row[j] = -1;
+    if (doubled)
+        max_visible_lines >>= 1;
+    for (int r = 0; r < height; r++)
+        row_to_amiga[r] = -1;
+    if (s < 1 && map_first_index < n - 1) {
+        for (int j = n - 1; j > map_first_index; j--) {
+            if (amiga_to_row[j] != amiga_to_row[j - 1])
+                continue;
+            if (doubled && (j & 1) == 0 && j + 1 < n && amiga_to_row[j + 1] != -1) {
+                amiga_to_row[j] = amiga_to_row[j + 1];
+                amiga_to_row[j + 1] = -1;
+            } else {
+                amiga_to_row[j] = -1;
+            }
+        }
+    }
+    for (int j = n - 1; j >= map_first_index; j--) {
+        int k = amiga_to_row[j];
+        if (k == -1 || k >= height)
+            continue;
+        for (; k < height && row_to_amiga[k] == -1; k++)
+            row_to_amiga[k] = doubled ? j / 2 : j;
+    }
+}
+
+void centre_visible_window()
+{
+    int h = current_prefs.gfx_center_horizontal, v = current_prefs.gfx_center_vertical;
+    int w = host_display.width, line_wide = line_pixels_wide();
+    int old_left = visible_left, old_top = visible_top;
+    int left;
+    if (h != 0) {
+        int span = diw_extent_max - diw_extent_min;
+        int half = (span - w) / 2;
+        left = (h == 2 && w > span) ? diw_extent_min + half : diw_extent_max - w - half;
+        left &= ~((1 << res_shift) - 1);
+        if (h == 2 && old_left > left && old_left < diw_extent_min && diw_extent_min - left <= 32)
+            left = old_left;
+    } else {
+        left = line_wide - w;
+    }
+    left = std::max(std::min(left, line_wide - 32), 0);
+    visible_left = left;
+    visible_right = std::min(left + w, line_wide);
+    visible_left_bytes = left * host_display.pixel_bytes;
+
+    int first = static_cast<int>(first_display_line);
+    int frame_lines = static_cast<int>(lines_per_frame);
+    int top = first;
+    // With every line fitting on the screen there is nothing to centre.
+    if (v != 0 && frame_first_bitplane_line != -1 && max_visible_lines != -1) {
+        int span = frame_last_bitplane_line - frame_first_bitplane_line;
+        top = frame_first_bitplane_line + (span - max_visible_lines) / 2;
+        if (v == 2 && top != old_top && old_top <= frame_first_bitplane_line &&
+            frame_last_bitplane_line < old_top + max_visible_lines)
+            top = old_top;
+        if (top + max_visible_lines > frame_lines)
+            top = frame_lines - max_visible_lines;
+        top = std::max(top, first);
+    }
+    int doubling = line_doubling() ? 2 : 1;
+    visible_top = top;
+    visible_line_count = (frame_lines - top) * doubling;
+    visible_first_line = top * doubling;
+    if (left != old_left || top != old_top)
+        redraw_count |= (interlace_seen && line_doubling()) ? 2 : 1;
+    diw_extent_max = 0;
+    diw_extent_min = 10000;
+}
+
+void track_diw_extent(int start, int stop)
+{
+    diw_extent_max = std::max(diw_extent_max, stop);
+    diw_extent_min = std::min(diw_extent_min, start);
+}
+
+void request_full_redraw()
+{
+    screen_lost = 1;
+    redraw_count = 2;
+}
+
+int display_x_to_beam_x(int x) { return ((x + visible_left) << (1 - res_shift)) + 110; }
+
+int display_y_to_raster_line(int y)
+{
+    int row = (row_to_amiga != nullptr && y >= 0 && y < host_display.height) ? row_to_amiga[y] : -1;
+    return row + visible_top - static_cast<int>(first_display_line);
+}
+
+void begin_drawing_frame()
+{
+    res_shift = current_prefs.gfx_lores ? 0 : 1;
+    swap_change_tables();
+    if (frame_first_bitplane_line == -1)
+        frame_first_bitplane_line = static_cast<int32_t>(first_display_line);
+    if (frame_last_bitplane_line < frame_first_bitplane_line)
+        frame_last_bitplane_line = frame_first_bitplane_line;
+    int entries = line_doubling() ? 2 * static_cast<int>(lines_per_frame) + 3 : static_cast<int>(lines_per_frame) + 2;
+    entries = std::min(entries, LINE_STATE_ENTRIES);
+    for (int i = 0; i < entries; i++) {
+        uint8_t &s = line_state[i];
+        if (s == LINE_DONE_AS_BEFORE)
+            s = LINE_STALE;
+        else if (s != LINE_BLACK_DONE)
+            s = LINE_UNDECIDED;
+    }
+    lowest_row_drawn = 32767;
+    highest_row_drawn = 0;
+    pending_first = pending_last = -3;
+    if (current_prefs.gfx_test_speed)
+        redraw_count = 1;
+    else if (redraw_count > 0)
+        redraw_count--;
+    centre_visible_window();
+    forget_colour_snapshot();
+    frame_first_bitplane_line = frame_last_bitplane_line = -1;
+}
+
+void drawing_reinit()
+{
+    res_shift = current_prefs.gfx_lores ? 0 : 1;
+    diw_extent_max = 0;
+    std::memset(line_state, LINE_UNDECIDED, sizeof line_state);
+    build_line_maps();
+    setup_row_starts();
+    frames_since_draw = 0;
+    if (sprite_pixel_buffers.sprite_attach_marks != nullptr)
+        std::memset(sprite_pixel_buffers.sprite_attach_marks, 0, 2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
+    begin_drawing_frame();
+    host_display.clear_display(&host_display);
+    redraw_count = 2;
+    screen_lost = 1;
+}
+
+void drawing_setup()
+{
+    build_playfield_tables();
+    build_sprite_priority_tables();
+    picasso_init();
+    rtg_shown = rtg_requested = 0;
+    sdl_switch_rtg(0);
+    line_target = host_display.pixels;
+    inhibit_frame = 0;
+    if (setup_count++ == 0) {
+        host_display.line_done = nop_line_done;
+        host_display.lines_done = nop_lines_done;
+        host_display.frame_done = nop_frame_done;
+        host_display.clear_display = nop_clear_display;
+        host_display.lock_display = nop_lock_display;
+        host_display.unlock_display = nop_unlock_display;
+    }
+    drawing_reinit();
+}
+
+// ---- Line states ------------------------------------------------------------------------------
+
+void set_line_state(uint32_t index, int kind, int changed)
+{
+    if (frame_skip_count != 0 || kind < 0 || kind > 4 || index + 1 >= LINE_STATE_ENTRIES)
+        return;
+    bool c = (changed + redraw_count) != 0;
+    uint8_t *s = line_state;
+    uint8_t single = c ? LINE_DRAW : LINE_DONE;
+    switch (kind) {
+    case LINE_KIND_SINGLE:
+        s[index] = single;
+        break;
+    case LINE_KIND_DOUBLED:
+        s[index] = c ? LINE_DRAW_DOUBLED : LINE_DONE;
+        s[index + 1] = (!c && s[index + 1] == LINE_STALE) ? LINE_DONE_AS_BEFORE : LINE_AS_BEFORE;
+        break;
+    case LINE_KIND_LACE_LONG:
+        s[index] = single;
+        if (s[index + 1] == LINE_UNDECIDED || s[index + 1] == LINE_STALE || s[index + 1] == LINE_AS_BEFORE)
+            s[index + 1] = LINE_BLACK;
+        break;
+    case LINE_KIND_LACE_SHORT:
+        if (index > 0 && s[index - 1] == LINE_UNDECIDED)
+            s[index - 1] = LINE_BLACK;
+        s[index] = single;
+        break;
+    default:
+        s[index] = single;
+        if (s[index + 1] != LINE_BLACK_DONE)
+            s[index + 1] = LINE_BLACK;
+        break;
+    }
+}
+
+void drawing_mark_redraw() { interlace_seen = 1; }
+
+void drawing_line_hook(uint32_t) {}
+
+// ---- Row reporting ----------------------------------------------------------------------------
+
+// A row is finished. Blocks hold at most block_lines rows; a gap of one row (scan-line mode)
+// does not split a block.
+static void flush_row(int r)
+{
+    lowest_row_drawn = std::min(lowest_row_drawn, r);
+    highest_row_drawn = std::max(highest_row_drawn, r);
+    if (host_display.block_lines == 0) {
+        host_display.line_done(&host_display, r);
         return;
     }
-    savestate_take_capture(0);
-    frame_skip_count++;
-    if (current_prefs.gfx_framerate <= 0 || frame_skip_count >= static_cast<uint32_t>(current_prefs.gfx_framerate))
-        frame_skip_count = 0;
-    audio_apply_pref_changes();
-    apply_chipset_prefs();
-    apply_cpu_prefs();
-    if (inhibit_frame != 0)
-        frame_skip_count = 1;
-    if (frame_skip_count == 0)
-        begin_drawing_frame();
+    if (r > pending_last + 2) {
+        if (pending_first != -3)
+            host_display.lines_done(&host_display, pending_first, pending_last);
+        pending_first = r;
+    }
+    pending_last = r;
+    if (r - pending_first + 1 >= host_display.block_lines) {
+        host_display.lines_done(&host_display, pending_first, r);
+        pending_first = pending_last = -3;
+    }
+}
+
+// ---- Drawing one line -------------------------------------------------------------------------
+
+// The current frame's halves of the line records.
+static line_draw_range *frame_ranges() { return line_draw_ranges[change_set_index & 1]; }
+static color_change_entry *frame_changes() { return color_changes[change_set_index & 1]; }
+static color_snapshot_record *frame_snapshots() { return color_snapshot[change_set_index & 1]; }
+static sprite_span *frame_sprites() { return sprite_entries[change_set_index & 1]; }
+
+static void fill_shown_width(uint32_t colour)
+{
+    uint32_t saved = draw_colours.host_colors[0];
+    int blank = line_modes.border_blank;
+    draw_colours.host_colors[0] = colour;
+    line_modes.border_blank = 0;
+    fill_border_span(visible_left, visible_left + host_display.width);
+    draw_colours.host_colors[0] = saved;
+    line_modes.border_blank = blank;
+}
+
+static uint32_t black_host_value()
+{
+    return aga_chipset() ? host_value_24(0) : colour12_pixels[0];
+}
+
+// Applies colour or bitplane-control change e to the colours and the record being drawn.
+static void apply_change(const color_change_entry &e)
+{
+    if (e.regno < 0x1000) {
+        if (aga_chipset()) {
+            int n = e.regno & 0xFF;
+            draw_colours.aga_colors[n] = e.value & 0xFFFFFF;
+            draw_colours.host_colors[n] = host_value_24(e.value);
+        } else {
+            int n = e.regno & 31;
+            draw_colours.ecs_colors[n] = static_cast<uint16_t>(e.value & 0xFFF);
+            draw_colours.host_colors[n] = colour12_pixels[e.value & 0xFFF];
+        }
+        return;
+    }
+    line_playfield_record &r = *draw_record;
+    uint16_t v = static_cast<uint16_t>(e.value);
+    switch (e.regno - 0x1000) {
+    case 0x100:
+        r.bplcon0 = v;
+        r.plane_res = static_cast<uint8_t>((v & 0x8000) ? 1 : (v & 0x40) ? 2 : 0);
+        r.plane_count = static_cast<uint8_t>(((v >> 12) & 7) | ((v >> 1) & 8));
+        r.line_flags = static_cast<uint16_t>((r.line_flags & ~LINE_USES_HAM) | ((v & 0x800) ? LINE_USES_HAM : 0));
+        break;
+    case 0x104: r.bplcon2 = v; break;
+    case 0x106: r.bplcon3 = v; break;
+    case 0x10C: r.bplcon4 = v; break;
+    default: break;
+    }
+    decode_line_modes();
+}
+
+// Line pixel of a change's colour clock.
+static int change_position(const color_change_entry &e)
+{
+    return (e.hpos * 2 - 64) * (1 << res_shift);
+}
+
+// The write pass over the line's spans, applying each change at its position. With
+// ham_only, only the playfield parts of the spans are HAM-decoded.
+static void walk_spans(const line_draw_range &range, bool ham_only)
+{
+    int pos = visible_left, limit = visible_left + host_display.width;
+    for (int j = range.first_color_change; j <= range.end_color_change; j++) {
+        int t = j == range.end_color_change ? limit : std::min(change_position(frame_changes()[j]), limit);
+        if (pos < t) {
+            if (ham_only) {
+                ham_decode_line(std::max(pos, pf_draw_start), std::min(t, pf_draw_end));
+            } else {
+                if (pos < pf_draw_start) {
+                    int e = std::min(t, pf_draw_start);
+                    fill_border_span(pos, e);
+                    pos = e;
+                }
+                if (pos < pf_draw_end && pos < t) {
+                    int e = std::min(t, pf_draw_end);
+                    write_index_line(pos, e);
+                    pos = e;
+                }
+                fill_border_span(pos, t);
+            }
+            pos = t;
+        }
+        if (j < range.end_color_change)
+            apply_change(frame_changes()[j]);
+        if (pos >= limit && !ham_only)
+            break;
+    }
+}
+
+static const uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS]
+{
+    return index < SNAPSHOT_LINES ? line_plane_data[index] : line_plane_data[SNAPSHOT_LINES - 1];
+}
+
+// The sprite positions of an entry as line pixels (the position of the line's first pixel is
+// 55, or 110 on AGA, in the chipset's sprite units).
+static void sprite_line_span(const sprite_span &e, int &left, int &right)
+{
+    if (aga_chipset()) {
+        left = ((e.pos - 110) * (1 << res_shift)) / 2;
+        right = ((e.max - 110) * (1 << res_shift)) / 2;
+    } else {
+        left = (e.pos - 55) * (1 << res_shift);
+        right = (e.max - 55) * (1 << res_shift);
+    }
+}
+
+static void draw_playfield_line(int index, const line_draw_range &range)
+{
+    line_playfield_record &r = *draw_record;
+    decode_line_modes();
+    const line_mode_state &m = line_modes;
+    int plf_left = (r.plfleft * 2 - 55) * (1 << res_shift);
+    int plf_right = (r.playfield_end * 2 - 55) * (1 << res_shift);
+    int start = r.window_first, end = r.window_last;
+    bool sprites = range.sprite_entry_count > 0;
+    if (!sprites) {
+        start = std::max(start, plf_left);
+        end = std::min(end, plf_right);
+    }
+    end = std::max(end, start);
+    pf_draw_start = pf_real_start = std::clamp(start, visible_left, visible_right);
+    pf_draw_end = pf_real_end = std::clamp(end, visible_left, visible_right);
+    if (m.border_sprites && sprites) {
+        int lo = 1 << 30, hi = -(1 << 30);
+        for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++) {
+            int a, b;
+            sprite_line_span(frame_sprites()[k], a, b);
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
+        pf_draw_start = std::max(std::min(pf_draw_start, lo), visible_left);
+        pf_draw_end = std::min(std::max(pf_draw_end, hi), visible_right);
+    }
+    pixel_offset = PLAYFIELD_FIRST_PIXEL - (r.plfleft * 2 - 55) * (1 << m.line_bplres);
+    // The decoded line's source never leaves the line buffer.
+    while (pf_draw_end > pf_draw_start && line_pixel_source(pf_draw_end - 1) >= INDEX_LINE_BYTES)
+        pf_draw_end--;
+    while (pf_draw_start < pf_draw_end && line_pixel_source(pf_draw_start) < 0)
+        pf_draw_start++;
+    src_pixel = line_pixel_source(pf_draw_start);
+
+    if (sprites) {
+        auto clear = [](int a, int b) {
+            a = std::clamp(a, 0, INDEX_LINE_BYTES);
+            b = std::clamp(b, 0, INDEX_LINE_BYTES);
+            if (a < b)
+                std::memset(index_line_buffer + a, 0, static_cast<size_t>(b - a));
+        };
+        clear(line_pixel_source(start), PLAYFIELD_FIRST_PIXEL);
+        clear(line_pixel_source(plf_right), line_pixel_source(end));
+    }
+    bitplanes_to_indices(plane_rows_of(index), r.playfield_words);
+    load_colour_snapshot(frame_snapshots(), r.snapshot_index, (r.line_flags & LINE_USES_HAM) || m.line_ehb);
+
+    if (r.line_flags & LINE_USES_HAM) {
+        ham_prime_line_start();
+        if (range.color_change_count == 0)
+            ham_decode_line(pf_draw_start, pf_draw_end);
+        else
+            walk_spans(range, true);
+        forget_colour_snapshot();
+        load_colour_snapshot(frame_snapshots(), r.snapshot_index, m.line_ehb);
+        line_modes.line_ham = (r.line_flags & LINE_STARTS_IN_HAM) != 0;
+    }
+    apply_five_plane_rule();
+    if (sprites) {
+        if (line_modes.border_sprites)
+            clear_index_line_margins();
+        for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++)
+            sprite_compositor(frame_sprites()[k], sprite_pixel_buffers.sprite_pixels, sprite_pixel_buffers.sprite_attach_marks);
+    }
+    walk_spans(range, false);
+}
+
+// Changes in the first colour clocks of the next line belong to this line's right edge (the
+// next line has them again at colour clock 4). With line doubling the index below is this
+// line's copy, whose record is empty: the next line is the one after it.
+static void take_early_changes(int index)
+{
+    if (index + 2 >= LINE_STATE_ENTRIES)
+        return;
+    line_draw_range &cur = frame_ranges()[index];
+    line_draw_range *next = &frame_ranges()[index + 1];
+    if (line_doubling() && next->first_color_change == 0)
+        next = &frame_ranges()[index + 2];
+    while (cur.end_color_change < next->end_color_change) {
+        color_change_entry &e = frame_changes()[cur.end_color_change];
+        if (e.regno < 0 || e.hpos > 3)
+            break;
+        e.hpos += static_cast<int32_t>(cck_per_line) + 2;
+        cur.end_color_change++;
+        cur.color_change_count++;
+        next->first_color_change++;
+        next->color_change_count--;
+    }
+}
+
+void draw_frame_lines()
+{
+    if (!host_display.lock_display(&host_display)) {
+        screen_lost = 1;
+        redraw_count = 2;
+        return;
+    }
+    int width = host_display.width, bytes = host_display.pixel_bytes;
+    for (int i = 0; i < visible_line_count && amiga_to_row != nullptr; i++) {
+        int index = visible_first_line + i;
+        if (index >= LINE_STATE_ENTRIES - 1 || map_first_index + i >= LINE_MAP_ENTRIES)
+            break;
+        uint8_t &state = line_state[index];
+        if (state == LINE_UNDECIDED)
+            break;
+        int row = amiga_to_row[map_first_index + i];
+        if (row >= host_display.height)
+            break;
+        if (row == -1)
+            continue;
+        int next_row = amiga_to_row[map_first_index + i + 1];
+        if (state == LINE_DRAW || state == LINE_DRAW_DOUBLED)
+            take_early_changes(index);
+
+        bool doubling = false, black = false;
+        int source = index;
+        switch (state) {
+        case LINE_DRAW_DOUBLED:
+            if (next_row != -1) {
+                doubling = true;
+                line_state[index + 1] = LINE_DONE_AS_BEFORE;
+            }
+            state = LINE_DONE;
+            break;
+        case LINE_AS_BEFORE:
+            source = index - 1;
+            state = LINE_DONE_AS_BEFORE;
+            break;
+        case LINE_BLACK:
+            black = true;
+            state = LINE_BLACK_DONE;
+            break;
+        case LINE_BLACK_DONE:
+        case LINE_DONE:
+        case LINE_DONE_AS_BEFORE:
+            continue;
+        case LINE_STALE:
+            if (!stale_logged++)
+                log_message("Shouldn't get here... this is a bug.\n");
+            continue;
+        default:
+            state = LINE_DONE;
+            break;
+        }
+        draw_record = &line_playfield[source];
+        const line_draw_range &range = frame_ranges()[source];
+        bool border = draw_record->plfleft == -1;
+        int mode = 0;
+        uint8_t *target = row_starts[row];
+        if (host_display.line_buffer != nullptr) {
+            mode = 1;
+            target = host_display.line_buffer;
+        } else if (doubling && !border && host_display.driver_buffer != nullptr) {
+            mode = 2;
+            target = host_display.driver_buffer;
+        }
+        line_target = target - visible_left_bytes;
+        size_t row_size = static_cast<size_t>(bytes) * static_cast<size_t>(width);
+        if (black) {
+            line_modes.border_blank = 0;
+            fill_shown_width(black_host_value());
+        } else if (border) {
+            decode_line_modes();
+            load_colour_snapshot(frame_snapshots(), draw_record->snapshot_index, 0);
+            if (range.color_change_count == 0) {
+                fill_border_span(visible_left, visible_left + width);
+            } else {
+                pf_draw_start = pf_draw_end = visible_right;
+                walk_spans(range, false);
+            }
+        } else {
+            draw_playfield_line(source, range);
+        }
+        if (mode == 2)
+            std::memcpy(row_starts[row], target, row_size);
+        flush_row(row);
+        if (doubling) {
+            if (mode != 1)
+                std::memcpy(row_starts[next_row], mode == 2 ? target : row_starts[row], row_size);
+            flush_row(next_row);
+        }
+    }
+    if (current_prefs.show_leds) {
+        for (int row = std::max(host_display.height - 11, 0); row < host_display.height; row++) {
+            paint_led_status_line(row);
+            flush_row(row);
+        }
+    }
+    if (pending_first != -3) {
+        host_display.lines_done(&host_display, pending_first, pending_last);
+        pending_first = pending_last = -3;
+    }
+    host_display.unlock_display(&host_display);
+    if (lowest_row_drawn <= highest_row_drawn)
+        host_display.frame_done(&host_display, lowest_row_drawn, highest_row_drawn);
+    else if (current_prefs.gfx_fullscreen_amiga && current_prefs.gfx_vsync)
+        host_display.frame_done(&host_display, 0, 0);
+}
+
+// ---- Frame end --------------------------------------------------------------------------------
+
+void end_of_frame_display(uint16_t long_frame, int lof_changed)
+{
+    frames_since_draw++;
+    bool skip = lof_changed == 0 && interlace_seen && frames_since_draw <= 1 && !(long_frame & 0x8000);
+    if (skip) {
+        if (current_prefs.gfx_fullscreen_amiga && current_prefs.gfx_vsync)
+            host_display.frame_done(&host_display, 0, 0);
+    } else {
+        interlace_seen = 0;
+        frames_since_draw = 0;
+        if (frame_skip_count == 0)
+            draw_frame_lines();
+        if (state_mode == STATE_MODE_RESTORE_REQUESTED || state_mode == STATE_MODE_REWIND_REQUESTED) {
+            state_mode = state_mode == STATE_MODE_RESTORE_REQUESTED ? STATE_MODE_RESTORING : STATE_MODE_REWINDING;
+            drawing_reinit();
+            request_reset(0);
+        }
+        if (quit_state < 0) {
+            quit_state = -quit_state;
+            inhibit_frame |= 2;
+            regs.special_flags |= SPCFLAG_BRK;
+            units_free_ainos();
+            return;
+        }
+        savestate_take_capture(0);
+        frame_skip_count++;
+        if (current_prefs.gfx_framerate <= 0 ||
+            frame_skip_count >= static_cast<uint32_t>(current_prefs.gfx_framerate))
+            frame_skip_count = 0;
+        if (rtg_shown && screen_lost)
+            picasso_refresh(1);
+        screen_lost = 0;
+        if (rtg_requested != rtg_shown) {
+            rtg_shown = rtg_requested;
+            if (rtg_shown)
+                inhibit_frame |= 4;
+            else
+                inhibit_frame &= ~4u;
+            sdl_switch_rtg(rtg_shown);
+            picasso_refresh_now(rtg_shown);
+            redraw_count = 2;
+            screen_lost = 1;
+            refresh_host_colors();
+        }
+        if (sdl_display_prefs_check()) {
+            drawing_reinit();
+            screen_lost = 1;
+            redraw_count = 2;
+            refresh_host_colors();
+        }
+        audio_apply_pref_changes();
+        apply_chipset_prefs();
+        apply_cpu_prefs();
+        if (inhibit_frame != 0)
+            frame_skip_count = 1;
+        if (frame_skip_count == 0)
+            begin_drawing_frame();
+    }
     host_ui_hd_led(0);
     host_ui_cd_led(0);
 }

@@ -1,6 +1,9 @@
-// Frame drawing: the entries the line handler uses.
+// Drawing: the host display contract, the picture geometry, the decoding of recorded lines
+// into host pixels and the frame loop.
 #pragma once
 #include <cstdint>
+
+#include "linerec.h"
 
 // 0 when the current frame is drawn.
 extern uint32_t frame_skip_count;
@@ -15,13 +18,134 @@ constexpr int LINE_KIND_LACE_LONG = 2;
 constexpr int LINE_KIND_LACE_SHORT = 3;
 constexpr int LINE_KIND_SCANLINES = 4;
 
-void set_line_state(uint32_t index, int kind, int changed);
-void drawing_mark_redraw();
-void drawing_line_hook(uint32_t index);
+// ---- Host display ----------------------------------------------------------------------------
+
+// What the host driver fills in when it opens a screen. Pixels are in the host's native byte
+// order.
+struct host_display_record {
+    void (*line_done)(host_display_record *, int row);
+    void (*lines_done)(host_display_record *, int first_row, int last_row);
+    void (*frame_done)(host_display_record *, int first_row, int last_row);
+    void (*clear_display)(host_display_record *);
+    int (*lock_display)(host_display_record *);
+    void (*unlock_display)(host_display_record *);
+    uint8_t *pixels;         // row 0 of the frame buffer
+    uint8_t *line_buffer;    // when set, every line is written here instead
+    uint8_t *driver_buffer;  // one row of the driver's, to build a doubled row in
+    int row_bytes;
+    int pixel_bytes;         // 1, 2 or 4
+    int width;
+    int height;              // at most 2048
+    int block_lines;         // 0: rows one by one through line_done; else blocks of at most this many rows
+};
+extern host_display_record host_display;
+
+constexpr int MAX_HOST_ROWS = 2048;
+constexpr int LINE_MAP_ENTRIES = 1154;
+constexpr int LINE_STATE_ENTRIES = 1155;
+// Widest line in lores pixels.
+constexpr int LINE_LORES_PIXELS = 412;
+
+extern uint8_t *row_starts[MAX_HOST_ROWS + 1];
+extern int *amiga_to_row;
+extern int *row_to_amiga;
+extern int map_first_index;
+extern int max_visible_lines;
+extern int visible_left, visible_right, visible_left_bytes;
+extern int diw_extent_min, diw_extent_max;
+extern int visible_top, visible_first_line, visible_line_count;
+extern int redraw_count;
+extern int screen_lost;
+extern int interlace_seen;
+extern int frames_since_draw;
+extern int rtg_shown, rtg_requested;
+
+enum : uint8_t {
+    LINE_UNDECIDED = 1,
+    LINE_DRAW = 2,
+    LINE_DRAW_DOUBLED = 3,
+    LINE_AS_BEFORE = 4,
+    LINE_BLACK = 5,
+    LINE_BLACK_DONE = 6,
+    LINE_DONE = 7,
+    LINE_DONE_AS_BEFORE = 8,
+    LINE_STALE = 9,
+};
+extern uint8_t line_state[LINE_STATE_ENTRIES];
+
 void drawing_setup();
 void drawing_reinit();
-void draw_frame_lines();
+void setup_row_starts();
+void build_line_maps();
+void centre_visible_window();
 void begin_drawing_frame();
+void track_diw_extent(int start, int stop);
+void request_full_redraw();
+int display_x_to_beam_x(int x);
+int display_y_to_raster_line(int y);
+
+// ---- Line decoding, sprites and writers -------------------------------------------------------
+
+constexpr int INDEX_LINE_BYTES = 3520;
+// Buffer position of the line's first fetched playfield pixel.
+constexpr int PLAYFIELD_FIRST_PIXEL = 1760;
+extern uint8_t index_line_buffer[INDEX_LINE_BYTES];
+extern uint32_t ham_colour_line[INDEX_LINE_BYTES];
+extern uint8_t sprite_override_line[INDEX_LINE_BYTES];
+extern color_snapshot_record draw_colours;
+
+// The modes of the line being drawn, from its bitplane-control values.
+struct line_mode_state {
+    int line_bplres, line_planes, line_ham, line_ehb, line_dual, line_pf2pri;
+    int line_pf1_sprite_pri, line_pf2_sprite_pri;
+    uint32_t sprite_pri_mask;
+    int line_pf2of, line_bplam, line_esprm, line_osprm;
+    int border_blank, border_sprites;
+    int res_diff;
+};
+extern line_mode_state line_modes;
+
+// The record of the line being drawn, and its working positions.
+extern line_playfield_record *draw_record;
+extern uint8_t *line_target;
+extern int pf_draw_start, pf_draw_end, pf_real_start, pf_real_end;
+extern int pixel_offset, src_pixel;
+
+extern uint8_t dpf_index_pf1pri[256], dpf_index_pf2pri[256];
+extern uint8_t dpf_value_pf1pri[256], dpf_value_pf2pri[256];
+extern uint8_t dpf_owner_pf1pri[256], dpf_owner_pf2pri[256];
+extern const uint8_t pf2_offsets[8];
+extern uint8_t sprite_pri_single[256], sprite_pri_dual_pf1[256], sprite_pri_dual_pf2[256];
+extern uint8_t sprite_first_pair[256];
+
+void build_playfield_tables();
+void build_sprite_priority_tables();
+void decode_line_modes();
+void forget_colour_snapshot();
+void load_colour_snapshot(const color_snapshot_record *snapshots, int index, int full);
+// Decodes plane rows (words of host order, leftmost pixel in the most significant bit) into
+// index_line_buffer from PLAYFIELD_FIRST_PIXEL on.
+void bitplanes_to_indices(const uint32_t (*planes)[PLANE_ROW_WORDS], int words);
+void ham_prime_line_start();
+void ham_decode_line(int start, int end);
+// The index_line_buffer position of line pixel x.
+int line_pixel_source(int x);
+void apply_five_plane_rule();
+void sprite_compositor(const sprite_span &entry, const uint16_t *sprite_pixels, const uint8_t *attach_marks);
+void write_index_line(int start, int end);
+void fill_border_span(int start, int end);
+void clear_index_line_margins();
+
+// ---- Frame drawing ----------------------------------------------------------------------------
+
+void set_line_state(uint32_t index, int kind, int changed);
+// A line with a playfield had this display window (line pixels).
+void track_diw_extent(int start, int stop);
+void drawing_mark_redraw();
+void drawing_line_hook(uint32_t index);
+void draw_frame_lines();
 // The frame end's drawing work: draws the frame, turns state-restore and quit requests into
 // actions, applies changed settings.
 void end_of_frame_display(uint16_t long_frame, int lof_changed);
+// The status bar of the bottom host rows.
+void paint_led_status_line(int row);

@@ -1,6 +1,8 @@
 #include "expansion.h"
 
 #include "log.h"
+#include "memory.h"
+#include "picasso96.h"
 #include "options.h"
 
 expansion_board_sizes expansion_configured;
@@ -31,3 +33,11 @@ uint8_t *gfxcard_memory;
 
 // No board takes part in the autoconfig chain, so there is nothing to unconfigure.
 void expamem_boards_reset() {}
+
+void gfxcard_map_bank()
+{
+    if (gfxcard_allocated == 0 || gfxcard_memory == nullptr)
+        return;
+    map_bank_range(&gfxcard_bank, static_cast<int>(gfxcard_start >> 16),
+                   static_cast<int>((gfxcard_allocated + 0xFFFF) >> 16), static_cast<int>(gfxcard_allocated));
+}

@@ -17,8 +17,12 @@ void expansion_boards_free();
 void expamem_boards_reset();
 
 // The graphics-card board: its guest address, size (0: no card), address mask and host
-// block. This build maps no card, so all four stay 0.
+// block. No board of this build presents the card to Amiga software, so all four stay 0
+// unless a caller sets them.
 extern uint32_t gfxcard_start;
 extern uint32_t gfxcard_allocated;
 extern uint32_t gfxcard_mask;
 extern uint8_t *gfxcard_memory;
+// Maps the card's bank over gfxcard_start .. gfxcard_start + gfxcard_allocated once the four
+// variables are set; nothing while there is no card.
+void gfxcard_map_bank();

@@ -1,54 +1,131 @@
-// Line records for drawing: the entries the line handler, the colour registers and the
-// bitplane fetch use.
+// Line records for drawing: what the chipset records of every display line while a frame
+// runs (playfield extent, window, bitplane control, colours and their changes, sprite spans
+// with their pixels, plane data), compared with the previous frame's, and read by drawing at
+// the frame end. Double tables have one half per frame; `change_set_index` selects the half
+// being filled, the other holds the previous frame.
 #pragma once
 #include <cstdint>
 
+// Table sizes.
+constexpr int LINE_RECORD_LINES = 1155;   // line_playfield, line_draw_ranges
+constexpr int SNAPSHOT_LINES = 1154;      // color_snapshot, line_plane_data
+constexpr int SPRITE_BUFFER_HALF = 2032800; // sprite pixels per frame half (1,155 x 1,760)
+constexpr int INITIAL_CHANGE_ENTRIES = 400;
+
 // What one display line shows, as the fetch, the window and the control registers left it.
 struct line_playfield_record {
-    int32_t plfleft;           // colour clock where the line's playfield began, -1 without
+    int32_t plfleft;           // colour clock where the line's fetch began, -1 without
     int32_t playfield_end;     // colour clock where the playfield output ends
     int32_t playfield_words;   // 32-pixel words stored per plane, -1 while not finished
     int32_t window_first;      // line pixel where the window opened, 0 open at line start
-    int32_t window_last;       // line pixel where the window closed, -1 not closed
-    int32_t snapshot_index;
-    uint16_t bplcon0, bplcon2, bplcon3, bplcon4;
+    int32_t window_last;       // line pixel where the window closed, -1 never opened
+    int32_t snapshot_index;    // the line's colour snapshot, -1 until taken
+    uint16_t bplcon0, bplcon2, bplcon3, bplcon4; // at line start
     uint8_t plane_count;       // the most planes the fetch used on the line
     uint8_t plane_res;         // 0 lores, 1 hires, 2 superhires
     uint16_t line_flags;
 };
+constexpr uint16_t LINE_FINE_SPRITES = 0x8000;  // a sprite finer than lores was recorded
 constexpr uint16_t LINE_USES_HAM = 0x4000;
 constexpr uint16_t LINE_STARTS_IN_HAM = 0x2000;
+
+// Where a line's sprite entries and colour changes lie in the frame's tables.
+struct line_draw_range {
+    int32_t first_sprite_entry;
+    int32_t end_sprite_entry;
+    int32_t first_color_change;
+    int32_t end_color_change;
+    int32_t color_change_count;
+    int32_t sprite_entry_count;
+};
+
+// The colour registers with their host pixel values.
+struct color_snapshot_record {
+    uint16_t ecs_colors[32];   // 12-bit COLOR00-COLOR31 (chipsets without AGA)
+    uint32_t host_colors[256]; // host pixel value per colour register
+    uint32_t aga_colors[256];  // 24-bit 0x00RRGGBB (AGA)
+};
+
+// One colour or bitplane-control change made during a line.
+struct color_change_entry {
+    int32_t hpos;   // colour clock of the change
+    int32_t regno;  // colour register 0-255, 0x1000 + register offset for BPLCONx, -1 end mark
+    uint32_t value;
+};
+constexpr int32_t CHANGE_BPLCON0 = 0x1100;
+constexpr int32_t CHANGE_BPLCON2 = 0x1104;
+constexpr int32_t CHANGE_BPLCON3 = 0x1106;
+constexpr int32_t CHANGE_BPLCON4 = 0x110C;
+
+// Sprite positions pos to max-1 of a line, with their pixels from first_pixel on in the
+// sprite pixel buffers (the span's length padded up to a multiple of 4).
+struct sprite_span {
+    uint16_t pos;
+    uint16_t max;
+    int32_t first_pixel;
+    int32_t has_attached;
+};
+
+// Both halves in one array each; half 1 starts at SPRITE_BUFFER_HALF.
+struct sprite_pixel_buffer_set {
+    uint16_t *sprite_pixels;      // two bits per sprite: sprite n in bits 2n, 2n+1
+    uint8_t *sprite_attach_marks; // bit 2k where an attached sprite of pair 2k/2k+1 lies
+};
 
 // 32-pixel words per plane row, and the planes of a line.
 constexpr int PLANE_ROW_WORDS = 50;
 constexpr int PLANE_ROWS = 8;
 
-// The record of the line being recorded, and the stored record of the same line from the
-// previous frame.
+// The stored record of every display line (the last completed frame's), and the working
+// record of the line being recorded.
+extern line_playfield_record line_playfield[LINE_RECORD_LINES];
 extern line_playfield_record line_in_progress;
-line_playfield_record *stored_line_playfield();
-// The current line's plane rows: word w of plane k holds pixels 32w to 32w+31, leftmost in
-// the most significant bit.
-uint32_t (*line_plane_data())[PLANE_ROW_WORDS];
-// The current line differs from the previous frame's.
+extern line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
+extern color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
+extern color_snapshot_record chip_colors;
+extern color_change_entry *color_changes[2];
+extern sprite_span *sprite_entries[2];
+extern int32_t max_color_change, max_sprite_entry;
+extern sprite_pixel_buffer_set sprite_pixel_buffers;
+// Word w of plane k of a row holds pixels 32w to 32w+31, leftmost in the most significant
+// bit. Row r belongs to display line index r.
+extern uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS];
+
+// Counters and flags of the current frame.
+extern int32_t change_set_index;
+extern int32_t sprite_entry_next, color_change_next;
+extern int32_t sprite_entry_overflow, color_change_overflow;
+extern int32_t snapshot_current, snapshot_next;
+extern int32_t new_span_pending;
 extern int line_changed;
+extern int line_kind;
+extern uint32_t display_line_index;
 extern int32_t frame_first_bitplane_line, frame_last_bitplane_line;
 
-// Allocates the per-frame tables (first start-up only) and clears the overflow counters.
+// The stored record of the line being recorded, and the plane rows it fetches into.
+line_playfield_record *stored_line_playfield();
+uint32_t (*current_plane_rows())[PLANE_ROW_WORDS];
+
+// Start-up: the overflow counters cleared (the tables exist from program start).
 void line_records_alloc();
-// Starts the records of a new line (display line index and kind chosen by the caller).
-void begin_line_records(uint32_t index, int kind);
-// Line end: window and fetch decisions to the line end, the playfield end, sprite decisions,
-// the colour snapshot and the comparison with the previous frame. Answers whether the line
-// changed.
+// Chooses the display line index and line kind of the line at vpos and opens its records.
+void next_display_line();
+// Opens the records of the line at display_line_index.
+void begin_line_records();
+// Appends a colour or bitplane-control change at hpos of the current line.
+void record_color_change(int hpos, int regno, uint32_t value);
+// Gives the line its colour snapshot and compares it with the previous frame's.
+void remember_line_colors();
+// Line end: window and fetch to hpos, the playfield end, sprite decisions, the colour
+// snapshot and the comparison with the previous frame. Answers whether the line changed.
 int finish_line_records(int hpos);
-// The line has a playfield (collision checks are run then).
+// The line has a playfield (collision checks run then).
 int line_has_playfield();
-void collision_checks(int level);
-// Frame start: display-window state, display line index and line kind 0.
+// Frame end: display line index and line kind back to 0, the window state and fetch reset.
 void line_records_frame_start();
-// Appends a colour or bitplane-control change (regno 0x1100 and up) at hpos of the line.
-void record_color_change(int hpos, int regno, uint16_t value);
+// Frame start after drawing: lazy clear of the sprite pixels, table growth, the halves
+// swapped.
+void swap_change_tables();
 // COLOR00-COLOR31 write and read (n = 0-31).
 void write_color_register(int hpos, int n, uint16_t value);
 uint16_t read_color_register(int n);
@@ -60,3 +137,6 @@ void line_records_clear_frame_tables();
 // Completing a state restore: every colour register is recorded again for drawing, with its
 // host value.
 void line_records_rerecord_colors();
+// The host pixel values of the colour registers and of every snapshot recomputed (the host
+// pixel format changed).
+void refresh_host_colors();

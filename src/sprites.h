@@ -1,7 +1,38 @@
-// Sprite DMA, sprite decisions and collisions: the entries the register space and the reset
-// use.
+// Sprite DMA, sprite decisions and collisions: the entries the register space, the bitplane
+// fetch, the line handler and the state file use.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+// One hardware sprite.
+struct sprite_record {
+    uint32_t pointer;         // chip RAM address of the next DMA word
+    uint32_t xpos;            // horizontal start in sprite position units
+    uint32_t vstart;
+    uint32_t vstop;
+    uint32_t armed;           // shown from xpos on
+    uint32_t dma_active;      // DMA fetches data words on this line
+    uint32_t second_slot_due; // the first slot of the line fetched, so the second may
+};
+// A sprite's registers; a DATA or DATB write fills all four words.
+struct sprite_registers {
+    uint16_t pos, ctl;
+    uint16_t data[4], datb[4];
+};
+extern sprite_record sprites[8];
+extern sprite_registers sprite_regs[8];
+extern uint32_t armed_sprites;
+extern uint32_t sprite_width;      // 16, 32 or 64 pixels
+extern uint32_t sprite_res;        // 0 lores, 1 hires, 2 superhires
+extern uint32_t sprite_pos_shift;  // 1 with AGA, 0 without
+extern int32_t sprite_dma_pos;     // colour clock up to which sprite DMA ran
+extern int32_t sprite_decided_x;   // sprite position up to which decisions were made
+extern uint16_t clxdat;            // collision bits found since the last read or clear
+extern uint16_t clxcon, clxcon2;
+extern uint32_t clx_enable, clx_match; // CLXCON plane enables (bits 6-11) and match bits
+
+// Size of one "SPRn" chunk body.
+constexpr size_t SPRITE_CHUNK_BYTES = 25;
 
 // Runs the sprite DMA slots up to colour clock until (exclusive).
 void sprite_dma_to_hpos(int until);
@@ -16,6 +47,9 @@ uint16_t clxdat_read();
 void clxdat_clear();
 void write_clxcon(uint16_t value);
 void write_clxcon2(uint16_t value);
+// The line-end collision checks (sprite to playfield, playfield to playfield) of a line
+// with a playfield, by collision level.
+void collision_checks(int level);
 // The sprite records, collision bits and CLXCON cleared (chipset reset).
 void sprites_reset();
 // Every chipset reset: the sprites' POS and CTL values cleared.
@@ -24,8 +58,13 @@ void sprites_clear_positions();
 // CLXCON2 with AGA), and the armed-sprite count grown by the sprites whose armed flag is set.
 void clxcon_rebuild();
 void sprites_count_armed();
-// Every chipset reset: sprite_res taken from BPLCON3 bits 6-7 (and BPLCON0), as a BPLCON3
-// write takes it.
+// sprite_res from BPLCON3 bits 6-7 (and BPLCON0), as a BPLCON3 write takes it.
 void sprites_take_resolution();
-// 1 with AGA, 0 without.
-extern uint32_t sprite_pos_shift;
+// sprite_width from FMODE bits 2-3.
+void sprites_take_width();
+// Line start: sprite DMA and decisions restart at position 0.
+void sprites_line_start();
+// "SPRn" chunk body of sprite n: written into buffer (a new 25-byte buffer when it is null)
+// and returned with its length; read back from source of length bytes (0 on a short chunk).
+uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length);
+int restore_sprite_state(int n, const uint8_t *source, size_t length);

@@ -18,9 +18,11 @@
 #include "drawing.h"
 #include "keybuf.h"
 #include "linerec.h"
+#include "gfxutil.h"
 #include "picasso96.h"
 #include "sprites.h"
 #include "gfx-sdl/sdlgfx.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "exceptions.h"
 #include "events.h"
 #include "memory.h"
@@ -35,78 +37,6 @@ static inline void called(const char *name, int a = -1, int b = -1)
 }
 
 // ---- Custom chipset components not built yet ----
-// Sprites and collisions (replaced by sprites.cpp).
-uint32_t sprite_pos_shift;
-void record_sprite_entries(int) { called("record_sprite_entries"); }
-void write_sprite_pointer(int, int a1, int a2, uint16_t) { called("write_sprite_pointer", static_cast<int>(a1), static_cast<int>(a2)); }
-void write_sprite_register(int, int a1, int a2, uint16_t) { called("write_sprite_register", static_cast<int>(a1), static_cast<int>(a2)); }
-uint16_t clxdat_read() { called("clxdat_read"); return 0x8000; }
-void clxdat_clear() { called("clxdat_clear"); }
-void write_clxcon(uint16_t a0) { called("write_clxcon", static_cast<int>(a0)); }
-void write_clxcon2(uint16_t a0) { called("write_clxcon2", static_cast<int>(a0)); }
-void sprites_reset() { called("sprites_reset"); }
-void sprites_clear_positions() { called("sprites_clear_positions"); }
-void clxcon_rebuild() { called("clxcon_rebuild"); }
-void sprites_count_armed() { called("sprites_count_armed"); }
-void sprites_take_resolution() { called("sprites_take_resolution"); }
-void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
-
-// Line records (replaced by linerec.cpp): one record and one set of plane rows for the line
-// being recorded, compared with a stored record that never changes; nothing reaches drawing.
-line_playfield_record line_in_progress;
-static line_playfield_record stored_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
-static uint32_t plane_rows[PLANE_ROWS][PLANE_ROW_WORDS];
-int line_changed;
-int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
-line_playfield_record *stored_line_playfield() { return &stored_record; }
-uint32_t (*line_plane_data())[PLANE_ROW_WORDS] { return plane_rows; }
-void line_records_alloc() {}
-void begin_line_records(uint32_t a0, int a1)
-{
-    called("begin_line_records", static_cast<int>(a0), static_cast<int>(a1));
-    line_playfield_record &r = line_in_progress;
-    r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
-    r.playfield_end = 0;
-    r.plane_count = 0;
-    r.plane_res = static_cast<uint8_t>((bplcon0 & 0x8000) ? 1 : (bplcon0 & 0x40) ? 2 : 0);
-    r.line_flags = (bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
-    r.bplcon0 = bplcon0;
-    r.bplcon2 = bplcon2;
-    r.bplcon3 = bplcon3;
-    r.bplcon4 = bplcon4;
-    if (bpl.window_hstate)
-        r.window_first = 0;
-    line_changed = 0;
-    bitplanes_line_start();
-}
-int finish_line_records(int hpos)
-{
-    called("finish_line_records");
-    update_window_state(hpos);
-    display_catch_up(hpos);
-    line_playfield_record &r = line_in_progress;
-    if (r.plfleft != -1 && r.playfield_words == -1) {
-        r.playfield_end = r.plfleft;
-        r.plane_res = 0;
-        r.playfield_words = 0;
-    }
-    return line_changed;
-}
-int line_has_playfield() { return line_in_progress.plfleft != -1; }
-void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
-void line_records_frame_start()
-{
-    called("line_records_frame_start");
-    bitplanes_frame_start();
-}
-void record_color_change(int, int, uint16_t) {}
-void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
-uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
-void line_records_reset() { called("line_records_reset"); }
-void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
-void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
-
-
 // Chip bus (replaced by chipbus.cpp): every slot is granted at once, and an access spends
 // the two colour clocks of a granted one, the first before it and the second after it. A
 // negative size only waits, and a free slot needs no waiting.
@@ -142,42 +72,21 @@ void step_cycle_exact(int32_t units)
     advance_event_clock(whole);
 }
 
-// ---- Display and input ----
-int sdl_display_probe() { return 1; }
-int sdl_display_start() { return 1; }
-void sdl_display_close() {}
-int sdl_debugger_usable() { return 1; }
+// ---- Input ----
 void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) { called("input_apply_config"); }
+void input_release_all_keys() { called("input_release_all_keys"); }
 
-// Drawing (replaced by drawing.cpp): no lines are drawn; window positions in hires pixels.
-uint32_t res_shift = 1;
-void set_line_state(uint32_t a0, int a1, int) { called("set_line_state", static_cast<int>(a0), static_cast<int>(a1)); }
-void drawing_mark_redraw() { called("drawing_mark_redraw"); }
-void drawing_line_hook(uint32_t a0) { called("drawing_line_hook", static_cast<int>(a0)); }
-// The set-up clears inhibit_frame, so a reset ends the "quit under way" inhibit of the
-// frame end that requested it.
-void drawing_setup()
-{
-    called("drawing_setup");
-    inhibit_frame = 0;
-}
-void drawing_reinit() { called("drawing_reinit"); }
-void draw_frame_lines() { called("draw_frame_lines"); }
-void begin_drawing_frame() { called("begin_drawing_frame"); }
 
-// Host event pump and card palette (replaced by the SDL driver).
+// The status bar (replaced by the LED line): nothing painted.
+void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
+
+// Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }
-void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
+void sdl_select_keymap_mode() { called("sdl_select_keymap_mode"); }
+void hotkey_forget_keys() { called("hotkey_forget_keys"); }
 
-// Graphics card (replaced by picasso96.cpp): no board.
-uint32_t card_vtotal_set;
-uint32_t card_frame_lines;
-uint32_t picasso_on;
-void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
-void picasso_vsync() { called("picasso_vsync"); }
-void picasso_empty_hook() { called("picasso_empty_hook"); }
 
 // Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
 uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }
@@ -224,6 +133,7 @@ uint32_t keybuf_take()
     keybuf_first = (keybuf_first + 1) & 255;
     return entry;
 }
+
 
 // Until the input configuration exists, every "input." line is kept (one entry per key, the
 // latest value winning) and written back in the order first read, so a file round-trips.

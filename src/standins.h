@@ -7,12 +7,6 @@
 #pragma once
 #include <cstdint>
 
-// Display and input.
-int sdl_display_probe();
-int sdl_display_start();
-void sdl_display_close();
-int sdl_debugger_usable();
-
 // A test aid: while set, the chipset stand-ins report each call with its name and up to two
 // of its arguments (-1 where there are fewer), so a test can see which entries a register
 // write or a line reaches, and in what order.

@@ -91,7 +91,7 @@ protected:
         for (int k = 0; k < planes; k++)
             put_long(0xDFF0E0 + 4 * static_cast<uint32_t>(k), PLANE1 + 0x1000 * static_cast<uint32_t>(k));
         finish_line_records(static_cast<int>(cck_per_line));
-        return line_plane_data();
+        return current_plane_rows();
     }
 };
 
@@ -341,7 +341,7 @@ TEST_F(Bitplanes, LoresLineFetchesTwentyWordsAndAddsTheModulo)
         fresh();
         SCOPED_TRACE(testing::Message() << "BPLCON0 " << std::hex << c.con0);
         lores_display(c.con0, c.mod);
-        std::memset(line_plane_data(), 0xAA, sizeof(uint32_t) * PLANE_ROWS * PLANE_ROW_WORDS);
+        std::memset(current_plane_rows(), 0xAA, sizeof(uint32_t) * PLANE_ROWS * PLANE_ROW_WORDS);
         run_to_line(0x41);
         for (int k = 0; k < 8; k++) {
             uint32_t base = PLANE1 + 0x1000 * static_cast<uint32_t>(k);
@@ -470,7 +470,7 @@ TEST_F(Bitplanes, PlaneRowsNeverTakeAWordPastTheirEnd)
 {
     use_chipset(7);
     lores_display(0x2240, 0, 0x18, 0xD4);
-    uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     for (int k = 2; k < PLANE_ROWS; k++)
         for (int w = 0; w < PLANE_ROW_WORDS; w++)
             rows[k][w] = 0x5A5A5A5A;
@@ -662,7 +662,7 @@ protected:
         finish_line_records(static_cast<int>(cck_per_line));
         bitplane_shortcuts_off = false;
         fetch_outcome o;
-        uint32_t(*rows)[PLANE_ROW_WORDS] = line_plane_data();
+        uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
         o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
         o.bus = last_bus_value;

@@ -29,8 +29,10 @@
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
+#include "gfxutil.h"
 #include "linerec.h"
 #include "picasso96.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "serial.h"
 #include "sprites.h"
 #include "traps.h"
@@ -89,6 +91,21 @@ int index_of(const std::vector<std::string> &v, const std::string &name, int fro
     return -1;
 }
 
+// Lines whose records were finished while run() ran: each line's end entry is marked in both
+// halves first, and a finished line overwrites the mark in the half it was recorded into.
+template <typename F>
+int count_finished_lines(F run)
+{
+    for (auto &half : line_draw_ranges)
+        for (auto &r : half)
+            r.end_color_change = -99;
+    run();
+    int n = 0;
+    for (int line = 0; line < LINE_RECORD_LINES; line++)
+        n += line_draw_ranges[0][line].end_color_change != -99 || line_draw_ranges[1][line].end_color_change != -99;
+    return n;
+}
+
 // Expects the named calls among the recorded ones, in this order (others may come between).
 void expect_in_order(std::initializer_list<const char *> order)
 {
@@ -104,6 +121,8 @@ void expect_in_order(std::initializer_list<const char *> order)
 
 class Review : public ChipsetMachine {
 protected:
+    int (*saved_lock)(host_display_record *) = nullptr;
+    void (*saved_clear)(host_display_record *) = nullptr;
     void SetUp() override
     {
         ChipsetMachine::SetUp();
@@ -116,9 +135,20 @@ protected:
             m = {0, 0};
         calls.clear();
         standin_call_hook = record_call;
+        // Drawing a frame starts with locking the host display: reported as "lock_display".
+        // Re-initialising drawing clears the host screen: "clear_display".
+        saved_lock = host_display.lock_display;
+        saved_clear = host_display.clear_display;
+        host_display.lock_display = [](host_display_record *) {
+            record_call("lock_display", -1, -1);
+            return 1;
+        };
+        host_display.clear_display = [](host_display_record *) { record_call("clear_display", -1, -1); };
     }
     void TearDown() override
     {
+        host_display.lock_display = saved_lock;
+        host_display.clear_display = saved_clear;
         standin_call_hook = nullptr;
         call_probe = nullptr;
         ChipsetMachine::TearDown();
@@ -248,7 +278,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x00C)
             add(off, "input_read_joy1dat", true);
         else if (off == 0x00E)
-            add(off, "clxdat_clear", false);
+            add(off, "", false);   // CLXDAT: the collision bits cleared (checked in the test)
         else if (off == 0x012)
             add(off, "input_read_pot0dat", true);
         else if (off == 0x014)
@@ -290,7 +320,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x096)   // nothing changes with bit 15 clear from 0 (the blitter in the test)
             add(off, "", false);
         else if (off == 0x098)
-            add(off, "write_clxcon " + vs, false);
+            add(off, "", false);   // CLXCON (checked in the test)
         else if (off == 0x09A)
             add(off, "", false);
         else if (off == 0x09C)   // v has AUD2 (bit 9); the CIA and serial rechecks (in the test)
@@ -304,17 +334,13 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off >= 0x100 && off <= 0x10C)
             add(off, "", false);   // BPLCON0-4 and the modulos (checked in the test)
         else if (off == 0x10E)
-            add(off, "write_clxcon2 " + vs, false);
+            add(off, "", false);   // CLXCON2 (checked in the test)
         else if (off == 0x110)
             add(off, "", false);   // BPL1DAT (checked in the test)
         else if (off >= 0x112 && off <= 0x11E)
             add(off, "", true);
-        else if (off >= 0x120 && off <= 0x13E)
-            add(off, "write_sprite_pointer " + std::to_string((off - 0x120) / 4) + " " + std::to_string(off % 4 == 0), false);
-        else if (off >= 0x140 && off <= 0x17E)
-            add(off, "write_sprite_register " + std::to_string((off - 0x140) / 8) + " " + std::to_string((off % 8) / 2), false);
-        else if (off >= 0x180 && off <= 0x1BE)
-            add(off, "write_color_register " + std::to_string((off - 0x180) / 2) + " " + vs, false);
+        else if (off >= 0x120 && off <= 0x1BE)
+            add(off, "", false);   // sprite pointers and registers, colours (checked in the test)
         else if (off >= 0x1C0 && off <= 0x1CE)
             add(off, "", false);   // beam registers (checked below)
         else if (off >= 0x1D0 && off <= 0x1DA)
@@ -371,6 +397,82 @@ void stir_bitplanes()
         bpl.bplpt[k] = 0x00ABCD00u + static_cast<uint32_t>(k) * 2;
     bpl.bpl1mod = bpl.bpl2mod = 2;
     compute_display_window();
+}
+
+// The sprite, collision and colour registers a write can reach.
+struct sprite_colour_registers {
+    uint16_t clxdat, clxcon, clxcon2;
+    uint32_t clx_enable, clx_match;
+    uint32_t pt[8], armed[8];
+    uint16_t pos[8], ctl[8], data[8][4], datb[8][4];
+    uint32_t aga[32];
+    bool operator==(const sprite_colour_registers &) const = default;
+};
+
+sprite_colour_registers sprite_colour_registers_now()
+{
+    sprite_colour_registers r{};
+    r.clxdat = clxdat;
+    r.clxcon = clxcon;
+    r.clxcon2 = clxcon2;
+    r.clx_enable = clx_enable;
+    r.clx_match = clx_match;
+    for (int n = 0; n < 8; n++) {
+        r.pt[n] = sprites[n].pointer;
+        r.armed[n] = sprites[n].armed;
+        r.pos[n] = sprite_regs[n].pos;
+        r.ctl[n] = sprite_regs[n].ctl;
+        std::copy(sprite_regs[n].data, sprite_regs[n].data + 4, r.data[n]);
+        std::copy(sprite_regs[n].datb, sprite_regs[n].datb + 4, r.datb[n]);
+    }
+    std::copy(chip_colors.aga_colors, chip_colors.aga_colors + 32, r.aga);
+    return r;
+}
+
+// Sprites, collisions and colours away from 0x1234 and from their reset values.
+void stir_sprites_and_colours()
+{
+    clxdat = 0x0202;
+    write_clxcon(0x0041);
+    clxcon2 = 0x0001;
+    for (int n = 0; n < 8; n++) {
+        sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
+        sprite_regs[n].pos = sprite_regs[n].ctl = 0x0101;
+        for (int i = 0; i < 4; i++)
+            sprite_regs[n].data[i] = sprite_regs[n].datb[i] = 0x0101;
+    }
+    for (int c = 0; c < 32; c++)
+        chip_colors.aga_colors[c] = 0x010101;
+}
+
+// The sprite and colour registers after a word write of v to the offset (chipset mask 7:
+// AGA colours, bank 0, LOCT clear).
+sprite_colour_registers sprite_colour_after_write(sprite_colour_registers e, uint32_t off, uint16_t v)
+{
+    if (off == 0x00E) {
+        e.clxdat = 0;
+    } else if (off == 0x098) {
+        e.clxcon = v;
+        e.clx_enable = (v >> 6) & 0x3F;
+        e.clx_match = v & 0x3F;
+    } else if (off == 0x10E) {
+        e.clxcon2 = v;
+    } else if (off >= 0x120 && off <= 0x13E) {
+        uint32_t &pt = e.pt[(off - 0x120) / 4];
+        pt = (off & 2) ? (pt & 0xFFFF0000u) | v : (pt & 0xFFFF) | static_cast<uint32_t>(v) << 16;
+    } else if (off >= 0x140 && off <= 0x17E) {
+        const uint32_t n = (off - 0x140) / 8;
+        switch ((off % 8) / 2) {
+        case 0: e.pos[n] = v; break;
+        case 1: e.ctl[n] = v; e.armed[n] = 0; break;
+        case 2: std::fill(e.data[n], e.data[n] + 4, v); e.armed[n] = 1; break;
+        default: std::fill(e.datb[n], e.datb[n] + 4, v); break;
+        }
+    } else if (off >= 0x180 && off <= 0x1BE) {
+        // Each nibble of the 12-bit colour widened to its whole component.
+        e.aga[(off - 0x180) / 2] = (v >> 8 & 0xF) * 0x110000u + (v >> 4 & 0xF) * 0x1100u + (v & 0xF) * 0x11u;
+    }
+    return e;
 }
 
 // The blitter (in blitter_snapshot's order) after a word write of v to the offset, from
@@ -478,6 +580,9 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         // register keeps it), every other one keeps its value.
         stir_bitplanes();
         bitplane_registers expect = bitplane_registers_now();
+        stir_sprites_and_colours();
+        const sprite_colour_registers sprites_expect =
+            sprite_colour_after_write(sprite_colour_registers_now(), row.offset, v);
         const int plane = static_cast<int>(row.offset - 0x0E0) / 4;
         if (row.offset == 0x08E)
             expect.diwstrt = v;
@@ -515,6 +620,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
+        EXPECT_TRUE(sprite_colour_registers_now() == sprites_expect) << std::hex << "offset 0x" << row.offset;
         // The bitplane writes (FMODE aside) and DMACON catch the display up: its fetch
         // decision has reached the write.
         const bool catches_up = (row.offset >= 0x08E && row.offset <= 0x096) ||
@@ -766,9 +872,18 @@ TEST_F(Review, AgaColourReadsNeedRdram)
 {
     current_prefs.chipset = 7;
     bplcon2 = 0x0100;
+    // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
+    chip_colors.aga_colors[31] = 0x123456;
     calls.clear();
-    custom_reg_bank.wget(0xDFF1BE);
-    EXPECT_EQ(joined(), "read_color_register 31");
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
+    bplcon3 = 0x0E00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
+    // Bank 7 (BPLCON3 bits 13-15) holds register 255.
+    chip_colors.aga_colors[255] = 0xABCDEF;
+    bplcon3 = 0xEC00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
+    bplcon3 = 0x0C00;
+    EXPECT_EQ(joined(), "");
     // RDRAM without AGA, and AGA without RDRAM: 0xFFFF.
     current_prefs.chipset = 3;
     calls.clear();
@@ -861,13 +976,14 @@ TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     LogCapture log;
     set_pc(&regs, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
-    EXPECT_EQ(joined(), "write_color_register 0 4626");
+    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x221122u);
     set_pc(&regs, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
-        calls.clear();
+        chip_colors.aga_colors[0] = 0;
         custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
-        EXPECT_EQ(joined(), "write_color_register 0 3855");
+        EXPECT_EQ(chip_colors.aga_colors[0], 0xFF00FFu) << i;
     }
     const std::string text = log.text();
     for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))
@@ -968,9 +1084,30 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
     calls.clear();
+    // The line records: line 1 is finished and drawing has its state by the card's hook;
+    // line 2 is opened before the line start's later steps.
+    static int line1_finished, line2_opened;
+    static uint8_t state_at_hook;
+    line1_finished = line2_opened = 0;
+    for (auto &half : line_draw_ranges)
+        half[1].end_color_change = half[2].first_color_change = -7;
+    call_probe = [](const std::string &name) {
+        const auto &d = line_draw_ranges[change_set_index];
+        if (name == "input_update_pots") {
+            line1_finished = d[1].end_color_change == color_change_next;
+            state_at_hook = line_state[1];
+        }
+        if (name == "input_update_pots")
+            line2_opened = d[2].first_color_change == color_change_next && display_line_index == 2 &&
+                           line_in_progress.plfleft == -1 && line_in_progress.snapshot_index == -1;
+    };
     run_to_line_end();   // line 1 ends, line 2 starts
-    EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, "
-                        "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
+    call_probe = nullptr;
+    // The card's line hook (between the line state and audio) does nothing.
+    EXPECT_EQ(joined(), "input_update_pots");
+    EXPECT_EQ(line1_finished, 1);
+    EXPECT_EQ(line2_opened, 1);
+    EXPECT_EQ(state_at_hook, LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(audio_channel[0].fetch_request, -1);
     EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
@@ -992,12 +1129,21 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
+    const int32_t changes_before = color_change_next;
+    for (auto &half : line_draw_ranges)
+        half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
-    EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
-                        "drawing_line_hook 2, input_update_pots");
+    EXPECT_EQ(joined(), "input_update_pots");
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
     EXPECT_EQ(audio_channel[0].fetch_request, 1);
     audio_clear_channels();
+    EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
+    // neither finished nor the next opened.
+    EXPECT_EQ(chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(color_change_next, changes_before);
+    EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1044,16 +1190,39 @@ TEST_F(Review, LineKindsAndIndices)
         bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
+        interlace_seen = 0;
+        for (auto &half : line_draw_ranges)
+            half[c.index].first_color_change = -7;
         run_to_line_end();   // line 5 starts
-        const std::string expect = "begin_line_records " + std::to_string(c.index) + " " + std::to_string(c.kind);
-        EXPECT_NE(joined().find(expect), std::string::npos) << joined() << " mode " << c.linemode;
-        EXPECT_EQ(joined().find("drawing_mark_redraw") != std::string::npos, c.redraw) << joined();
+        EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(line_draw_ranges[change_set_index][c.index].first_color_change, color_change_next)
+            << "the line's records are opened at its index";
+        EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
-        EXPECT_EQ(names()[index_of(names(), "set_line_state")], "set_line_state");
-        EXPECT_NE(joined().find("set_line_state " + std::to_string(c.index) + " " + std::to_string(c.kind)),
-                  std::string::npos)
-            << joined();
+        // Drawing got the line's index and kind: the states of the line and its neighbours
+        // (every line counts as changed after the reset).
+        const uint8_t *s = line_state;
+        const uint32_t i = c.index;
+        switch (c.kind) {
+        case LINE_KIND_SINGLE:
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_UNDECIDED);
+            break;
+        case LINE_KIND_DOUBLED:
+            EXPECT_EQ(s[i], LINE_DRAW_DOUBLED);
+            EXPECT_EQ(s[i + 1], LINE_AS_BEFORE);
+            break;
+        case LINE_KIND_LACE_SHORT:
+            EXPECT_EQ(s[i - 1], LINE_BLACK);
+            EXPECT_EQ(s[i], LINE_DRAW);
+            break;
+        default:   // the long field and scan lines: the row below is black
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_BLACK);
+            break;
+        }
         bplcon0 = 0;
         long_frame = 0;
     }
@@ -1081,31 +1250,48 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     stereo.weight_own = 0;
     static int32_t weight_at_draw, weight_at_begin;
     weight_at_draw = weight_at_begin = -1;
-    call_probe = [](const std::string &name) {
-        if (name == "draw_frame_lines")
-            weight_at_draw = stereo.weight_own;
-        if (name == "begin_drawing_frame")
-            weight_at_begin = stereo.weight_own;
-    };
     calls.clear();
     intreq = 0;
+    // Card palette changes made while the card is not shown wait for it.
+    palette_dirty_first = 3;
+    palette_dirty_end = 5;
+    // The frame start returns the line index and kind to 0 before the input's frame work;
+    // line 0's records are opened before the line start's later steps.
+    static int frame_started, line0_opened;
+    frame_started = line0_opened = 0;
+    for (auto &half : line_draw_ranges)
+        half[0].first_color_change = -7;
+    call_probe = [](const std::string &name) {
+        if (name == "lock_display")
+            weight_at_draw = stereo.weight_own;
+        if (name == "input_frame_tick") {
+            frame_started = display_line_index == 0 && line_kind == 0;
+            weight_at_begin = stereo.weight_own;
+        }
+        if (name == "input_update_pots")
+            line0_opened = line_draw_ranges[change_set_index][0].first_color_change == 0;
+    };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
+    EXPECT_EQ(frame_started, 1);
+    EXPECT_EQ(line0_opened, 1);
+    EXPECT_EQ(palette_dirty_first, 3);
+    EXPECT_EQ(palette_dirty_end, 5);
+    palette_dirty_first = 256;
+    palette_dirty_end = -1;
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
-                     "sdl_flush_rtg_palette", "draw_frame_lines", "begin_drawing_frame",
-                     "line_records_frame_start", "input_frame_tick", "begin_line_records",
-                     "input_update_pots"});
+    // The frame is drawn (its lock) and the next one begun; the sound preferences are
+    // applied between the two.
+    expect_in_order({"sdl_poll_events", "lock_display", "input_frame_tick", "input_update_pots"});
     EXPECT_EQ(weight_at_draw, 0);
     EXPECT_EQ(weight_at_begin, 31);
     EXPECT_EQ(stereo.weight_cross, 1);
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
-    EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -1114,10 +1300,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(copper_active, 1u);
-    EXPECT_EQ(index_of(names(), "write_color_register"), -1);
+    EXPECT_EQ(chip_colors.aga_colors[0], 0u);
     calls.clear();
     run_to_line_end();
-    EXPECT_NE(joined().find("write_color_register 0 291"), std::string::npos) << joined();
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
     EXPECT_EQ(cop_state.state, COP_stop);
 }
 
@@ -1129,6 +1315,9 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     request_quit();
     stereo.weight_own = 0;
     calls.clear();
+    const uint32_t last_index = display_line_index;
+    for (auto &half : line_draw_ranges)
+        half[last_index].first_color_change = half[0].first_color_change = -7;
     run_to_line_end();
     EXPECT_GT(quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
@@ -1137,10 +1326,10 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
     EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
-    // The line records restart when the frame end acts on the request, and again at the line start.
-    const int first = index_of(n, "begin_line_records");
-    ASSERT_GE(first, 0);
-    EXPECT_GE(index_of(n, "begin_line_records", first + 1), 0) << joined(false);
+    // The line records restart when the frame end acts on the request (at the last line's
+    // index, the frame start being skipped), and again at the line start.
+    EXPECT_NE(line_draw_ranges[change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
     quit_state = 0;
 }
 
@@ -1188,8 +1377,10 @@ protected:
     void SetUp() override
     {
         Review::SetUp();
-        current_prefs.gfx_vsync = 0;
-        current_prefs.gfx_fullscreen_amiga = 0;
+        // Both records alike: the frame end's display settings check takes a differing
+        // pending value over (and reopens the host screen).
+        current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+        current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
         current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
         warp_mode = 0;
         init_beam_timing();
@@ -1647,6 +1838,11 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     fmode = 3;
+    // Colours, sprites and collisions away from 0, the line's record in use.
+    stir_sprites_and_colours();
+    sprites[3].armed = 1;
+    armed_sprites = 1;
+    line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
     display_window_open = 1;
     pending_prefs.chipset = 0;
@@ -1670,12 +1866,13 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
         const paula_channel &c = audio_channel[0];
         if (name == "input_pointer_trap_off")
             channel0_at_trap_off = {c.period, c.state, c.event_time, c.output_mask};
-        if (name == "drawing_setup")
+        if (name == "clear_display")
             channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
     };
     calls.clear();
     LogCapture log;
     set_pc(&regs, 0x1234);
+    rtg_state.card_width = 77;
     chipset_reset();
     call_probe = nullptr;
     EXPECT_EQ(channel0_at_trap_off, (std::vector<int64_t>{0x1000 * 512, 3, 77, 0}));
@@ -1699,8 +1896,24 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(display_window_open, 0u);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
-    expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
-                     "drawing_setup",   "begin_line_records"});
+    // Drawing's set-up (which clears the display) comes last; it starts the card afresh.
+    expect_in_order({"input_pointer_trap_off", "clear_display"});
+    EXPECT_EQ(rtg_state.card_width, 0);
+    // The colour registers are 0, the sprites, their count and the collision bits cleared,
+    // and the line's records opened again.
+    for (int c = 0; c < 256; c++)
+        EXPECT_EQ(chip_colors.aga_colors[c], 0u) << c;
+    EXPECT_EQ(armed_sprites, 0u);
+    for (int n = 0; n < 8; n++) {
+        EXPECT_EQ(sprites[n].pointer, 0u) << n;
+        EXPECT_EQ(sprites[n].armed, 0u) << n;
+        EXPECT_EQ(sprite_regs[n].data[0], 0u) << n;
+    }
+    EXPECT_EQ(clxdat, 0);
+    EXPECT_EQ(clxcon, 0);
+    EXPECT_EQ(clx_enable, 0u);
+    EXPECT_EQ(line_in_progress.plfleft, -1);
+    EXPECT_EQ(sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -1726,6 +1939,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     bpl.unit_length = 0;
     bpl.current_pattern = nullptr;
     line_in_progress.bplcon0 = 0;
+    chip_colors.ecs_colors[5] = 0x0ABC;
+    chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     dmacon = 0x0280;
@@ -1765,11 +1980,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     // The CIAs keep their restored registers.
     EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cia[CIA_B].icr, 0x83u);
-    // Every colour register is recorded again.
-    int colours = 0;
-    for (const auto &c : calls)
-        colours += c.rfind("write_color_register", 0) == 0;
-    (void)colours;
+    // Every colour register keeps its value and gets its host pixel again.
+    EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
+    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -1799,7 +2012,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 99);
-    EXPECT_EQ(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_EQ(index_of(names(), "clear_display"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
     beamcon0 = 0x20;
@@ -1809,7 +2022,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 7);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     EXPECT_EQ(cck_per_line, 227u);
     // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
@@ -1823,7 +2036,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(beamcon0, 0x80u);
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(real_plane_count[0][0][7], 4);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     current_prefs.chipset = pending_prefs.chipset = 7;
     build_fetch_patterns();
 }
@@ -1861,11 +2074,6 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     // start_copper sees 2. The long accesses are to COPJMP1/COPJMP2: the first half restarts
     // the copper at the current position (a read writes the bus value back), so the second
     // half's catch-up runs that cycle again and takes the first list.
-    static std::vector<std::string> marks;
-    call_probe = [](const std::string &name) {
-        if (name == "sprite_dma_to_hpos")
-            marks.push_back("decision, jump " + std::to_string(cop_state.pending_jump));
-    };
     const struct {
         const char *what;
         uint32_t address;
@@ -1882,7 +2090,6 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         event_table[EV_COPPER].active = 1;
         regs.special_flags &= ~SPCFLAG_COPPER;
         bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
-        marks.clear();
         calls.clear();
         const std::string w = c.what;
         if (w == "wget")
@@ -1902,12 +2109,9 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
             custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
         EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
-        const auto n = names();
-        ASSERT_FALSE(n.empty()) << w;
-        // The first thing the access reaches is the copper's cycle, before its jump.
-        ASSERT_FALSE(marks.empty()) << w;
-        EXPECT_EQ(n[0], "sprite_dma_to_hpos") << w;
-        EXPECT_EQ(marks[0], "decision, jump 2") << w;
+        // The copper's cycle made the display's fetch decision, which brought the sprite DMA
+        // decision up to the copper's position.
+        EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;
         // A second run, after the first half's restart, took the first list.
         const int runs = 1 + (cop_state.ip == 0x2002u);
         EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
@@ -1923,11 +2127,10 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         }
     }
     copper_reset();
-    call_probe = nullptr;
     // A long write is the high half to the address, then the low half to the next register.
-    calls.clear();
     custom_reg_bank.lput(0xDFF180, 0x01230456);
-    EXPECT_EQ(joined(), "write_color_register 0 291, write_color_register 1 1110");
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(chip_colors.aga_colors[1], 0x445566u);
 }
 
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
@@ -1944,10 +2147,11 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
     blitter_reset();
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
-    calls.clear();
+    clxdat = 0x0204;
     custom_reg_bank.wget(0xDFF002);
-    custom_reg_bank.wget(0xDFF00E);
-    EXPECT_EQ(joined(), "clxdat_read");
+    EXPECT_EQ(clxdat, 0x0204);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8204u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
 
 TEST_F(Review, BeamReadsUseTheLatches)
@@ -1987,19 +2191,32 @@ TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
     EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
 }
 
+// The frame end passes the card's changed palette entries to the host while the card is shown.
+static int passed_first = -1, passed_count = -1;
+static void record_palette(int first, int count)
+{
+    passed_first = first;
+    passed_count = count;
+}
+
 TEST_F(Review, TheCardDisplayGetsItsFrameCall)
 {
-    picasso_on = 1;
+    rtg_host_ops ops = sdl_rtg_ops;
+    ops.set_rtg_palette = record_palette;
+    rtg_ops = &ops;
+    rtg_shown = 1;
+    palette_dirty_first = 7;
+    palette_dirty_end = 9;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
-    calls.clear();
+    EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
-    const auto n = names();
-    const int flush = index_of(n, "sdl_flush_rtg_palette");
-    const int vsync = index_of(n, "picasso_vsync");
-    EXPECT_GE(flush, 0);
-    EXPECT_GT(vsync, flush);
-    picasso_on = 0;
+    EXPECT_EQ(passed_first, 7);
+    EXPECT_EQ(passed_count, 2);
+    EXPECT_EQ(palette_dirty_first, 256);
+    EXPECT_EQ(palette_dirty_end, -1);
+    rtg_shown = 0;
+    rtg_ops = &sdl_rtg_ops;
 }
 
 TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
@@ -2188,7 +2405,7 @@ TEST_F(Review, VsyncChangesRebuildToo)
     EXPECT_EQ(beamcon0, 0x20u);
     // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
     EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
 }
 
 TEST_F(Review, RegisterDumpLines)
@@ -2218,7 +2435,9 @@ TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
     chipset_reset();
     calls.clear();
     run_to_line_end();   // line 0 of the reset machine ends
-    EXPECT_NE(joined().find("set_line_state 0 0"), std::string::npos) << joined();
+    // Index 0 as a single line: a doubled one would have made index 1 its copy.
+    EXPECT_EQ(line_state[0], LINE_DRAW);
+    EXPECT_EQ(line_state[1], LINE_UNDECIDED);
     current_prefs.gfx_linemode = 0;
 }
 
@@ -2230,23 +2449,38 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         start_copper();
         state_mode = mode;
         LogCapture quiet;
-        // The channels are reset before the sprite positions are cleared; a restore keeps
-        // the restored records.
+        // The channels are reset before drawing's set-up; a restore keeps the restored records.
         audio_channel[0].state = 3;
-        static int32_t channel0_state_at_positions;
-        channel0_state_at_positions = -1;
-        call_probe = [](const std::string &name) {
-            if (name == "sprites_clear_positions")
-                channel0_state_at_positions = audio_channel[0].state;
-        };
+        static int32_t channel0_state_at_drawing;
+        channel0_state_at_drawing = -1;
         calls.clear();
+        // Sprite pixels and spans of a frame, sprite positions, a sprite resolution the
+        // registers do not give.
+        sprite_pixel_buffers.sprite_pixels[100] = 3;
+        sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
+        sprite_entry_next = 4;
+        sprite_entries[1][0].first_pixel = 77;
+        for (auto &r : sprite_regs)
+            r.pos = r.ctl = 0x4040;
+        sprite_res = 2;
+        static int positions_at_drawing;
+        positions_at_drawing = -1;
+        call_probe = [](const std::string &name) {
+            if (name == "clear_display") {   // in drawing's set-up
+                positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
+                channel0_state_at_drawing = audio_channel[0].state;
+            }
+        };
         chipset_reset();
         call_probe = nullptr;
-        EXPECT_EQ(channel0_state_at_positions, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
+        EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
         audio_channel[0].state = 0;
-        const auto n = names();
-        const int tables = index_of(n, "line_records_clear_frame_tables");
-        EXPECT_GE(tables, 0) << mode;
+        // The frame's sprite tables and pixels start empty, set 1's spans at its half.
+        EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
+        EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
+        EXPECT_EQ(sprite_entry_next, 0) << mode;
+        EXPECT_EQ(sprite_entries[0][0].first_pixel, 0) << mode;
+        EXPECT_EQ(sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
         // The copper is reset in every case; completing a restore restarts it afterwards.
         if (mode == STATE_MODE_RESTORING) {
             EXPECT_EQ(cop_state.state, COP_ready) << mode;
@@ -2256,10 +2490,10 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
             EXPECT_EQ(cop_state.pending_jump, 0) << mode;
             EXPECT_EQ(copper_active, 0u) << mode;
         }
-        const int positions = index_of(n, "sprites_clear_positions");
-        EXPECT_LT(positions, index_of(n, "drawing_setup")) << mode;
-        // The sprite resolution is taken last, after a restore's rebuilding too.
-        EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;
+        // POS and CTL are cleared before drawing's set-up.
+        EXPECT_EQ(positions_at_drawing, 0) << mode;
+        // The sprite resolution is taken from BPLCON3 (0x0C00: lores) in every case.
+        EXPECT_EQ(sprite_res, 0u) << mode;
     }
     state_mode = 0;
 }
@@ -2272,25 +2506,28 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     // What BPLCON0 and FMODE give the fetch, away from what the restored registers give.
     bpl.fetchmode = 0;
     bpl.current_pattern = nullptr;
-    // The fetch as the colours are recorded again: rebuilt from BPLCON0 and FMODE by then.
-    static int fetchmode_then;
-    static const uint8_t *pattern_then;
-    fetchmode_then = -1;
-    pattern_then = nullptr;
-    call_probe = [](const std::string &name) {
-        if (name == "line_records_rerecord_colors") {
-            fetchmode_then = bpl.fetchmode;
-            pattern_then = bpl.current_pattern;
-        }
-    };
+    // Restored colours without their host pixels, CLXCON and CLXCON2 without their enable and
+    // match bits, two sprites armed but not counted.
+    chip_colors.aga_colors[9] = 0x123456;
+    chip_colors.host_colors[9] = 0;
+    write_clxcon(0x1FC5);
+    clx_enable = clx_match = 0;
+    clxcon2 = 0x00C2;
+    sprites[1].armed = sprites[6].armed = 1;
+    armed_sprites = 0;
     LogCapture log;
     calls.clear();
     chipset_reset();
     state_mode = 0;
-    call_probe = nullptr;
-    expect_in_order({"line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
-    EXPECT_EQ(fetchmode_then, 1);
-    EXPECT_EQ(pattern_then, fetch_pattern[1][0][1]);
+    // The fetch rebuilt from BPLCON0 and FMODE; every colour gets its host pixel again; the
+    // collision bits rebuilt with CLXCON2's planes 7 and 8 (AGA); the armed sprites counted.
+    EXPECT_EQ(bpl.fetchmode, 1);
+    EXPECT_EQ(bpl.current_pattern, fetch_pattern[1][0][1]);
+    EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
+    EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(clx_enable, 0x3Fu | 0xC0u);
+    EXPECT_EQ(clx_match, 0x05u | 0x80u);
+    EXPECT_EQ(armed_sprites, 2u);
     EXPECT_EQ(bplcon0, 0x1200);
     EXPECT_EQ(fmode, 1);
     // The copper restarted from the first list (copper DMA is off: it sleeps).
@@ -2302,9 +2539,10 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     chipset_reset();
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
-    EXPECT_EQ(index_of(names(), "line_records_rerecord_colors"), -1);
-    EXPECT_EQ(index_of(names(), "clxcon_rebuild"), -1);
-    EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
+    // Plain resets clear the colours, the collision bits and the sprites instead.
+    EXPECT_EQ(chip_colors.aga_colors[9], 0u);
+    EXPECT_EQ(clx_enable, 0u);
+    EXPECT_EQ(armed_sprites, 0u);
 }
 
 TEST_F(Review, AmigaSecondsCountFrom1978)
@@ -2327,20 +2565,18 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     auto draws = [] {
         int n = 0;
         for (const auto &c : calls)
-            n += c == "draw_frame_lines";
+            n += c == "lock_display";
         return n;
     };
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
     frame_skip_count = 0;
     calls.clear();
+    int finished_lines = 0;
     for (int i = 0; i < 9; i++)
-        frame();
+        finished_lines += count_finished_lines(frame);
     EXPECT_EQ(draws(), 3);
     // Skipped frames leave the line records alone.
-    int finished = 0;
-    for (const auto &c : calls)
-        finished += c == "finish_line_records";
-    EXPECT_EQ(finished, 3 * static_cast<int>(lines_per_frame));
+    EXPECT_EQ(finished_lines, 3 * static_cast<int>(lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     inhibit_frame = 1;
     frame();
@@ -2366,7 +2602,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
-    EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
@@ -2396,9 +2632,9 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     EXPECT_EQ(inhibit_frame, 0u);
     frame();
     calls.clear();
-    frame();
-    EXPECT_NE(index_of(names(), "draw_frame_lines"), -1);
-    EXPECT_NE(index_of(names(), "finish_line_records"), -1);
+    const int finished_lines = count_finished_lines(frame);
+    EXPECT_NE(index_of(names(), "lock_display"), -1);
+    EXPECT_EQ(finished_lines, static_cast<int>(lines_per_frame));
 }
 
 TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)

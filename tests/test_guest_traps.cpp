@@ -9,9 +9,11 @@
 #include "cpu_table.h"
 #include "emuctl.h"
 #include "expansion.h"
+#include "handler_test_support.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "picasso96.h"
 #include "support.h"
 #include "traps.h"
 
@@ -147,8 +149,13 @@ TEST_F(EmulatorService, AnswersByServiceNumber)
         {35, 0, 0},          // no card memory
         {35, 0x400000, 1},   // card memory present
         {33, 0x400000, 0},
-        {16, 0x400000, 0},   // card services: no card in this build
-        {34, 0x400000, 0},
+        {16, 0x400000, 0xFFFFFFFF},   // the card's memory is reported once
+        {16, 0x400000, 0},
+        {20, 0x400000, 1},
+        {34, 0x400000, 1},
+        {18, 0x400000, 0},   // D0.w 0xBEEF asks for the card display
+        {26, 0x400000, 0},   // D0 is not 0
+        {23, 0x400000, 0},   // format 0 in D7 has no bytes per pixel
         {0, 0, 0},
         {15, 0, 0},
         {36, 0x400000, 0},
@@ -161,6 +168,50 @@ TEST_F(EmulatorService, AnswersByServiceNumber)
         EXPECT_EQ(call(c.service), c.answer) << "service " << c.service;
     }
     EXPECT_EQ(log.text(), "") << "the service trap is not logged";
+}
+
+// A guest program in chip RAM drives the graphics card through the service stub: the card's
+// memory mapped where its variables say, a RenderInfo in chip RAM.
+TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
+{
+    fresh_prefs(2);
+    current_prefs.cpu_24bit_addressing = 0;
+    rtarea_build();
+    emuctl_install();
+    start_machine();
+    uint8_t *card = static_cast<uint8_t *>(host_alloc(0x100000, "card"));
+    ASSERT_NE(card, nullptr);
+    gfxcard_memory = card;
+    gfxcard_start = 0x40000000;
+    gfxcard_allocated = 0x100000;
+    gfxcard_mask = 0xFFFFF;
+    gfxcard_map_bank();
+    picasso_init();
+    const handler_test::guest_image g = handler_test::load_guest_image("card_services");
+    ASSERT_FALSE(g.bytes.empty());
+    handler_test::copy_to_guest(g, 0x1000);
+    put_long(g.labels.at("stub"), emuctl_trap_address);
+    fresh_registers_at(0x1000);
+    regs.address_mask = 0xFFFFFFFF;
+    run_until(g.labels.at("done"), 200);
+    EXPECT_EQ(guest_pc(&regs), g.labels.at("done"));
+    EXPECT_EQ(get_long(g.labels.at("present")), 1u);
+    EXPECT_EQ(get_long(g.labels.at("row_bytes")), 2560u);
+    EXPECT_EQ(get_long(g.labels.at("filled")), 1u);
+    EXPECT_EQ(get_long(g.labels.at("refused")), 0u);
+    EXPECT_EQ(get_long(g.labels.at("inverted")), 1u);
+    for (uint32_t row = 1; row <= 2; row++)
+        for (uint32_t x = 2; x < 5; x++)
+            EXPECT_EQ(get_be32(card + row * 64 + x * 4), 0x11223344u) << row << "," << x;
+    EXPECT_EQ(get_be32(card + 64 + 5 * 4), 0u);
+    EXPECT_EQ(get_be32(card + 3 * 64 + 2 * 4), 0u) << "the refused fill wrote nothing";
+    EXPECT_EQ(get_be32(card), 0xFFFFFFFFu);
+    EXPECT_EQ(get_be32(card + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(get_be32(card + 8), 0u);
+    gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
+    gfxcard_memory = nullptr;
+    host_free(card);
+    memory_release();
 }
 
 TEST(ExpansionBoards, TheGraphicsCardIsAbsent)

@@ -1,0 +1,94 @@
+// A guest ROM of our own booted in the whole machine draws into a host frame buffer the test
+// owns: a copper change of COLOR00 in the middle of a line shows from the pixel of its colour
+// clock on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byteorder.h"
+#include "custom_beam.h"
+#include "drawing.h"
+#include "gfxutil.h"
+#include "guest_machine.h"
+#include "main.h"
+#include "memory.h"
+#include "options.h"
+#include "rom_maker.h"
+#include "standins.h"
+#include "support.h"
+
+namespace {
+
+bool colour_registers_are_stand_ins;
+void note_stand_in(const char *name, int, int)
+{
+    if (std::strcmp(name, "write_color_register") == 0)
+        colour_registers_are_stand_ins = true;
+}
+
+TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
+{
+    constexpr int width = 720, height = 300;
+    static std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+    std::fill(frame.begin(), frame.end(), 0xA5A5A5A5u);
+    LogCapture log;
+    TempDir dir;
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    guest_report = [](cpu_regs *) {
+        if (get_be32(chip_ram + 0x100) >= 4)
+            request_quit();
+    };
+    colour_registers_are_stand_ins = false;
+    standin_call_hook = note_stand_in;
+    bool ran = run_guest_machine(
+        "copper_colour_split", dir.file("kick.rom"), defaults,
+        [](prefs_record &p) {
+            p.chipset = 1;
+            p.gfx_framerate = 1;
+            p.cpu_24bit_addressing = 1;
+            p.gfx_vsync = 1;
+            p.gfx_fullscreen_amiga = 1;
+            p.gfx_linemode = 0;
+        },
+        [](int) {
+            build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
+            host_display.pixels = reinterpret_cast<uint8_t *>(frame.data());
+            host_display.line_buffer = host_display.driver_buffer = nullptr;
+            host_display.row_bytes = width * 4;
+            host_display.pixel_bytes = 4;
+            host_display.width = width;
+            host_display.height = height;
+            host_display.block_lines = 0;
+        });
+    standin_call_hook = nullptr;
+    host_display.pixels = nullptr;
+    host_display.height = 0;
+    ASSERT_TRUE(ran);
+    const int row = 0x40 - static_cast<int>(first_display_line);
+    auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x]; };
+    ASSERT_NE(at(0, row), 0xA5A5A5A5u) << "the frames were drawn into the buffer";
+    if (colour_registers_are_stand_ins)
+        GTEST_SKIP() << "the colour registers are not recorded for drawing yet";
+
+    const uint32_t blue = colour12_pixels[0x00F], red = colour12_pixels[0xF00];
+    for (int x = 0; x < width; x++) {
+        EXPECT_EQ(at(x, row - 1), blue) << "the line above, x " << x;
+        EXPECT_EQ(at(x, row + 1), red) << "the line below, x " << x;
+    }
+    int boundary = 0;
+    while (boundary < width && at(boundary, row) == blue)
+        boundary++;
+    for (int x = boundary; x < width; x++)
+        ASSERT_EQ(at(x, row), red) << x;
+    // The copper's MOVE lands a few colour clocks after its WAIT for 0x60 ends; each colour
+    // clock is 4 hires pixels from line pixel (hpos * 2 - 64) * 2, shown from line pixel 104.
+    bool on_a_colour_clock = false;
+    for (int hpos = 0x60; hpos <= 0x66; hpos++)
+        on_a_colour_clock |= boundary == (hpos * 2 - 64) * 2 - 104;
+    EXPECT_TRUE(on_a_colour_clock) << "the change shows from host pixel " << boundary;
+}
+
+}   // namespace
