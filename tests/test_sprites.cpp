@@ -22,28 +22,13 @@ protected:
     void SetUp() override
     {
         ChipsetMachine::SetUp();
-        // The collision tables of the start-up.
-        static bool initialised = custom_chip_init() == 1;
-        ASSERT_TRUE(initialised);
+        chip_start_up_once();
         use_chipset(0);
     }
     void use_chipset(uint32_t mask)
     {
-        current_prefs.chipset = pending_prefs.chipset = mask;
         current_prefs.collision_level = 1;
-        std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
-        bplcon1 = bplcon2 = 0;
-        frame_skip_count = 0;
-        res_shift = 1;
-        chipset_reset();
-        build_fetch_patterns();
-        // The usual window from line 0x2C and data fetch from 0x38: the sprite slots are
-        // before the fetch.
-        put_word(0xDFF08E, 0x2C81);
-        put_word(0xDFF090, 0x2CC1);
-        put_word(0xDFF092, 0x0038);
-        put_word(0xDFF094, 0x00D0);
-        display_window_open = 0;
+        fresh_display(mask);
     }
     // The beam to colour clock h of the line, the display decisions (with the sprite DMA)
     // brought up to it.
