@@ -389,4 +389,24 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     standin_call_hook = nullptr;
 }
 
+// A new host pixel format: the live colours and every snapshot of both halves get their
+// host pixels from the colour tables again; registers beyond 12 bits are left alone.
+TEST_F(LineRecords, HostColoursAreRefreshedFromTheTables)
+{
+    put_word(0xDFF184, 0x0456);   // COLOR02
+    color_snapshot[0][7].ecs_colors[3] = 0x0789;
+    color_snapshot[1][1153].ecs_colors[4] = 0xFFFF;
+    color_snapshot[1][1153].host_colors[4] = 77;
+    const uint32_t saved[2] = {colour12_pixels[0x456], colour12_pixels[0x789]};
+    colour12_pixels[0x456] = 0xAAAA;
+    colour12_pixels[0x789] = 0xBBBB;
+    refresh_host_colors();
+    EXPECT_EQ(chip_colors.host_colors[2], 0xAAAAu);
+    EXPECT_EQ(color_snapshot[0][7].host_colors[3], 0xBBBBu);
+    EXPECT_EQ(color_snapshot[1][1153].host_colors[4], 77u);
+    colour12_pixels[0x456] = saved[0];
+    colour12_pixels[0x789] = saved[1];
+    refresh_host_colors();
+}
+
 } // namespace
