@@ -432,6 +432,23 @@ TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
         collision_checks(3);
         EXPECT_EQ(clxdat & 1, c.expect) << std::hex << c.plane1 << " " << c.plane2 << " " << c.clxcon;
     }
+    // The scan from the window's left edge, 12 pixels into the playfield: 32 pixels from the
+    // byte holding pixel 12 (8 to 39) span two words. The match at pixel 35 is found, one at
+    // the row's last pixel too; past the row's words nothing is looked at.
+    const struct {
+        int32_t pixel;
+        int words;
+        uint16_t expect;
+    } edges[] = {{35, 10, 1}, {319, 10, 1}, {100, 3, 0}};
+    for (const auto &e : edges) {
+        prepare();
+        write_clxcon(0x0041);   // plane 1 set
+        line_in_progress.window_first = 2 * (0x70 + 12 - 55);
+        line_in_progress.playfield_words = e.words;
+        current_plane_rows()[0][e.pixel >> 5] = 0x80000000u >> (e.pixel & 31);
+        collision_checks(3);
+        EXPECT_EQ(clxdat & 1, e.expect) << e.pixel;
+    }
 }
 
 TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
