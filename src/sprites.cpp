@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "bitplanes.h"
-#include "byteorder.h"
 #include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -19,7 +18,9 @@
 #include "drawing.h"
 #include "linerec.h"
 #include "missing.h"
+#include "log.h"
 #include "options.h"
+#include "savestate.h"
 
 sprite_record sprites[8];
 sprite_registers sprite_regs[8];
@@ -242,23 +243,29 @@ inline uint32_t row_pixel(const uint32_t *row, int32_t i, int32_t limit)
     return (row[i >> 5] >> (31 - (i & 31))) & 1;
 }
 
-// 32 pixels of a row from pixel i on, leftmost in the most significant bit; pixels outside
-// the row's limit read 0.
-inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
-{
-    uint32_t v = 0;
-    for (int32_t j = 0; j < 32; j++)
-        v = (v << 1) | row_pixel(row, i + j, limit);
-    return v;
-}
-
-// The pixels i to i+31 that lie inside a row of limit pixels, as in row_pixels32.
+// The pixels i to i+31 that lie inside a row of limit pixels, leftmost in the most
+// significant bit.
 inline uint32_t inside_row32(int32_t i, int32_t limit)
 {
-    uint32_t m = 0;
-    for (int32_t j = 0; j < 32; j++)
-        m = (m << 1) | (i + j >= 0 && i + j < limit ? 1u : 0u);
+    if (i >= limit || i + 32 <= 0)
+        return 0;
+    uint32_t m = 0xFFFFFFFFu;
+    if (i < 0)
+        m >>= -i;
+    if (limit - i < 32)
+        m &= ~(0xFFFFFFFFu >> (limit - i));
     return m;
+}
+
+// 32 pixels of a row from pixel i on (i at least 0), leftmost in the most significant bit,
+// read from the row's words; pixels outside the row's limit read 0.
+inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
+{
+    int32_t w = i >> 5, b = i & 31;
+    uint32_t v = w * 32 < limit ? row[w] << b : 0;
+    if (b != 0 && (w + 1) * 32 < limit)
+        v |= row[w + 1] >> (32 - b);
+    return v & inside_row32(i, limit);
 }
 
 } // namespace
@@ -306,7 +313,7 @@ void record_sprite_entries(int hpos)
         }
         // Sorted by the position drawn at; a later sprite before an earlier one at the same.
         int i = count++;
-        while (i > 0 && list[i - 1].p <= sp.xpos) {
+        while (i > 0 && list[i - 1].p >= sp.xpos) {
             list[i] = list[i - 1];
             i--;
         }
@@ -376,6 +383,8 @@ void collision_checks(int level)
                 if (pairs == 0)
                     continue;
                 int32_t px = ((j << r) >> sprite_pos_shift) - origin;
+                if (px < 0 || px >= limit)
+                    continue;
                 // Playfield 2 is planes 2, 4, 6; playfield 1 planes 1, 3, 5.
                 bool pf[2] = {true, true};
                 for (int k2 = 0; k2 < 6; k2++) {
@@ -487,8 +496,10 @@ void sprites_clear_positions()
         r.pos = r.ctl = 0;
 }
 
+// Counted afresh from the flags: a count kept from before the restore would not match them.
 void sprites_count_armed()
 {
+    armed_sprites = 0;
     for (const sprite_record &s : sprites)
         armed_sprites += s.armed ? 1 : 0;
 }
@@ -519,33 +530,37 @@ uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(SPRITE_CHUNK_BYTES));
-    const sprite_registers &r = sprite_regs[n];
+    const sprite_registers &r = sprite_regs[n & 7];
     uint8_t *p = buffer;
-    put_be32(p, sprites[n].pointer);
-    put_be16(p + 4, r.pos);
-    put_be16(p + 6, r.ctl);
+    state_put_u32(&p, sprites[n & 7].pointer);
+    state_put_u16(&p, r.pos);
+    state_put_u16(&p, r.ctl);
     for (int i = 0; i < 4; i++) {
-        put_be16(p + 8 + 4 * i, r.data[i]);
-        put_be16(p + 10 + 4 * i, r.datb[i]);
+        state_put_u16(&p, r.data[i]);
+        state_put_u16(&p, r.datb[i]);
     }
-    p[24] = sprites[n].armed ? 1 : 0;
+    state_put_u8(&p, sprites[n & 7].armed ? 1 : 0);
     *length = SPRITE_CHUNK_BYTES;
     return buffer;
 }
 
-int restore_sprite_state(int n, const uint8_t *source, size_t length)
+const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
 {
-    if (n < 0 || n > 7 || source == nullptr || length < SPRITE_CHUNK_BYTES)
-        return 0;
-    sprite_registers &r = sprite_regs[n];
-    sprites[n].pointer = get_be32(source);
-    r.pos = get_be16(source + 4);
-    r.ctl = get_be16(source + 6);
-    for (int i = 0; i < 4; i++) {
-        r.data[i] = get_be16(source + 8 + 4 * i);
-        r.datb[i] = get_be16(source + 10 + 4 * i);
+    if (n < 0 || n > 7 || body == nullptr || length < SPRITE_CHUNK_BYTES) {
+        log_message("State chunk SPR%d is %zu bytes, %zu expected: not restored\n", n & 7,
+                    body == nullptr ? static_cast<size_t>(0) : length, SPRITE_CHUNK_BYTES);
+        return nullptr;
     }
-    // The count follows at the completing reset.
-    sprites[n].armed = source[24] != 0 ? 1 : 0;
-    return 1;
+    state_reader in = state_reader_make(body, SPRITE_CHUNK_BYTES);
+    sprite_registers &r = sprite_regs[n];
+    sprites[n].pointer = state_get_u32(&in);
+    r.pos = state_get_u16(&in);
+    r.ctl = state_get_u16(&in);
+    for (int i = 0; i < 4; i++) {
+        r.data[i] = state_get_u16(&in);
+        r.datb[i] = state_get_u16(&in);
+    }
+    // The armed count is taken again by the reset that completes the restore.
+    sprites[n].armed = state_get_u8(&in) != 0 ? 1 : 0;
+    return body + SPRITE_CHUNK_BYTES;
 }
