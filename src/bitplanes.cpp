@@ -552,8 +552,10 @@ void write_bplcon0(int hpos, uint16_t value)
         rec.plane_res = static_cast<uint8_t>(plane_resolution(value));
     }
     record_color_change(hpos, 0x1100, value);
-    if (aga())
+    if (aga()) {
         record_sprite_entries(hpos);
+        sprites_take_resolution();
+    }
     compute_fetch_geometry();
     compute_display_window();
     bpl.fetch_end = fetch_end_from(hpos);
@@ -579,6 +581,8 @@ static void write_control(int hpos, uint16_t &reg, uint16_t value, int regno)
     if (regno == 0x1106)
         record_sprite_entries(hpos);
     reg = value;
+    if (regno == 0x1106)
+        sprites_take_resolution();
     record_color_change(hpos, regno, value);
 }
 
@@ -604,6 +608,7 @@ void write_fmode(uint16_t value)
     fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
+    sprites_take_width();
     compute_fetch_geometry();
     compute_display_window();
 }

@@ -445,6 +445,7 @@ static void line_start()
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
     // copper and bus see only the fetches of the line they are on.
     bitplanes_line_start();
+    sprites_line_start();
     if (p.cpu_cycle_exact || frame_skip_count == 0)
         next_display_line();
     // The status byte follows the pipe's flag at every line start, so it is cleared again

@@ -139,6 +139,8 @@ void clear_index_line_margins();
 // ---- Frame drawing ----------------------------------------------------------------------------
 
 void set_line_state(uint32_t index, int kind, int changed);
+// A line with a playfield had this display window (line pixels).
+void track_diw_extent(int start, int stop);
 void drawing_mark_redraw();
 void drawing_line_hook(uint32_t index);
 void draw_frame_lines();

@@ -106,7 +106,7 @@ extern int32_t frame_first_bitplane_line, frame_last_bitplane_line;
 line_playfield_record *stored_line_playfield();
 uint32_t (*current_plane_rows())[PLANE_ROW_WORDS];
 
-// Allocates the tables (first call only) and clears the overflow counters.
+// Start-up: the overflow counters cleared (the tables exist from program start).
 void line_records_alloc();
 // Chooses the display line index and line kind of the line at vpos and opens its records.
 void next_display_line();

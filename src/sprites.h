@@ -27,7 +27,6 @@ extern uint32_t sprite_res;        // 0 lores, 1 hires, 2 superhires
 extern uint32_t sprite_pos_shift;  // 1 with AGA, 0 without
 extern int32_t sprite_dma_pos;     // colour clock up to which sprite DMA ran
 extern int32_t sprite_decided_x;   // sprite position up to which decisions were made
-extern uint32_t sprite_enable_mask;
 extern uint16_t clxdat;            // collision bits found since the last read or clear
 extern uint16_t clxcon, clxcon2;
 extern uint32_t clx_enable, clx_match; // CLXCON plane enables (bits 6-11) and match bits

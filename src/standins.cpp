@@ -20,6 +20,7 @@
 #include "drawing.h"
 #include "keybuf.h"
 #include "linerec.h"
+#include "gfxutil.h"
 #include "picasso96.h"
 #include "sprites.h"
 #include "gfx-sdl/sdlgfx.h"
@@ -37,117 +38,6 @@ static inline void called(const char *name, int a = -1, int b = -1)
 }
 
 // ---- Custom chipset components not built yet ----
-// Sprites and collisions (replaced by sprites.cpp).
-uint32_t sprite_pos_shift;
-void record_sprite_entries(int) { called("record_sprite_entries"); }
-void write_sprite_pointer(int, int a1, int a2, uint16_t) { called("write_sprite_pointer", static_cast<int>(a1), static_cast<int>(a2)); }
-void write_sprite_register(int, int a1, int a2, uint16_t) { called("write_sprite_register", static_cast<int>(a1), static_cast<int>(a2)); }
-uint16_t clxdat_read() { called("clxdat_read"); return 0x8000; }
-void clxdat_clear() { called("clxdat_clear"); }
-void write_clxcon(uint16_t a0) { called("write_clxcon", static_cast<int>(a0)); }
-void write_clxcon2(uint16_t a0) { called("write_clxcon2", static_cast<int>(a0)); }
-void sprites_reset() { called("sprites_reset"); }
-void sprites_clear_positions() { called("sprites_clear_positions"); }
-void clxcon_rebuild() { called("clxcon_rebuild"); }
-void sprites_count_armed() { called("sprites_count_armed"); }
-void sprites_take_resolution() { called("sprites_take_resolution"); }
-void sprite_dma_to_hpos(int) { called("sprite_dma_to_hpos"); }
-void collision_checks(int a0) { called("collision_checks", static_cast<int>(a0)); }
-void sprites_take_width() {}
-void sprites_line_start() {}
-
-// Line records (replaced by linerec.cpp): one record and one set of plane rows for the line
-// being recorded, compared with a stored record that never changes; nothing reaches drawing.
-line_playfield_record line_in_progress;
-static line_playfield_record stored_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
-static uint32_t plane_rows[PLANE_ROWS][PLANE_ROW_WORDS];
-int line_changed;
-int line_kind;
-uint32_t display_line_index;
-int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
-line_playfield_record *stored_line_playfield() { return &stored_record; }
-uint32_t (*current_plane_rows())[PLANE_ROW_WORDS] { return plane_rows; }
-void line_records_alloc() {}
-void next_display_line()
-{
-    const prefs_record &p = current_prefs;
-    display_line_index = vpos;
-    line_kind = LINE_KIND_SINGLE;
-    if (p.gfx_linemode != 0) {
-        display_line_index = vpos * 2;
-        line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
-        if (bplcon0 & BPLCON0_LACE) {
-            if (long_frame & 0x8000) {
-                line_kind = LINE_KIND_LACE_LONG;
-            } else {
-                line_kind = LINE_KIND_LACE_SHORT;
-                display_line_index++;
-            }
-        }
-    }
-    begin_line_records();
-}
-void begin_line_records()
-{
-    called("begin_line_records", static_cast<int>(display_line_index), line_kind);
-    line_playfield_record &r = line_in_progress;
-    r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
-    r.playfield_end = 0;
-    r.plane_count = 0;
-    r.plane_res = static_cast<uint8_t>((bplcon0 & 0x8000) ? 1 : (bplcon0 & 0x40) ? 2 : 0);
-    r.line_flags = (bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
-    r.bplcon0 = bplcon0;
-    r.bplcon2 = bplcon2;
-    r.bplcon3 = bplcon3;
-    r.bplcon4 = bplcon4;
-    if (bpl.window_hstate)
-        r.window_first = 0;
-    line_changed = 0;
-    bitplanes_line_start();
-}
-int finish_line_records(int hpos)
-{
-    called("finish_line_records");
-    update_window_state(hpos);
-    display_catch_up(hpos);
-    line_playfield_record &r = line_in_progress;
-    if (r.plfleft != -1 && r.playfield_words == -1) {
-        r.playfield_end = r.plfleft;
-        r.plane_res = 0;
-        r.playfield_words = 0;
-    }
-    return line_changed;
-}
-int line_has_playfield() { return line_in_progress.plfleft != -1; }
-void line_records_frame_start()
-{
-    called("line_records_frame_start");
-    bitplanes_frame_start();
-}
-void record_color_change(int, int, uint32_t) {}
-void write_color_register(int, int a1, uint16_t a2) { called("write_color_register", static_cast<int>(a1), static_cast<int>(a2)); }
-uint16_t read_color_register(int n) { called("read_color_register", n); return 0; }
-void line_records_reset() { called("line_records_reset"); }
-void line_records_clear_frame_tables() { called("line_records_clear_frame_tables"); }
-void line_records_rerecord_colors() { called("line_records_rerecord_colors"); }
-// The frame's tables as drawing reads them: empty, and filled by tests.
-line_playfield_record line_playfield[LINE_RECORD_LINES];
-line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
-color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
-static color_change_entry standin_changes[2][4096];
-color_change_entry *color_changes[2] = {standin_changes[0], standin_changes[1]};
-static sprite_span standin_spans[2][1024];
-sprite_span *sprite_entries[2] = {standin_spans[0], standin_spans[1]};
-int32_t max_color_change = 4096, max_sprite_entry = 1024;
-static uint16_t standin_sprite_pixels[2 * SPRITE_BUFFER_HALF];
-static uint8_t standin_attach_marks[2 * SPRITE_BUFFER_HALF];
-sprite_pixel_buffer_set sprite_pixel_buffers = {standin_sprite_pixels, standin_attach_marks};
-static uint32_t standin_plane_data[SNAPSHOT_LINES][PLANE_ROWS][PLANE_ROW_WORDS];
-uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS] = standin_plane_data;
-int32_t change_set_index;
-void swap_change_tables() { called("swap_change_tables"); }
-
-
 // Chip bus (replaced by chipbus.cpp): no slot waits.
 uint8_t line_dma_slots[LINE_DMA_SLOTS];
 uint32_t cpu_chip_read_wait(uint32_t addr, int size)
@@ -196,8 +86,6 @@ void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
 // The status bar (replaced by the LED line): nothing painted.
 void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
-// Colour host values (replaced by linerec.cpp).
-void refresh_host_colors() { called("refresh_host_colors"); }
 
 // Host event pump and card palette (replaced by the SDL driver).
 void sdl_poll_events() { called("sdl_poll_events"); }

@@ -28,6 +28,7 @@
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
+#include "gfxutil.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
@@ -86,6 +87,20 @@ int index_of(const std::vector<std::string> &v, const std::string &name, int fro
         if (v[i] == name)
             return static_cast<int>(i);
     return -1;
+}
+
+// Lines whose records were finished: counted when drawing hears of the line, which is after
+// the line end's completion; the mark left in both halves shows whether the next frame's
+// same line is finished again.
+int finished_lines;
+void count_finished_lines(const std::string &name)
+{
+    if (name != "picasso_empty_hook")
+        return;
+    const uint32_t line = display_line_index;
+    if (line_draw_ranges[change_set_index][line].end_color_change != -99)
+        finished_lines++;
+    line_draw_ranges[0][line].end_color_change = line_draw_ranges[1][line].end_color_change = -99;
 }
 
 // Expects the named calls among the recorded ones, in this order (others may come between).
@@ -260,7 +275,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x00C)
             add(off, "input_read_joy1dat", true);
         else if (off == 0x00E)
-            add(off, "clxdat_clear", false);
+            add(off, "", false);   // CLXDAT: the collision bits cleared (checked in the test)
         else if (off == 0x012)
             add(off, "input_read_pot0dat", true);
         else if (off == 0x014)
@@ -302,7 +317,7 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x096)   // nothing changes with bit 15 clear from 0 (the blitter in the test)
             add(off, "", false);
         else if (off == 0x098)
-            add(off, "write_clxcon " + vs, false);
+            add(off, "", false);   // CLXCON (checked in the test)
         else if (off == 0x09A)
             add(off, "", false);
         else if (off == 0x09C)   // v has AUD2 (bit 9)
@@ -322,17 +337,13 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off >= 0x100 && off <= 0x10C)
             add(off, "", false);   // BPLCON0-4 and the modulos (checked in the test)
         else if (off == 0x10E)
-            add(off, "write_clxcon2 " + vs, false);
+            add(off, "", false);   // CLXCON2 (checked in the test)
         else if (off == 0x110)
             add(off, "", false);   // BPL1DAT (checked in the test)
         else if (off >= 0x112 && off <= 0x11E)
             add(off, "", true);
-        else if (off >= 0x120 && off <= 0x13E)
-            add(off, "write_sprite_pointer " + std::to_string((off - 0x120) / 4) + " " + std::to_string(off % 4 == 0), false);
-        else if (off >= 0x140 && off <= 0x17E)
-            add(off, "write_sprite_register " + std::to_string((off - 0x140) / 8) + " " + std::to_string((off % 8) / 2), false);
-        else if (off >= 0x180 && off <= 0x1BE)
-            add(off, "write_color_register " + std::to_string((off - 0x180) / 2) + " " + vs, false);
+        else if (off >= 0x120 && off <= 0x1BE)
+            add(off, "", false);   // sprite pointers and registers, colours (checked in the test)
         else if (off >= 0x1C0 && off <= 0x1CE)
             add(off, "", false);   // beam registers (checked below)
         else if (off >= 0x1D0 && off <= 0x1DA)
@@ -389,6 +400,82 @@ void stir_bitplanes()
         bpl.bplpt[k] = 0x00ABCD00u + static_cast<uint32_t>(k) * 2;
     bpl.bpl1mod = bpl.bpl2mod = 2;
     compute_display_window();
+}
+
+// The sprite, collision and colour registers a write can reach.
+struct sprite_colour_registers {
+    uint16_t clxdat, clxcon, clxcon2;
+    uint32_t clx_enable, clx_match;
+    uint32_t pt[8], armed[8];
+    uint16_t pos[8], ctl[8], data[8][4], datb[8][4];
+    uint32_t aga[32];
+    bool operator==(const sprite_colour_registers &) const = default;
+};
+
+sprite_colour_registers sprite_colour_registers_now()
+{
+    sprite_colour_registers r{};
+    r.clxdat = clxdat;
+    r.clxcon = clxcon;
+    r.clxcon2 = clxcon2;
+    r.clx_enable = clx_enable;
+    r.clx_match = clx_match;
+    for (int n = 0; n < 8; n++) {
+        r.pt[n] = sprites[n].pointer;
+        r.armed[n] = sprites[n].armed;
+        r.pos[n] = sprite_regs[n].pos;
+        r.ctl[n] = sprite_regs[n].ctl;
+        std::copy(sprite_regs[n].data, sprite_regs[n].data + 4, r.data[n]);
+        std::copy(sprite_regs[n].datb, sprite_regs[n].datb + 4, r.datb[n]);
+    }
+    std::copy(chip_colors.aga_colors, chip_colors.aga_colors + 32, r.aga);
+    return r;
+}
+
+// Sprites, collisions and colours away from 0x1234 and from their reset values.
+void stir_sprites_and_colours()
+{
+    clxdat = 0x0202;
+    write_clxcon(0x0041);
+    clxcon2 = 0x0001;
+    for (int n = 0; n < 8; n++) {
+        sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
+        sprite_regs[n].pos = sprite_regs[n].ctl = 0x0101;
+        for (int i = 0; i < 4; i++)
+            sprite_regs[n].data[i] = sprite_regs[n].datb[i] = 0x0101;
+    }
+    for (int c = 0; c < 32; c++)
+        chip_colors.aga_colors[c] = 0x010101;
+}
+
+// The sprite and colour registers after a word write of v to the offset (chipset mask 7:
+// AGA colours, bank 0, LOCT clear).
+sprite_colour_registers sprite_colour_after_write(sprite_colour_registers e, uint32_t off, uint16_t v)
+{
+    if (off == 0x00E) {
+        e.clxdat = 0;
+    } else if (off == 0x098) {
+        e.clxcon = v;
+        e.clx_enable = (v >> 6) & 0x3F;
+        e.clx_match = v & 0x3F;
+    } else if (off == 0x10E) {
+        e.clxcon2 = v;
+    } else if (off >= 0x120 && off <= 0x13E) {
+        uint32_t &pt = e.pt[(off - 0x120) / 4];
+        pt = (off & 2) ? (pt & 0xFFFF0000u) | v : (pt & 0xFFFF) | static_cast<uint32_t>(v) << 16;
+    } else if (off >= 0x140 && off <= 0x17E) {
+        const uint32_t n = (off - 0x140) / 8;
+        switch ((off % 8) / 2) {
+        case 0: e.pos[n] = v; break;
+        case 1: e.ctl[n] = v; e.armed[n] = 0; break;
+        case 2: std::fill(e.data[n], e.data[n] + 4, v); e.armed[n] = 1; break;
+        default: std::fill(e.datb[n], e.datb[n] + 4, v); break;
+        }
+    } else if (off >= 0x180 && off <= 0x1BE) {
+        // Each nibble of the 12-bit colour widened to its whole component.
+        e.aga[(off - 0x180) / 2] = (v >> 8 & 0xF) * 0x110000u + (v >> 4 & 0xF) * 0x1100u + (v & 0xF) * 0x11u;
+    }
+    return e;
 }
 
 // The blitter (in blitter_snapshot's order) after a word write of v to the offset, from
@@ -455,6 +542,9 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         // register keeps it), every other one keeps its value.
         stir_bitplanes();
         bitplane_registers expect = bitplane_registers_now();
+        stir_sprites_and_colours();
+        const sprite_colour_registers sprites_expect =
+            sprite_colour_after_write(sprite_colour_registers_now(), row.offset, v);
         const int plane = static_cast<int>(row.offset - 0x0E0) / 4;
         if (row.offset == 0x08E)
             expect.diwstrt = v;
@@ -492,6 +582,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
+        EXPECT_TRUE(sprite_colour_registers_now() == sprites_expect) << std::hex << "offset 0x" << row.offset;
         // The bitplane writes (FMODE aside) and DMACON catch the display up: its fetch
         // decision has reached the write.
         const bool catches_up = (row.offset >= 0x08E && row.offset <= 0x096) ||
@@ -738,9 +829,18 @@ TEST_F(Review, AgaColourReadsNeedRdram)
 {
     current_prefs.chipset = 7;
     bplcon2 = 0x0100;
+    // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
+    chip_colors.aga_colors[31] = 0x123456;
     calls.clear();
-    custom_reg_bank.wget(0xDFF1BE);
-    EXPECT_EQ(joined(), "read_color_register 31");
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
+    bplcon3 = 0x0E00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
+    // Bank 7 (BPLCON3 bits 13-15) holds register 255.
+    chip_colors.aga_colors[255] = 0xABCDEF;
+    bplcon3 = 0xEC00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
+    bplcon3 = 0x0C00;
+    EXPECT_EQ(joined(), "");
     // RDRAM without AGA, and AGA without RDRAM: 0xFFFF.
     current_prefs.chipset = 3;
     calls.clear();
@@ -833,13 +933,14 @@ TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     LogCapture log;
     set_pc(&regs, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
-    EXPECT_EQ(joined(), "write_color_register 0 4626");
+    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x221122u);
     set_pc(&regs, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
-        calls.clear();
+        chip_colors.aga_colors[0] = 0;
         custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
-        EXPECT_EQ(joined(), "write_color_register 0 3855");
+        EXPECT_EQ(chip_colors.aga_colors[0], 0xFF00FFu) << i;
     }
     const std::string text = log.text();
     for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))
@@ -935,20 +1036,28 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     ASSERT_EQ(serdatr_read(), 0x0000);
     intreq = 0;
     calls.clear();
-    // The line's state is handed to drawing after its records are finished, before the
-    // card's hook.
-    static uint8_t state_at_finish, state_at_hook;
+    // The line records: line 1 is finished before drawing hears of it (its state is set by
+    // the card's hook), line 2 opened before the line start's later steps.
+    static int line1_finished, line2_opened;
+    static uint8_t state_at_hook;
+    line1_finished = line2_opened = 0;
+    for (auto &half : line_draw_ranges)
+        half[1].end_color_change = half[2].first_color_change = -7;
     call_probe = [](const std::string &name) {
-        if (name == "finish_line_records")
-            state_at_finish = line_state[1];
-        if (name == "picasso_empty_hook")
+        const auto &d = line_draw_ranges[change_set_index];
+        if (name == "picasso_empty_hook") {
+            line1_finished = d[1].end_color_change == color_change_next;
             state_at_hook = line_state[1];
+        }
+        if (name == "input_update_pots")
+            line2_opened = d[2].first_color_change == color_change_next && display_line_index == 2 &&
+                           line_in_progress.plfleft == -1 && line_in_progress.snapshot_index == -1;
     };
     run_to_line_end();   // line 1 ends, line 2 starts
     call_probe = nullptr;
-    EXPECT_EQ(joined(), "finish_line_records, picasso_empty_hook, audio_dma_change 1, "
-                        "begin_line_records 2 0, input_update_pots");
-    EXPECT_EQ(state_at_finish, LINE_UNDECIDED);
+    EXPECT_EQ(joined(), "picasso_empty_hook, audio_dma_change 1, input_update_pots");
+    EXPECT_EQ(line1_finished, 1);
+    EXPECT_EQ(line2_opened, 1);
     EXPECT_EQ(state_at_hook, LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
@@ -966,9 +1075,18 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     current_prefs.sound_output = 0;
     frame_skip_count = 1;
     calls.clear();
+    const int32_t changes_before = color_change_next;
+    for (auto &half : line_draw_ranges)
+        half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
-    EXPECT_EQ(joined(), "write_color_register 0 2748, picasso_empty_hook, input_update_pots");
+    EXPECT_EQ(joined(), "picasso_empty_hook, input_update_pots");
     EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
+    // neither finished nor the next opened.
+    EXPECT_EQ(chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(color_change_next, changes_before);
+    EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1015,10 +1133,14 @@ TEST_F(Review, LineKindsAndIndices)
         bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
+        for (auto &half : line_draw_ranges)
+            half[c.index].first_color_change = -7;
         interlace_seen = 0;
         run_to_line_end();   // line 5 starts
-        const std::string expect = "begin_line_records " + std::to_string(c.index) + " " + std::to_string(c.kind);
-        EXPECT_NE(joined().find(expect), std::string::npos) << joined() << " mode " << c.linemode;
+        EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(line_draw_ranges[change_set_index][c.index].first_color_change, color_change_next)
+            << "the line's records are opened at its index";
         EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
@@ -1067,18 +1189,38 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     custom_reg_bank.wput(0xDFF030, 0x0155);
     calls.clear();
     intreq = 0;
+    // The frame start returns the line index and kind to 0 before the input's frame work;
+    // line 0's records are opened before the line start's later steps.
+    static int frame_started, line0_opened;
+    static uint8_t drawn_state, next_frame_state;
+    frame_started = line0_opened = 0;
+    for (auto &half : line_draw_ranges)
+        half[0].first_color_change = -7;
+    call_probe = [](const std::string &name) {
+        if (name == "audio_apply_pref_changes")
+            drawn_state = line_state[visible_first_line];
+        if (name == "input_frame_tick") {
+            frame_started = display_line_index == 0 && line_kind == 0;
+            next_frame_state = line_state[visible_first_line];
+        }
+        if (name == "input_update_pots")
+            line0_opened = line_draw_ranges[change_set_index][0].first_color_change == 0;
+    };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    call_probe = nullptr;
+    EXPECT_EQ(frame_started, 1);
+    EXPECT_EQ(line0_opened, 1);
+    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
+    EXPECT_EQ(next_frame_state, LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    // The frame is drawn (its lock) and the next one begun (its tables swapped).
-    expect_in_order({"finish_line_records", "sdl_poll_events",
-                     "sdl_flush_rtg_palette", "lock_display",
-                     "audio_apply_pref_changes", "swap_change_tables",
-                     "line_records_frame_start", "input_frame_tick", "begin_line_records",
-                     "input_update_pots"});
+    // The frame is drawn (its lock; its lines done) before the settings, and the next one
+    // begun (its lines undecided again) before the input's frame work.
+    expect_in_order({"sdl_poll_events", "sdl_flush_rtg_palette", "lock_display",
+                     "audio_apply_pref_changes", "input_frame_tick", "input_update_pots"});
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
@@ -1088,10 +1230,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(copper_active, 1u);
-    EXPECT_EQ(index_of(names(), "write_color_register"), -1);
+    EXPECT_EQ(chip_colors.aga_colors[0], 0u);
     calls.clear();
     run_to_line_end();
-    EXPECT_NE(joined().find("write_color_register 0 291"), std::string::npos) << joined();
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
     EXPECT_EQ(cop_state.state, COP_stop);
 }
 
@@ -1102,6 +1244,9 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
         run_to_line_end();
     request_quit();
     calls.clear();
+    const uint32_t last_index = display_line_index;
+    for (auto &half : line_draw_ranges)
+        half[last_index].first_color_change = half[0].first_color_change = -7;
     run_to_line_end();
     EXPECT_GT(quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
@@ -1109,10 +1254,10 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
     EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
     EXPECT_EQ(index_of(n, "audio_apply_pref_changes"), -1) << joined(false);
-    // The line records restart when the frame end acts on the request, and again at the line start.
-    const int first = index_of(n, "begin_line_records");
-    ASSERT_GE(first, 0);
-    EXPECT_GE(index_of(n, "begin_line_records", first + 1), 0) << joined(false);
+    // The line records restart when the frame end acts on the request (at the last line's
+    // index, the frame start being skipped), and again at the line start.
+    EXPECT_NE(line_draw_ranges[change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
     quit_state = 0;
 }
 
@@ -1594,6 +1739,11 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     fmode = 3;
+    // Colours, sprites and collisions away from 0, the line's record in use.
+    stir_sprites_and_colours();
+    sprites[3].armed = 1;
+    armed_sprites = 1;
+    line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
     display_window_open = 1;
     pending_prefs.chipset = 0;
@@ -1627,9 +1777,22 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(display_window_open, 0u);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
-    expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
-                     "audio_clear_channels",
-                     "audio_set_modulation", "picasso_init",    "begin_line_records"});
+    expect_in_order({"input_pointer_trap_off", "audio_clear_channels", "audio_set_modulation", "picasso_init"});
+    // The colour registers are 0, the sprites, their count and the collision bits cleared,
+    // and the line's records opened again.
+    for (int c = 0; c < 256; c++)
+        EXPECT_EQ(chip_colors.aga_colors[c], 0u) << c;
+    EXPECT_EQ(armed_sprites, 0u);
+    for (int n = 0; n < 8; n++) {
+        EXPECT_EQ(sprites[n].pointer, 0u) << n;
+        EXPECT_EQ(sprites[n].armed, 0u) << n;
+        EXPECT_EQ(sprite_regs[n].data[0], 0u) << n;
+    }
+    EXPECT_EQ(clxdat, 0);
+    EXPECT_EQ(clxcon, 0);
+    EXPECT_EQ(clx_enable, 0u);
+    EXPECT_EQ(line_in_progress.plfleft, -1);
+    EXPECT_EQ(sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -1655,6 +1818,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     bpl.unit_length = 0;
     bpl.current_pattern = nullptr;
     line_in_progress.bplcon0 = 0;
+    chip_colors.ecs_colors[5] = 0x0ABC;
+    chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     dmacon = 0x0280;
@@ -1694,11 +1859,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     // The CIAs keep their restored registers.
     EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cia[CIA_B].icr, 0x83u);
-    // Every colour register is recorded again.
-    int colours = 0;
-    for (const auto &c : calls)
-        colours += c.rfind("write_color_register", 0) == 0;
-    (void)colours;
+    // Every colour register keeps its value and gets its host pixel again.
+    EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
+    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -1790,11 +1953,6 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     // start_copper sees 2. The long accesses are to COPJMP1/COPJMP2: the first half restarts
     // the copper at the current position (a read writes the bus value back), so the second
     // half's catch-up runs that cycle again and takes the first list.
-    static std::vector<std::string> marks;
-    call_probe = [](const std::string &name) {
-        if (name == "sprite_dma_to_hpos")
-            marks.push_back("decision, jump " + std::to_string(cop_state.pending_jump));
-    };
     const struct {
         const char *what;
         uint32_t address;
@@ -1811,7 +1969,6 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         event_table[EV_COPPER].active = 1;
         regs.special_flags &= ~SPCFLAG_COPPER;
         bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
-        marks.clear();
         calls.clear();
         const std::string w = c.what;
         if (w == "wget")
@@ -1831,12 +1988,9 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
             custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
         EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
-        const auto n = names();
-        ASSERT_FALSE(n.empty()) << w;
-        // The first thing the access reaches is the copper's cycle, before its jump.
-        ASSERT_FALSE(marks.empty()) << w;
-        EXPECT_EQ(n[0], "sprite_dma_to_hpos") << w;
-        EXPECT_EQ(marks[0], "decision, jump 2") << w;
+        // The copper's cycle made the display's fetch decision, which brought the sprite DMA
+        // decision up to the copper's position.
+        EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;
         // A second run, after the first half's restart, took the first list.
         const int runs = 1 + (cop_state.ip == 0x2002u);
         EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
@@ -1852,11 +2006,10 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         }
     }
     copper_reset();
-    call_probe = nullptr;
     // A long write is the high half to the address, then the low half to the next register.
-    calls.clear();
     custom_reg_bank.lput(0xDFF180, 0x01230456);
-    EXPECT_EQ(joined(), "write_color_register 0 291, write_color_register 1 1110");
+    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(chip_colors.aga_colors[1], 0x445566u);
 }
 
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
@@ -1873,10 +2026,11 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
     blitter_reset();
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
-    calls.clear();
+    clxdat = 0x0204;
     custom_reg_bank.wget(0xDFF002);
-    custom_reg_bank.wget(0xDFF00E);
-    EXPECT_EQ(joined(), "clxdat_read");
+    EXPECT_EQ(clxdat, 0x0204);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8204u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
 
 TEST_F(Review, BeamReadsUseTheLatches)
@@ -2162,10 +2316,31 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         state_mode = mode;
         LogCapture quiet;
         calls.clear();
+        // Sprite pixels and spans of a frame, sprite positions, a sprite resolution the
+        // registers do not give.
+        sprite_pixel_buffers.sprite_pixels[100] = 3;
+        sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
+        sprite_entry_next = 4;
+        sprite_entries[1][0].first_pixel = 77;
+        for (auto &r : sprite_regs)
+            r.pos = r.ctl = 0x4040;
+        sprite_res = 2;
+        static int positions_at_audio, positions_at_drawing;
+        positions_at_audio = positions_at_drawing = -1;
+        call_probe = [](const std::string &name) {
+            if (name == "audio_clear_channels")
+                positions_at_audio = sprite_regs[7].pos;
+            if (name == "picasso_init")
+                positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
+        };
         chipset_reset();
-        const auto n = names();
-        const int tables = index_of(n, "line_records_clear_frame_tables");
-        EXPECT_GE(tables, 0) << mode;
+        call_probe = nullptr;
+        // The frame's sprite tables and pixels start empty, set 1's spans at its half.
+        EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
+        EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
+        EXPECT_EQ(sprite_entry_next, 0) << mode;
+        EXPECT_EQ(sprite_entries[0][0].first_pixel, 0) << mode;
+        EXPECT_EQ(sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
         // The copper is reset in every case; completing a restore restarts it afterwards.
         if (mode == STATE_MODE_RESTORING) {
             EXPECT_EQ(cop_state.state, COP_ready) << mode;
@@ -2175,11 +2350,11 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
             EXPECT_EQ(cop_state.pending_jump, 0) << mode;
             EXPECT_EQ(copper_active, 0u) << mode;
         }
-        const int positions = index_of(n, "sprites_clear_positions");
-        EXPECT_GT(positions, index_of(n, "audio_clear_channels")) << mode;
-        EXPECT_LT(positions, index_of(n, "picasso_init")) << mode;
-        // The sprite resolution is taken last, after a restore's rebuilding too.
-        EXPECT_EQ(n.back(), "sprites_take_resolution") << mode;
+        // POS and CTL are cleared after the audio channels and before drawing's set-up.
+        EXPECT_EQ(positions_at_audio, mode == STATE_MODE_IDLE ? 0 : 0x4040) << mode;
+        EXPECT_EQ(positions_at_drawing, 0) << mode;
+        // The sprite resolution is taken from BPLCON3 (0x0C00: lores) in every case.
+        EXPECT_EQ(sprite_res, 0u) << mode;
     }
     state_mode = 0;
 }
@@ -2192,25 +2367,28 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     // What BPLCON0 and FMODE give the fetch, away from what the restored registers give.
     bpl.fetchmode = 0;
     bpl.current_pattern = nullptr;
-    // The fetch as the colours are recorded again: rebuilt from BPLCON0 and FMODE by then.
-    static int fetchmode_then;
-    static const uint8_t *pattern_then;
-    fetchmode_then = -1;
-    pattern_then = nullptr;
-    call_probe = [](const std::string &name) {
-        if (name == "line_records_rerecord_colors") {
-            fetchmode_then = bpl.fetchmode;
-            pattern_then = bpl.current_pattern;
-        }
-    };
+    // Restored colours without their host pixels, CLXCON and CLXCON2 without their enable and
+    // match bits, two sprites armed but not counted.
+    chip_colors.aga_colors[9] = 0x123456;
+    chip_colors.host_colors[9] = 0;
+    write_clxcon(0x1FC5);
+    clx_enable = clx_match = 0;
+    clxcon2 = 0x00C2;
+    sprites[1].armed = sprites[6].armed = 1;
+    armed_sprites = 0;
     LogCapture log;
     calls.clear();
     chipset_reset();
     state_mode = 0;
-    call_probe = nullptr;
-    expect_in_order({"line_records_rerecord_colors", "clxcon_rebuild", "sprites_count_armed"});
-    EXPECT_EQ(fetchmode_then, 1);
-    EXPECT_EQ(pattern_then, fetch_pattern[1][0][1]);
+    // The fetch rebuilt from BPLCON0 and FMODE; every colour gets its host pixel again; the
+    // collision bits rebuilt with CLXCON2's planes 7 and 8 (AGA); the armed sprites counted.
+    EXPECT_EQ(bpl.fetchmode, 1);
+    EXPECT_EQ(bpl.current_pattern, fetch_pattern[1][0][1]);
+    EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
+    EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(clx_enable, 0x3Fu | 0xC0u);
+    EXPECT_EQ(clx_match, 0x05u | 0x80u);
+    EXPECT_EQ(armed_sprites, 2u);
     EXPECT_EQ(bplcon0, 0x1200);
     EXPECT_EQ(fmode, 1);
     // The copper restarted from the first list (copper DMA is off: it sleeps).
@@ -2222,9 +2400,10 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     chipset_reset();
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
-    EXPECT_EQ(index_of(names(), "line_records_rerecord_colors"), -1);
-    EXPECT_EQ(index_of(names(), "clxcon_rebuild"), -1);
-    EXPECT_EQ(index_of(names(), "sprites_count_armed"), -1);
+    // Plain resets clear the colours, the collision bits and the sprites instead.
+    EXPECT_EQ(chip_colors.aga_colors[9], 0u);
+    EXPECT_EQ(clx_enable, 0u);
+    EXPECT_EQ(armed_sprites, 0u);
 }
 
 TEST_F(Review, AmigaSecondsCountFrom1978)
@@ -2253,14 +2432,14 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
     frame_skip_count = 0;
     calls.clear();
+    finished_lines = 0;
+    call_probe = count_finished_lines;
     for (int i = 0; i < 9; i++)
         frame();
+    call_probe = nullptr;
     EXPECT_EQ(draws(), 3);
     // Skipped frames leave the line records alone.
-    int finished = 0;
-    for (const auto &c : calls)
-        finished += c == "finish_line_records";
-    EXPECT_EQ(finished, 3 * static_cast<int>(lines_per_frame));
+    EXPECT_EQ(finished_lines, 3 * static_cast<int>(lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     inhibit_frame = 1;
     frame();
@@ -2316,9 +2495,12 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     EXPECT_EQ(inhibit_frame, 0u);
     frame();
     calls.clear();
+    finished_lines = 0;
+    call_probe = count_finished_lines;
     frame();
+    call_probe = nullptr;
     EXPECT_NE(index_of(names(), "lock_display"), -1);
-    EXPECT_NE(index_of(names(), "finish_line_records"), -1);
+    EXPECT_EQ(finished_lines, static_cast<int>(lines_per_frame));
 }
 
 TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)

@@ -755,18 +755,25 @@ protected:
         Drawing::SetUp();
         current_prefs.gfx_linemode = 0;
         open_host(720, 280, 4);
+        fresh_frame();
+    }
+    // A frame start with nothing to redraw; every line a border line of snapshot 0 (blue),
+    // in the half the frame start made current.
+    void fresh_frame()
+    {
+        redraw_count = 0;
+        begin_drawing_frame();
         std::memset(line_playfield, 0, sizeof line_playfield);
         for (auto &r : line_playfield) {
             r.plfleft = -1;
             r.snapshot_index = 0;
         }
         std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
-        color_changes[0][0].regno = -1;
-        color_snapshot[0][0].host_colors[0] = colour12_pixels[0x00F];
-        color_snapshot[0][0].ecs_colors[0] = 0x00F;
-        redraw_count = 0;
-        begin_drawing_frame();
+        color_changes[half()][0].regno = -1;
+        color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x00F];
+        color_snapshot[half()][0].ecs_colors[0] = 0x00F;
     }
+    static int half() { return change_set_index & 1; }
     void decide(int last, int first_drawn, int last_drawn)
     {
         for (int i = visible_first_line; i <= last; i++)
@@ -779,10 +786,10 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 {
     const int index = 40;
     // COLOR00 becomes red at colour clock 0x60: line pixel (0x60 * 2 - 64) << 1 = 256.
-    line_draw_ranges[0][index] = {0, 0, 0, 1, 1, 0};
-    line_draw_ranges[0][index + 1] = {0, 0, 1, 1, 0, 0};
-    color_changes[0][0] = {0x60, 0, 0xF00};
-    color_changes[0][1] = {0, -1, 0};
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {0x60, 0, 0xF00};
+    color_changes[half()][1] = {0, -1, 0};
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -800,19 +807,19 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
 {
     const int index = 40;
-    line_draw_ranges[0][index] = {0, 0, 0, 0, 0, 0};
-    line_draw_ranges[0][index + 1] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index] = {0, 0, 0, 0, 0, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 0, 1, 1, 0};
     // A change at colour clock 2 is recorded again at 4 for the line itself.
-    line_draw_ranges[0][index + 1] = {0, 0, 0, 2, 2, 0};
-    color_changes[0][0] = {2, 0, 0xF00};
-    color_changes[0][1] = {4, 0, 0xF00};
-    color_changes[0][2] = {0, -1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 0, 2, 2, 0};
+    color_changes[half()][0] = {2, 0, 0xF00};
+    color_changes[half()][1] = {4, 0, 0xF00};
+    color_changes[half()][2] = {0, -1, 0};
     decide(60, index, index + 1);
     draw_frame_lines();
-    EXPECT_EQ(color_changes[0][0].hpos, 2 + 227 + 2);
-    EXPECT_EQ(line_draw_ranges[0][index].end_color_change, 1);
-    EXPECT_EQ(line_draw_ranges[0][index + 1].first_color_change, 1);
-    EXPECT_EQ(line_draw_ranges[0][index + 1].color_change_count, 1);
+    EXPECT_EQ(color_changes[half()][0].hpos, 2 + 227 + 2);
+    EXPECT_EQ(line_draw_ranges[half()][index].end_color_change, 1);
+    EXPECT_EQ(line_draw_ranges[half()][index + 1].first_color_change, 1);
+    EXPECT_EQ(line_draw_ranges[half()][index + 1].color_change_count, 1);
     // At colour clock 231: line pixel (231 * 2 - 64) << 1 = 796, host x 692.
     const int row = row_of(index);
     EXPECT_EQ(host.pixel(691, row), colour12_pixels[0x00F]);
@@ -834,9 +841,9 @@ TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
     r.plane_count = 2;
     r.plane_res = 0;
     r.bplcon0 = 0x2000;
-    color_snapshot[0][0].host_colors[1] = colour12_pixels[0xF00];
-    color_snapshot[0][0].host_colors[2] = colour12_pixels[0x0F0];
-    color_snapshot[0][0].host_colors[3] = colour12_pixels[0xFFF];
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[2] = colour12_pixels[0x0F0];
+    color_snapshot[half()][0].host_colors[3] = colour12_pixels[0xFFF];
     std::memset(line_plane_data[index], 0, sizeof line_plane_data[index]);
     line_plane_data[index][0][0] = 0xA0000000;   // pixels 0, 2 have plane 1
     line_plane_data[index][1][0] = 0x60000000;   // pixels 1, 2 have plane 2
@@ -859,7 +866,7 @@ TEST_F(FrameDrawing, RowsAreReportedInBlocks)
     host_display.block_lines = 8;
     const int first = visible_first_line + 10, last = visible_first_line + 30;
     for (int i = first; i <= last; i++)
-        line_draw_ranges[0][i] = {0, 0, 0, 0, 0, 0};
+        line_draw_ranges[half()][i] = {0, 0, 0, 0, 0, 0};
     decide(last + 5, first, last);
     draw_frame_lines();
     const std::vector<std::string> expect = {"rows 10-17", "rows 18-25", "rows 26-30", "frame 10-30"};
@@ -887,10 +894,8 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
 {
     current_prefs.gfx_linemode = 1;
     open_host(720, 568, 1);
-    std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
-    color_snapshot[0][0].host_colors[0] = colour12_pixels[0xFFF];
-    redraw_count = 0;
-    begin_drawing_frame();
+    fresh_frame();
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0xFFF];
     const int index = visible_first_line + 20;
     for (int i = visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
@@ -908,11 +913,10 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
 TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
 {
     open_host(720, 280, 2);
-    color_snapshot[0][0].host_colors[0] = colour12_pixels[0x800];
-    redraw_count = 0;
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
-    begin_drawing_frame();
+    fresh_frame();
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x800];
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);

@@ -1,0 +1,551 @@
+// Sprite DMA, sprite decisions and collisions. DMA fetches each sprite's control or data
+// words in its two slots of colour clocks 21-52; the decisions record every sprite that
+// becomes visible as a span of the line's sprite entries with its pixels, noting sprite-sprite
+// collisions; the line end checks sprites and playfields against each other. Both stages run
+// lazily, brought up to the current position by whoever could observe them.
+#include "sprites.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "bitplanes.h"
+#include "byteorder.h"
+#include "chipbus.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "debug.h"
+#include "drawing.h"
+#include "linerec.h"
+#include "missing.h"
+#include "options.h"
+
+sprite_record sprites[8];
+sprite_registers sprite_regs[8];
+uint32_t armed_sprites;
+uint32_t sprite_width = 16;
+uint32_t sprite_res;
+uint32_t sprite_pos_shift;
+int32_t sprite_dma_pos;
+int32_t sprite_decided_x;
+uint16_t clxdat;
+uint16_t clxcon, clxcon2;
+uint32_t clx_enable, clx_match;
+
+namespace {
+
+inline uint32_t chipset_mask() { return current_prefs.chipset; }
+inline bool ecs_agnus() { return chipset_mask() & CHIPSET_ECS_AGNUS; }
+inline bool ecs_denise() { return chipset_mask() & CHIPSET_ECS_DENISE; }
+inline bool aga() { return chipset_mask() & CHIPSET_AGA; }
+inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+
+void set_armed(int n, uint32_t armed)
+{
+    if (sprites[n].armed == armed)
+        return;
+    sprites[n].armed = armed;
+    if (armed)
+        armed_sprites++;
+    else
+        armed_sprites--;
+}
+
+// DMA runs on the line of vstart and stops on the line of vstop.
+void vertical_tests(sprite_record &s)
+{
+    if (s.vstart == vpos)
+        s.dma_active = 1;
+    if (s.vstop == vpos)
+        s.dma_active = 0;
+}
+
+void derive_position(int n)
+{
+    sprite_record &s = sprites[n];
+    const sprite_registers &r = sprite_regs[n];
+    uint32_t x = ((r.pos & 0xFFu) << 1) | (r.ctl & 1u);
+    if (aga())
+        x = (x << 1) | ((r.ctl >> 4) & 1u);
+    s.xpos = x;
+    s.vstart = (r.pos >> 8) | ((r.ctl & 4u) << 6);
+    s.vstop = (r.ctl >> 8) | ((r.ctl & 2u) << 7);
+    if (ecs_agnus()) {
+        s.vstart |= (r.ctl & 0x40u) << 3;
+        s.vstop |= (r.ctl & 0x20u) << 4;
+    }
+}
+
+// POS or CTL written (by the CPU, the copper or DMA).
+void set_pos(int n, uint16_t value)
+{
+    sprite_regs[n].pos = value;
+    vertical_tests(sprites[n]);
+    derive_position(n);
+    vertical_tests(sprites[n]);
+}
+
+void set_ctl(int n, uint16_t value)
+{
+    sprite_regs[n].ctl = value;
+    set_armed(n, 0);
+    vertical_tests(sprites[n]);
+    derive_position(n);
+    vertical_tests(sprites[n]);
+}
+
+// One DMA slot of sprite n (second: the second slot) at colour clock h.
+void sprite_dma_slot(int n, bool second, int h)
+{
+    sprite_record &s = sprites[n];
+    bool release = vpos == latch_release_line;
+    if (release)
+        set_armed(n, 0);
+    if (s.vstart == vpos)
+        s.dma_active = 1;
+    if (s.vstop == vpos || release)
+        s.dma_active = 0;
+    if ((dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
+        return;
+    // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
+    // bus value, not memory.
+    bool memory = h < bpl.ddfstrt_effective || !display_window_open;
+    sprite_registers &r = sprite_regs[n];
+    if (s.vstop == vpos || release) {
+        uint16_t w = second ? r.ctl : r.pos;
+        if (memory) {
+            w = chip_dma_read(s.pointer);
+            s.pointer += sprite_width == 64 ? 8 : sprite_width == 32 ? 4 : 2;
+            line_dma_slots[h] |= 0x04;
+            last_bus_value = w;
+        }
+        if (second) {
+            set_ctl(n, w);
+        } else {
+            set_pos(n, w);
+            s.second_slot_due = 1;
+        }
+        return;
+    }
+    if (!s.dma_active)
+        return;
+    uint16_t *words = second ? r.datb : r.data;
+    uint16_t w;
+    if (memory) {
+        int count = static_cast<int>(sprite_width / 16);
+        uint16_t got[4];
+        for (int i = 0; i < count; i++) {
+            got[i] = chip_dma_read(s.pointer);
+            s.pointer += 2;
+        }
+        line_dma_slots[h] |= 0x04;
+        // 32 pixels: the second word in word 1, words 2 and 3 keep the first.
+        for (int i = 0; i < 4; i++)
+            words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
+        w = got[count - 1];
+    } else {
+        w = last_bus_value;
+        s.pointer += 2;
+        words[0] = words[1] = words[2] = words[3] = w;
+    }
+    last_bus_value = w;
+    set_armed(n, 1);
+    if (!second)
+        s.second_slot_due = 1;
+}
+
+// Taking-part sprite pairs at one sprite pixel word (bit p for pair p).
+inline uint32_t pairs_present(uint32_t px, uint32_t mask)
+{
+    px &= mask;
+    return nibble_presence[px & 0xFF] | nibble_presence[(px >> 8) & 0xFF] << 2;
+}
+
+// A sprite chosen for the line, at its drawn position.
+struct candidate {
+    uint32_t p;
+    int n;
+};
+
+// Sprite n's 2-bit pixel values ORed into the sprite pixels from index at, each pixel checked
+// for sprite-sprite collisions.
+void write_sprite_pixels(int n, int32_t at)
+{
+    uint16_t *pixels = sprite_pixel_buffers.sprite_pixels;
+    const sprite_registers &r = sprite_regs[n];
+    // Buffer units per sprite pixel (2, 1, or 1 for every second pixel).
+    int unit_shift = 0, skip_shift = 0;
+    if (aga()) {
+        int e2 = static_cast<int>(sprite_pos_shift) - static_cast<int>(sprite_res);
+        if (e2 > 0)
+            unit_shift = e2;
+        else if (e2 < 0)
+            skip_shift = -e2;
+    }
+    uint32_t mask = sprite_collision_mask[(clxcon >> 12) & 0xF];
+    bool collide = current_prefs.collision_level > 0;
+    for (uint32_t g = 0; g < sprite_width / 16; g++) {
+        uint32_t a = r.data[g], b = r.datb[g];
+        uint32_t any = a | b;
+        if (any == 0)
+            continue;
+        int last = 15 - __builtin_ctz(any);
+        int32_t group = at + static_cast<int32_t>(((g * 16) << unit_shift) >> skip_shift);
+        for (int i = 0; i <= last; i += 1 << skip_shift) {
+            uint32_t v = ((b >> (15 - i)) & 1) * 2 + ((a >> (15 - i)) & 1);
+            int32_t first = group + ((i << unit_shift) >> skip_shift);
+            for (int u = 0; u < (1 << unit_shift); u++) {
+                uint16_t &px = pixels[first + u];
+                px = static_cast<uint16_t>(px | (v << (2 * n)));
+                if (!collide)
+                    continue;
+                uint32_t present = pairs_present(px, mask);
+                if (present & (present - 1))
+                    clxdat = static_cast<uint16_t>(clxdat | sprite_pair_collision_bits[present]);
+            }
+        }
+    }
+}
+
+// The sprite's span: the previous one when the sprite starts within 16 units of its end,
+// else a new one. Answers null when the table or the pixel buffer has no room.
+sprite_span *span_for(uint32_t p, uint32_t length)
+{
+    sprite_span *table = sprite_entries[change_set_index];
+    int32_t next = sprite_entry_next;
+    if (next + 1 >= max_sprite_entry)
+        return nullptr;
+    bool fresh = new_span_pending || next == 0 || p > table[next - 1].max + 16u;
+    sprite_span *e = fresh ? &table[next] : &table[next - 1];
+    uint32_t pos = fresh ? p : e->pos;
+    uint32_t max = fresh ? p + length : std::max<uint32_t>(e->max, p + length);
+    int32_t end = e->first_pixel + static_cast<int32_t>((max - pos + 3) & ~3u);
+    if (max > 0xFFFF || end > (change_set_index + 1) * SPRITE_BUFFER_HALF)
+        return nullptr;
+    if (fresh) {
+        e->pos = static_cast<uint16_t>(p);
+        e->has_attached = 0;
+        sprite_entry_next = ++next;
+    }
+    e->max = static_cast<uint16_t>(max);
+    table[next].first_pixel = end;
+    new_span_pending = 0;
+    return e;
+}
+
+// Pixel index of a plane row, 0 outside the row.
+inline uint32_t row_pixel(const uint32_t *row, int32_t i, int32_t limit)
+{
+    if (i < 0 || i >= limit)
+        return 0;
+    return (row[i >> 5] >> (31 - (i & 31))) & 1;
+}
+
+// 32 pixels of a row from pixel i on, leftmost in the most significant bit; pixels outside
+// the row's limit read 0.
+inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
+{
+    uint32_t v = 0;
+    for (int32_t j = 0; j < 32; j++)
+        v = (v << 1) | row_pixel(row, i + j, limit);
+    return v;
+}
+
+// The pixels i to i+31 that lie inside a row of limit pixels, as in row_pixels32.
+inline uint32_t inside_row32(int32_t i, int32_t limit)
+{
+    uint32_t m = 0;
+    for (int32_t j = 0; j < 32; j++)
+        m = (m << 1) | (i + j >= 0 && i + j < limit ? 1u : 0u);
+    return m;
+}
+
+} // namespace
+
+void sprite_dma_to_hpos(int until)
+{
+    if (vpos < latch_release_line || sprite_dma_pos > 52 || until <= 20)
+        return;
+    int end = std::min(until, 53);
+    for (int h = std::max<int>(sprite_dma_pos, 21); h < end; h++) {
+        int slot = (h - 21) & 3;
+        if (slot & 1)
+            continue;
+        int n = (h - 21) >> 2;
+        if (slot == 0)
+            sprites[n].second_slot_due = 0;
+        sprite_dma_slot(n, slot == 2, h);
+    }
+    // The position never goes back, so no slot runs twice.
+    sprite_dma_pos = std::max(sprite_dma_pos, static_cast<int32_t>(until));
+}
+
+void record_sprite_entries(int hpos)
+{
+    int32_t limit = 2 * hpos - 3;
+    if ((!frame_recorded()) || hpos <= 19 || armed_sprites == 0 || limit == sprite_decided_x)
+        return;
+    update_window_state(hpos);
+    decide_fetch_start(hpos);
+    int s = static_cast<int>(res_shift);
+    const line_playfield_record &line = line_in_progress;
+    candidate list[8];
+    int count = 0;
+    for (int n = 0; n < 8; n++) {
+        const sprite_record &sp = sprites[n];
+        if (!((sprite_enable_mask >> n) & 1) || !sp.armed)
+            continue;
+        int32_t sx = static_cast<int32_t>(sp.xpos >> sprite_pos_shift);
+        if (sx <= sprite_decided_x || sx > limit)
+            continue;
+        if (!(bplcon3 & 2)) {
+            int32_t x = (sx - 55) * (1 << s), w = static_cast<int32_t>((sprite_width << s) >> sprite_res);
+            if ((line.window_first >= 0 && line.window_first > x + w) || (line.window_last >= 0 && line.window_last < x))
+                continue;
+        }
+        // Sorted by the position drawn at; a later sprite before an earlier one at the same.
+        int i = count++;
+        while (i > 0 && list[i - 1].p <= sp.xpos) {
+            list[i] = list[i - 1];
+            i--;
+        }
+        list[i] = {sp.xpos, n};
+    }
+    uint32_t length = aga() ? (sprite_width * 2) >> sprite_res : sprite_width;
+    for (int k = 0; k < count; k++) {
+        int n = list[k].n;
+        uint32_t p = list[k].p;
+        sprite_span *e = span_for(p, length);
+        if (e == nullptr) {
+            sprite_entry_overflow++;
+            continue;
+        }
+        if (sprite_res != 0)
+            line_in_progress.line_flags |= LINE_FINE_SPRITES;
+        if (p < e->pos) {
+            chipset_error_requester("sprxp < e->pos");
+            continue;
+        }
+        int32_t at = e->first_pixel + static_cast<int32_t>(p - e->pos);
+        write_sprite_pixels(n, at);
+        if ((sprite_regs[n].ctl & 0x80) || (!aga() && (sprite_regs[n ^ 1].ctl & 0x80))) {
+            for (uint32_t u = 0; u < length; u++)
+                sprite_pixel_buffers.sprite_attach_marks[at + u] |= static_cast<uint8_t>(1u << (n & 6));
+            e->has_attached = 1;
+        }
+    }
+    sprite_decided_x = limit;
+}
+
+void collision_checks(int level)
+{
+    if (level < 2)
+        return;
+    const line_playfield_record &line = line_in_progress;
+    if (line.plfleft == -1)
+        return;
+    uint32_t enable = clx_enable & 0x3F, match = clx_match & 0x3F;
+    int s = static_cast<int>(res_shift);
+    int32_t win_start = (line.window_first >> s) + 55, win_end = (line.window_last >> s) + 55;
+    int32_t pf_start = line.plfleft * 2, pf_end = line.playfield_end * 2;
+    // The line's own resolution, and its rows only as far as the shifter stored words.
+    int r = line.plane_res;
+    int32_t limit = std::max(line.playfield_words, 0) * 32;
+    int32_t origin = pf_start << r;
+    int planes = std::min<int>(line.plane_count, 6);
+    uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
+
+    if (enable == 0) {
+        clxdat |= 0x1FE;
+    } else if (frame_recorded()) {
+        bool dual = bplcon0 & 0x0400;
+        uint32_t mask = sprite_collision_mask[(clxcon >> 12) & 0xF];
+        const line_draw_range &d =
+            line_draw_ranges[change_set_index][std::min<uint32_t>(display_line_index, LINE_RECORD_LINES - 1)];
+        const sprite_span *spans = sprite_entries[change_set_index];
+        for (int32_t k = d.first_sprite_entry; k < d.end_sprite_entry; k++) {
+            const sprite_span &e = spans[k];
+            int32_t lo = e.pos >> sprite_pos_shift, hi = e.max >> sprite_pos_shift;
+            int32_t from = lo < pf_start ? pf_start : lo < win_start ? win_start : lo;
+            int32_t to = hi > pf_end ? pf_end : hi > win_end ? win_end : hi;
+            int32_t j0 = std::max<int32_t>(from * (1 << sprite_pos_shift), e.pos);
+            int32_t j1 = std::min<int32_t>(to * (1 << sprite_pos_shift), e.max);
+            for (int32_t j = j0; j < j1; j++) {
+                uint32_t pairs = pairs_present(sprite_pixel_buffers.sprite_pixels[e.first_pixel + (j - e.pos)], mask);
+                if (pairs == 0)
+                    continue;
+                int32_t px = ((j << r) >> sprite_pos_shift) - origin;
+                // Playfield 2 is planes 2, 4, 6; playfield 1 planes 1, 3, 5.
+                bool pf[2] = {true, true};
+                for (int k2 = 0; k2 < 6; k2++) {
+                    if (!((enable >> k2) & 1))
+                        continue;
+                    uint32_t bit = k2 < planes ? row_pixel(rows[k2], px, limit) : 0;
+                    if (bit != ((match >> k2) & 1))
+                        pf[k2 & 1] = false;
+                }
+                if (pf[1])
+                    clxdat = static_cast<uint16_t>(clxdat | pairs << 5);
+                if ((dual || pf[1]) && pf[0])
+                    clxdat = static_cast<uint16_t>(clxdat | pairs << 1);
+            }
+        }
+    }
+    if (level < 3)
+        return;
+    if (enable == 0) {
+        clxdat |= 1;
+        return;
+    }
+    if (clxdat & 1)
+        return;
+    int32_t end = std::min(win_end, pf_end);
+    for (int32_t x = std::max(win_start, pf_start); x < end; x += 32) {
+        // From the byte that holds the pixel, as the rows are stored.
+        int32_t at = ((x << r) - origin) & ~7;
+        uint32_t hit = inside_row32(at, limit);
+        for (int k = 0; k < 6 && hit != 0; k++) {
+            if (!((enable >> k) & 1))
+                continue;
+            uint32_t v = k < planes ? row_pixels32(rows[k], at, limit) : 0;
+            hit &= ((match >> k) & 1) ? v : ~v;
+        }
+        if (hit != 0) {
+            clxdat |= 1;
+            return;
+        }
+    }
+}
+
+// ---- Registers --------------------------------------------------------------------------------
+
+void write_sprite_pointer(int hpos, int n, int high, uint16_t value)
+{
+    record_sprite_entries(hpos);
+    uint32_t &pt = sprites[n].pointer;
+    pt = high ? (pt & 0xFFFF) | static_cast<uint32_t>(value) << 16 : (pt & 0xFFFF0000u) | value;
+}
+
+void write_sprite_register(int hpos, int n, int reg, uint16_t value)
+{
+    record_sprite_entries(hpos);
+    sprite_registers &r = sprite_regs[n];
+    switch (reg) {
+    case 0: set_pos(n, value); break;
+    case 1: set_ctl(n, value); break;
+    case 2:
+        std::fill(std::begin(r.data), std::end(r.data), value);
+        set_armed(n, 1);
+        break;
+    default: std::fill(std::begin(r.datb), std::end(r.datb), value); break;
+    }
+}
+
+uint16_t clxdat_read()
+{
+    uint16_t v = static_cast<uint16_t>(clxdat | 0x8000);
+    clxdat = 0;
+    return v;
+}
+
+void clxdat_clear() { clxdat = 0; }
+
+void write_clxcon(uint16_t value)
+{
+    clxcon = value;
+    clx_enable = (value >> 6) & 0x3F;
+    clx_match = value & 0x3F;
+}
+
+void write_clxcon2(uint16_t value) { clxcon2 = value; }
+
+void clxcon_rebuild()
+{
+    clx_enable = (clxcon >> 6) & 0x3F;
+    clx_match = clxcon & 0x3F;
+    if (aga()) {
+        clx_enable |= clxcon2 & 0xC0;
+        clx_match |= (clxcon2 & 3u) << 6;
+    }
+}
+
+void sprites_reset()
+{
+    std::memset(sprites, 0, sizeof sprites);
+    std::memset(sprite_regs, 0, sizeof sprite_regs);
+    armed_sprites = 0;
+    clxdat = 0;
+    clxcon = 0;
+    clx_enable = clx_match = 0;
+    sprite_width = 16;
+}
+
+void sprites_clear_positions()
+{
+    for (sprite_registers &r : sprite_regs)
+        r.pos = r.ctl = 0;
+}
+
+void sprites_count_armed()
+{
+    for (const sprite_record &s : sprites)
+        armed_sprites += s.armed ? 1 : 0;
+}
+
+void sprites_take_resolution()
+{
+    switch ((bplcon3 >> 6) & 3) {
+    case 1: sprite_res = 0; break;
+    case 2: sprite_res = 1; break;
+    case 3: sprite_res = 2; break;
+    default: sprite_res = ecs_denise() && (bplcon0 & 0x8040) == 0x0040 ? 1 : 0; break;
+    }
+}
+
+void sprites_take_width()
+{
+    uint32_t w = (fmode >> 2) & 3;
+    sprite_width = w == 0 ? 16 : w == 3 ? 64 : 32;
+}
+
+void sprites_line_start()
+{
+    sprite_dma_pos = 0;
+    sprite_decided_x = 0;
+}
+
+uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
+{
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(SPRITE_CHUNK_BYTES));
+    const sprite_registers &r = sprite_regs[n];
+    uint8_t *p = buffer;
+    put_be32(p, sprites[n].pointer);
+    put_be16(p + 4, r.pos);
+    put_be16(p + 6, r.ctl);
+    for (int i = 0; i < 4; i++) {
+        put_be16(p + 8 + 4 * i, r.data[i]);
+        put_be16(p + 10 + 4 * i, r.datb[i]);
+    }
+    p[24] = sprites[n].armed ? 1 : 0;
+    *length = SPRITE_CHUNK_BYTES;
+    return buffer;
+}
+
+int restore_sprite_state(int n, const uint8_t *source, size_t length)
+{
+    if (n < 0 || n > 7 || source == nullptr || length < SPRITE_CHUNK_BYTES)
+        return 0;
+    sprite_registers &r = sprite_regs[n];
+    sprites[n].pointer = get_be32(source);
+    r.pos = get_be16(source + 4);
+    r.ctl = get_be16(source + 6);
+    for (int i = 0; i < 4; i++) {
+        r.data[i] = get_be16(source + 8 + 4 * i);
+        r.datb[i] = get_be16(source + 10 + 4 * i);
+    }
+    // The count follows at the completing reset.
+    sprites[n].armed = source[24] != 0 ? 1 : 0;
+    return 1;
+}
