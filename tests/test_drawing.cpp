@@ -13,8 +13,10 @@
 #include "drawing.h"
 #include "gfxutil.h"
 #include "linerec.h"
+#include "main.h"
 #include "options.h"
 #include "prefs.h"
+#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -780,6 +782,29 @@ protected:
             set_line_state(static_cast<uint32_t>(i), LINE_KIND_SINGLE, i >= first_drawn && i <= last_drawn);
     }
     int row_of(int index) { return amiga_to_row[index]; }
+    // A lores playfield from colour clock 0x38 (line pixel 114, host x 10) for 32 colour
+    // clocks, the window open all line; pixel k's colour index is bytes[k].
+    line_playfield_record &playfield_line(int index, uint16_t bplcon0, int planes, const std::vector<uint8_t> &bytes)
+    {
+        line_playfield_record &r = line_playfield[index];
+        r.plfleft = 0x38;
+        r.playfield_end = 0x38 + 32;
+        r.playfield_words = 2;
+        r.window_first = 0;
+        r.window_last = 824;
+        r.plane_count = static_cast<uint8_t>(planes);
+        r.plane_res = 0;
+        r.bplcon0 = bplcon0;
+        r.line_flags = (bplcon0 & 0x0800) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
+        std::memset(line_plane_data[index], 0, sizeof line_plane_data[index]);
+        for (size_t k = 0; k < bytes.size(); k++)
+            for (int p = 0; p < 8; p++)
+                if (bytes[k] & (1 << p))
+                    line_plane_data[index][p][k / 32] |= 0x80000000u >> (k % 32);
+        return r;
+    }
+    // Host pixel of playfield pixel k (two host pixels each) on a row.
+    uint32_t playfield_pixel(int k, int row) { return host.pixel(114 - visible_left + 2 * k, row); }
 };
 
 TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
@@ -832,21 +857,10 @@ TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
 TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
 {
     const int index = 50;
-    line_playfield_record &r = line_playfield[index];
-    r.plfleft = 0x38;   // line pixel (0x70 - 55) << 1 = 114
-    r.playfield_end = 0x38 + 32;
-    r.playfield_words = 2;
-    r.window_first = 0;
-    r.window_last = 824;
-    r.plane_count = 2;
-    r.plane_res = 0;
-    r.bplcon0 = 0x2000;
+    playfield_line(index, 0x2000, 2, {1, 2, 3, 0});
     color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
     color_snapshot[half()][0].host_colors[2] = colour12_pixels[0x0F0];
     color_snapshot[half()][0].host_colors[3] = colour12_pixels[0xFFF];
-    std::memset(line_plane_data[index], 0, sizeof line_plane_data[index]);
-    line_plane_data[index][0][0] = 0xA0000000;   // pixels 0, 2 have plane 1
-    line_plane_data[index][1][0] = 0x60000000;   // pixels 1, 2 have plane 2
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -927,6 +941,203 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(frame_skip_count, 0u);
     current_prefs.gfx_framerate = 1;
+}
+
+TEST_F(FrameDrawing, ASpriteOverThePlayfield)
+{
+    const int index = 50;
+    // Both playfields behind every sprite.
+    playfield_line(index, 0x1000, 1, std::vector<uint8_t>(64, 1)).bplcon2 = 0x0024;
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[17] = colour12_pixels[0x0FF];
+    // Sprite 0 with colour 1 at sprite positions 115-116: line pixels 120-123, over the
+    // playfield's pixels 3 and 4.
+    const int first = half() * SPRITE_BUFFER_HALF;
+    sprite_entries[half()][0] = {115, 117, first, 0};
+    sprite_pixel_buffers.sprite_pixels[first] = 0x0001;
+    sprite_pixel_buffers.sprite_pixels[first + 1] = 0x0001;
+    line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+    decide(60, index, index);
+    draw_frame_lines();
+    const int row = row_of(index);
+    EXPECT_EQ(playfield_pixel(2, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(3, row), colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(4, row), colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(5, row), colour12_pixels[0xF00]);
+    // Left of the playfield, with sprites on the line, the cleared bytes show colour 0.
+    EXPECT_EQ(host.pixel(0, row), colour12_pixels[0x00F]);
+    sprite_pixel_buffers.sprite_pixels[first] = sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
+}
+
+TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
+{
+    const int index = 50;
+    std::vector<uint8_t> bytes = {0x2F, 0x1A, 0x35};
+    bytes.resize(16, 0x01);
+    playfield_line(index, 0x6800, 6, bytes);
+    color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    color_snapshot[half()][0].ecs_colors[0] = 0x000;
+    decide(60, index, index);
+    draw_frame_lines();
+    int row = row_of(index);
+    const uint32_t first[] = {0xF00, 0xF0A, 0xF5A, 0x0F0};
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[first[k]]) << k;
+    // COLOR01 changes at colour clock 65 (line pixel 132, playfield pixel 9): the HAM pass
+    // takes the register's new value from there on.
+    fresh_frame();
+    playfield_line(index, 0x6800, 6, bytes);
+    color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {65, 1, 0x00F};
+    color_changes[half()][1] = {0, -1, 0};
+    decide(60, index, index);
+    draw_frame_lines();
+    row = row_of(index);
+    for (int k = 3; k < 16; k++)
+        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
+}
+
+TEST_F(FrameDrawing, ABplcon4ChangeMidLineXorsThePlanesFromItsPosition)
+{
+    current_prefs.chipset = CHIPSET_AGA;
+    const int index = 50;
+    playfield_line(index, 0x1000, 1, std::vector<uint8_t>(16, 1));
+    color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+    color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {65, 0x110C, 0x0100};   // BPLAM 1
+    color_changes[half()][1] = {0, -1, 0};
+    decide(60, index, index);
+    draw_frame_lines();
+    const int row = row_of(index);
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(playfield_pixel(k, row), host_value_24(k < 9 ? 0xFF0000 : 0x0000FF)) << k;
+    EXPECT_EQ(line_playfield[index].bplcon4, 0x0100) << "the record takes the new value";
+    current_prefs.chipset = 0;
+}
+
+TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
+{
+    current_prefs.gfx_linemode = 1;
+    open_host(720, 568, 2);
+    std::vector<uint8_t> row_buffer(720 * 2, CANARY);
+    host_display.driver_buffer = row_buffer.data();
+    fresh_frame();
+    const int index = visible_first_line + 40;
+    playfield_line(index, 0x1000, 1, {1, 0, 1});
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    for (int i = visible_first_line; i <= index + 10; i += 2)
+        set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
+    draw_frame_lines();
+    const int row = amiga_to_row[index];
+    for (int x = 0; x < 720; x++) {
+        ASSERT_EQ(host.pixel(x, row), host.pixel(x, row + 1)) << x;
+        uint16_t built;
+        std::memcpy(&built, row_buffer.data() + 2 * x, 2);
+        ASSERT_EQ(built, host.pixel(x, row)) << "built in the driver's buffer, " << x;
+    }
+    EXPECT_EQ(playfield_pixel(0, row), colour12_pixels[0xF00] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(1, row + 1), colour12_pixels[0x00F] & 0xFFFF);
+    EXPECT_TRUE(host.guards_intact());
+    host_display.driver_buffer = nullptr;
+}
+
+TEST_F(FrameDrawing, ScanLinesLeaveABlackRowThatStays)
+{
+    current_prefs.gfx_linemode = 2;
+    open_host(720, 568, 4);
+    fresh_frame();
+    for (int i = visible_first_line; i <= visible_first_line + 20; i += 2)
+        set_line_state(static_cast<uint32_t>(i), LINE_KIND_SCANLINES, 1);
+    draw_frame_lines();
+    const int index = visible_first_line + 4;
+    EXPECT_EQ(host.pixel(3, amiga_to_row[index]), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(3, amiga_to_row[index + 1]), colour12_pixels[0x000]);
+    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE);
+    fresh_frame();
+    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
+}
+
+// The stand-ins drawing's frame end reaches, as "name a".
+std::vector<std::string> frame_end_calls;
+void note_call(const char *name, int a, int)
+{
+    frame_end_calls.push_back(std::string(name) + (a != -1 ? " " + std::to_string(a) : ""));
+}
+bool called_with(const std::string &what)
+{
+    for (const auto &c : frame_end_calls)
+        if (c == what)
+            return true;
+    return false;
+}
+
+TEST_F(FrameDrawing, TheFrameEndSwitchesToTheCardAndBack)
+{
+    pending_prefs = current_prefs;
+    standin_call_hook = note_call;
+    frame_end_calls.clear();
+    rtg_requested = 1;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(rtg_shown, 1);
+    EXPECT_NE(inhibit_frame & 4, 0u);
+    EXPECT_TRUE(called_with("sdl_switch_rtg 1"));
+    EXPECT_TRUE(called_with("picasso_refresh_now 1"));
+    EXPECT_EQ(redraw_count, 2);
+    EXPECT_EQ(frame_skip_count, 1u) << "chipset frames are not drawn while the card shows";
+    // The lost screen is repainted on the card at the next frame end.
+    frame_end_calls.clear();
+    end_of_frame_display(0x8000, 0);
+    EXPECT_TRUE(called_with("picasso_refresh 1"));
+    EXPECT_EQ(screen_lost, 0);
+    rtg_requested = 0;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(inhibit_frame & 4, 0u);
+    EXPECT_TRUE(called_with("sdl_switch_rtg 0"));
+    EXPECT_EQ(frame_skip_count, 0u);
+    standin_call_hook = nullptr;
+}
+
+TEST_F(FrameDrawing, InterlacedFramesWaitForTheLongField)
+{
+    pending_prefs = current_prefs;
+    host_display.lock_display = [](host_display_record *) {
+        reports.push_back("lock");
+        return 1;
+    };
+    interlace_seen = 1;
+    frames_since_draw = 0;
+    end_of_frame_display(0, 0);
+    EXPECT_TRUE(reports.empty()) << "the short field is not drawn";
+    EXPECT_EQ(frames_since_draw, 1);
+    end_of_frame_display(0, 0);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), "lock");
+    EXPECT_EQ(frames_since_draw, 0);
+    EXPECT_EQ(interlace_seen, 0);
+}
+
+TEST_F(FrameDrawing, StatusRowsAndQuitting)
+{
+    pending_prefs = current_prefs;
+    current_prefs.show_leds = 1;
+    standin_call_hook = note_call;
+    frame_end_calls.clear();
+    draw_frame_lines();
+    for (int row = 280 - 11; row < 280; row++)
+        EXPECT_TRUE(called_with("paint_led_status_line " + std::to_string(row))) << row;
+    EXPECT_EQ(reports.back(), "frame 269-279");
+    current_prefs.show_leds = 0;
+    quit_state = -2;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(inhibit_frame & 2, 0u);
+    standin_call_hook = nullptr;
+    quit_state = 0;
+    inhibit_frame = 0;
 }
 
 }   // namespace
