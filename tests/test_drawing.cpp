@@ -226,6 +226,13 @@ TEST_F(Drawing, DefaultGeometry)
     EXPECT_EQ(display_y_to_raster_line(5000), -1 + 27 - 27);
 }
 
+TEST_F(Drawing, TooManyRowsEndTheProgram)
+{
+    host_display.height = MAX_HOST_ROWS + 1;
+    EXPECT_EXIT(setup_row_starts(), ::testing::ExitedWithCode(1), "Resolution too high, aborting");
+    host_display.height = 568;
+}
+
 TEST_F(Drawing, AspectCorrectionNeverSharesARow)
 {
     current_prefs.gfx_correct_aspect = 1;
