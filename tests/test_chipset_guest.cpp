@@ -374,4 +374,29 @@ TEST(ChipsetGuest, CopperSetPlanePointerAdvancesByTheFetchedWordsAndModulo)
     EXPECT_EQ(last_playfield_line, 0x12B);
 }
 
+// Sprites placed to overlap over a dual-playfield display, one arrangement a frame, with
+// every collision kind checked: the program's CLXDAT reads show sprites 0 and 2 colliding (bit
+// 9), sprites 1 and 2 only once CLXCON bit 12 lets sprite 1 take part, sprites 0 and 1 (one
+// pair) never, sprite 0 over the set plane of playfield 1 (bit 1), and with no plane enabled
+// every playfield line reporting both sprite-playfield bits and the playfield bit.
+TEST(ChipsetGuest, OverlappingSpritesSetTheirCollisionBits)
+{
+    LogCapture log;
+    bool reported = false;
+    uint16_t got[6] = {};
+    guest_report = [&](cpu_regs *) {
+        if (reported)
+            return;
+        reported = true;
+        for (int i = 0; i < 6; i++)
+            got[i] = get_be16(chip_ram + 0x200 + 2 * i);
+        request_quit();
+    };
+    boot("sprite_collisions", [](prefs_record &p) { p.collision_level = 3; });
+    ASSERT_TRUE(reported) << log.text();
+    const uint16_t expect[6] = {0x8200, 0x8000, 0x8200, 0x8000, 0x8002, 0x81FF};
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(got[i], expect[i]) << "arrangement " << i;
+}
+
 }   // namespace
