@@ -54,3 +54,6 @@ void input_copy_settings(prefs_record *to, const prefs_record *from);
 uint8_t input_cia_fire_read();
 void input_cia_fire_write(uint8_t pra, uint8_t ddra);
 uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr);
+
+// Releases every Amiga key the host holds down.
+void input_release_all_keys();

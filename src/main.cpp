@@ -31,6 +31,7 @@
 #include "remotecli.h"
 #include "savestate.h"
 #include "scsiemul.h"
+#include "gfx-sdl/sdlgfx.h"
 #include "standins.h"
 #include "traps.h"
 #include "zfile.h"

@@ -57,16 +57,13 @@ void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
 
 // ---- Display, sound and input ----
 uint32_t sound_probe_ok;
-int sdl_display_probe() { return 1; }
-int sdl_display_start() { return 1; }
-void sdl_display_close() {}
-int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
 void input_install_drivers() {}
 void input_close_drivers() {}
 void input_apply_config(prefs_record *) { called("input_apply_config"); }
+void input_release_all_keys() { called("input_release_all_keys"); }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
@@ -87,11 +84,15 @@ void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 // The status bar (replaced by the LED line): nothing painted.
 void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
 
-// Host event pump and card palette (replaced by the SDL driver).
+// Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }
+void sdl_select_keymap_mode() { called("sdl_select_keymap_mode"); }
+void hotkey_forget_keys() { called("hotkey_forget_keys"); }
+
+// The card's host screen (replaced by the graphics card's screen operations).
 void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
 void sdl_switch_rtg(int a0) { called("sdl_switch_rtg", a0); }
-int sdl_display_prefs_check() { called("sdl_display_prefs_check"); return 0; }
+void sdl_rtg_screen_opened() { called("sdl_rtg_screen_opened"); }
 
 // Graphics card (replaced by picasso96.cpp): no board.
 uint32_t card_vtotal_set;

@@ -8,10 +8,6 @@
 #include <cstdint>
 
 // Display, sound and input.
-int sdl_display_probe();
-int sdl_display_start();
-void sdl_display_close();
-int sdl_debugger_usable();
 int audio_probe();
 extern uint32_t sound_probe_ok;
 int audio_init_host();

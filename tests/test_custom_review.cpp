@@ -1305,8 +1305,10 @@ protected:
     void SetUp() override
     {
         Review::SetUp();
-        current_prefs.gfx_vsync = 0;
-        current_prefs.gfx_fullscreen_amiga = 0;
+        // Both records alike: the frame end's display settings check takes a differing
+        // pending value over (and reopens the host screen).
+        current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+        current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
         current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
         warp_mode = 0;
         init_beam_timing();

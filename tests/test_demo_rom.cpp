@@ -1,0 +1,200 @@
+// The demo ROM: a Kickstart image with a correct checksum, and what its program does in the
+// whole machine (the copper's colour bands and pointers, the two planes, the blitter's
+// rectangle, the sprite moving one pixel per frame).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bitplanes.h"
+#include "byteorder.h"
+#include "custom.h"
+#include "copper.h"
+#include "custom_beam.h"
+#include "guest_machine.h"
+#include "main.h"
+#include "memory.h"
+#include "options.h"
+#include "rom_maker.h"
+#include "gfx-sdl/sdlgfx.h"
+#include "gfxutil.h"
+#include "linerec.h"
+#include "standins.h"
+#include "support.h"
+
+namespace {
+
+constexpr uint32_t PLANE1 = 0x10000, PLANE2 = 0x18000, ROW_BYTES = 40, ROWS = 256;
+constexpr uint32_t SPRITE0 = 0x3000, FRAMES = 0x100;
+
+TEST(DemoRom, ImageIsAKickstartWithACorrectChecksumHoldingTheProgram)
+{
+    bytes rom = read_all(std::string(ORVO_BINARY_DIR) + "/demo/demo.rom");
+    bytes program = read_all(std::string(ORVO_BINARY_DIR) + "/demo/demo_rom.bin");
+    ASSERT_EQ(rom.size(), ROM_SPACE_SIZE);
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(rom_checksum_sum(rom.data(), ROM_SPACE_SIZE), 0xFFFFFFFFu);
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), rom.begin()));
+    EXPECT_EQ(be32_at(rom, 4), 0xF80008u) << "execution starts right after the vectors";
+}
+
+struct frame_seen {
+    uint32_t frames, pos_ctl, bplpt1, bplpt2;
+    std::vector<uint8_t> picture;   // the host screen as the previous frame left it
+};
+
+std::vector<frame_seen> *seen_frames;
+bytes *chip_at_end;   // chip RAM up to the end of plane 2, taken at the last frame
+constexpr size_t FRAMES_TO_RUN = 12;
+constexpr int WIDTH = 720, HEIGHT = 568;
+
+// At every frame end, before the frame is drawn: the frame count, the sprite's control words,
+// the plane pointers and the 8-bit host screen.
+void observe(const char *name, int, int)
+{
+    if (std::strcmp(name, "sdl_poll_events") != 0)
+        return;
+    frame_seen f{get_be32(chip_ram + FRAMES), get_be32(chip_ram + SPRITE0), bpl.bplpt[0], bpl.bplpt[1], {}};
+    SDL_Surface *s = sdlgfx.sdl_screen;
+    if (s != nullptr) {
+        f.picture.resize(static_cast<size_t>(WIDTH) * HEIGHT);
+        for (int y = 0; y < HEIGHT; y++)
+            std::memcpy(&f.picture[static_cast<size_t>(y) * WIDTH], static_cast<uint8_t *>(s->pixels) + y * s->pitch, WIDTH);
+    }
+    seen_frames->push_back(std::move(f));
+    if (seen_frames->size() == FRAMES_TO_RUN) {
+        chip_at_end->assign(chip_ram, chip_ram + PLANE2 + ROWS * ROW_BYTES);
+        request_quit();
+    }
+}
+
+// The demo's picture, in 12-bit colours, at raster line `line` and host x: COLOR00 bands of
+// 32 lines from line 0x2C behind the lores window of 320 x 256 pixels from host x `left`
+// (stripes of 16 pixels in colour 1, the blitter's rectangle in colour 2, 3 where they
+// meet), the sprite's ring of 16 x 16 pixels in front from host x `sprite_left`.
+uint16_t demo_colour(int line, int x, int left, int sprite_left)
+{
+    static const uint16_t ring[16] = {0x07e0, 0x1ff8, 0x3ffc, 0x7ffe, 0x7c3e, 0xf81f, 0xf00f, 0xf00f,
+                                      0xf00f, 0xf00f, 0xf81f, 0x7c3e, 0x7ffe, 0x3ffc, 0x1ff8, 0x07e0};
+    static const uint16_t sprite_colours[4] = {0, 0xF00, 0xFF0, 0x00F};
+    static const uint16_t playfield_colours[4] = {0, 0xFFF, 0xF80, 0x840};
+    if (line >= 0x80 && line < 0x90 && x >= sprite_left && x < sprite_left + 32) {
+        int bit = 15 - (x - sprite_left) / 2;
+        int n = ((ring[line - 0x80] >> bit) & 1) | (((0x07e0 >> bit) & 1) << 1);
+        if (n != 0)
+            return sprite_colours[n];
+    }
+    if (line >= 0x2C && line < 0x2C + static_cast<int>(ROWS) && x >= left && x < left + 640) {
+        int p = (x - left) / 2, row = line - 0x2C;
+        int n = ((p / 16) % 2 == 0 ? 1 : 0) | (p >= 96 && p < 224 && row >= 64 && row < 192 ? 2 : 0);
+        if (n != 0)
+            return playfield_colours[n];
+    }
+    if (line < 0x2C)
+        return 0;
+    return static_cast<uint16_t>(2 + 0x110 * std::min((line - 0x2C) / 32, 7));
+}
+
+TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
+{
+    LogCapture log;
+    std::vector<frame_seen> frames;
+    bytes chip;
+    seen_frames = &frames;
+    chip_at_end = &chip;
+    standin_call_hook = observe;
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    bool ran = run_guest_machine(
+        "demo_rom", dir.file("kick.rom"), defaults,
+        [](prefs_record &p) {
+            p.chipset = 1;
+            p.gfx_framerate = 1;
+            p.cpu_24bit_addressing = 1;
+            p.gfx_vsync = 1;
+            p.gfx_fullscreen_amiga = 0;
+            p.gfx_linemode = 0;
+            p.gfx_correct_aspect = 0;
+            p.gfx_center_horizontal = p.gfx_center_vertical = 0;
+            p.show_leds = 0;
+            p.cpu_speed = -1;
+        },
+        [](int) {
+            // The host screen: the SDL driver's window on the dummy video driver.
+            ASSERT_EQ(sdl_display_probe(), 1);
+            ASSERT_EQ(sdl_display_start(), 1);
+        });
+    standin_call_hook = nullptr;
+    sdl_display_close();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(frames.size(), FRAMES_TO_RUN) << log.text();
+    ASSERT_EQ(chip.size(), PLANE2 + ROWS * ROW_BYTES);
+
+    // The copper list and the display set-up.
+    EXPECT_EQ(cop1lc, 0x1000u);
+    EXPECT_EQ(dmacon & 0x3E0, 0x3E0) << "DMAEN, BPLEN, COPEN, BLTEN and SPREN";
+    EXPECT_EQ(bplcon0, 0x2200);
+    EXPECT_FALSE(custom_shadow_word(0x002) & 0x4000) << "the blit is over";
+    const struct {
+        int n;
+        uint16_t value;
+    } fixed[] = {{1, 0xFFF}, {2, 0xF80}, {3, 0x840}, {17, 0xF00}, {18, 0xFF0}, {19, 0x00F}};
+    for (const auto &f : fixed)
+        EXPECT_EQ(chip_colors.ecs_colors[f.n], f.value) << "COLOR" << f.n;
+
+    // Plane 1: stripes of 16 pixels; plane 2: the blitter's rectangle of words 6-13 of rows
+    // 64-191, every other word still clear.
+    for (uint32_t row = 0; row < ROWS; row++) {
+        for (uint32_t w = 0; w < ROW_BYTES / 2; w++) {
+            uint32_t off = row * ROW_BYTES + 2 * w;
+            ASSERT_EQ(get_be16(&chip[PLANE1 + off]), (w & 1) ? 0 : 0xFFFF) << row << " " << w;
+            bool inside = row >= 64 && row < 192 && w >= 6 && w < 14;
+            ASSERT_EQ(get_be16(&chip[PLANE2 + off]), inside ? 0xFFFF : 0) << row << " " << w;
+        }
+    }
+
+    // Every whole frame the copper set the plane pointers at the top and both planes fetched
+    // their 256 rows of 20 words.
+    for (size_t i = 2; i < frames.size(); i++) {
+        EXPECT_EQ(frames[i].bplpt1, PLANE1 + ROWS * ROW_BYTES) << i;
+        EXPECT_EQ(frames[i].bplpt2, PLANE2 + ROWS * ROW_BYTES) << i;
+    }
+
+    // The sprite moves one pixel to the right per vertical blank: SPR0POS holds VSTART 0x80
+    // and HSTART bits 8-1, SPR0CTL VSTOP 0x90 and HSTART bit 0.
+    for (size_t i = 2; i < frames.size(); i++) {
+        uint32_t x = 0x80 + frames[i].frames;
+        EXPECT_EQ(frames[i].pos_ctl, (0x80u << 24) | ((x >> 1) << 16) | 0x9000u | (x & 1))
+            << std::hex << frames[i].pos_ctl << " frame " << std::dec << frames[i].frames;
+        EXPECT_EQ(frames[i].frames, frames[i - 1].frames + 1);
+    }
+
+    // The pictures of the last frames, pixel by pixel: host row 0 shows the first displayed
+    // line, the playfield starts at host x 42 (horizontal position 0x81), and the sprite
+    // at horizontal position H shows from host x 42 + 2 (H - 0x81), where the vertical blank
+    // before the drawn frame put it.
+    for (size_t i = FRAMES_TO_RUN - 3; i < FRAMES_TO_RUN; i++) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const std::vector<uint8_t> &pic = frames[i].picture;
+        ASSERT_EQ(pic.size(), static_cast<size_t>(WIDTH) * HEIGHT);
+        const int left = 42;
+        const int sprite_x = 0x80 + static_cast<int>(frames[i].frames);
+        const int sprite_left = left + (sprite_x - 0x81) * 2;
+        int wrong = 0;
+        for (int line = static_cast<int>(first_display_line); line < 312; line++) {
+            const int row = line - static_cast<int>(first_display_line);
+            for (int x = 0; x < WIDTH; x++) {
+                uint8_t want = static_cast<uint8_t>(colour12_pixels[demo_colour(line, x, left, sprite_left)]);
+                if (pic[static_cast<size_t>(row) * WIDTH + x] != want && ++wrong <= 10)
+                    ADD_FAILURE() << "line " << std::hex << line << std::dec << " x " << x << ": pixel "
+                                  << int{pic[static_cast<size_t>(row) * WIDTH + x]} << ", want " << int{want};
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+}   // namespace

@@ -1,0 +1,373 @@
+// The SDL display driver under SDL's dummy video driver: the probe, the mode choice, the
+// screen it opens and the host display it fills, the palette for 8-bit screens, the
+// true-colour tables' formats, full-screen and grab switches, the settings check, a failed
+// reopen, and the close.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "drawing.h"
+#include "gfx-sdl/sdlgfx.h"
+#include "gfxutil.h"
+#include "main.h"
+#include "options.h"
+#include "standins.h"
+#include "support.h"
+
+namespace {
+
+std::vector<std::string> *calls;
+std::vector<int> *call_args;
+void record_call(const char *name, int a, int b)
+{
+    calls->push_back(name);
+    call_args->push_back(a);
+    call_args->push_back(b);
+}
+
+// Default preferences, the stand-ins' calls recorded, the driver probed; closed at the end.
+class SdlDisplay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        prefs_set_defaults(&current_prefs, 0);
+        std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
+        calls = &seen;
+        call_args = &args;
+        standin_call_hook = record_call;
+        ASSERT_EQ(sdl_display_probe(), 1);
+    }
+    void TearDown() override
+    {
+        sdl_display_close();
+        standin_call_hook = nullptr;
+    }
+    int count(const char *name) const
+    {
+        int n = 0;
+        for (const std::string &s : seen)
+            n += s == name;
+        return n;
+    }
+    std::vector<std::string> seen;
+    std::vector<int> args;
+};
+
+TEST_F(SdlDisplay, ProbeLogsTheVersionAndTheDummyDriversDepth)
+{
+    sdl_display_close();
+    LogCapture log;
+    ASSERT_EQ(sdl_display_probe(), 1);
+    std::string text = log.text();
+    const SDL_version *v = SDL_Linked_Version();
+    char version[80];
+    std::snprintf(version, sizeof version, "SDLGFX: Using SDL version %d.%d.%d.\n", v->major, v->minor, v->patch);
+    EXPECT_NE(text.find("SDLGFX: Initialized.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(version), std::string::npos) << text;
+    EXPECT_NE(text.find("SDLGFX: Display is 8 bits deep.\n"), std::string::npos) << text;
+    EXPECT_EQ(sdlgfx.display_depth, 8);
+    EXPECT_EQ(sdlgfx.host_mode_count, 0) << "the dummy driver takes any size: no list";
+}
+
+TEST_F(SdlDisplay, ProbeFailsWhenSdlVideoCannotStart)
+{
+    sdl_display_close();
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    LogCapture log;
+    int result = sdl_display_probe();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(log.text().find("SDLGFX: initialization failed - "), std::string::npos) << log.text();
+    ASSERT_EQ(sdl_display_probe(), 1);
+}
+
+TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
+{
+    const struct {
+        int w, h, want_w, want_h;
+    } cases[] = {{700, 500, 800, 600},   {2000, 2000, 1024, 768}, {640, 480, 640, 480},
+                 {641, 480, 800, 600},   {800, 601, 1024, 768},   {100, 100, 640, 480},
+                 {1024, 768, 1024, 768}, {1025, 1, 1024, 768}};
+    sdlgfx.host_mode_count = 3;
+    sdlgfx.host_mode_list[0] = {1024, 768};
+    sdlgfx.host_mode_list[1] = {800, 600};
+    sdlgfx.host_mode_list[2] = {640, 480};
+    for (const auto &c : cases) {
+        int w = c.w, h = c.h;
+        sdl_listed_mode_for(&w, &h);
+        EXPECT_EQ(w, c.want_w) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.want_h) << c.w << "x" << c.h;
+    }
+}
+
+// The default window on the dummy driver: an 8-bit software surface that needs no lock,
+// drawn into directly in blocks of the whole height.
+TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
+{
+    redraw_count = 0;
+    ASSERT_EQ(sdl_display_start(), 1);
+    SDL_Surface *s = sdlgfx.sdl_screen;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(sdlgfx.sdl_draw_surface, s);
+    EXPECT_EQ(s->w, 720);
+    EXPECT_EQ(s->h, 568);
+    EXPECT_EQ(host_display.width, 720);
+    EXPECT_EQ(host_display.height, 568);
+    EXPECT_EQ(host_display.pixel_bytes, 1);
+    EXPECT_EQ(host_display.row_bytes, s->pitch);
+    EXPECT_EQ(host_display.pixels, s->pixels);
+    EXPECT_EQ(host_display.block_lines, 568);
+    EXPECT_EQ(host_display.line_buffer, nullptr);
+    EXPECT_EQ(host_display.driver_buffer, nullptr);
+    EXPECT_EQ(sdlgfx.pixel_bits, 8);
+    EXPECT_FALSE(sdlgfx.fullscreen);
+    EXPECT_FALSE(sdlgfx.hardware_surface);
+    EXPECT_EQ(host_display.lock_display(&host_display), 1);
+    host_display.unlock_display(&host_display);
+    char *title = nullptr, *icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    EXPECT_STREQ(title, "Orvo");
+    EXPECT_STREQ(icon, "Orvo");
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "hide_cursor is on by default";
+    EXPECT_EQ(count("input_release_all_keys"), 1);
+    EXPECT_EQ(count("hotkey_forget_keys"), 1);
+    EXPECT_EQ(redraw_count, 2) << "drawing was set up for the new screen";
+    EXPECT_EQ(row_starts[0], host_display.pixels);
+    EXPECT_EQ(row_starts[568], host_display.pixels + 568 * s->pitch);
+
+    // The 8-bit screen's palette: the colour cube first (white is its last entry, 215), then
+    // exact colours for the colours farthest from it, 0xEEE the first of them; SDL has them.
+    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(sdlgfx.palette_next, 256);
+    ASSERT_NE(s->format->palette, nullptr);
+    const SDL_Color *pal = s->format->palette->colors;
+    EXPECT_EQ(pal[215].r, 255);
+    EXPECT_EQ(pal[215].g, 255);
+    EXPECT_EQ(pal[215].b, 255);
+    EXPECT_EQ(pal[216].r, 0xEE);
+    EXPECT_EQ(pal[216].b, 0xEE);
+    EXPECT_EQ(pal[1].b, 0x33) << "the cube's second entry is blue level 3";
+
+    // The clear fills the surface with black.
+    std::memset(s->pixels, 0x5A, static_cast<size_t>(s->pitch) * s->h);
+    host_display.clear_display(&host_display);
+    Uint8 black = static_cast<Uint8>(SDL_MapRGB(s->format, 0, 0, 0));
+    const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
+    for (int y = 0; y < s->h; y += 71)
+        for (int x = 0; x < s->w; x += 13)
+            ASSERT_EQ(p[y * s->pitch + x], black) << x << "," << y;
+}
+
+TEST_F(SdlDisplay, ABadColourModeIsReplacedByTheDefault)
+{
+    current_prefs.gfx_colour_mode = 6;
+    LogCapture log;
+    ASSERT_EQ(sdl_display_start(), 1);
+    EXPECT_EQ(current_prefs.gfx_colour_mode, 0);
+    EXPECT_NE(log.text().find("Bad color mode selected. Using default.\n"), std::string::npos);
+}
+
+// True-colour screens get colour tables for the channels of their format: each 12-bit colour
+// is the pixel SDL maps its 8-bit levels to (twice in a word for 16-bit pixels).
+TEST_F(SdlDisplay, TrueColourScreensBuildTablesForTheirChannels)
+{
+    const struct {
+        int depth, pixel_bytes;
+    } cases[] = {{16, 2}, {32, 4}};
+    for (const auto &c : cases) {
+        sdlgfx.display_depth = c.depth;
+        ASSERT_EQ(sdl_display_start(), 1) << c.depth;
+        EXPECT_EQ(host_display.pixel_bytes, c.pixel_bytes) << c.depth;
+        const SDL_PixelFormat *f = sdlgfx.sdl_screen->format;
+        const uint32_t colours[] = {0xFFF, 0x000, 0xF00, 0x0F0, 0x00F, 0x888, 0x123};
+        for (uint32_t rgb : colours) {
+            uint32_t v = SDL_MapRGB(f, ((rgb >> 8) & 15) * 17, ((rgb >> 4) & 15) * 17, (rgb & 15) * 17);
+            if (c.pixel_bytes == 2)
+                v |= v << 16;
+            EXPECT_EQ(colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
+        }
+    }
+}
+
+// Palette entries are handed out in order 0, 1, 2, ... with the levels widened x 17, never
+// past the 256th; every display start begins again at 0.
+TEST_F(SdlDisplay, PaletteEntriesAreAllocatedInOrderAndNeverPast256)
+{
+    ASSERT_EQ(sdl_display_start(), 1);
+    sdlgfx.palette_next = 0;
+    const int levels[][3] = {{0, 0, 0}, {15, 15, 15}, {8, 0, 0}, {0, 14, 1}, {1, 2, 3}};
+    for (int i = 0; i < 5; i++) {
+        uint32_t slot = 0xDEAD;
+        ASSERT_EQ(sdl_palette_alloc(levels[i][0], levels[i][1], levels[i][2], &slot), 1);
+        EXPECT_EQ(slot, static_cast<uint32_t>(i));
+        EXPECT_EQ(sdlgfx.chipset_palette[i].r, levels[i][0] * 17) << i;
+        EXPECT_EQ(sdlgfx.chipset_palette[i].g, levels[i][1] * 17) << i;
+        EXPECT_EQ(sdlgfx.chipset_palette[i].b, levels[i][2] * 17) << i;
+    }
+    EXPECT_EQ(sdlgfx.chipset_palette[1].r, 255) << "white is full white";
+    for (int i = 5; i < 256; i++) {
+        uint32_t slot;
+        ASSERT_EQ(sdl_palette_alloc(3, 3, 3, &slot), 1);
+    }
+    uint32_t slot = 0xDEAD;
+    EXPECT_EQ(sdl_palette_alloc(1, 1, 1, &slot), 0) << "the 257th colour is refused";
+    EXPECT_EQ(slot, 0xDEADu);
+    EXPECT_EQ(sdlgfx.palette_next, 256);
+    // A new start hands out the palette afresh: the same colours at the same places.
+    std::memset(colour12_pixels, 0, sizeof colour12_pixels);
+    ASSERT_EQ(sdl_display_start(), 1);
+    EXPECT_EQ(sdlgfx.palette_next, 256);
+    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
+}
+
+// The name of the SDL video driver in use: "dummy" in the tests, "x11" under Xvfb.
+std::string video_driver()
+{
+    char name[32] = "";
+    SDL_VideoDriverName(name, sizeof name);
+    return name;
+}
+
+TEST_F(SdlDisplay, FullScreenTwiceReturnsToTheWindowAsBefore)
+{
+    const int hide[] = {0, 1};
+    for (int h : hide) {
+        current_prefs.hide_cursor = h;
+        ASSERT_EQ(sdl_display_start(), 1);
+        int grab = SDL_WM_GrabInput(SDL_GRAB_QUERY), cursor = SDL_ShowCursor(SDL_QUERY);
+        EXPECT_EQ(cursor, h ? SDL_DISABLE : SDL_ENABLE);
+        seen.clear();
+        redraw_count = screen_lost = 0;
+        sdl_switch_fullscreen();
+        EXPECT_EQ(redraw_count, 2) << "the switch asks for a full redraw";
+        EXPECT_EQ(screen_lost, 1);
+        EXPECT_TRUE(sdl_is_fullscreen());
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+        sdl_switch_fullscreen();
+        EXPECT_FALSE(sdl_is_fullscreen());
+        EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), grab) << h;
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), cursor) << h;
+        EXPECT_EQ(count("hotkey_forget_keys"), 2) << "every reopen forgets the held keys";
+        EXPECT_EQ(host_display.width, 720);
+    }
+}
+
+// A grab counts only when SDL confirms it: the dummy driver never grabs, so there nothing
+// changes; a real window (x11 under Xvfb) is grabbed and released. In full screen the switch
+// does nothing.
+TEST_F(SdlDisplay, GrabSwitchesInAWindowOnlyAndShowsThePointerUnlessHidden)
+{
+    bool can_grab = video_driver() != "dummy";
+    const int hide[] = {0, 1};
+    for (int h : hide) {
+        SCOPED_TRACE(h ? "pointer hidden" : "pointer shown");
+        current_prefs.hide_cursor = h;
+        ASSERT_EQ(sdl_display_start(), 1);
+        int shown = h ? SDL_DISABLE : SDL_ENABLE;
+        sdl_switch_grab();
+        EXPECT_EQ(sdlgfx.grabbed, can_grab ? 1 : 0);
+        EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), can_grab ? SDL_GRAB_ON : SDL_GRAB_OFF);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), can_grab ? SDL_DISABLE : shown);
+        if (can_grab) {
+            sdl_switch_grab();
+            EXPECT_EQ(sdlgfx.grabbed, 0);
+            EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), SDL_GRAB_OFF);
+            EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown);
+        }
+        sdl_switch_fullscreen();
+        int grab = SDL_WM_GrabInput(SDL_GRAB_QUERY);
+        sdl_switch_grab();
+        EXPECT_EQ(sdlgfx.grabbed, 0) << "no grab switch in full screen";
+        EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), grab);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+        sdl_switch_fullscreen();
+    }
+}
+
+TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
+{
+    ASSERT_EQ(sdl_display_start(), 1);
+    seen.clear();
+    redraw_count = 0;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "nothing changed: no reopen";
+
+    pending_prefs.map_raw_keys = !current_prefs.map_raw_keys;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(current_prefs.map_raw_keys, pending_prefs.map_raw_keys);
+    EXPECT_EQ(count("sdl_select_keymap_mode"), 1);
+    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "the key mode needs no new screen";
+    EXPECT_EQ(redraw_count, 0);
+
+    pending_prefs.gfx_linemode = !current_prefs.gfx_linemode;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(current_prefs.gfx_linemode, pending_prefs.gfx_linemode);
+    EXPECT_EQ(count("hotkey_forget_keys"), 1) << "the line mode reopens the screen";
+    EXPECT_EQ(redraw_count, 2) << "and sets drawing up again";
+    ASSERT_NE(sdlgfx.sdl_screen, nullptr);
+    EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
+    EXPECT_EQ(sdlgfx.sdl_screen->h, 568);
+
+    // A new window size is taken into the settings (clamped) but the open screen keeps the
+    // driver's size.
+    pending_prefs.gfx_width_windowed = 800;
+    pending_prefs.gfx_height_windowed = 600;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(current_prefs.gfx_width_windowed, 800);
+    EXPECT_EQ(count("hotkey_forget_keys"), 2);
+    EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
+}
+
+// When the screen cannot be opened again, nothing is left to draw into: the host display
+// holds no pixels and its lock fails, so drawing skips the frame.
+TEST_F(SdlDisplay, AFailedReopenLeavesNothingToDrawInto)
+{
+    ASSERT_EQ(sdl_display_start(), 1);
+    // SDL's video goes away and cannot come back: the reopen's video-mode call fails.
+    sdl_display_close();
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    LogCapture log;
+    sdl_switch_fullscreen();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_NE(log.text().find("Unable to set video mode: "), std::string::npos) << log.text();
+    EXPECT_EQ(sdlgfx.sdl_screen, nullptr);
+    EXPECT_EQ(sdlgfx.sdl_draw_surface, nullptr);
+    EXPECT_EQ(host_display.pixels, nullptr);
+    EXPECT_EQ(host_display.lock_display(&host_display), 0);
+    host_display.unlock_display(&host_display);
+    host_display.lines_done(&host_display, 0, 10);
+    host_display.clear_display(&host_display);
+    host_display.frame_done(&host_display, 0, 10);
+    ASSERT_EQ(sdl_display_probe(), 1);
+}
+
+TEST_F(SdlDisplay, CloseFreesTheScreenAndDumpsTheRegisters)
+{
+    ASSERT_EQ(sdl_display_start(), 1);
+    LogCapture log;
+    sdl_display_close();
+    EXPECT_EQ(sdlgfx.sdl_screen, nullptr);
+    EXPECT_EQ(sdlgfx.sdl_draw_surface, nullptr);
+    EXPECT_EQ(host_display.driver_buffer, nullptr);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_NE(log.text().find("DMACON"), std::string::npos) << log.text();
+    ASSERT_EQ(sdl_display_probe(), 1);
+}
+
+TEST_F(SdlDisplay, SmallEntriesAnswerAsTheyShould)
+{
+    LogCapture log;
+    sdl_screenshot();
+    EXPECT_EQ(log.text(), "Screenshot not supported yet\n");
+    EXPECT_EQ(sdl_debugger_usable(), 1);
+    EXPECT_EQ(sdl_pointer_trap_supported(), 1);
+    EXPECT_EQ(sdl_pointer_trap_enabled(), 1);
+}
+
+}   // namespace
