@@ -646,6 +646,69 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
     res_shift = 1;
 }
 
+TEST(LineWriters, ColourRules)
+{
+    build_playfield_tables();
+    build_tables_for(4);
+    host_display.pixel_bytes = 4;
+    const struct {
+        const char *what;
+        uint32_t chipset;
+        uint16_t bplcon0, bplcon2, bplcon3, bplcon4;
+        bool ham;
+        uint8_t byte, override_byte;
+        uint32_t ham_value;
+        uint32_t expect;   // the colour shown, 12-bit or 24-bit
+    } cases[] = {
+        {"plain", 0, 0x5000, 0, 0, 0, false, 5, 0, 0, 0x105},
+        {"EHB base colour", 0, 0x6000, 0, 0, 0, false, 31, 0, 0, 0x11F},
+        {"EHB half of register 1", 0, 0x6000, 0, 0, 0, false, 33, 0, 0, 0x8A4 >> 1 & 0x777},
+        {"dual, pf2 alone", 0, 0x4400, 0, 0, 0, false, 0x0A, 0, 0, 0x10B},
+        {"dual, pf2 priority", 0, 0x4400, 0x0040, 0, 0, false, 0x1B, 0, 0, 0x10B},
+        {"dual, pf1 priority", 0, 0x4400, 0, 0, 0, false, 0x1B, 0, 0, 0x105},
+        {"dual, sprite mark", 0, 0x4400, 0, 0, 0, false, 0x93, 0, 0, 0x113},
+        {"HAM", 0, 0x6800, 0, 0, 0, true, 0, 0, 0xF5A, 0xF5A},
+        {"AGA plain, BPLAM", CHIPSET_AGA, 0x1000, 0, 0, 0x3300, false, 1, 0, 0, 0x323232},
+        {"AGA EHB", CHIPSET_AGA, 0x6000, 0, 0, 0, false, 32, 0, 0, 0x7F4020},
+        {"AGA EHB killed", CHIPSET_AGA, 0x6000, 0x0200, 0, 0, false, 32, 0, 0, 0x202020},
+        {"AGA dual, pf2 offset 8", CHIPSET_AGA, 0x4400, 0, 3 << 10, 0, false, 0x02, 0, 0, 0x090909},
+        {"AGA dual, sprite", CHIPSET_AGA, 0x4400, 0, 3 << 10, 0, false, 0x02, 0x15, 0, 0x151515},
+        {"AGA HAM", CHIPSET_AGA, 0x6800, 0, 0, 0, true, 0, 0, 0x123456, 0x123456},
+    };
+    for (const auto &c : cases) {
+        line_playfield_record &r = draw_line_with(c.chipset, c.bplcon0, c.bplcon2, c.bplcon3, c.bplcon4);
+        r.line_flags = c.ham ? LINE_USES_HAM : 0;
+        res_shift = 0;
+        decode_line_modes();
+        // Register i is colour 0x1ii (12-bit) or 0xiiiiii (AGA); register 1 is 0x8A4 and
+        // 0xFF8040 for the half-brite cases.
+        for (int i = 0; i < 256; i++) {
+            uint32_t colour = c.chipset ? static_cast<uint32_t>(i) * 0x010101u : 0x100u + (i & 0xFF);
+            if (c.chipset) {
+                draw_colours.aga_colors[i] = colour;
+                draw_colours.host_colors[i] = host_value_24(colour);
+            } else {
+                draw_colours.host_colors[i] = colour12_pixels[colour & 0xFFF];
+                if (i < 32)
+                    draw_colours.ecs_colors[i] = static_cast<uint16_t>(colour & 0xFFF);
+            }
+        }
+        draw_colours.ecs_colors[1] = 0x8A4;
+        draw_colours.aga_colors[0] = 0xFF8040;
+        pixel_offset = 500;
+        index_line_buffer[500] = c.byte;
+        sprite_override_line[500] = c.override_byte;
+        ham_colour_line[500] = c.ham_value;
+        uint32_t out = 0;
+        line_target = reinterpret_cast<uint8_t *>(&out);
+        write_index_line(0, 1);
+        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour12_pixels[c.expect & 0xFFF];
+        EXPECT_EQ(out, expect) << c.what;
+    }
+    current_prefs.chipset = 0;
+    res_shift = 1;
+}
+
 TEST(LineWriters, SourcePositionFollowsTheSpanStart)
 {
     // A lores playfield on a hires host split at an odd pixel: the second span continues
