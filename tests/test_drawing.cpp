@@ -1131,6 +1131,91 @@ TEST_F(FrameDrawing, ScanLinesLeaveABlackRowThatStays)
     EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
 }
 
+TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
+{
+    current_prefs.chipset = CHIPSET_AGA;
+    const int index = 50;
+    for (uint16_t bplcon3 : {uint16_t{0x0002}, uint16_t{0x0000}}) {
+        fresh_frame();
+        line_playfield_record &r = playfield_line(index, 0x1001, 1, std::vector<uint8_t>(64, 1));
+        r.window_first = 200;
+        r.window_last = 600;
+        r.bplcon2 = 0x0024;
+        r.bplcon3 = bplcon3;
+        r.bplcon4 = 0x0011;
+        color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+        color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+        color_snapshot[half()][0].host_colors[0x11] = host_value_24(0x00FF00);
+        // A lores AGA sprite at positions 260-263 (every second one drawn): line pixels
+        // 150-153, left of the window.
+        const int first = half() * SPRITE_BUFFER_HALF;
+        sprite_entries[half()][0] = {260, 264, first, 0};
+        for (int k = 0; k < 4; k++)
+            sprite_pixel_buffers.sprite_pixels[first + k] = 0x0001;
+        line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+        decide(60, index, index);
+        draw_frame_lines();
+        const int row = row_of(index);
+        const uint32_t sprite = host_value_24(0x00FF00), border = host_value_24(0x0000FF);
+        for (int x = 150; x < 154; x++)
+            EXPECT_EQ(host.pixel(x - visible_left, row), bplcon3 ? sprite : border) << bplcon3 << " " << x;
+        EXPECT_EQ(host.pixel(149 - visible_left, row), border);
+        EXPECT_EQ(host.pixel(200 - visible_left, row), host_value_24(0xFF0000)) << "the window's playfield";
+        for (int k = 0; k < 4; k++)
+            sprite_pixel_buffers.sprite_pixels[first + k] = 0;
+    }
+    current_prefs.chipset = 0;
+}
+
+TEST_F(FrameDrawing, TheDriversLineBufferTakesEveryLine)
+{
+    static std::vector<uint8_t> line(720 * 4, CANARY);
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    host_display.line_buffer = line.data();
+    host_display.line_done = [](host_display_record *, int r) {
+        uint32_t first;
+        std::memcpy(&first, line.data(), 4);
+        seen.push_back(static_cast<uint32_t>(r));
+        seen.push_back(first);
+    };
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x0F0];
+    decide(60, 40, 41);
+    draw_frame_lines();
+    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour12_pixels[0x0F0],
+                                          static_cast<uint32_t>(row_of(41)), colour12_pixels[0x0F0]};
+    EXPECT_EQ(seen, expect);
+    EXPECT_EQ(host.pixel(0, row_of(40)), 0xA5A5A5A5u) << "the frame buffer is left alone";
+    host_display.line_buffer = nullptr;
+}
+
+TEST(Decoding, FivePlaneRule)
+{
+    for (uint32_t chipset : {0u, CHIPSET_AGA}) {
+        for (uint16_t bplcon2 : {uint16_t{0x0030}, uint16_t{0x0028}}) {
+            line_playfield_record &r = draw_line_with(chipset, 0x5000, bplcon2, 0, 0);
+            r.plane_count = 5;
+            res_shift = 0;
+            decode_line_modes();
+            pixel_offset = 1000;
+            pf_draw_start = 0;
+            pf_draw_end = 4;
+            const uint8_t bytes[] = {15, 16, 17, 31, 31};
+            std::memcpy(index_line_buffer + 1000, bytes, 5);
+            apply_five_plane_rule();
+            // Playfield-2 priority above 5 with five planes (12-bit chipsets): indices above
+            // 16 become 16 inside the shown span.
+            bool applies = chipset == 0 && bplcon2 == 0x0030;
+            const uint8_t expect[] = {15, 16, static_cast<uint8_t>(applies ? 16 : 17),
+                                      static_cast<uint8_t>(applies ? 16 : 31), 31};
+            for (int k = 0; k < 5; k++)
+                EXPECT_EQ(index_line_buffer[1000 + k], expect[k]) << chipset << " " << bplcon2 << " " << k;
+        }
+    }
+    current_prefs.chipset = 0;
+    res_shift = 1;
+}
+
 // The stand-ins drawing's frame end reaches, as "name a".
 std::vector<std::string> frame_end_calls;
 void note_call(const char *name, int a, int)
