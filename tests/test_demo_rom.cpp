@@ -14,6 +14,7 @@
 #include "copper.h"
 #include "custom_beam.h"
 #include "guest_machine.h"
+#include "host_ui.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"
@@ -93,7 +94,7 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
             p.gfx_linemode = 0;
             p.gfx_correct_aspect = 0;
             p.gfx_center_horizontal = p.gfx_center_vertical = 0;
-            p.show_leds = 0;
+            p.show_leds = 1;
             p.cpu_speed = -1;
         },
         [](int) {
@@ -168,6 +169,20 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
             }
         }
         EXPECT_EQ(wrong, 0);
+
+        // The status line in the bottom eleven rows: its edge rows in the frame colour over
+        // every box, the power lamp's box lit as the CIA left it.
+        auto at = [&](int x, int row) { return pic[static_cast<size_t>(row) * WIDTH + x]; };
+        const uint8_t frame_colour = static_cast<uint8_t>(colour12_pixels[0x333]);
+        for (int k = 0; k < 9; k++) {
+            const int bx = WIDTH - 298 + 32 * k;
+            for (int x = bx - 1; x <= bx + 24; x++) {
+                EXPECT_EQ(at(x, HEIGHT - 11), frame_colour) << "box " << k << " x " << x;
+                EXPECT_EQ(at(x, HEIGHT - 1), frame_colour) << "box " << k << " x " << x;
+            }
+        }
+        const uint16_t power = ui_status.power_led ? 0xC00 : 0x300;
+        EXPECT_EQ(at(WIDTH - 298 + 64, HEIGHT - 5), static_cast<uint8_t>(colour12_pixels[power]));
     }
 }
 
