@@ -81,8 +81,6 @@ void audio_clear_channels() { called("audio_clear_channels"); }
 void audio_set_rate() { called("audio_set_rate"); }
 void audio_apply_pref_changes() { called("audio_apply_pref_changes"); }
 
-// The status bar (replaced by the LED line): nothing painted.
-void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
 
 // Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }

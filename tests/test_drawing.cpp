@@ -1279,18 +1279,18 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
 {
     pending_prefs = current_prefs;
     current_prefs.show_leds = 1;
-    standin_call_hook = note_call;
-    frame_end_calls.clear();
     draw_frame_lines();
+    // The bottom eleven rows carry the status bar: the first box's left frame pixel (x =
+    // width - 298 - 1) is the frame colour on each of them; the rows are reported.
     for (int row = 280 - 11; row < 280; row++)
-        EXPECT_TRUE(called_with("paint_led_status_line " + std::to_string(row))) << row;
+        EXPECT_EQ(host.pixel(720 - 299, row), colour12_pixels[0x333]) << row;
+    EXPECT_EQ(host.pixel(720 - 299, 280 - 12), 0xA5A5A5A5u);
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
     quit_state = -2;
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(inhibit_frame & 2, 0u);
-    standin_call_hook = nullptr;
     quit_state = 0;
     inhibit_frame = 0;
 }
