@@ -164,7 +164,10 @@ TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     TempDir dir;
     const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
-    KytProcess kyt({"-r", rom}, {}, {}, 120, {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display()});
+    // The X11 library keeps a few bytes to the end of the process; leak checking in a
+    // sanitized build would turn them into a failing exit code.
+    KytProcess kyt({"-r", rom}, {}, {}, 120,
+                   {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_TRUE(kyt.started());
     ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
 
