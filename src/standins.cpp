@@ -79,8 +79,6 @@ void input_apply_config(prefs_record *) { called("input_apply_config"); }
 void input_release_all_keys() { called("input_release_all_keys"); }
 
 
-// The status bar (replaced by the LED line): nothing painted.
-void paint_led_status_line(int a0) { called("paint_led_status_line", a0); }
 
 // Host event pump, key mode and hotkeys (replaced by the SDL event pump).
 void sdl_poll_events() { called("sdl_poll_events"); }

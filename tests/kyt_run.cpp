@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,8 @@
 extern char **environ;
 
 KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &files,
-                       const KytFiles &links, unsigned watchdog_seconds)
+                       const KytFiles &links, unsigned watchdog_seconds,
+                       const std::vector<std::string> &environment)
 {
     char dir[] = "/tmp/orvo-run-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
@@ -38,6 +40,11 @@ KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &fil
     for (char **e = environ; *e != nullptr; e++)
         if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
             env_strings.push_back(*e);
+    for (const std::string &entry : environment) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(env_strings, [&](const std::string &e) { return e.compare(0, name.size(), name) == 0; });
+        env_strings.push_back(entry);
+    }
     std::vector<char *> argv = {program.data()};
     std::vector<std::string> arg_copies = args;
     for (std::string &a : arg_copies)

@@ -15,13 +15,15 @@ struct KytRun {
 };
 
 // A running kyt: started in a fresh temporary directory holding the given files and links,
-// with SDL's dummy drivers, no input, and its standard error (the log) read through a pipe.
+// with SDL's dummy drivers (unless the environment given names others), no input, and its standard error (the log) read through a pipe.
 // A run that has not ended after the watchdog's seconds is killed, so that a kyt that blocks
 // fails its test instead of holding up the suite.
 class KytProcess {
 public:
+    // environment: "NAME=value" entries that replace the inherited ones and the defaults.
     KytProcess(const std::vector<std::string> &args, const KytFiles &files = {},
-               const KytFiles &links = {}, unsigned watchdog_seconds = 120);
+               const KytFiles &links = {}, unsigned watchdog_seconds = 120,
+               const std::vector<std::string> &environment = {});
     ~KytProcess();
     KytProcess(const KytProcess &) = delete;
     KytProcess &operator=(const KytProcess &) = delete;

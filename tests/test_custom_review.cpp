@@ -123,6 +123,7 @@ class Review : public ChipsetMachine {
 protected:
     int (*saved_lock)(host_display_record *) = nullptr;
     void (*saved_clear)(host_display_record *) = nullptr;
+    void (*saved_unlock)(host_display_record *) = nullptr;
     void SetUp() override
     {
         ChipsetMachine::SetUp();
@@ -139,16 +140,19 @@ protected:
         // Re-initialising drawing clears the host screen: "clear_display".
         saved_lock = host_display.lock_display;
         saved_clear = host_display.clear_display;
+        saved_unlock = host_display.unlock_display;
         host_display.lock_display = [](host_display_record *) {
             record_call("lock_display", -1, -1);
             return 1;
         };
         host_display.clear_display = [](host_display_record *) { record_call("clear_display", -1, -1); };
+        host_display.unlock_display = [](host_display_record *) { record_call("unlock_display", -1, -1); };
     }
     void TearDown() override
     {
         host_display.lock_display = saved_lock;
         host_display.clear_display = saved_clear;
+        host_display.unlock_display = saved_unlock;
         standin_call_hook = nullptr;
         call_probe = nullptr;
         ChipsetMachine::TearDown();
@@ -1084,8 +1088,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
     calls.clear();
-    // The line records: line 1 is finished and drawing has its state by the card's hook;
-    // line 2 is opened before the line start's later steps.
+    // The line records: line 1 is finished before drawing hears of it (its state is set by
+    // the card's hook), line 2 opened before the line start's later steps.
     static int line1_finished, line2_opened;
     static uint8_t state_at_hook;
     line1_finished = line2_opened = 0;
@@ -1190,9 +1194,9 @@ TEST_F(Review, LineKindsAndIndices)
         bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
-        interlace_seen = 0;
         for (auto &half : line_draw_ranges)
             half[c.index].first_color_change = -7;
+        interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
         EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
@@ -1258,15 +1262,19 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The frame start returns the line index and kind to 0 before the input's frame work;
     // line 0's records are opened before the line start's later steps.
     static int frame_started, line0_opened;
+    static uint8_t drawn_state, next_frame_state;
     frame_started = line0_opened = 0;
     for (auto &half : line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display")
             weight_at_draw = stereo.weight_own;
+        if (name == "unlock_display")
+            drawn_state = line_state[visible_first_line];
         if (name == "input_frame_tick") {
             frame_started = display_line_index == 0 && line_kind == 0;
             weight_at_begin = stereo.weight_own;
+            next_frame_state = line_state[visible_first_line];
         }
         if (name == "input_update_pots")
             line0_opened = line_draw_ranges[change_set_index][0].first_color_change == 0;
@@ -1279,14 +1287,18 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(palette_dirty_end, 5);
     palette_dirty_first = 256;
     palette_dirty_end = -1;
+    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
+    EXPECT_EQ(next_frame_state, LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    // The frame is drawn (its lock) and the next one begun; the sound preferences are
-    // applied between the two.
-    expect_in_order({"sdl_poll_events", "lock_display", "input_frame_tick", "input_update_pots"});
+    // The frame is drawn (its lock; its lines done) before the settings, the sound
+    // preferences are applied, and the next one begun (its lines undecided again) before the
+    // input's frame work.
+    expect_in_order({"sdl_poll_events", "lock_display", "unlock_display", "input_frame_tick",
+                     "input_update_pots"});
     EXPECT_EQ(weight_at_draw, 0);
     EXPECT_EQ(weight_at_begin, 31);
     EXPECT_EQ(stereo.weight_cross, 1);

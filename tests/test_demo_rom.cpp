@@ -14,9 +14,11 @@
 #include "copper.h"
 #include "custom_beam.h"
 #include "guest_machine.h"
+#include "host_ui.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"
+#include "demo_picture.h"
 #include "rom_maker.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
@@ -70,33 +72,6 @@ void observe(const char *name, int, int)
     }
 }
 
-// The demo's picture, in 12-bit colours, at raster line `line` and host x: COLOR00 bands of
-// 32 lines from line 0x2C behind the lores window of 320 x 256 pixels from host x `left`
-// (stripes of 16 pixels in colour 1, the blitter's rectangle in colour 2, 3 where they
-// meet), the sprite's ring of 16 x 16 pixels in front from host x `sprite_left`.
-uint16_t demo_colour(int line, int x, int left, int sprite_left)
-{
-    static const uint16_t ring[16] = {0x07e0, 0x1ff8, 0x3ffc, 0x7ffe, 0x7c3e, 0xf81f, 0xf00f, 0xf00f,
-                                      0xf00f, 0xf00f, 0xf81f, 0x7c3e, 0x7ffe, 0x3ffc, 0x1ff8, 0x07e0};
-    static const uint16_t sprite_colours[4] = {0, 0xF00, 0xFF0, 0x00F};
-    static const uint16_t playfield_colours[4] = {0, 0xFFF, 0xF80, 0x840};
-    if (line >= 0x80 && line < 0x90 && x >= sprite_left && x < sprite_left + 32) {
-        int bit = 15 - (x - sprite_left) / 2;
-        int n = ((ring[line - 0x80] >> bit) & 1) | (((0x07e0 >> bit) & 1) << 1);
-        if (n != 0)
-            return sprite_colours[n];
-    }
-    if (line >= 0x2C && line < 0x2C + static_cast<int>(ROWS) && x >= left && x < left + 640) {
-        int p = (x - left) / 2, row = line - 0x2C;
-        int n = ((p / 16) % 2 == 0 ? 1 : 0) | (p >= 96 && p < 224 && row >= 64 && row < 192 ? 2 : 0);
-        if (n != 0)
-            return playfield_colours[n];
-    }
-    if (line < 0x2C)
-        return 0;
-    return static_cast<uint16_t>(2 + 0x110 * std::min((line - 0x2C) / 32, 7));
-}
-
 TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
 {
     LogCapture log;
@@ -119,7 +94,7 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
             p.gfx_linemode = 0;
             p.gfx_correct_aspect = 0;
             p.gfx_center_horizontal = p.gfx_center_vertical = 0;
-            p.show_leds = 0;
+            p.show_leds = 1;
             p.cpu_speed = -1;
         },
         [](int) {
@@ -180,20 +155,34 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
         SCOPED_TRACE("frame " + std::to_string(i));
         const std::vector<uint8_t> &pic = frames[i].picture;
         ASSERT_EQ(pic.size(), static_cast<size_t>(WIDTH) * HEIGHT);
-        const int left = 42;
+        const int left = DEMO_PICTURE_LEFT;
         const int sprite_x = 0x80 + static_cast<int>(frames[i].frames);
         const int sprite_left = left + (sprite_x - 0x81) * 2;
         int wrong = 0;
         for (int line = static_cast<int>(first_display_line); line < 312; line++) {
             const int row = line - static_cast<int>(first_display_line);
             for (int x = 0; x < WIDTH; x++) {
-                uint8_t want = static_cast<uint8_t>(colour12_pixels[demo_colour(line, x, left, sprite_left)]);
+                uint8_t want = static_cast<uint8_t>(colour12_pixels[demo_picture_colour(line, x, left, sprite_left)]);
                 if (pic[static_cast<size_t>(row) * WIDTH + x] != want && ++wrong <= 10)
                     ADD_FAILURE() << "line " << std::hex << line << std::dec << " x " << x << ": pixel "
                                   << int{pic[static_cast<size_t>(row) * WIDTH + x]} << ", want " << int{want};
             }
         }
         EXPECT_EQ(wrong, 0);
+
+        // The status line in the bottom eleven rows: its edge rows in the frame colour over
+        // every box, the power lamp's box lit as the CIA left it.
+        auto at = [&](int x, int row) { return pic[static_cast<size_t>(row) * WIDTH + x]; };
+        const uint8_t frame_colour = static_cast<uint8_t>(colour12_pixels[0x333]);
+        for (int k = 0; k < 9; k++) {
+            const int bx = WIDTH - 298 + 32 * k;
+            for (int x = bx - 1; x <= bx + 24; x++) {
+                EXPECT_EQ(at(x, HEIGHT - 11), frame_colour) << "box " << k << " x " << x;
+                EXPECT_EQ(at(x, HEIGHT - 1), frame_colour) << "box " << k << " x " << x;
+            }
+        }
+        const uint16_t power = ui_status.power_led ? 0xC00 : 0x300;
+        EXPECT_EQ(at(WIDTH - 298 + 64, HEIGHT - 5), static_cast<uint8_t>(colour12_pixels[power]));
     }
 }
 

@@ -1,0 +1,218 @@
+// The real window: under an X server of its own (Xvfb) with SDL's x11 video driver, kyt on the
+// demo ROM opens a window titled "Orvo" that shows the demo's picture (line-doubled, as by
+// default), captured with xwd; and
+// the display driver grabs and releases the pointer of a real window. Skipped with a message
+// when Xvfb or xwd is not installed.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "demo_picture.h"
+#include "kyt_run.h"
+#include "rom_maker.h"
+
+namespace {
+
+bool installed(const char *program)
+{
+    std::string cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// An X server on a free display number, ended with the test.
+class XServer {
+public:
+    XServer()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        std::string fd_text = std::to_string(fds[1]);
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null_fd = open("/dev/null", O_RDWR);
+            dup2(null_fd, 0);
+            dup2(null_fd, 1);
+            dup2(null_fd, 2);
+            fcntl(fds[1], F_SETFD, 0);   // the display number is written here
+            execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the number once it accepts clients.
+        char buf[32] = "";
+        size_t n = 0;
+        while (n + 1 < sizeof buf) {
+            ssize_t r = read(fds[0], buf + n, 1);
+            if (r <= 0 || buf[n] == '\n')
+                break;
+            n++;
+        }
+        buf[n] = '\0';
+        close(fds[0]);
+        if (n > 0)
+            display_ = std::string(":") + buf;
+    }
+    ~XServer()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string &display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// An xwd capture of a window: its size and its pixels as 0xRRGGBB.
+struct Capture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// Reads an XWD file of a TrueColor window (ZPixmap, 32 bits per pixel).
+bool read_xwd(const bytes &f, Capture &c, std::string &why)
+{
+    if (f.size() < 100) {
+        why = "short file";
+        return false;
+    }
+    auto field = [&](int i) { return be32_at(f, 4 * static_cast<size_t>(i)); };
+    const uint32_t header_size = field(0), format = field(2), width = field(4), height = field(5);
+    const uint32_t byte_order = field(7), bpp = field(11), line_bytes = field(12);
+    const uint32_t masks[3] = {field(14), field(15), field(16)};
+    const uint32_t ncolors = field(19);
+    if (format != 2 || bpp != 32) {
+        why = "not a 32-bit ZPixmap";
+        return false;
+    }
+    const size_t data = header_size + 12 * static_cast<size_t>(ncolors);
+    if (data + static_cast<size_t>(line_bytes) * height > f.size()) {
+        why = "pixels missing";
+        return false;
+    }
+    c.width = static_cast<int>(width);
+    c.height = static_cast<int>(height);
+    c.pixels.resize(static_cast<size_t>(width) * height);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const uint8_t *p = &f[data + y * line_bytes + 4 * x];
+            uint32_t v = byte_order == 1 ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
+                                         : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+            uint32_t rgb = 0;
+            for (uint32_t m : masks) {
+                int shift = m != 0 ? __builtin_ctz(m) : 0;
+                rgb = rgb << 8 | ((v & m) >> shift);
+            }
+            c.pixels[static_cast<size_t>(y) * width + x] = rgb;
+        }
+    }
+    return true;
+}
+
+uint32_t rgb_of(uint16_t c)
+{
+    return ((c >> 8) & 15) * 0x110000u | ((c >> 4) & 15) * 0x1100u | (c & 15) * 0x11u;
+}
+
+// Pixels of the capture that differ from the demo's picture as kyt shows it by default, every
+// line on two host rows from the first displayed PAL line on; the sprite placed where the
+// capture shows its left edge (the first red pixel of line 0x85).
+int picture_differences(const Capture &c, std::string &first)
+{
+    const int first_line = 27;
+    auto row_of = [&](int line) { return 2 * (line - first_line); };
+    int sprite_left = -1000;
+    for (int x = 0; x < c.width && sprite_left < 0; x++)
+        if (c.at(x, row_of(0x85)) == rgb_of(0xF00))
+            sprite_left = x;
+    int wrong = 0;
+    for (int line = first_line; row_of(line) + 1 < c.height; line++) {
+        for (int x = 0; x < c.width; x++) {
+            uint32_t want = rgb_of(demo_picture_colour(line, x, DEMO_PICTURE_LEFT, sprite_left));
+            for (int half = 0; half < 2; half++) {
+                uint32_t got = c.at(x, row_of(line) + half);
+                if (got != want && wrong++ == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "line 0x%X x %d: 0x%06X, want 0x%06X", line, x, got, want);
+                    first = text;
+                }
+            }
+        }
+    }
+    return wrong;
+}
+
+TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
+{
+    if (!installed("Xvfb") || !installed("xwd"))
+        GTEST_SKIP() << "Xvfb or xwd is missing (Debian packages xvfb and x11-apps): no real window to check";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    TempDir dir;
+    const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
+    // The X11 library keeps a few bytes to the end of the process; leak checking in a
+    // sanitized build would turn them into a failing exit code.
+    KytProcess kyt({"-r", rom}, {}, {}, 120,
+                   {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_TRUE(kyt.started());
+    ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
+
+    // The window shows the picture once the first frames are drawn: capture until it does.
+    const std::string shot = dir.file("window.xwd");
+    const std::string cmd = "xwd -display " + x.display() + " -name Orvo -silent -out '" + shot + "' 2>/dev/null";
+    Capture c;
+    std::string why, first;
+    int wrong = -1;
+    for (int attempt = 0; attempt < 100 && wrong != 0; attempt++) {
+        usleep(100000);
+        if (std::system(cmd.c_str()) != 0) {
+            why = "no window named Orvo";
+            continue;
+        }
+        if (!read_xwd(read_all(shot), c, why))
+            continue;
+        if (c.width != 720 || c.height != 568) {
+            why = "window of " + std::to_string(c.width) + " x " + std::to_string(c.height);
+            continue;
+        }
+        wrong = picture_differences(c, first);
+        why = std::to_string(wrong) + " pixels differ, first at " + first;
+    }
+    EXPECT_EQ(wrong, 0) << why;
+    EXPECT_EQ(c.width, 720);
+    EXPECT_EQ(c.height, 568);
+
+    // Ctrl-C ends it normally (there is no debugger to ask for).
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    EXPECT_NE(kyt.log().find("SDLGFX: Display is 32 bits deep.\n"), std::string::npos) << kyt.log();
+}
+
+// The driver's own tests of the pointer grab and the full-screen switch, run in a real window.
+TEST(X11Window, TheDisplayDriverGrabsAndReleasesARealWindowsPointer)
+{
+    if (!installed("Xvfb"))
+        GTEST_SKIP() << "Xvfb is missing (Debian package xvfb): no real window to check";
+    XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string cmd = "DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 " + ORVO_BINARY_DIR +
+                            "/tests/test_sdlgfx --gtest_filter='SdlDisplay.Grab*:SdlDisplay.FullScreen*' "
+                            "> /dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+}   // namespace
