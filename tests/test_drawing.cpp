@@ -11,6 +11,8 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
+#include "gfx-sdl/rtg_screen.h"
+#include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
 #include "linerec.h"
 #include "main.h"
@@ -1216,44 +1218,50 @@ TEST(Decoding, FivePlaneRule)
     res_shift = 1;
 }
 
-// The stand-ins drawing's frame end reaches, as "name a".
-std::vector<std::string> frame_end_calls;
-void note_call(const char *name, int a, int)
-{
-    frame_end_calls.push_back(std::string(name) + (a != -1 ? " " + std::to_string(a) : ""));
-}
-bool called_with(const std::string &what)
-{
-    for (const auto &c : frame_end_calls)
-        if (c == what)
-            return true;
-    return false;
-}
+// The host screen's reopenings, as the card's host table reports them.
+std::vector<int> screen_reopens;
 
 TEST_F(FrameDrawing, TheFrameEndSwitchesToTheCardAndBack)
 {
     pending_prefs = current_prefs;
-    standin_call_hook = note_call;
-    frame_end_calls.clear();
+    // A host table that notes each reopening of the screen (for the card or for the chipset).
+    rtg_host_ops recording = *rtg_ops;
+    recording.reopen_screen = [](int card_shown, int, int) {
+        screen_reopens.push_back(card_shown);
+        return 1;
+    };
+    const rtg_host_ops *saved_ops = rtg_ops;
+    rtg_ops = &recording;
+    screen_reopens.clear();
+    LogCapture log;
+    // The card has no screen yet, so each whole-screen refresh says it cannot refresh.
+    auto refreshes = [&log] {
+        int n = 0;
+        for (size_t at = log.text().find("can't refresh"); at != std::string::npos;
+             at = log.text().find("can't refresh", at + 1))
+            n++;
+        return n;
+    };
     rtg_requested = 1;
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(rtg_shown, 1);
     EXPECT_NE(inhibit_frame & 4, 0u);
-    EXPECT_TRUE(called_with("sdl_switch_rtg 1"));
-    EXPECT_TRUE(called_with("picasso_refresh_now 1"));
+    EXPECT_EQ(sdlgfx.card_shown, 1);
+    EXPECT_EQ(screen_reopens, std::vector<int>{1});
+    EXPECT_EQ(refreshes(), 1) << "the card's screen is refreshed at once";
     EXPECT_EQ(redraw_count, 2);
     EXPECT_EQ(frame_skip_count, 1u) << "chipset frames are not drawn while the card shows";
     // The lost screen is repainted on the card at the next frame end.
-    frame_end_calls.clear();
     end_of_frame_display(0x8000, 0);
-    EXPECT_TRUE(called_with("picasso_refresh 1"));
+    EXPECT_EQ(refreshes(), 2);
     EXPECT_EQ(screen_lost, 0);
     rtg_requested = 0;
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(inhibit_frame & 4, 0u);
-    EXPECT_TRUE(called_with("sdl_switch_rtg 0"));
+    EXPECT_EQ(sdlgfx.card_shown, 0);
+    EXPECT_EQ(screen_reopens, (std::vector<int>{1, 0}));
     EXPECT_EQ(frame_skip_count, 0u);
-    standin_call_hook = nullptr;
+    rtg_ops = saved_ops;
 }
 
 TEST_F(FrameDrawing, InterlacedFramesWaitForTheLongField)

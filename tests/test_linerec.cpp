@@ -20,13 +20,14 @@
 
 namespace {
 
-// Whether each display line was reported changed, by index, as drawing hears of it.
+// Whether each display line was reported changed, by index, as drawing decided it when the
+// frame's drawing began (the display's lock): 1 to draw, 0 done, -1 neither.
 std::vector<int> changed_lines;
-void note_line_state(const char *name, int index, int)
+int note_line_states(host_display_record *)
 {
-    if (std::strcmp(name, "set_line_state") == 0 && index >= 0 &&
-        static_cast<size_t>(index) < changed_lines.size())
-        changed_lines[static_cast<size_t>(index)] = line_changed;
+    for (size_t v = 0; v < changed_lines.size(); v++)
+        changed_lines[v] = line_state[v] == LINE_DRAW ? 1 : line_state[v] == LINE_DONE ? 0 : -1;
+    return 1;
 }
 
 class LineRecords : public ChipsetMachine {
@@ -337,7 +338,8 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     put_word(0xDFF100, 0x2200);
     put_word(0xDFF096, 0x8320);   // DMAEN, BPLEN and SPREN
     changed_lines.assign(lines_per_frame, -1);
-    standin_call_hook = note_line_state;
+    int (*saved_lock)(host_display_record *) = host_display.lock_display;
+    host_display.lock_display = note_line_states;
     auto frame = [&] {
         run_to_line(0);
         put_long(0xDFF0E0, plane1);
@@ -386,7 +388,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     frame();
     for (uint32_t v = 0; v < lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], 0) << std::hex << v;
-    standin_call_hook = nullptr;
+    host_display.lock_display = saved_lock;
 }
 
 // A new host pixel format: the live colours and every snapshot of both halves get their
