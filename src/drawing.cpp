@@ -63,8 +63,7 @@ void setup_row_starts()
 {
     if (host_display.height > MAX_HOST_ROWS) {
         log_message("Resolution too high, aborting\n");
-        log_message("Internal error; file %s, line %d\n", "drawing.cpp", 1024);
-        std::exit(0);
+        internal_error(__FILE__, 1024);
     }
     for (int i = 0; i <= std::max(host_display.height, 0); i++)
         row_starts[i] = host_display.pixels + static_cast<ptrdiff_t>(i) * host_display.row_bytes;
@@ -254,7 +253,10 @@ void drawing_setup()
 
 void set_line_state(uint32_t index, int kind, int changed)
 {
-    if (frame_skip_count != 0 || kind < 0 || kind > 4 || index + 1 >= LINE_STATE_ENTRIES)
+    if (frame_skip_count != 0 || kind < 0 || kind > 4 || index >= LINE_STATE_ENTRIES)
+        return;
+    // Kinds that mark the index below need it inside the table.
+    if (kind != LINE_KIND_SINGLE && kind != LINE_KIND_LACE_SHORT && index + 1 >= LINE_STATE_ENTRIES)
         return;
     bool c = (changed + redraw_count) != 0;
     uint8_t *s = line_state;

@@ -2,7 +2,9 @@
 #include "gfxutil.h"
 
 #include <cstdlib>
-#include <vector>
+
+#include "log.h"
+#include "missing.h"
 
 
 uint32_t colour12_pixels[4096];
@@ -62,8 +64,12 @@ void build_colour_tables(int red_bits, int green_bits, int blue_bits, int red_sh
 void palette_alloc_colours(colour_alloc_fn alloc)
 {
     constexpr int host_colours = 256;
-    std::vector<uint32_t> cube_entries(host_colours);
-    std::vector<int32_t> distance(4096);
+    uint32_t *cube_entries = static_cast<uint32_t *>(std::malloc(sizeof(uint32_t) * host_colours));
+    int32_t *distance = static_cast<int32_t *>(std::malloc(sizeof(int32_t) * 4096));
+    if (cube_entries == nullptr || distance == nullptr) {
+        log_message("Not enough mem for colormap!\n");
+        internal_error(__FILE__, 162);
+    }
     int n = 1;
     while ((n + 1) * (n + 1) * (n + 1) <= host_colours)
         n++;
@@ -107,6 +113,8 @@ void palette_alloc_colours(colour_alloc_fn alloc)
             if (distance[rgb] > largest)
                 largest = distance[rgb];
     }
+    std::free(cube_entries);
+    std::free(distance);
     for (uint32_t &entry : colour12_pixels)
         entry = (entry & 0xFF) * 0x01010101u;
     colour_tables_are_palette = 1;

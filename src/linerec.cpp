@@ -60,7 +60,7 @@ inline uint32_t record_line() { return std::min<uint32_t>(display_line_index, LI
 
 inline uint32_t aga_host_pixel(uint32_t rgb)
 {
-    return aga_red_pixels[(rgb >> 16) & 0xFF] | aga_green_pixels[(rgb >> 8) & 0xFF] | aga_blue_pixels[rgb & 0xFF];
+    return host_value_24(rgb);
 }
 
 // A table to capacity entries, its entries kept; the static first tables are never freed.

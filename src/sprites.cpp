@@ -306,7 +306,7 @@ void record_sprite_entries(int hpos)
         }
         // Sorted by the position drawn at; a later sprite before an earlier one at the same.
         int i = count++;
-        while (i > 0 && list[i - 1].p <= sp.xpos) {
+        while (i > 0 && list[i - 1].p >= sp.xpos) {
             list[i] = list[i - 1];
             i--;
         }
@@ -376,6 +376,8 @@ void collision_checks(int level)
                 if (pairs == 0)
                     continue;
                 int32_t px = ((j << r) >> sprite_pos_shift) - origin;
+                if (px < 0 || px >= limit)
+                    continue;
                 // Playfield 2 is planes 2, 4, 6; playfield 1 planes 1, 3, 5.
                 bool pf[2] = {true, true};
                 for (int k2 = 0; k2 < 6; k2++) {

@@ -45,17 +45,6 @@ protected:
         build_fetch_patterns();
         res_shift = 1;
     }
-    static void beam_to(int h)
-    {
-        int now = current_hpos();
-        ASSERT_GE(h, now);
-        advance_event_clock(static_cast<uint32_t>(h - now) * 512);
-    }
-    static void run_to_line(uint32_t n)
-    {
-        for (int guard = 0; guard < 2000 && vpos != n; guard++)
-            advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
-    }
     // Plane k's data: word i is 0x100 * (k + 1) + i.
     static void fill_plane(uint32_t addr, int k, int words)
     {

@@ -1036,8 +1036,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     ASSERT_EQ(serdatr_read(), 0x0000);
     intreq = 0;
     calls.clear();
-    // The line records: line 1 is finished and drawing has its state by the card's hook;
-    // line 2 is opened before the line start's later steps.
+    // The line records: line 1 is finished before drawing hears of it (its state is set by
+    // the card's hook), line 2 opened before the line start's later steps.
     static int line1_finished, line2_opened;
     static uint8_t state_at_hook;
     line1_finished = line2_opened = 0;
@@ -1133,9 +1133,9 @@ TEST_F(Review, LineKindsAndIndices)
         bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
-        interlace_seen = 0;
         for (auto &half : line_draw_ranges)
             half[c.index].first_color_change = -7;
+        interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
         EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
@@ -1192,12 +1192,17 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The frame start returns the line index and kind to 0 before the input's frame work;
     // line 0's records are opened before the line start's later steps.
     static int frame_started, line0_opened;
+    static uint8_t drawn_state, next_frame_state;
     frame_started = line0_opened = 0;
     for (auto &half : line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
-        if (name == "input_frame_tick")
+        if (name == "audio_apply_pref_changes")
+            drawn_state = line_state[visible_first_line];
+        if (name == "input_frame_tick") {
             frame_started = display_line_index == 0 && line_kind == 0;
+            next_frame_state = line_state[visible_first_line];
+        }
         if (name == "input_update_pots")
             line0_opened = line_draw_ranges[change_set_index][0].first_color_change == 0;
     };
@@ -1205,12 +1210,15 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     call_probe = nullptr;
     EXPECT_EQ(frame_started, 1);
     EXPECT_EQ(line0_opened, 1);
+    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
+    EXPECT_EQ(next_frame_state, LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    // The frame is drawn (its lock) and the next one begun.
+    // The frame is drawn (its lock; its lines done) before the settings, and the next one
+    // begun (its lines undecided again) before the input's frame work.
     expect_in_order({"sdl_poll_events", "sdl_flush_rtg_palette", "lock_display",
                      "audio_apply_pref_changes", "input_frame_tick", "input_update_pots"});
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
@@ -2324,7 +2332,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         call_probe = [](const std::string &name) {
             if (name == "audio_clear_channels")
                 positions_at_audio = sprite_regs[7].pos;
-            if (name == "picasso_init")   // in drawing's set-up
+            if (name == "picasso_init")
                 positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
         };
         chipset_reset();

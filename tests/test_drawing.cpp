@@ -13,8 +13,10 @@
 #include "drawing.h"
 #include "gfxutil.h"
 #include "linerec.h"
+#include "main.h"
 #include "options.h"
 #include "prefs.h"
+#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -222,6 +224,13 @@ TEST_F(Drawing, DefaultGeometry)
     EXPECT_EQ(display_x_to_beam_x(0), 104 + 110);
     EXPECT_EQ(display_y_to_raster_line(10), 32);
     EXPECT_EQ(display_y_to_raster_line(5000), -1 + 27 - 27);
+}
+
+TEST_F(Drawing, TooManyRowsEndTheProgram)
+{
+    host_display.height = MAX_HOST_ROWS + 1;
+    EXPECT_EXIT(setup_row_starts(), ::testing::ExitedWithCode(1), "Resolution too high, aborting");
+    host_display.height = 568;
 }
 
 TEST_F(Drawing, AspectCorrectionNeverSharesARow)
@@ -637,6 +646,69 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
     res_shift = 1;
 }
 
+TEST(LineWriters, ColourRules)
+{
+    build_playfield_tables();
+    build_tables_for(4);
+    host_display.pixel_bytes = 4;
+    const struct {
+        const char *what;
+        uint32_t chipset;
+        uint16_t bplcon0, bplcon2, bplcon3, bplcon4;
+        bool ham;
+        uint8_t byte, override_byte;
+        uint32_t ham_value;
+        uint32_t expect;   // the colour shown, 12-bit or 24-bit
+    } cases[] = {
+        {"plain", 0, 0x5000, 0, 0, 0, false, 5, 0, 0, 0x105},
+        {"EHB base colour", 0, 0x6000, 0, 0, 0, false, 31, 0, 0, 0x11F},
+        {"EHB half of register 1", 0, 0x6000, 0, 0, 0, false, 33, 0, 0, 0x8A4 >> 1 & 0x777},
+        {"dual, pf2 alone", 0, 0x4400, 0, 0, 0, false, 0x0A, 0, 0, 0x10B},
+        {"dual, pf2 priority", 0, 0x4400, 0x0040, 0, 0, false, 0x1B, 0, 0, 0x10B},
+        {"dual, pf1 priority", 0, 0x4400, 0, 0, 0, false, 0x1B, 0, 0, 0x105},
+        {"dual, sprite mark", 0, 0x4400, 0, 0, 0, false, 0x93, 0, 0, 0x113},
+        {"HAM", 0, 0x6800, 0, 0, 0, true, 0, 0, 0xF5A, 0xF5A},
+        {"AGA plain, BPLAM", CHIPSET_AGA, 0x1000, 0, 0, 0x3300, false, 1, 0, 0, 0x323232},
+        {"AGA EHB", CHIPSET_AGA, 0x6000, 0, 0, 0, false, 32, 0, 0, 0x7F4020},
+        {"AGA EHB killed", CHIPSET_AGA, 0x6000, 0x0200, 0, 0, false, 32, 0, 0, 0x202020},
+        {"AGA dual, pf2 offset 8", CHIPSET_AGA, 0x4400, 0, 3 << 10, 0, false, 0x02, 0, 0, 0x090909},
+        {"AGA dual, sprite", CHIPSET_AGA, 0x4400, 0, 3 << 10, 0, false, 0x02, 0x15, 0, 0x151515},
+        {"AGA HAM", CHIPSET_AGA, 0x6800, 0, 0, 0, true, 0, 0, 0x123456, 0x123456},
+    };
+    for (const auto &c : cases) {
+        line_playfield_record &r = draw_line_with(c.chipset, c.bplcon0, c.bplcon2, c.bplcon3, c.bplcon4);
+        r.line_flags = c.ham ? LINE_USES_HAM : 0;
+        res_shift = 0;
+        decode_line_modes();
+        // Register i is colour 0x1ii (12-bit) or 0xiiiiii (AGA); register 1 is 0x8A4 and
+        // 0xFF8040 for the half-brite cases.
+        for (int i = 0; i < 256; i++) {
+            uint32_t colour = c.chipset ? static_cast<uint32_t>(i) * 0x010101u : 0x100u + (i & 0xFF);
+            if (c.chipset) {
+                draw_colours.aga_colors[i] = colour;
+                draw_colours.host_colors[i] = host_value_24(colour);
+            } else {
+                draw_colours.host_colors[i] = colour12_pixels[colour & 0xFFF];
+                if (i < 32)
+                    draw_colours.ecs_colors[i] = static_cast<uint16_t>(colour & 0xFFF);
+            }
+        }
+        draw_colours.ecs_colors[1] = 0x8A4;
+        draw_colours.aga_colors[0] = 0xFF8040;
+        pixel_offset = 500;
+        index_line_buffer[500] = c.byte;
+        sprite_override_line[500] = c.override_byte;
+        ham_colour_line[500] = c.ham_value;
+        uint32_t out = 0;
+        line_target = reinterpret_cast<uint8_t *>(&out);
+        write_index_line(0, 1);
+        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour12_pixels[c.expect & 0xFFF];
+        EXPECT_EQ(out, expect) << c.what;
+    }
+    current_prefs.chipset = 0;
+    res_shift = 1;
+}
+
 TEST(LineWriters, SourcePositionFollowsTheSpanStart)
 {
     // A lores playfield on a hires host split at an odd pixel: the second span continues
@@ -755,40 +827,64 @@ protected:
         Drawing::SetUp();
         current_prefs.gfx_linemode = 0;
         open_host(720, 280, 4);
+        fresh_frame();
+    }
+    // A frame start with nothing to redraw; every line a border line of snapshot 0 (blue),
+    // in the half the frame start made current.
+    void fresh_frame()
+    {
+        redraw_count = 0;
+        begin_drawing_frame();
         std::memset(line_playfield, 0, sizeof line_playfield);
         for (auto &r : line_playfield) {
             r.plfleft = -1;
             r.snapshot_index = 0;
         }
         std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
-        color_changes[0][0].regno = -1;
-        color_snapshot[0][0].host_colors[0] = colour12_pixels[0x00F];
-        color_snapshot[0][0].ecs_colors[0] = 0x00F;
-        redraw_count = 0;
-        begin_frame();
+        color_changes[half()][0].regno = -1;
+        color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x00F];
+        color_snapshot[half()][0].ecs_colors[0] = 0x00F;
     }
-    // The frame start swaps the line records' halves: half 0 becomes the frame's.
-    static void begin_frame()
-    {
-        change_set_index = 1;
-        begin_drawing_frame();
-    }
+    static int half() { return change_set_index & 1; }
     void decide(int last, int first_drawn, int last_drawn)
     {
         for (int i = visible_first_line; i <= last; i++)
             set_line_state(static_cast<uint32_t>(i), LINE_KIND_SINGLE, i >= first_drawn && i <= last_drawn);
     }
     int row_of(int index) { return amiga_to_row[index]; }
+    // A lores playfield from colour clock 0x38 (line pixel 114, host x 10) for 32 colour
+    // clocks, the window open all line; pixel k's colour index is bytes[k].
+    line_playfield_record &playfield_line(int index, uint16_t bplcon0, int planes, const std::vector<uint8_t> &bytes)
+    {
+        line_playfield_record &r = line_playfield[index];
+        r.plfleft = 0x38;
+        r.playfield_end = 0x38 + 32;
+        r.playfield_words = 2;
+        r.window_first = 0;
+        r.window_last = 824;
+        r.plane_count = static_cast<uint8_t>(planes);
+        r.plane_res = 0;
+        r.bplcon0 = bplcon0;
+        r.line_flags = (bplcon0 & 0x0800) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
+        std::memset(line_plane_data[index], 0, sizeof line_plane_data[index]);
+        for (size_t k = 0; k < bytes.size(); k++)
+            for (int p = 0; p < 8; p++)
+                if (bytes[k] & (1 << p))
+                    line_plane_data[index][p][k / 32] |= 0x80000000u >> (k % 32);
+        return r;
+    }
+    // Host pixel of playfield pixel k (two host pixels each) on a row.
+    uint32_t playfield_pixel(int k, int row) { return host.pixel(114 - visible_left + 2 * k, row); }
 };
 
 TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 {
     const int index = 40;
     // COLOR00 becomes red at colour clock 0x60: line pixel (0x60 * 2 - 64) << 1 = 256.
-    line_draw_ranges[0][index] = {0, 0, 0, 1, 1, 0};
-    line_draw_ranges[0][index + 1] = {0, 0, 1, 1, 0, 0};
-    color_changes[0][0] = {0x60, 0, 0xF00};
-    color_changes[0][1] = {0, -1, 0};
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {0x60, 0, 0xF00};
+    color_changes[half()][1] = {0, -1, 0};
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -806,19 +902,19 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
 {
     const int index = 40;
-    line_draw_ranges[0][index] = {0, 0, 0, 0, 0, 0};
-    line_draw_ranges[0][index + 1] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index] = {0, 0, 0, 0, 0, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 0, 1, 1, 0};
     // A change at colour clock 2 is recorded again at 4 for the line itself.
-    line_draw_ranges[0][index + 1] = {0, 0, 0, 2, 2, 0};
-    color_changes[0][0] = {2, 0, 0xF00};
-    color_changes[0][1] = {4, 0, 0xF00};
-    color_changes[0][2] = {0, -1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 0, 2, 2, 0};
+    color_changes[half()][0] = {2, 0, 0xF00};
+    color_changes[half()][1] = {4, 0, 0xF00};
+    color_changes[half()][2] = {0, -1, 0};
     decide(60, index, index + 1);
     draw_frame_lines();
-    EXPECT_EQ(color_changes[0][0].hpos, 2 + 227 + 2);
-    EXPECT_EQ(line_draw_ranges[0][index].end_color_change, 1);
-    EXPECT_EQ(line_draw_ranges[0][index + 1].first_color_change, 1);
-    EXPECT_EQ(line_draw_ranges[0][index + 1].color_change_count, 1);
+    EXPECT_EQ(color_changes[half()][0].hpos, 2 + 227 + 2);
+    EXPECT_EQ(line_draw_ranges[half()][index].end_color_change, 1);
+    EXPECT_EQ(line_draw_ranges[half()][index + 1].first_color_change, 1);
+    EXPECT_EQ(line_draw_ranges[half()][index + 1].color_change_count, 1);
     // At colour clock 231: line pixel (231 * 2 - 64) << 1 = 796, host x 692.
     const int row = row_of(index);
     EXPECT_EQ(host.pixel(691, row), colour12_pixels[0x00F]);
@@ -831,21 +927,10 @@ TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
 TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
 {
     const int index = 50;
-    line_playfield_record &r = line_playfield[index];
-    r.plfleft = 0x38;   // line pixel (0x70 - 55) << 1 = 114
-    r.playfield_end = 0x38 + 32;
-    r.playfield_words = 2;
-    r.window_first = 0;
-    r.window_last = 824;
-    r.plane_count = 2;
-    r.plane_res = 0;
-    r.bplcon0 = 0x2000;
-    color_snapshot[0][0].host_colors[1] = colour12_pixels[0xF00];
-    color_snapshot[0][0].host_colors[2] = colour12_pixels[0x0F0];
-    color_snapshot[0][0].host_colors[3] = colour12_pixels[0xFFF];
-    std::memset(line_plane_data[index], 0, sizeof line_plane_data[index]);
-    line_plane_data[index][0][0] = 0xA0000000;   // pixels 0, 2 have plane 1
-    line_plane_data[index][1][0] = 0x60000000;   // pixels 1, 2 have plane 2
+    playfield_line(index, 0x2000, 2, {1, 2, 3, 0});
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[2] = colour12_pixels[0x0F0];
+    color_snapshot[half()][0].host_colors[3] = colour12_pixels[0xFFF];
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -865,7 +950,7 @@ TEST_F(FrameDrawing, RowsAreReportedInBlocks)
     host_display.block_lines = 8;
     const int first = visible_first_line + 10, last = visible_first_line + 30;
     for (int i = first; i <= last; i++)
-        line_draw_ranges[0][i] = {0, 0, 0, 0, 0, 0};
+        line_draw_ranges[half()][i] = {0, 0, 0, 0, 0, 0};
     decide(last + 5, first, last);
     draw_frame_lines();
     const std::vector<std::string> expect = {"rows 10-17", "rows 18-25", "rows 26-30", "frame 10-30"};
@@ -893,10 +978,8 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
 {
     current_prefs.gfx_linemode = 1;
     open_host(720, 568, 1);
-    std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
-    color_snapshot[0][0].host_colors[0] = colour12_pixels[0xFFF];
-    redraw_count = 0;
-    begin_frame();
+    fresh_frame();
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0xFFF];
     const int index = visible_first_line + 20;
     for (int i = visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
@@ -914,11 +997,10 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
 TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
 {
     open_host(720, 280, 2);
-    color_snapshot[0][0].host_colors[0] = colour12_pixels[0x800];
-    redraw_count = 0;
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
-    begin_frame();
+    fresh_frame();
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x800];
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);
@@ -929,6 +1011,292 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(frame_skip_count, 0u);
     current_prefs.gfx_framerate = 1;
+}
+
+TEST_F(FrameDrawing, ASpriteOverThePlayfield)
+{
+    const int index = 50;
+    // Both playfields behind every sprite.
+    playfield_line(index, 0x1000, 1, std::vector<uint8_t>(64, 1)).bplcon2 = 0x0024;
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[17] = colour12_pixels[0x0FF];
+    // Sprite 0 with colour 1 at sprite positions 115-116: line pixels 120-123, over the
+    // playfield's pixels 3 and 4.
+    const int first = half() * SPRITE_BUFFER_HALF;
+    sprite_entries[half()][0] = {115, 117, first, 0};
+    sprite_pixel_buffers.sprite_pixels[first] = 0x0001;
+    sprite_pixel_buffers.sprite_pixels[first + 1] = 0x0001;
+    line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+    decide(60, index, index);
+    draw_frame_lines();
+    const int row = row_of(index);
+    EXPECT_EQ(playfield_pixel(2, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(3, row), colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(4, row), colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(5, row), colour12_pixels[0xF00]);
+    // Left of the playfield, with sprites on the line, the cleared bytes show colour 0.
+    EXPECT_EQ(host.pixel(0, row), colour12_pixels[0x00F]);
+    sprite_pixel_buffers.sprite_pixels[first] = sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
+}
+
+TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
+{
+    const int index = 50;
+    std::vector<uint8_t> bytes = {0x2F, 0x1A, 0x35};
+    bytes.resize(16, 0x01);
+    playfield_line(index, 0x6800, 6, bytes);
+    color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    color_snapshot[half()][0].ecs_colors[0] = 0x000;
+    decide(60, index, index);
+    draw_frame_lines();
+    int row = row_of(index);
+    const uint32_t first[] = {0xF00, 0xF0A, 0xF5A, 0x0F0};
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[first[k]]) << k;
+    // COLOR01 changes at colour clock 65 (line pixel 132, playfield pixel 9): the HAM pass
+    // takes the register's new value from there on.
+    fresh_frame();
+    playfield_line(index, 0x6800, 6, bytes);
+    color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {65, 1, 0x00F};
+    color_changes[half()][1] = {0, -1, 0};
+    decide(60, index, index);
+    draw_frame_lines();
+    row = row_of(index);
+    for (int k = 3; k < 16; k++)
+        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
+}
+
+TEST_F(FrameDrawing, ABplcon4ChangeMidLineXorsThePlanesFromItsPosition)
+{
+    current_prefs.chipset = CHIPSET_AGA;
+    const int index = 50;
+    playfield_line(index, 0x1000, 1, std::vector<uint8_t>(16, 1));
+    color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+    color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+    line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    color_changes[half()][0] = {65, 0x110C, 0x0100};   // BPLAM 1
+    color_changes[half()][1] = {0, -1, 0};
+    decide(60, index, index);
+    draw_frame_lines();
+    const int row = row_of(index);
+    for (int k = 0; k < 16; k++)
+        EXPECT_EQ(playfield_pixel(k, row), host_value_24(k < 9 ? 0xFF0000 : 0x0000FF)) << k;
+    EXPECT_EQ(line_playfield[index].bplcon4, 0x0100) << "the record takes the new value";
+    current_prefs.chipset = 0;
+}
+
+TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
+{
+    current_prefs.gfx_linemode = 1;
+    open_host(720, 568, 2);
+    std::vector<uint8_t> row_buffer(720 * 2, CANARY);
+    host_display.driver_buffer = row_buffer.data();
+    fresh_frame();
+    const int index = visible_first_line + 40;
+    playfield_line(index, 0x1000, 1, {1, 0, 1});
+    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    for (int i = visible_first_line; i <= index + 10; i += 2)
+        set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
+    draw_frame_lines();
+    const int row = amiga_to_row[index];
+    for (int x = 0; x < 720; x++) {
+        ASSERT_EQ(host.pixel(x, row), host.pixel(x, row + 1)) << x;
+        uint16_t built;
+        std::memcpy(&built, row_buffer.data() + 2 * x, 2);
+        ASSERT_EQ(built, host.pixel(x, row)) << "built in the driver's buffer, " << x;
+    }
+    EXPECT_EQ(playfield_pixel(0, row), colour12_pixels[0xF00] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(1, row + 1), colour12_pixels[0x00F] & 0xFFFF);
+    EXPECT_TRUE(host.guards_intact());
+    host_display.driver_buffer = nullptr;
+}
+
+TEST_F(FrameDrawing, ScanLinesLeaveABlackRowThatStays)
+{
+    current_prefs.gfx_linemode = 2;
+    open_host(720, 568, 4);
+    fresh_frame();
+    for (int i = visible_first_line; i <= visible_first_line + 20; i += 2)
+        set_line_state(static_cast<uint32_t>(i), LINE_KIND_SCANLINES, 1);
+    draw_frame_lines();
+    const int index = visible_first_line + 4;
+    EXPECT_EQ(host.pixel(3, amiga_to_row[index]), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(3, amiga_to_row[index + 1]), colour12_pixels[0x000]);
+    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE);
+    fresh_frame();
+    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
+}
+
+TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
+{
+    current_prefs.chipset = CHIPSET_AGA;
+    const int index = 50;
+    for (uint16_t bplcon3 : {uint16_t{0x0002}, uint16_t{0x0000}}) {
+        fresh_frame();
+        line_playfield_record &r = playfield_line(index, 0x1001, 1, std::vector<uint8_t>(64, 1));
+        r.window_first = 200;
+        r.window_last = 600;
+        r.bplcon2 = 0x0024;
+        r.bplcon3 = bplcon3;
+        r.bplcon4 = 0x0011;
+        color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+        color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+        color_snapshot[half()][0].host_colors[0x11] = host_value_24(0x00FF00);
+        // A lores AGA sprite at positions 260-263 (every second one drawn): line pixels
+        // 150-153, left of the window.
+        const int first = half() * SPRITE_BUFFER_HALF;
+        sprite_entries[half()][0] = {260, 264, first, 0};
+        for (int k = 0; k < 4; k++)
+            sprite_pixel_buffers.sprite_pixels[first + k] = 0x0001;
+        line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+        decide(60, index, index);
+        draw_frame_lines();
+        const int row = row_of(index);
+        const uint32_t sprite = host_value_24(0x00FF00), border = host_value_24(0x0000FF);
+        for (int x = 150; x < 154; x++)
+            EXPECT_EQ(host.pixel(x - visible_left, row), bplcon3 ? sprite : border) << bplcon3 << " " << x;
+        EXPECT_EQ(host.pixel(149 - visible_left, row), border);
+        EXPECT_EQ(host.pixel(200 - visible_left, row), host_value_24(0xFF0000)) << "the window's playfield";
+        for (int k = 0; k < 4; k++)
+            sprite_pixel_buffers.sprite_pixels[first + k] = 0;
+    }
+    current_prefs.chipset = 0;
+}
+
+TEST_F(FrameDrawing, TheDriversLineBufferTakesEveryLine)
+{
+    static std::vector<uint8_t> line(720 * 4, CANARY);
+    static std::vector<uint32_t> seen;
+    seen.clear();
+    host_display.line_buffer = line.data();
+    host_display.line_done = [](host_display_record *, int r) {
+        uint32_t first;
+        std::memcpy(&first, line.data(), 4);
+        seen.push_back(static_cast<uint32_t>(r));
+        seen.push_back(first);
+    };
+    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x0F0];
+    decide(60, 40, 41);
+    draw_frame_lines();
+    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour12_pixels[0x0F0],
+                                          static_cast<uint32_t>(row_of(41)), colour12_pixels[0x0F0]};
+    EXPECT_EQ(seen, expect);
+    EXPECT_EQ(host.pixel(0, row_of(40)), 0xA5A5A5A5u) << "the frame buffer is left alone";
+    host_display.line_buffer = nullptr;
+}
+
+TEST(Decoding, FivePlaneRule)
+{
+    for (uint32_t chipset : {0u, CHIPSET_AGA}) {
+        for (uint16_t bplcon2 : {uint16_t{0x0030}, uint16_t{0x0028}}) {
+            line_playfield_record &r = draw_line_with(chipset, 0x5000, bplcon2, 0, 0);
+            r.plane_count = 5;
+            res_shift = 0;
+            decode_line_modes();
+            pixel_offset = 1000;
+            pf_draw_start = 0;
+            pf_draw_end = 4;
+            const uint8_t bytes[] = {15, 16, 17, 31, 31};
+            std::memcpy(index_line_buffer + 1000, bytes, 5);
+            apply_five_plane_rule();
+            // Playfield-2 priority above 5 with five planes (12-bit chipsets): indices above
+            // 16 become 16 inside the shown span.
+            bool applies = chipset == 0 && bplcon2 == 0x0030;
+            const uint8_t expect[] = {15, 16, static_cast<uint8_t>(applies ? 16 : 17),
+                                      static_cast<uint8_t>(applies ? 16 : 31), 31};
+            for (int k = 0; k < 5; k++)
+                EXPECT_EQ(index_line_buffer[1000 + k], expect[k]) << chipset << " " << bplcon2 << " " << k;
+        }
+    }
+    current_prefs.chipset = 0;
+    res_shift = 1;
+}
+
+// The stand-ins drawing's frame end reaches, as "name a".
+std::vector<std::string> frame_end_calls;
+void note_call(const char *name, int a, int)
+{
+    frame_end_calls.push_back(std::string(name) + (a != -1 ? " " + std::to_string(a) : ""));
+}
+bool called_with(const std::string &what)
+{
+    for (const auto &c : frame_end_calls)
+        if (c == what)
+            return true;
+    return false;
+}
+
+TEST_F(FrameDrawing, TheFrameEndSwitchesToTheCardAndBack)
+{
+    pending_prefs = current_prefs;
+    standin_call_hook = note_call;
+    frame_end_calls.clear();
+    rtg_requested = 1;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(rtg_shown, 1);
+    EXPECT_NE(inhibit_frame & 4, 0u);
+    EXPECT_TRUE(called_with("sdl_switch_rtg 1"));
+    EXPECT_TRUE(called_with("picasso_refresh_now 1"));
+    EXPECT_EQ(redraw_count, 2);
+    EXPECT_EQ(frame_skip_count, 1u) << "chipset frames are not drawn while the card shows";
+    // The lost screen is repainted on the card at the next frame end.
+    frame_end_calls.clear();
+    end_of_frame_display(0x8000, 0);
+    EXPECT_TRUE(called_with("picasso_refresh 1"));
+    EXPECT_EQ(screen_lost, 0);
+    rtg_requested = 0;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(inhibit_frame & 4, 0u);
+    EXPECT_TRUE(called_with("sdl_switch_rtg 0"));
+    EXPECT_EQ(frame_skip_count, 0u);
+    standin_call_hook = nullptr;
+}
+
+TEST_F(FrameDrawing, InterlacedFramesWaitForTheLongField)
+{
+    pending_prefs = current_prefs;
+    host_display.lock_display = [](host_display_record *) {
+        reports.push_back("lock");
+        return 1;
+    };
+    interlace_seen = 1;
+    frames_since_draw = 0;
+    end_of_frame_display(0, 0);
+    EXPECT_TRUE(reports.empty()) << "the short field is not drawn";
+    EXPECT_EQ(frames_since_draw, 1);
+    end_of_frame_display(0, 0);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front(), "lock");
+    EXPECT_EQ(frames_since_draw, 0);
+    EXPECT_EQ(interlace_seen, 0);
+}
+
+TEST_F(FrameDrawing, StatusRowsAndQuitting)
+{
+    pending_prefs = current_prefs;
+    current_prefs.show_leds = 1;
+    standin_call_hook = note_call;
+    frame_end_calls.clear();
+    draw_frame_lines();
+    // The status line's rows are painted: the first box's frame pixels on every row of it.
+    for (int row = 280 - 11; row < 280; row++) {
+        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
+    }
+    EXPECT_NE(host.pixel(720 - 298 - 1, 280 - 12), colour12_pixels[0x333]) << "the row above it is not";
+    EXPECT_EQ(reports.back(), "frame 269-279");
+    current_prefs.show_leds = 0;
+    quit_state = -2;
+    end_of_frame_display(0x8000, 0);
+    EXPECT_EQ(quit_state, 2);
+    EXPECT_NE(inhibit_frame & 2, 0u);
+    standin_call_hook = nullptr;
+    quit_state = 0;
+    inhibit_frame = 0;
 }
 
 }   // namespace

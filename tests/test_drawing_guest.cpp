@@ -12,21 +12,14 @@
 #include "drawing.h"
 #include "gfxutil.h"
 #include "guest_machine.h"
+#include "linerec.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"
 #include "rom_maker.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
-
-bool colour_registers_are_stand_ins;
-void note_stand_in(const char *name, int, int)
-{
-    if (std::strcmp(name, "write_color_register") == 0)
-        colour_registers_are_stand_ins = true;
-}
 
 TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
 {
@@ -37,12 +30,18 @@ TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
     TempDir dir;
     static prefs_record defaults;
     std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    // The colour clock the chipset recorded for the red COLOR00 write.
+    static int recorded_hpos;
+    recorded_hpos = -1;
     guest_report = [](cpu_regs *) {
+        for (int i = 0; i < max_color_change && color_changes[change_set_index][i].regno != -1; i++) {
+            const color_change_entry &e = color_changes[change_set_index][i];
+            if (e.regno == 0 && e.value == 0xF00 && e.hpos > 3)
+                recorded_hpos = e.hpos;
+        }
         if (get_be32(chip_ram + 0x100) >= 4)
             request_quit();
     };
-    colour_registers_are_stand_ins = false;
-    standin_call_hook = note_stand_in;
     bool ran = run_guest_machine(
         "copper_colour_split", dir.file("kick.rom"), defaults,
         [](prefs_record &p) {
@@ -63,15 +62,12 @@ TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
             host_display.height = height;
             host_display.block_lines = 0;
         });
-    standin_call_hook = nullptr;
     host_display.pixels = nullptr;
     host_display.height = 0;
     ASSERT_TRUE(ran);
     const int row = 0x40 - static_cast<int>(first_display_line);
     auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x]; };
     ASSERT_NE(at(0, row), 0xA5A5A5A5u) << "the frames were drawn into the buffer";
-    if (colour_registers_are_stand_ins)
-        GTEST_SKIP() << "the colour registers are not recorded for drawing yet";
 
     const uint32_t blue = colour12_pixels[0x00F], red = colour12_pixels[0xF00];
     for (int x = 0; x < width; x++) {
@@ -83,12 +79,11 @@ TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
         boundary++;
     for (int x = boundary; x < width; x++)
         ASSERT_EQ(at(x, row), red) << x;
-    // The copper's MOVE lands a few colour clocks after its WAIT for 0x60 ends; each colour
-    // clock is 4 hires pixels from line pixel (hpos * 2 - 64) * 2, shown from line pixel 104.
-    bool on_a_colour_clock = false;
-    for (int hpos = 0x60; hpos <= 0x66; hpos++)
-        on_a_colour_clock |= boundary == (hpos * 2 - 64) * 2 - 104;
-    EXPECT_TRUE(on_a_colour_clock) << "the change shows from host pixel " << boundary;
+    // The copper's MOVE lands a few colour clocks after its WAIT for 0x60 ends; the picture
+    // changes at that colour clock's line pixel (hpos * 2 - 64) * 2, shown from line pixel 104.
+    EXPECT_GE(recorded_hpos, 0x60);
+    EXPECT_LE(recorded_hpos, 0x66);
+    EXPECT_EQ(boundary, (recorded_hpos * 2 - 64) * 2 - 104);
 }
 
 }   // namespace
