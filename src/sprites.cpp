@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "bitplanes.h"
-#include "byteorder.h"
 #include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -19,7 +18,9 @@
 #include "drawing.h"
 #include "linerec.h"
 #include "missing.h"
+#include "log.h"
 #include "options.h"
+#include "savestate.h"
 
 sprite_record sprites[8];
 sprite_registers sprite_regs[8];
@@ -489,8 +490,10 @@ void sprites_clear_positions()
         r.pos = r.ctl = 0;
 }
 
+// Counted afresh from the flags: a count kept from before the restore would not match them.
 void sprites_count_armed()
 {
+    armed_sprites = 0;
     for (const sprite_record &s : sprites)
         armed_sprites += s.armed ? 1 : 0;
 }
@@ -521,33 +524,37 @@ uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(SPRITE_CHUNK_BYTES));
-    const sprite_registers &r = sprite_regs[n];
+    const sprite_registers &r = sprite_regs[n & 7];
     uint8_t *p = buffer;
-    put_be32(p, sprites[n].pointer);
-    put_be16(p + 4, r.pos);
-    put_be16(p + 6, r.ctl);
+    state_put_u32(&p, sprites[n & 7].pointer);
+    state_put_u16(&p, r.pos);
+    state_put_u16(&p, r.ctl);
     for (int i = 0; i < 4; i++) {
-        put_be16(p + 8 + 4 * i, r.data[i]);
-        put_be16(p + 10 + 4 * i, r.datb[i]);
+        state_put_u16(&p, r.data[i]);
+        state_put_u16(&p, r.datb[i]);
     }
-    p[24] = sprites[n].armed ? 1 : 0;
+    state_put_u8(&p, sprites[n & 7].armed ? 1 : 0);
     *length = SPRITE_CHUNK_BYTES;
     return buffer;
 }
 
-int restore_sprite_state(int n, const uint8_t *source, size_t length)
+const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
 {
-    if (n < 0 || n > 7 || source == nullptr || length < SPRITE_CHUNK_BYTES)
-        return 0;
-    sprite_registers &r = sprite_regs[n];
-    sprites[n].pointer = get_be32(source);
-    r.pos = get_be16(source + 4);
-    r.ctl = get_be16(source + 6);
-    for (int i = 0; i < 4; i++) {
-        r.data[i] = get_be16(source + 8 + 4 * i);
-        r.datb[i] = get_be16(source + 10 + 4 * i);
+    if (n < 0 || n > 7 || body == nullptr || length < SPRITE_CHUNK_BYTES) {
+        log_message("State chunk SPR%d is %zu bytes, %zu expected: not restored\n", n & 7,
+                    body == nullptr ? static_cast<size_t>(0) : length, SPRITE_CHUNK_BYTES);
+        return nullptr;
     }
-    // The count follows at the completing reset.
-    sprites[n].armed = source[24] != 0 ? 1 : 0;
-    return 1;
+    state_reader in = state_reader_make(body, SPRITE_CHUNK_BYTES);
+    sprite_registers &r = sprite_regs[n];
+    sprites[n].pointer = state_get_u32(&in);
+    r.pos = state_get_u16(&in);
+    r.ctl = state_get_u16(&in);
+    for (int i = 0; i < 4; i++) {
+        r.data[i] = state_get_u16(&in);
+        r.datb[i] = state_get_u16(&in);
+    }
+    // The armed count is taken again by the reset that completes the restore.
+    sprites[n].armed = state_get_u8(&in) != 0 ? 1 : 0;
+    return body + SPRITE_CHUNK_BYTES;
 }

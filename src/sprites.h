@@ -55,7 +55,7 @@ void sprites_reset();
 // Every chipset reset: the sprites' POS and CTL values cleared.
 void sprites_clear_positions();
 // Completing a state restore: the CLXCON enable and match bits rebuilt from CLXCON (and
-// CLXCON2 with AGA), and the armed-sprite count grown by the sprites whose armed flag is set.
+// CLXCON2 with AGA), and the armed-sprite count taken from the sprites' armed flags.
 void clxcon_rebuild();
 void sprites_count_armed();
 // sprite_res from BPLCON3 bits 6-7 (and BPLCON0), as a BPLCON3 write takes it.
@@ -65,6 +65,7 @@ void sprites_take_width();
 // Line start: sprite DMA and decisions restart at position 0.
 void sprites_line_start();
 // "SPRn" chunk body of sprite n: written into buffer (a new 25-byte buffer when it is null)
-// and returned with its length; read back from source of length bytes (0 on a short chunk).
+// and returned with its length; read back from a body of length bytes, answering the position
+// after it, or null (nothing restored, the fault logged) for a short body or a bad number.
 uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length);
-int restore_sprite_state(int n, const uint8_t *source, size_t length);
+const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length);

@@ -2,8 +2,12 @@
 // real-time waits (the host display's vertical sync "paces"), every frame drawn, the PC in
 // chip RAM and the event table armed. The log is kept out of the test output.
 #pragma once
+#include <cstring>
+
+#include "bitplanes.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "drawing.h"
 #include "events.h"
 #include "host_timer.h"
 #include "memory_fixture.h"
@@ -36,6 +40,30 @@ protected:
     {
         for (int guard = 0; guard < 2000 && vpos != n; guard++)
             advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
+    }
+    // The chipset's start-up (its tables: collisions, blitter, fetch patterns), once a run.
+    static void chip_start_up_once()
+    {
+        static bool done = custom_chip_init() == 1;
+        ASSERT_TRUE(done);
+    }
+    // A reset machine of the given chipset mask with every bitplane register 0, every frame
+    // drawn, window positions in hires pixels, then the usual window from line 0x2C (not yet
+    // open) and data fetch from 0x38 to 0xD0 written through the registers.
+    static void fresh_display(uint32_t mask)
+    {
+        current_prefs.chipset = pending_prefs.chipset = mask;
+        std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
+        bplcon1 = bplcon2 = 0;
+        frame_skip_count = 0;
+        res_shift = 1;
+        chipset_reset();
+        build_fetch_patterns();
+        put_word(0xDFF08E, 0x2C81);
+        put_word(0xDFF090, 0x2CC1);
+        put_word(0xDFF092, 0x0038);
+        put_word(0xDFF094, 0x00D0);
+        display_window_open = 0;
     }
     LogCapture quiet_;
 };

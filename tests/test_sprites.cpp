@@ -22,28 +22,13 @@ protected:
     void SetUp() override
     {
         ChipsetMachine::SetUp();
-        // The collision tables of the start-up.
-        static bool initialised = custom_chip_init() == 1;
-        ASSERT_TRUE(initialised);
+        chip_start_up_once();
         use_chipset(0);
     }
     void use_chipset(uint32_t mask)
     {
-        current_prefs.chipset = pending_prefs.chipset = mask;
         current_prefs.collision_level = 1;
-        std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
-        bplcon1 = bplcon2 = 0;
-        frame_skip_count = 0;
-        res_shift = 1;
-        chipset_reset();
-        build_fetch_patterns();
-        // The usual window from line 0x2C and data fetch from 0x38: the sprite slots are
-        // before the fetch.
-        put_word(0xDFF08E, 0x2C81);
-        put_word(0xDFF090, 0x2CC1);
-        put_word(0xDFF092, 0x0038);
-        put_word(0xDFF094, 0x00D0);
-        display_window_open = 0;
+        fresh_display(mask);
     }
     // The beam to colour clock h of the line, the display decisions (with the sprite DMA)
     // brought up to it.
@@ -461,28 +446,39 @@ TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
                                 2,    0,    6,    0,    3,    0,    7,    0,    4, 0, 8, 1};
     EXPECT_EQ(std::memcmp(body, expect, sizeof expect), 0);
     // Read back into another sprite and written again: the same bytes.
-    ASSERT_EQ(restore_sprite_state(5, body, length), 1);
+    ASSERT_EQ(restore_sprite_state(5, body, length), body + SPRITE_CHUNK_BYTES);
     uint8_t again[SPRITE_CHUNK_BYTES];
     size_t length2 = 0;
     EXPECT_EQ(save_sprite_state(5, again, &length2), again);
     EXPECT_EQ(length2, SPRITE_CHUNK_BYTES);
     EXPECT_EQ(std::memcmp(body, again, SPRITE_CHUNK_BYTES), 0);
-    // Hostile input changes nothing.
+    // Hostile input changes nothing and is reported.
     const sprite_registers before = sprite_regs[6];
-    EXPECT_EQ(restore_sprite_state(6, body, SPRITE_CHUNK_BYTES - 1), 0);
-    EXPECT_EQ(restore_sprite_state(6, nullptr, SPRITE_CHUNK_BYTES), 0);
-    EXPECT_EQ(restore_sprite_state(8, body, SPRITE_CHUNK_BYTES), 0);
-    EXPECT_EQ(restore_sprite_state(-1, body, SPRITE_CHUNK_BYTES), 0);
+    const uint32_t pointer_before = sprites[6].pointer;
+    {
+        LogCapture log;
+        EXPECT_EQ(restore_sprite_state(6, body, SPRITE_CHUNK_BYTES - 1), nullptr);
+        EXPECT_NE(log.text().find("State chunk SPR6 is 24 bytes, 25 expected: not restored\n"), std::string::npos)
+            << log.text();
+        EXPECT_EQ(restore_sprite_state(6, nullptr, SPRITE_CHUNK_BYTES), nullptr);
+        EXPECT_EQ(restore_sprite_state(8, body, SPRITE_CHUNK_BYTES), nullptr);
+        EXPECT_EQ(restore_sprite_state(-1, body, SPRITE_CHUNK_BYTES), nullptr);
+    }
     EXPECT_EQ(std::memcmp(&sprite_regs[6], &before, sizeof before), 0);
+    EXPECT_EQ(sprites[6].pointer, pointer_before);
     std::free(body);
 }
 
 TEST_F(Sprites, ARestoredArmedSpriteIsShownWithoutADataWrite)
 {
+    // Sprite 5 armed before the restore, not in the state: the count follows the flags.
+    manual_sprite(5, 0x90, 0xFFFF, 0);
+    ASSERT_EQ(armed_sprites, 1u);
+    sprites[5].armed = 0;
     uint8_t body[SPRITE_CHUNK_BYTES] = {};
     body[9] = 0xFF;   // DATA[0] 0x00FF
     body[24] = 1;
-    ASSERT_EQ(restore_sprite_state(2, body, sizeof body), 1);
+    ASSERT_NE(restore_sprite_state(2, body, sizeof body), nullptr);
     state_mode = STATE_MODE_RESTORING;
     {
         LogCapture quiet;
@@ -490,7 +486,7 @@ TEST_F(Sprites, ARestoredArmedSpriteIsShownWithoutADataWrite)
     }
     state_mode = 0;
     EXPECT_EQ(sprites[2].armed, 1u);
-    EXPECT_EQ(armed_sprites, 1u);
+    EXPECT_EQ(armed_sprites, 1u) << "counted from the flags";
     EXPECT_EQ(sprite_regs[2].pos, 0) << "the completing reset clears POS and CTL";
 }
 
