@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "kyt_run.h"
 #include "main.h"
 #include "options.h"
 #include "standins.h"
@@ -90,6 +91,17 @@ TEST_F(SdlDisplay, ProbeFailsWhenSdlVideoCannotStart)
     EXPECT_EQ(result, 0);
     EXPECT_NE(log.text().find("SDLGFX: initialization failed - "), std::string::npos) << log.text();
     ASSERT_EQ(sdl_display_probe(), 1);
+}
+
+// Without a host display kyt ends at once with exit code 1, before it reads any ROM.
+TEST(SdlDisplayRun, KytEndsWithCodeOneWhenTheDisplayCannotStart)
+{
+    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"}, {}, {}, 120,
+                   {"SDL_VIDEODRIVER=no-such-driver"});
+    ASSERT_TRUE(kyt.started());
+    EXPECT_EQ(kyt.wait(), 1) << kyt.log();
+    EXPECT_NE(kyt.log().find("SDLGFX: initialization failed - "), std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
 }
 
 TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
