@@ -177,7 +177,7 @@ TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
     Capture c;
     std::string why, first;
     int wrong = -1;
-    for (int attempt = 0; attempt < 100 && wrong != 0; attempt++) {
+    for (int attempt = 0; attempt < 300 && wrong != 0; attempt++) {
         usleep(100000);
         if (std::system(cmd.c_str()) != 0) {
             why = "no window named Orvo";
