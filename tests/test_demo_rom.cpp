@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "custom_beam.h"
 #include "guest_machine.h"
 #include "host_ui.h"
+#include "kyt_run.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"
@@ -40,6 +42,19 @@ TEST(DemoRom, ImageIsAKickstartWithACorrectChecksumHoldingTheProgram)
     EXPECT_EQ(rom_checksum_sum(rom.data(), ROM_SPACE_SIZE), 0xFFFFFFFFu);
     EXPECT_TRUE(std::equal(program.begin(), program.end(), rom.begin()));
     EXPECT_EQ(be32_at(rom, 4), 0xF80008u) << "execution starts right after the vectors";
+}
+
+// kyt itself on the demo ROM, as the run script starts it: it runs until Ctrl-C, which ends
+// it normally, and the display's close logs the chipset's registers.
+TEST(DemoRom, KytRunsItUntilCtrlC)
+{
+    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"});
+    ASSERT_TRUE(kyt.started());
+    ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    EXPECT_NE(kyt.log().find("COP1LC: "), std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("Kickstart"), std::string::npos) << "the image is taken as a Kickstart";
 }
 
 struct frame_seen {

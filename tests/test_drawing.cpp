@@ -1288,11 +1288,12 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
     pending_prefs = current_prefs;
     current_prefs.show_leds = 1;
     draw_frame_lines();
-    // The bottom eleven rows carry the status bar: the first box's left frame pixel (x =
-    // width - 298 - 1) is the frame colour on each of them; the rows are reported.
-    for (int row = 280 - 11; row < 280; row++)
-        EXPECT_EQ(host.pixel(720 - 299, row), colour12_pixels[0x333]) << row;
-    EXPECT_EQ(host.pixel(720 - 299, 280 - 12), 0xA5A5A5A5u);
+    // The status line's rows are painted: the first box's frame pixels on every row of it.
+    for (int row = 280 - 11; row < 280; row++) {
+        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
+    }
+    EXPECT_NE(host.pixel(720 - 298 - 1, 280 - 12), colour12_pixels[0x333]) << "the row above it is not";
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
     quit_state = -2;

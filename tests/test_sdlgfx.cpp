@@ -12,6 +12,7 @@
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "kyt_run.h"
 #include "main.h"
 #include "options.h"
 #include "standins.h"
@@ -26,6 +27,13 @@ void record_call(const char *name, int a, int b)
     calls->push_back(name);
     call_args->push_back(a);
     call_args->push_back(b);
+}
+
+// The video driver the tests run with: SDL_VIDEODRIVER, dummy when it is not set.
+std::string video_driver_setting()
+{
+    const char *v = std::getenv("SDL_VIDEODRIVER");
+    return v != nullptr ? v : "dummy";
 }
 
 // Default preferences, the stand-ins' calls recorded, the driver probed; closed at the end.
@@ -75,13 +83,25 @@ TEST_F(SdlDisplay, ProbeLogsTheVersionAndTheDummyDriversDepth)
 TEST_F(SdlDisplay, ProbeFailsWhenSdlVideoCannotStart)
 {
     sdl_display_close();
+    const std::string driver = video_driver_setting();
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     LogCapture log;
     int result = sdl_display_probe();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     EXPECT_EQ(result, 0);
     EXPECT_NE(log.text().find("SDLGFX: initialization failed - "), std::string::npos) << log.text();
     ASSERT_EQ(sdl_display_probe(), 1);
+}
+
+// Without a host display kyt ends at once with exit code 1, before it reads any ROM.
+TEST(SdlDisplayRun, KytEndsWithCodeOneWhenTheDisplayCannotStart)
+{
+    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"}, {}, {}, 120,
+                   {"SDL_VIDEODRIVER=no-such-driver"});
+    ASSERT_TRUE(kyt.started());
+    EXPECT_EQ(kyt.wait(), 1) << kyt.log();
+    EXPECT_NE(kyt.log().find("SDLGFX: initialization failed - "), std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
 }
 
 TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
@@ -331,10 +351,11 @@ TEST_F(SdlDisplay, AFailedReopenLeavesNothingToDrawInto)
     ASSERT_EQ(sdl_display_start(), 1);
     // SDL's video goes away and cannot come back: the reopen's video-mode call fails.
     sdl_display_close();
+    const std::string driver = video_driver_setting();
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
     LogCapture log;
     sdl_switch_fullscreen();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
     EXPECT_NE(log.text().find("Unable to set video mode: "), std::string::npos) << log.text();
     EXPECT_EQ(sdlgfx.sdl_screen, nullptr);
     EXPECT_EQ(sdlgfx.sdl_draw_surface, nullptr);

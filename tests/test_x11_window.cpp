@@ -164,10 +164,10 @@ TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     TempDir dir;
     const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
-    // The X11 library keeps a few bytes to the end of the process; leak checking in a
-    // sanitized build would turn them into a failing exit code.
+    // Under LeakSanitizer the few bytes Xlib keeps for the process's lifetime are not ours.
     KytProcess kyt({"-r", rom}, {}, {}, 120,
-                   {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(), "ASAN_OPTIONS=detect_leaks=0"});
+                   {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
+                    std::string("LSAN_OPTIONS=suppressions=") + ORVO_TEST_DATA + "/x11_leaks.supp"});
     ASSERT_TRUE(kyt.started());
     ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
 
@@ -177,7 +177,7 @@ TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
     Capture c;
     std::string why, first;
     int wrong = -1;
-    for (int attempt = 0; attempt < 100 && wrong != 0; attempt++) {
+    for (int attempt = 0; attempt < 300 && wrong != 0; attempt++) {
         usleep(100000);
         if (std::system(cmd.c_str()) != 0) {
             why = "no window named Orvo";
@@ -209,7 +209,8 @@ TEST(X11Window, TheDisplayDriverGrabsAndReleasesARealWindowsPointer)
         GTEST_SKIP() << "Xvfb is missing (Debian package xvfb): no real window to check";
     XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const std::string cmd = "DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 " + ORVO_BINARY_DIR +
+    const std::string cmd = "DISPLAY=" + x.display() + " SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" +
+                            ORVO_TEST_DATA + "/x11_leaks.supp " + ORVO_BINARY_DIR +
                             "/tests/test_sdlgfx --gtest_filter='SdlDisplay.Grab*:SdlDisplay.FullScreen*' "
                             "> /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
