@@ -135,9 +135,48 @@ int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
+
+// Host input drivers and mappings (replaced by the input mapping and the SDL input drivers):
+// no devices; applying a configuration resets the ports, selects the configuration's rows
+// as they are and re-attaches the keyboard joysticks.
+input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
+input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
+int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used, keyjoy_device[2] = {-1, -1};
 void input_install_drivers() {}
 void input_close_drivers() {}
-void input_apply_config(prefs_record *) { called("input_apply_config"); }
+int input_port_keyboard_layout(int port, const prefs_record *p)
+{
+    const int32_t v = port == 0 ? p->joyport0 : p->joyport1;
+    return v >= 0 && v <= 4 ? v : -1;
+}
+void input_apply_config(prefs_record *p)
+{
+    called("input_apply_config");
+    input_reset_ports();
+    const int c = p->input_config >= 0 && p->input_config < INPUT_CONFIGS ? p->input_config : 0;
+    selected_joystick_maps = p->joystick_maps[c];
+    selected_mouse_maps = p->mouse_maps[c];
+    selected_keyboard_maps = p->keyboard_maps[c];
+    keyjoy_setup();
+}
+int sdl_get_lock_keys() { return 0; }
+void sdl_set_lock_keys(int) {}
+
+// Display switches and geometry (replaced by the SDL display driver and drawing).
+void sdl_screenshot(int a0) { called("sdl_screenshot", a0); }
+void sdl_switch_fullscreen() { called("sdl_switch_fullscreen"); }
+void sdl_switch_grab() { called("sdl_switch_grab"); }
+int sdl_pointer_trap_supported() { return 1; }
+int sdl_pointer_trap_enabled() { return 1; }
+int display_x_to_beam_x(int x) { return (x << 0) + 110; }
+int display_y_to_raster_line(int y) { return y; }
+int host_display_height() { return 256; }
+
+// Host sound switches (replaced by the SDL sound driver and audio.cpp).
+void sound_driver_volume(int a0) { called("sound_driver_volume", a0); }
+void audio_pause() { called("audio_pause"); }
+void audio_resume() { called("audio_resume"); }
+void toggle_interpolation() { called("toggle_interpolation"); }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
@@ -183,51 +222,9 @@ void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
 void picasso_vsync() { called("picasso_vsync"); }
 void picasso_empty_hook() { called("picasso_empty_hook"); }
 
-// Game ports and the pointer trap (replaced by inputdevice.cpp): nothing connected.
-uint16_t input_read_joy0dat() { called("input_read_joy0dat"); return 0; }
-uint16_t input_read_joy1dat() { called("input_read_joy1dat"); return 0; }
-uint16_t input_read_pot0dat() { called("input_read_pot0dat"); return 0; }
-uint16_t input_read_pot1dat() { called("input_read_pot1dat"); return 0; }
-uint16_t input_read_potgor() { called("input_read_potgor"); return 0xFF00; }
-void input_write_potgo(uint16_t a0) { called("input_write_potgo", static_cast<int>(a0)); }
-void input_write_joytest(uint16_t a0) { called("input_write_joytest", static_cast<int>(a0)); }
-void input_update_pots() { called("input_update_pots"); }
-void input_frame_tick() { called("input_frame_tick"); }
-uint32_t mouse_position_trap(cpu_regs *) { return 0; }
-void input_pointer_trap_off() { called("input_pointer_trap_off"); }
+// The input mapping's side of the game ports (replaced by the input mapping).
 int input_take_config_dirty() { return 0; }
 void input_copy_settings(prefs_record *, const prefs_record *) { called("input_copy_settings"); }
-// Fire buttons released, the parallel port's input lines high.
-uint8_t input_cia_fire_read() { return 0xC0; }
-void input_cia_fire_write(uint8_t, uint8_t) {}
-uint8_t input_parport_read_hook(int, uint8_t data, uint8_t ddr)
-{
-    return static_cast<uint8_t>((data & ddr) | ~ddr);
-}
-
-// Keyboard ring (replaced by keybuf.cpp), without the keyboard joysticks: every event is
-// queued.
-static uint32_t keybuf_ring[256];
-static uint32_t keybuf_first, keybuf_last;
-void keybuf_reset() { keybuf_first = keybuf_last = 0; }
-void keybuf_put(uint32_t entry)
-{
-    if (((keybuf_last + 1) & 255) == keybuf_first) {
-        log_message("Keyboard buffer overrun. Congratulations.\n");
-        return;
-    }
-    keybuf_ring[keybuf_last] = entry;
-    keybuf_last = (keybuf_last + 1) & 255;
-}
-bool keybuf_has_keys() { return keybuf_first != keybuf_last; }
-uint32_t keybuf_take()
-{
-    if (keybuf_first == keybuf_last)
-        assertion_failed("../../src/keybuf", "kpb_first != kpb_last");
-    uint32_t entry = keybuf_ring[keybuf_first];
-    keybuf_first = (keybuf_first + 1) & 255;
-    return entry;
-}
 
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
