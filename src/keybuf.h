@@ -11,3 +11,5 @@ void keybuf_put(uint32_t entry);
 bool keybuf_has_keys();
 // Removes and answers the oldest code; the ring must not be empty.
 uint32_t keybuf_take();
+// Re-attaches the three layouts to the ports whose settings select them.
+void keyjoy_setup();

@@ -5,6 +5,8 @@
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -1021,15 +1023,24 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
+    // A host key waits in SDL's queue: the frame end's event pump hands it on as an Amiga key.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Event key{};
+    key.type = key.key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
     calls.clear();
     intreq = 0;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
+    EXPECT_NE(joined().find("input_amiga_key 32 1"), std::string::npos) << joined();
+    expect_in_order({"set_line_state",     "drawing_line_hook", "input_amiga_key",
                      "sdl_flush_rtg_palette", "draw_frame_lines",
                      "audio_apply_pref_changes", "begin_drawing_frame",
                      "line_records_frame_start", "input_frame_tick", "begin_line_records",

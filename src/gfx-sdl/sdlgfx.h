@@ -10,5 +10,7 @@ void sdl_default_options(prefs_record *p);
 
 // The host event pump, run at every frame end.
 void sdl_poll_events();
+// The open screen is full-screen.
+int sdl_is_fullscreen();
 // Flushes the card palette the host still holds.
 void sdl_flush_rtg_palette();
