@@ -306,9 +306,6 @@ int32_t pot_position[2][2];
 input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
 int32_t driver_read_countdown;
 
-// Presses run a widget's slots 0 to 3, releases and clicks 3 to 0.
-static const int slot_order[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-
 // Host-device states: button words and each axis's last value.
 struct joystick_record {
     uint32_t buttons;

@@ -135,48 +135,7 @@ int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
-
-// Host input drivers and mappings (replaced by the input mapping and the SDL input drivers):
-// no devices; applying a configuration resets the ports, selects the configuration's rows
-// as they are and re-attaches the keyboard joysticks.
-input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
-input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
-int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used, keyjoy_device[2] = {-1, -1};
-void input_install_drivers() {}
-void input_close_drivers() {}
-int input_port_keyboard_layout(int port, const prefs_record *p)
-{
-    const int32_t v = port == 0 ? p->joyport0 : p->joyport1;
-    return v >= 0 && v <= 4 ? v : -1;
-}
-void input_apply_config(prefs_record *p)
-{
-    called("input_apply_config");
-    input_reset_ports();
-    const int c = p->input_config >= 0 && p->input_config < INPUT_CONFIGS ? p->input_config : 0;
-    selected_joystick_maps = p->joystick_maps[c];
-    selected_mouse_maps = p->mouse_maps[c];
-    selected_keyboard_maps = p->keyboard_maps[c];
-    keyjoy_setup();
-}
-int sdl_get_lock_keys() { return 0; }
-void sdl_set_lock_keys(int) {}
-
-// Display switches and geometry (replaced by the SDL display driver and drawing).
-void sdl_screenshot(int a0) { called("sdl_screenshot", a0); }
-void sdl_switch_fullscreen() { called("sdl_switch_fullscreen"); }
-void sdl_switch_grab() { called("sdl_switch_grab"); }
-int sdl_pointer_trap_supported() { return 1; }
-int sdl_pointer_trap_enabled() { return 1; }
-int display_x_to_beam_x(int x) { return (x << 0) + 110; }
-int display_y_to_raster_line(int y) { return y; }
-int host_display_height() { return 256; }
-
-// Host sound switches (replaced by the SDL sound driver and audio.cpp).
-void sound_driver_volume(int a0) { called("sound_driver_volume", a0); }
-void audio_pause() { called("audio_pause"); }
-void audio_resume() { called("audio_resume"); }
-void toggle_interpolation() { called("toggle_interpolation"); }
+int sdl_is_fullscreen() { return 0; }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
@@ -210,8 +169,7 @@ void drawing_reinit() { called("drawing_reinit"); }
 void draw_frame_lines() { called("draw_frame_lines"); }
 void begin_drawing_frame() { called("begin_drawing_frame"); }
 
-// Host event pump and card palette (replaced by the SDL driver).
-void sdl_poll_events() { called("sdl_poll_events"); }
+// Card palette (replaced by the SDL driver).
 void sdl_flush_rtg_palette() { called("sdl_flush_rtg_palette"); }
 
 // Graphics card (replaced by picasso96.cpp): no board.
@@ -222,62 +180,21 @@ void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
 void picasso_vsync() { called("picasso_vsync"); }
 void picasso_empty_hook() { called("picasso_empty_hook"); }
 
-// The input mapping's side of the game ports (replaced by the input mapping).
-int input_take_config_dirty() { return 0; }
-void input_copy_settings(prefs_record *, const prefs_record *) { called("input_copy_settings"); }
-
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
 
-// Until the input configuration exists, every "input." line is kept (one entry per key, the
-// latest value winning) and written back in the order first read, so a file round-trips.
-// The lines live outside the preferences record, so whole-record copies keep them.
-struct kept_input_line {
-    kept_input_line *next;
-    char *key;
-    char *value;
-};
-static kept_input_line *kept_input_lines;
+// Display switches and picture geometry (replaced by the SDL display driver and drawing).
+void sdl_screenshot(int a0) { called("sdl_screenshot", a0); }
+void sdl_switch_fullscreen() { called("sdl_switch_fullscreen"); }
+void sdl_switch_grab() { called("sdl_switch_grab"); }
+int sdl_pointer_trap_supported() { return 1; }
+int sdl_pointer_trap_enabled() { return 1; }
+int display_x_to_beam_x(int x) { return x + 110; }
+int display_y_to_raster_line(int y) { return y; }
+int host_display_height() { return 256; }
 
-int input_parse_option(prefs_record *, const char *key, const char *value)
-{
-    kept_input_line **link = &kept_input_lines;
-    for (; *link != nullptr; link = &(*link)->next) {
-        if (std::strcmp((*link)->key, key) == 0) {
-            std::free((*link)->value);
-            (*link)->value = xstrdup(value);
-            return 1;
-        }
-    }
-    kept_input_line *line = static_cast<kept_input_line *>(xcalloc(1, sizeof(kept_input_line)));
-    line->key = xstrdup(key);
-    line->value = xstrdup(value);
-    *link = line;
-    return 1;
-}
-
-void input_save_config(prefs_record *, FILE *f)
-{
-    for (kept_input_line *line = kept_input_lines; line != nullptr; line = line->next)
-        config_write_line(f, "%s=%s\n", line->key, line->value);
-}
-
-// The defaults hold no input lines: forget those kept from an earlier read.
-void input_default_mappings(prefs_record *)
-{
-    while (kept_input_lines != nullptr) {
-        kept_input_line *next = kept_input_lines->next;
-        std::free(kept_input_lines->key);
-        std::free(kept_input_lines->value);
-        std::free(kept_input_lines);
-        kept_input_lines = next;
-    }
-}
-
-void input_reset_counters(prefs_record *) {}
-
-int input_driver_device_count(int)
-{
-    return 0;
-}
-
+// Host sound switches (replaced by the SDL sound driver and audio.cpp).
+void sound_driver_volume(int a0) { called("sound_driver_volume", a0); }
+void audio_pause() { called("audio_pause"); }
+void audio_resume() { called("audio_resume"); }
+void toggle_interpolation() { called("toggle_interpolation"); }

@@ -5,6 +5,8 @@
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -30,6 +32,7 @@
 #include "support.h"
 #include "host_ui.h"
 #include "inputdevice.h"
+#include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
@@ -1055,11 +1058,23 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
-    // The input's frame work (it marks the next JOYxDAT read as the frame's first) runs
-    // after the line records' frame start and before line 0's records begin; the pot
-    // counters step after them.
+    // A host key waits in SDL's queue: the frame end's event pump hands it on as an Amiga key.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Event key{};
+    key.type = key.key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    while (keybuf_has_keys())
+        keybuf_take();
+    // The pump runs before the card palette's flush. The input's frame work (it marks the
+    // next JOYxDAT read as the frame's first) runs after the line records' frame start and
+    // before line 0's records begin; the pot counters step after them.
     static int32_t first_read_at_frame_start, first_read_at_records, pot_line_at_records;
+    static bool key_at_flush;
     call_probe = [](const std::string &name) {
+        if (name == "sdl_flush_rtg_palette")
+            key_at_flush = keybuf_has_keys();
         if (name == "line_records_frame_start")
             first_read_at_frame_start = joydat_first_read;
         if (name == "begin_line_records") {
@@ -1067,17 +1082,22 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
             pot_line_at_records = pot_line;
         }
     };
+    key_at_flush = false;
     joydat_first_read = 0;
     pot_line = 7;
     calls.clear();
     intreq = 0;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    expect_in_order({"set_line_state",     "drawing_line_hook", "sdl_poll_events",
+    EXPECT_TRUE(key_at_flush);
+    ASSERT_TRUE(keybuf_has_keys());
+    EXPECT_EQ(keybuf_take(), 0x40u) << "A pressed";
+    expect_in_order({"set_line_state",     "drawing_line_hook",
                      "sdl_flush_rtg_palette", "draw_frame_lines",
                      "audio_apply_pref_changes", "begin_drawing_frame",
                      "line_records_frame_start", "begin_line_records"});

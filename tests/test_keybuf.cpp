@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 
 #include "input_fixture.h"
 #include "support.h"
@@ -45,26 +44,15 @@ TEST_F(KeyboardRing, TheHostsRightCtrlReachesTheAmigaAsCtrl)
 
 class KeyboardJoystick : public KeyboardRing {
 protected:
-    // Port settings, configuration 0, the keyboard joysticks on joysticks 0 (port 0) and
-    // 1 (port 1), mapped to their port's events as applying configuration 0 maps them.
+    // Port settings and configuration 0, which the application builds from them: a
+    // keyboard layout gets the lowest joystick number no other port has taken.
     void apply(int joyport0, int joyport1)
     {
-        current_prefs.input_config = 0;
-        current_prefs.joyport0 = joyport0;
-        current_prefs.joyport1 = joyport1;
-        for (int port = 0; port < 2; port++) {
-            input_device_map &m = current_prefs.joystick_maps[0][port];
-            std::memset(&m, 0, sizeof m);
-            const std::string n = std::to_string(port + 1);
-            const char *const widgets[][2] = {{"32", "_HORIZ"}, {"33", "_VERT"}, {"0", "_FIRE_BUTTON"},
-                                              {"1", "_2ND_BUTTON"}, {"2", "_3RD_BUTTON"}};
-            for (const auto &w : widgets)
-                map_event(m, std::atoi(w[0]), 0, ("JOY" + n + w[1]).c_str());
-        }
+        current_prefs.input_config = pending_prefs.input_config = 0;
+        current_prefs.joyport0 = pending_prefs.joyport0 = joyport0;
+        current_prefs.joyport1 = pending_prefs.joyport1 = joyport1;
         input_apply_config(&current_prefs);
-        keyjoy_device[0] = 0;
-        keyjoy_device[1] = 1;
-        keyjoy_state[0] = keyjoy_state[1] = {};
+        keyjoy_state[0] = keyjoy_state[1] = {};   // the flags outlive configurations
     }
     static void key(int code, int pressed) { input_amiga_key(code, pressed); }
 };
@@ -72,6 +60,8 @@ protected:
 TEST_F(KeyboardJoystick, TheDefaultKeypadLayoutDrivesPort1)
 {
     apply(200, 0);
+    EXPECT_EQ(keyjoy_device[0], -1);
+    EXPECT_EQ(keyjoy_device[1], 0) << "joystick 0, though the host has none";
     const struct {
         int key;
         uint16_t joy1dat;

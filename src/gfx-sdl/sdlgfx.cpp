@@ -1,6 +1,7 @@
 #include "sdlgfx.h"
 
 #include "cfgfile.h"
+#include "gfx-sdl/sdlevents.h"
 #include "options.h"
 
 int sdl_parse_option(prefs_record *p, const char *name, const char *value)
@@ -13,9 +14,10 @@ void sdl_save_options(FILE *f, const prefs_record *p)
     config_write_line(f, "sdl.map_raw_keys=%s\n", p->map_raw_keys ? "true" : "false");
 }
 
-// Raw key mapping is for host video drivers that deliver raw key codes; the SDL 1.2 drivers
-// of this host deliver key symbols, so the cooked mode is the default.
+// Raw key mapping is the default for the video drivers whose key events carry raw codes
+// ("Quartz", "bwindow", "CGX", "OS4").
 void sdl_default_options(prefs_record *p)
 {
-    p->map_raw_keys = 0;
+    int kind = sdl_video_driver_kind();
+    p->map_raw_keys = kind >= 6 && kind <= 9;
 }

@@ -10,6 +10,8 @@ void sdl_default_options(prefs_record *p);
 
 // The host event pump, run at every frame end.
 void sdl_poll_events();
+// The open screen is full-screen.
+int sdl_is_fullscreen();
 // Flushes the card palette the host still holds.
 void sdl_flush_rtg_palette();
 // Display switches and the pointer trap's answers.
@@ -18,6 +20,3 @@ void sdl_switch_fullscreen();
 void sdl_switch_grab();
 int sdl_pointer_trap_supported();
 int sdl_pointer_trap_enabled();
-// The host keyboard's lock keys for the keyboard state chunk.
-int sdl_get_lock_keys();
-void sdl_set_lock_keys(int state);
