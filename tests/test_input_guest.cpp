@@ -1,7 +1,9 @@
 // Guest ROMs of our own booted in the whole machine with the input component: JOY0DAT
-// copied into COLOR00 follows joystick events and mouse motion, and key events reach the
-// program through CIA-A's serial register after the power-up codes.
+// copied into COLOR00 follows joystick events and host mouse motion, a hotkey quits, and
+// key events reach the program through CIA-A's serial register after the power-up codes.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstring>
 #include <string>
@@ -12,6 +14,8 @@
 #include "custom_beam.h"
 #include "events.h"
 #include "gameports.h"
+#include "gfx-sdl/hotkeys.h"
+#include "gfx-sdl/sdlevents.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
 #include "inputdevice.h"
@@ -41,6 +45,49 @@ void watch_colour(const char *name, int n, int value)
         colour0_writes.push_back(value);
 }
 
+// A host mouse motion to window position (x, y) waiting in SDL's queue.
+void push_motion(int x, int y)
+{
+    SDL_Event m{};
+    m.type = m.motion.type = SDL_MOUSEMOTION;
+    m.motion.x = static_cast<Uint16>(x);
+    m.motion.y = static_cast<Uint16>(y);
+    ASSERT_EQ(SDL_PushEvent(&m), 0);
+}
+
+// A host key waiting in SDL's queue.
+void push_key(int symbol, bool down)
+{
+    SDL_Event e{};
+    e.type = e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = static_cast<SDLKey>(symbol);
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
+{
+    LogCapture log;
+    int reports = 0;
+    guest_report = [&](cpu_regs *) {
+        if (++reports == 2) {
+            push_key(SDLK_F12, true);
+            push_key(SDLK_q, true);
+            push_key(SDLK_q, false);
+            push_key(SDLK_F12, false);
+        }
+        if (reports == 50)
+            request_quit();   // the hotkey did not quit: end the run anyway
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    hotkey_set_table(sdl_cooked_hotkeys());   // as the keyboard driver's start installs it
+    boot_guest_rom("input_joydat", input_settings);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The frame end after the keys performs the quit; the vertical blank that starts the
+    // next frame still reports before the quit takes effect.
+    EXPECT_EQ(reports, 3) << log.text();
+}
+
 TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
 {
     LogCapture log;
@@ -54,14 +101,12 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         case 2: input_do_event(input_event_by_name("JOY1_RIGHT"), 1, 1, 0); break;
         case 3: input_do_event(input_event_by_name("JOY1_RIGHT"), 0, 1, 0); break;
         case 4:
-            // The mouse now: its counters show once no direction is held.
+            // The host mouse now, moved in the window: its counters show once no direction
+            // is held. The event pump takes the motion at the frame end.
             mouse_on_port[0] = 1;
-            input_mouse_axis(0, 0, 5, 0);
-            input_mouse_axis(0, 1, 2, 0);
+            push_motion(5, 2);
             break;
-        case 5:
-            input_mouse_axis(0, 0, -7, 0);
-            break;
+        case 5: push_motion(1, 2); break;
         case 6:
             in_chip_ram = get_be16(chip_ram + 0x300);
             request_quit();
@@ -70,6 +115,7 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         }
     };
     standin_call_hook = watch_colour;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     boot_guest_rom("input_joydat", [](prefs_record &p) {
         input_settings(p);
         p.input_config = 1;
@@ -77,16 +123,37 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         p.mouse_maps[1][0].events[32][0] = static_cast<int16_t>(input_event_by_name("MOUSE1_HORIZ"));
         p.mouse_maps[1][0].events[33][0] = static_cast<int16_t>(input_event_by_name("MOUSE1_VERT"));
     });
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     standin_call_hook = nullptr;
     mouse_on_port[0] = 0;
     ASSERT_EQ(seen.size(), 6u) << log.text();
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0x0000, 0x0003, 0x0000, 0x0205, 0x02FE}));
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0x0000, 0x0003, 0x0000, 0x0205, 0x0201}));
     // Every value also went to COLOR00 (its low 12 bits are the colour) and chip RAM.
     std::vector<int> expect_colours;
     for (uint32_t v : seen)
         expect_colours.push_back(static_cast<int>(v));
     EXPECT_EQ(colour0_writes, expect_colours);
-    EXPECT_EQ(in_chip_ram, 0x02FEu);
+    EXPECT_EQ(in_chip_ram, 0x0201u);
+}
+
+TEST(InputGuest, TheLevel7EventInterruptsThroughAMaskOf7)
+{
+    LogCapture log;
+    uint32_t level = 0, sr = 0;
+    int reports = 0;
+    guest_report = [&](cpu_regs *r) {
+        reports++;
+        level = dreg(r, 0);
+        sr = dreg(r, 1) & 0xFFFF;
+        request_quit();
+    };
+    // Raised before the start: performed at the first frame end, taken by the next
+    // instruction.
+    input_do_event(input_event_by_name("SPC_IRQ7"), 1, 1, 0);
+    boot_guest_rom("input_nmi", input_settings);
+    ASSERT_EQ(reports, 1) << log.text();
+    EXPECT_EQ(level, 7u);
+    EXPECT_EQ(sr & 0x0700, 0x0700u) << "the program ran with the mask at 7";
 }
 
 // The bytes CIA-A delivered and the emulated time at each, for one run of the keyboard ROM.
@@ -95,7 +162,9 @@ struct key_run {
     std::vector<uint32_t> clock;
 };
 
-void run_keys(bool acknowledge, key_run &run)
+// A pressed and released before the machine starts, through the event engine or as host
+// keys that the event pump takes at the first frame end.
+void run_keys(bool acknowledge, bool host_keys, key_run &run)
 {
     guest_report = [&run, acknowledge](cpu_regs *r) {
         run.bytes.push_back(cia[CIA_A].sdr & 0xFF);
@@ -105,32 +174,39 @@ void run_keys(bool acknowledge, key_run &run)
             request_quit();
     };
     keybuf_reset();
-    // A pressed and released through the event engine before the machine starts.
-    input_do_event(input_event_by_name("KEY_A"), 1, 1, 0);
-    input_do_event(input_event_by_name("KEY_A"), 0, 1, 0);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    if (host_keys) {
+        push_key(SDLK_a, true);
+        push_key(SDLK_a, false);
+    } else {
+        input_do_event(input_event_by_name("KEY_A"), 1, 1, 0);
+        input_do_event(input_event_by_name("KEY_A"), 0, 1, 0);
+    }
     boot_guest_rom("cia_keyboard", input_settings);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(InputGuest, KeysFollowThePowerUpCodesAndWaitForTheHandshake)
 {
     const struct {
-        bool acknowledge;
+        bool acknowledge, host_keys;
         int last_gap;   // lines from A down to A up
-    } cases[] = {{true, 32}, {false, 272}};
+    } cases[] = {{true, false, 32}, {false, false, 272}, {true, true, 32}, {false, true, 272}};
     for (const auto &c : cases) {
         LogCapture log;
         key_run run;
-        run_keys(c.acknowledge, run);
-        ASSERT_EQ(run.bytes.size(), 4u) << log.text();
+        run_keys(c.acknowledge, c.host_keys, run);
+        const std::string what = std::string(c.host_keys ? "host keys" : "engine events") +
+                                 (c.acknowledge ? ", acknowledged" : ", not acknowledged");
+        ASSERT_EQ(run.bytes.size(), 4u) << what << "\n" << log.text();
         // 0xFD and 0xFE of the power-up stream, then A (0x20) down and up, each byte
         // inverted on the keyboard line.
-        EXPECT_EQ(run.bytes, (std::vector<uint32_t>{0x04, 0x02, 0xBF, 0xBE}));
+        EXPECT_EQ(run.bytes, (std::vector<uint32_t>{0x04, 0x02, 0xBF, 0xBE})) << what;
         const uint32_t line_units = cck_per_line * 512;
         const int gaps[] = {16, 16, c.last_gap};
         for (int i = 0; i < 3; i++) {
             const uint32_t units = run.clock[i + 1] - run.clock[i];
-            EXPECT_EQ(static_cast<int>((units + line_units / 2) / line_units), gaps[i])
-                << "gap " << i << (c.acknowledge ? " acknowledged" : " not acknowledged");
+            EXPECT_EQ(static_cast<int>((units + line_units / 2) / line_units), gaps[i]) << "gap " << i << ", " << what;
         }
     }
 }
