@@ -20,3 +20,5 @@ void audio_stub(uint16_t value);
 void audio_clear_channels();
 void audio_set_rate();
 void audio_apply_pref_changes();
+// Steps to the next sound interpolation method.
+void toggle_interpolation();

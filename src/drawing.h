@@ -22,6 +22,11 @@ void drawing_setup();
 void drawing_reinit();
 void draw_frame_lines();
 void begin_drawing_frame();
+// Picture geometry for the pointer trap: a host x as a beam position in hires pixels, a host
+// row as its raster line, and the host display's rows.
+int display_x_to_beam_x(int x);
+int display_y_to_raster_line(int y);
+int host_display_height();
 // The frame end's drawing work: draws the frame, turns state-restore and quit requests into
 // actions, applies changed settings.
 void end_of_frame_display(uint16_t long_frame, int lof_changed);

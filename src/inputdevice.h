@@ -33,6 +33,79 @@ void input_install_drivers();
 void input_close_drivers();
 void input_apply_config(prefs_record *p);
 
+// ---- Input events and the event engine ----
+
+constexpr uint32_t ALLOW_KEY = 0x01, ALLOW_JOY_BUTTON = 0x02, ALLOW_JOY_AXIS = 0x04, ALLOW_MOUSE_BUTTON = 0x08,
+                   ALLOW_MOUSE_AXIS = 0x10, ALLOW_AUTOFIRE = 0x20, ALLOW_HEADER = 0x40, ALLOW_MARKER = 0x80;
+constexpr uint32_t EV_JOY_AXIS = 0, EV_BUTTON = 4, EV_MOUSE_AXIS = 8, EV_JOY_DIRECTION = 0x10,
+                   EV_MOUSE_DIRECTION = 0x20, EV_POT = 0x40;
+
+struct input_event_def {
+    const char *confname;
+    const char *name;
+    uint32_t allow;
+    uint32_t type;
+    uint32_t unit;   // 0 keyboard and special events, 1-2 game ports, 3-4 parallel joysticks
+    uint32_t data;
+};
+constexpr int INPUT_EVENT_COUNT = 256;
+// Records 0-255 and an all-zero terminator.
+extern const input_event_def input_event_table[INPUT_EVENT_COUNT + 1];
+// The event whose configuration name is exactly confname (records 1-255), or 0.
+int input_event_by_name(const char *confname);
+
+// Performs one event: state 1/0 press/release, an axis value within range (a relative
+// motion when range is 0), or a negative press released again one frame later.
+void input_do_event(int32_t event, int32_t state, int32_t range, int32_t autofire);
+// Performs the event named confname with the number value begins with; 1 when found.
+int input_fire_named_event(const char *confname, const char *value);
+
+// Per-port state, ports 0-3 (the game ports and the parallel adapter's two joysticks).
+extern uint32_t port_buttons[4];
+extern uint32_t port_direction[4];
+extern int32_t dir_left[4], dir_right[4], dir_up[4], dir_down[4];
+extern int32_t pending_motion[2][3];
+extern int32_t motion_held[2][3];
+extern int32_t pot_position[2][2];
+
+// The delayed-event queue for autofire and clicks; an entry is free while countdown < 0.
+struct input_queue_entry {
+    int32_t event, press_state, state, range, countdown, reload;
+};
+constexpr int INPUT_QUEUE_SIZE = 16;
+extern input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
+// Lines until the joystick and keyboard drivers are polled in this frame (0: not again).
+extern int32_t driver_read_countdown;
+
+// What applying a configuration resets of the ports, the queue and the host-device states.
+void input_reset_ports();
+
+// ---- Host input entries, Amiga keys and pointer tracking ----
+
+void input_mouse_axis(int mouse, int axis, int32_t value, int absolute);
+void input_joystick_axis(int joystick, int axis, int32_t value, int32_t range);
+void input_mouse_button(int mouse, int button, int state);
+void input_joystick_button(int joystick, int button, int state);
+void input_mouse_buttons_mask(int mouse, uint32_t bits, uint32_t mask);
+void input_joystick_buttons_mask(int joystick, uint32_t bits, uint32_t mask);
+void input_button_event(input_device_map *map, uint32_t *word, int button, int state);
+int input_keyboard_key(int keyboard, int key, int state);
+void input_amiga_key(int code, int state);
+void input_release_all_keys();
+int input_pointer_trap_active();
+extern uint8_t held_keys[256];
+extern int32_t pointer_x, pointer_y;
+extern int32_t pointer_trap_countdown;
+
+// ---- Special events, warp and pause ----
+
+// Performs the special events raised since the last frame end, in order.
+void input_special_event();
+void input_set_special_event(int code, int state);
+void input_set_warp(int mode);
+void input_set_pause(int mode);
+extern int32_t emulation_paused;
+
 // Game-port registers.
 uint16_t input_read_joy0dat();
 uint16_t input_read_joy1dat();
@@ -59,48 +132,8 @@ uint8_t input_cia_fire_read();
 void input_cia_fire_write(uint8_t pra, uint8_t ddra);
 uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr);
 
-// ---- Input events (the fixed table the mappings refer to by record number) ----
-constexpr uint32_t ALLOW_KEY = 0x01;
-constexpr uint32_t ALLOW_JOY_BUTTON = 0x02;
-constexpr uint32_t ALLOW_JOY_AXIS = 0x04;
-constexpr uint32_t ALLOW_MOUSE_BUTTON = 0x08;
-constexpr uint32_t ALLOW_MOUSE_AXIS = 0x10;
-constexpr uint32_t ALLOW_AUTOFIRE = 0x20;
-constexpr uint32_t ALLOW_HEADER = 0x40;
-constexpr uint32_t ALLOW_MARKER = 0x80;
 // What a keyboard key may raise: any of these bits.
 constexpr uint32_t ALLOW_ON_KEY = 0x2b;
-
-struct input_event_def {
-    const char *confname;
-    const char *name;
-    uint32_t allow;
-    uint32_t type;
-    uint32_t unit;
-    uint32_t data;
-};
-constexpr int INPUT_EVENT_COUNT = 256;
-// Records 0-255 and an all-zero terminator.
-extern const input_event_def input_event_table[INPUT_EVENT_COUNT + 1];
-
-// The event whose configuration name is exactly confname (records 1-255), or 0.
-int input_event_by_name(const char *confname);
-void input_do_event(int32_t event, int32_t state, int32_t range, int32_t autofire);
-// Per port (units 1-4): bit n = button n held.
-extern uint32_t port_buttons[4];
-
-// ---- Host input entries ----
-void input_mouse_axis(int mouse, int axis, int value, int absolute);
-void input_joystick_axis(int joystick, int axis, int value, int range);
-void input_mouse_button(int mouse, int button, int state);
-void input_joystick_button(int joystick, int button, int state);
-int input_keyboard_key(int keyboard, int key, int state);
-void input_amiga_key(int code, int state);
-void input_release_all_keys();
-// The port and device state that applying a configuration starts afresh: buttons,
-// directions, pending motion, CD32 shift counters, held keys, the delay queue's countdowns,
-// and the host joystick and mouse states.
-void input_reset_ports();
 
 // ---- Devices and drivers ----
 constexpr int WIDGET_BUTTON = 1;

@@ -26,10 +26,13 @@
 #include "custom_beam.h"
 #include "disk.h"
 #include "drawing.h"
+#include "gameports.h"
 #include "host_timer.h"
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
+#include "keybuf.h"
+#include "inputdevice.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
@@ -207,6 +210,14 @@ protected:
                 p.dmod, p.adat, p.bdat, p.cdat, p.bhold, p.hblitsize, p.vblitsize, blitter_state,
                 event_table[EV_BLITTER].active, static_cast<int64_t>(blitter_time_to_finish())};
     }
+    // What the game ports show: POTGO, the pot counts and line, the mouse counters with
+    // their anchors, and whether the frame's first JOYxDAT read is still to come.
+    static std::vector<int64_t> gameport_snapshot()
+    {
+        return {potgo_value, pot_counts[0], pot_counts[1], pot_line, mouse_counter_x[0], mouse_counter_x[1],
+                mouse_counter_y[0], mouse_counter_y[1], counter_anchor_x[0], counter_anchor_x[1],
+                counter_anchor_y[0], counter_anchor_y[1], joydat_first_read};
+    }
     // The blitter idle with every register 0.
     static void clear_blitter()
     {
@@ -245,17 +256,17 @@ std::vector<write_row> write_map(uint16_t v)
         if (off == 0x002)
             add(off, "", true);   // the blitter's step before DMACONR (nothing without cycle-exact blits)
         else if (off == 0x00A)
-            add(off, "input_read_joy0dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x00C)
-            add(off, "input_read_joy1dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x00E)
             add(off, "clxdat_clear", false);
         else if (off == 0x012)
-            add(off, "input_read_pot0dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x014)
-            add(off, "input_read_pot1dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x016)
-            add(off, "input_read_potgor", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x018)
             add(off, "", true);   // the serial port's read (checked in the test)
         else if (off <= 0x01E)
@@ -269,9 +280,9 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x030 || off == 0x032)
             add(off, "", false);   // the serial port (checked in the test)
         else if (off == 0x034)
-            add(off, "input_write_potgo " + vs, false);
+            add(off, "", false);   // POTGO (checked in the test)
         else if (off == 0x036)
-            add(off, "input_write_joytest " + vs, false);
+            add(off, "", false);   // JOYTEST (checked in the test)
         else if (off >= 0x038 && off <= 0x03E)
             add(off, "", true);
         else if (off >= 0x068 && off <= 0x06E)
@@ -474,12 +485,22 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             expect.fmode = v;
             expect.fetchmode = 0;   // bits 0-1 of 0x1234: the single-word fetch
         }
+        gameports_reset();
+        joydat_first_read = 1;
+        std::vector<int64_t> ports = gameport_snapshot();
+        if (row.offset == 0x00A || row.offset == 0x00C)
+            ports[12] = 0;   // a written JOYxDAT performs its read: the frame's first
+        else if (row.offset == 0x034)
+            ports[0] = 0x0200;   // POTGO 0x1234: OUTLX set with DATLX clear; no START
+        else if (row.offset == 0x036)
+            ports[4] = ports[5] = ports[8] = ports[9] = 0x34, ports[6] = ports[7] = ports[10] = ports[11] = 0x10;
         LogCapture log;
         calls.clear();
         last_bus_value = 0;
         const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(gameport_snapshot(), ports) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
         // The bitplane writes (FMODE aside) and DMACON catch the display up: its fetch
         // decision has reached the write.
@@ -751,6 +772,9 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     dmacon = 0x0380;
     blitter_state = 2;
     blitter_zero_flag = 1;
+    // Mice on both ports: their POTGOR input lines idle high.
+    gameports_reset();
+    mouse_on_port[0] = mouse_on_port[1] = 1;
     const struct {
         uint32_t address;
         uint32_t mask;
@@ -759,7 +783,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
         {0xDFF01C, 7, 0x4012}, {0xDFF01E, 7, 0x0520}, {0xDFF010, 7, 0x1100}, {0xDFF002, 7, 0x6380},
         {0xDFF02E, 7, 0xFFFF}, {0xDFF07C, 0, 0xFFFF}, {0xDFF07C, 1, 0xFFFF}, {0xDFF07C, 2, 0x00FC},
         {0xDFF07C, 3, 0x00FC}, {0xDFF07C, 4, 0x00F8}, {0xDFF07C, 7, 0x00F8}, {0xDFF00E, 7, 0x8000},
-        {0xDFF016, 7, 0xFF00}, {0xDFF018, 7, 0x3000},
+        {0xDFF016, 7, 0x5500}, {0xDFF018, 7, 0x3000},
     };
     for (const auto &c : cases) {
         current_prefs.chipset = c.mask;
@@ -768,6 +792,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     }
     blitter_state = 0;
     blitter_zero_flag = 0;
+    mouse_on_port[0] = mouse_on_port[1] = 0;
     // The identification values read the same in every 512-byte block.
     EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
@@ -923,10 +948,19 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     custom_reg_bank.wput(0xDFF030, 0x0156);
     ASSERT_EQ(serdatr_read(), 0x0000);
     intreq = 0;
+    // The pot counters step once a line, after the line records have begun.
+    static int32_t pot_line_at_records;
+    call_probe = [](const std::string &name) {
+        if (name == "begin_line_records")
+            pot_line_at_records = pot_line;
+    };
+    pot_line = 0;
     calls.clear();
     run_to_line_end();   // line 1 ends, line 2 starts
     EXPECT_EQ(joined(), "finish_line_records, set_line_state 1 0, picasso_empty_hook, audio_dma_change 1, "
-                        "drawing_line_hook 1, begin_line_records 2 0, input_update_pots");
+                        "drawing_line_hook 1, begin_line_records 2 0");
+    EXPECT_EQ(pot_line_at_records, 0);
+    EXPECT_EQ(pot_line, 1);
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
@@ -945,7 +979,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     calls.clear();
     run_to_line_end();
     EXPECT_EQ(joined(), "write_color_register 0 2748, set_line_state 2 0, picasso_empty_hook, "
-                        "drawing_line_hook 2, input_update_pots");
+                        "drawing_line_hook 2");
+    EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1023,13 +1058,41 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
-    // A host key waits in SDL's queue: the frame end's event pump hands it on as an Amiga key.
+    // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
+    // ring after the drawing's line hook and before the card palette's flush.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     SDL_Event key{};
     key.type = key.key.type = SDL_KEYDOWN;
     key.key.state = SDL_PRESSED;
     key.key.keysym.sym = SDLK_a;
     ASSERT_EQ(SDL_PushEvent(&key), 0);
+    while (keybuf_has_keys())
+        keybuf_take();
+    // The input's frame work (it marks the next JOYxDAT read as the frame's first) runs
+    // after the line records' frame start and before line 0's records begin; the pot
+    // counters step after them.
+    static int32_t first_read_at_frame_start, first_read_at_records, pot_line_at_records;
+    static int ring_at_line_hook, ring_at_palette;
+    static uint32_t key_in_ring;
+    ring_at_line_hook = ring_at_palette = -1;
+    call_probe = [](const std::string &name) {
+        if (name == "drawing_line_hook" && ring_at_line_hook < 0)
+            ring_at_line_hook = keybuf_has_keys();
+        if (name == "sdl_flush_rtg_palette") {
+            ring_at_palette = keybuf_has_keys();
+            if (ring_at_palette) {
+                key_in_ring = keybuf_take();
+            }
+        }
+        if (name == "line_records_frame_start")
+            first_read_at_frame_start = joydat_first_read;
+        if (name == "begin_line_records") {
+            first_read_at_records = joydat_first_read;
+            pot_line_at_records = pot_line;
+        }
+    };
+    joydat_first_read = 0;
+    pot_line = 7;
     calls.clear();
     intreq = 0;
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
@@ -1039,12 +1102,18 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    EXPECT_NE(joined().find("input_amiga_key 32 1"), std::string::npos) << joined();
-    expect_in_order({"set_line_state",     "drawing_line_hook", "input_amiga_key",
+    EXPECT_EQ(ring_at_line_hook, 0);
+    EXPECT_EQ(ring_at_palette, 1);
+    EXPECT_EQ(key_in_ring, 0x40u);
+    expect_in_order({"set_line_state",     "drawing_line_hook",
                      "sdl_flush_rtg_palette", "draw_frame_lines",
                      "audio_apply_pref_changes", "begin_drawing_frame",
-                     "line_records_frame_start", "input_frame_tick", "begin_line_records",
-                     "input_update_pots"});
+                     "line_records_frame_start", "begin_line_records"});
+    EXPECT_EQ(first_read_at_frame_start, 0);
+    EXPECT_EQ(first_read_at_records, 1);
+    EXPECT_EQ(joydat_first_read, 1);
+    EXPECT_EQ(pot_line_at_records, 7);
+    EXPECT_EQ(pot_line, 8);
     EXPECT_EQ(index_of(names(), "picasso_vsync"), -1);
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
@@ -1067,13 +1136,14 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     request_quit();
+    joydat_first_read = 0;
     calls.clear();
     run_to_line_end();
     EXPECT_GT(quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     const auto n = names();
     EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
-    EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
+    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     EXPECT_EQ(index_of(n, "audio_apply_pref_changes"), -1) << joined(false);
     // The line records restart when the frame end acts on the request, and again at the line start.
     const int first = index_of(n, "begin_line_records");
@@ -1570,10 +1640,23 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     dmacon = 0x0200;
     regs.special_flags = 0xFFFF;
+    // Pointer tracking is on; the reset ends it after the sprites' reset and before the
+    // audio channels are cleared.
+    pointer_trap_countdown = 5;
+    static int32_t trap_at_sprites, trap_at_audio;
+    call_probe = [](const std::string &name) {
+        if (name == "sprites_reset")
+            trap_at_sprites = pointer_trap_countdown;
+        if (name == "audio_clear_channels")
+            trap_at_audio = pointer_trap_countdown;
+    };
     calls.clear();
     LogCapture log;
     set_pc(&regs, 0x1234);
     chipset_reset();
+    EXPECT_EQ(trap_at_sprites, 5);
+    EXPECT_EQ(trap_at_audio, 0);
+    EXPECT_EQ(input_pointer_trap_active(), 0);
     EXPECT_NE(log.text().find("reset at 1234\n"), std::string::npos) << log.text();
     EXPECT_EQ(intena, 0);
     EXPECT_EQ(intreq, 0x0024);
@@ -1593,7 +1676,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(display_window_open, 0u);
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
-    expect_in_order({"line_records_reset", "sprites_reset",     "input_pointer_trap_off",
+    expect_in_order({"line_records_reset", "sprites_reset",
                      "audio_clear_channels",
                      "audio_set_modulation", "drawing_setup",   "begin_line_records"});
     expect_cias_reset("CIA ");
@@ -2243,6 +2326,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
     quit_state = 0;
+    joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
@@ -2251,7 +2335,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "drawing_reinit"), -1);
-    EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
+    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
     do

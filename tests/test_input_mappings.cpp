@@ -9,19 +9,15 @@
 #include "akiko.h"
 #include "input_support.h"
 #include "inputdevice.h"
-#include "standins.h"
+#include "keybuf.h"
 
 namespace {
-
-std::vector<std::string> hook_calls;
-void record_call(const char *name, int, int) { hook_calls.push_back(name); }
 
 class InputMappings : public FakeInputTest {
 protected:
     void TearDown() override
     {
         cd32_present = 0;
-        standin_call_hook = nullptr;
         FakeInputTest::TearDown();
     }
     static int ev(const char *name) { return input_event_by_name(name); }
@@ -47,11 +43,17 @@ TEST_F(InputMappings, TheDefaultPortsGiveTheMouseToPort0AndAKeyboardJoystickToPo
     use_fake_drivers();
     ASSERT_EQ(current_prefs.joyport0, 200);
     ASSERT_EQ(current_prefs.joyport1, 0);
-    hook_calls.clear();
-    standin_call_hook = record_call;
+    // Applying starts the ports and held keys afresh and attaches the keyboard layouts.
+    port_buttons[0] = 1;
+    held_keys[0x20] = 1;
     input_apply_config(&current_prefs);
-    standin_call_hook = nullptr;
-    EXPECT_EQ(hook_calls, (std::vector<std::string>{"input_reset_ports", "keyjoy_setup"}));
+    EXPECT_EQ(port_buttons[0], 0u);
+    EXPECT_EQ(held_keys[0x20], 0);
+    while (keybuf_has_keys())
+        keybuf_take();
+    keybuf_put(0x3E << 1); // keypad 8: layout 0's up, now port 1's joystick
+    EXPECT_FALSE(keybuf_has_keys());
+    keybuf_put(0x3E << 1 | 1);
     const input_device_map &mouse = current_prefs.mouse_maps[0][0];
     EXPECT_EQ(mouse.enabled, 1);
     EXPECT_EQ(events_of(mouse), (std::vector<std::string>{"MOUSE1_HORIZ", "MOUSE1_VERT", "MOUSE1_WHEEL",

@@ -15,7 +15,6 @@
 #include "keymap/keymap.h"
 #include "main.h"
 #include "options.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -219,29 +218,22 @@ TEST(KeyModes, RawModeWithoutARawKeymapFallsBackToCooked)
 }
 
 // ---- Events through the pump ----
-std::vector<std::string> calls;
-void record(const char *name, int a, int b)
-{
-    calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-}
-
 class EventPump : public FakeInputTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-        reset_config_state();
+        use_fake_drivers();
         input_apply_config(&current_prefs);
-        while (keybuf_has_keys())
-            keybuf_take();
-        calls.clear();
-        standin_call_hook = record;
+        ring();
+        quit_state = 0;
     }
     void TearDown() override
     {
-        standin_call_hook = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        input_special_event();
         quit_state = 0;
+        current_prefs.kbd_lang = 0;
         FakeInputTest::TearDown();
     }
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
@@ -254,6 +246,11 @@ protected:
         e.key.keysym.scancode = static_cast<uint8_t>(scancode);
         push(e);
     }
+    static void tap(int symbol)
+    {
+        key(symbol, true);
+        key(symbol, false);
+    }
     static void button(int which, bool down)
     {
         SDL_Event e{};
@@ -262,69 +259,149 @@ protected:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         push(e);
     }
-    static std::vector<std::string> pump()
+    static void focus(int state, int gain)
     {
-        calls.clear();
-        sdl_poll_events();
-        std::vector<std::string> out = calls;
-        calls.clear();
+        SDL_Event e{};
+        e.type = e.active.type = SDL_ACTIVEEVENT;
+        e.active.state = static_cast<uint8_t>(state);
+        e.active.gain = static_cast<uint8_t>(gain);
+        push(e);
+    }
+    // What reached the keyboard ring since the last look.
+    static std::vector<uint32_t> ring()
+    {
+        std::vector<uint32_t> out;
+        while (keybuf_has_keys())
+            out.push_back(keybuf_take());
         return out;
     }
-    static std::string event_call(const char *name, int pressed)
+    // The pump, then the frame end's special events.
+    static void frame()
     {
-        return "input_do_event " + std::to_string(ev(name)) + " " + std::to_string(pressed);
+        sdl_poll_events();
+        input_special_event();
     }
 };
 
-TEST_F(EventPump, CookedKeysReachTheAmigaInTheirLanguage)
+TEST_F(EventPump, CookedKeysReachTheRingInEachLanguage)
 {
-    for (int lang : {0, 2, 4}) {
+    // Every key whose Amiga code depends on the language, pressed and released.
+    const int symbols[] = {SDLK_HASH,      SDLK_QUOTE,    SDLK_RIGHTPAREN, SDLK_ASTERISK, SDLK_PLUS,
+                           SDLK_COMMA,     SDLK_MINUS,    SDLK_PERIOD,     SDLK_SLASH,    SDLK_SEMICOLON,
+                           SDLK_LESS,      SDLK_EQUALS,   SDLK_GREATER,    SDLK_QUESTION, SDLK_AT,
+                           SDLK_LEFTBRACKET, SDLK_BACKSLASH, SDLK_RIGHTBRACKET, SDLK_CARET, SDLK_BACKQUOTE,
+                           SDLK_a,         SDLK_m,        SDLK_q,          SDLK_w,        SDLK_y,
+                           SDLK_z,         SDLK_WORLD_29, SDLK_WORLD_63,   SDLK_WORLD_64, SDLK_WORLD_68,
+                           SDLK_WORLD_69,  SDLK_WORLD_70, SDLK_WORLD_72,   SDLK_WORLD_76, SDLK_WORLD_81,
+                           SDLK_WORLD_82,  SDLK_WORLD_86, SDLK_WORLD_88,   SDLK_WORLD_92};
+    // The ring bytes per language: (code << 1) pressed, then | 1 released; keys without a
+    // code in a language send nothing.
+    const char *const expected[7] = {
+        // us
+        "54 55 70 71 16 17 72 73 74 75 52 53 18 19 34 35 1a 1b 36 37 00 01 40 41 6e 6f 20 21 22 23 2a 2b "
+        "62 63",
+        // dk
+        "56 57 16 17 70 71 74 75 72 73 60 61 60 61 40 41 6e 6f 20 21 22 23 2a 2b 62 63 54 55 34 35 00 01 "
+        "52 53",
+        // de
+        "56 57 18 19 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 62 63 2a 2b "
+        "16 17 54 55 52 53 34 35",
+        // se
+        "56 57 18 19 70 71 74 75 72 73 60 61 60 61 18 19 00 01 16 17 36 37 40 41 6e 6f 20 21 22 23 2a 2b "
+        "62 63 00 01 54 55 34 35 52 53",
+        // fr
+        "56 57 16 17 6e 6f 18 19 70 71 72 73 70 71 60 61 74 75 60 61 34 35 1a 1b 36 37 20 21 52 53 40 41 "
+        "62 63 2a 2b 22 23",
+        // it
+        "56 57 16 17 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 2a 2b 62 63 "
+        "54 55 34 35 18 19 52 53",
+        // es
+        "56 57 16 17 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 2a 2b 62 63 "
+        "18 19 52 53",
+    };
+    for (int lang = 0; lang < 7; lang++) {
         current_prefs.kbd_lang = lang;
-        key(SDLK_y, true);
-        key(SDLK_y, false);
-        key(SDLK_F11, true); // no Amiga key: dropped
-        const int y = sdl_cooked_key_to_amiga_lang(SDLK_y, lang);
-        EXPECT_EQ(pump(), (std::vector<std::string>{"input_amiga_key " + std::to_string(y) + " 1",
-                                                    "input_amiga_key " + std::to_string(y) + " 0"}))
-            << lang;
+        for (int symbol : symbols)
+            tap(symbol);
+        frame();
+        std::string bytes;
+        char hex[4];
+        for (uint32_t b : ring()) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            bytes += (bytes.empty() ? "" : " ") + std::string(hex);
+        }
+        EXPECT_EQ(bytes, expected[lang]) << "kbd_lang " << lang;
     }
-    current_prefs.kbd_lang = 0;
 }
 
-TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformed)
+TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformedOnce)
 {
     key(SDLK_F12, true);
     key(SDLK_q, true);
     key(SDLK_q, false);
     key(SDLK_F12, false);
-    EXPECT_EQ(pump(), (std::vector<std::string>{event_call("SPC_QUIT", 1), event_call("SPC_QUIT", 0)}));
+    frame();
+    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{}) << "neither F12 nor q reaches the Amiga";
+    quit_state = 0;
     key(SDLK_F12, true);
     key(SDLK_r, true);
     key(SDLK_r, false);
     key(SDLK_F12, false);
-    EXPECT_EQ(pump(), (std::vector<std::string>{event_call("SPC_SOFTRESET", 1), event_call("SPC_SOFTRESET", 0)}));
+    frame();
+    EXPECT_EQ(quit_state, -2);
+    quit_state = 0;
+    key(SDLK_F12, true);
+    key(SDLK_LSHIFT, true);
+    key(SDLK_r, true);
+    frame();
+    EXPECT_EQ(quit_state, -3);
+    quit_state = 0;
+    key(SDLK_r, false);
+    key(SDLK_LSHIFT, false);
+    key(SDLK_F12, false);
+    frame();
+    EXPECT_EQ(quit_state, 0) << "the releases perform nothing";
 }
 
 TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
 {
+    key(SDLK_a, true);
     key(SDLK_F12, true);
-    SDL_Event focus{};
-    focus.type = focus.active.type = SDL_ACTIVEEVENT;
-    focus.active.state = SDL_APPINPUTFOCUS;
-    focus.active.gain = 0;
-    push(focus);
+    focus(SDL_APPINPUTFOCUS, 0);
     key(SDLK_q, true);
-    EXPECT_EQ(pump(), (std::vector<std::string>{"input_release_all_keys -1 -1", "input_amiga_key 16 1"}));
-    // Gaining the focus, or losing only the mouse, does nothing.
-    focus.active.gain = 1;
-    push(focus);
-    focus.active.state = SDL_APPMOUSEFOCUS;
-    focus.active.gain = 0;
-    push(focus);
-    EXPECT_EQ(pump(), std::vector<std::string>{});
+    frame();
+    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0x20}));
+    // Gaining the focus, or losing only the mouse, releases nothing.
+    focus(SDL_APPINPUTFOCUS, 1);
+    focus(SDL_APPMOUSEFOCUS, 0);
+    frame();
+    EXPECT_EQ(ring(), std::vector<uint32_t>{});
 }
 
-TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouse)
+TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
+{
+    key(SDLK_LCTRL, true);
+    key(SDLK_PAGEDOWN, true); // left Amiga
+    key(SDLK_PAGEUP, true);   // right Amiga
+    frame();
+    EXPECT_EQ(quit_state, -2);
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0xC6, 0xCC, 0xCE}));
+    quit_state = 0;
+    key(SDLK_LCTRL, false);
+    key(SDLK_PAGEDOWN, false);
+    key(SDLK_PAGEUP, false);
+    key(SDLK_RCTRL, true);
+    key(SDLK_LALT, true);
+    key(SDLK_LSUPER, true);
+    key(SDLK_RSUPER, true);
+    frame();
+    EXPECT_EQ(quit_state, -3) << "with an Alt key held the reset is hard";
+    ring();
+}
+
+TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouseMapping)
 {
     button(SDL_BUTTON_WHEELUP, true);
     button(SDL_BUTTON_WHEELUP, false);
@@ -332,14 +409,15 @@ TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouse)
     button(SDL_BUTTON_WHEELDOWN, false);
     button(SDL_BUTTON_LEFT, true);
     button(SDL_BUTTON_MIDDLE, true);
-    button(SDL_BUTTON_RIGHT, false);
     button(6, true);
-    EXPECT_EQ(pump(), (std::vector<std::string>{"input_mouse_button 0 1", "input_mouse_button 2 1",
-                                                "input_mouse_button 1 0"}));
-    std::vector<uint32_t> ring;
-    while (keybuf_has_keys())
-        ring.push_back(keybuf_take());
-    EXPECT_EQ(ring, (std::vector<uint32_t>{0xF4, 0xF6}));
+    frame();
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0xF4, 0xF6}));
+    // Mouse 0 drives port 0: left is the fire button, middle the third button.
+    EXPECT_EQ(port_buttons[0], 0x5u);
+    button(SDL_BUTTON_RIGHT, true);
+    button(SDL_BUTTON_LEFT, false);
+    frame();
+    EXPECT_EQ(port_buttons[0], 0x6u);
 }
 
 TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
@@ -351,28 +429,46 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     m.motion.xrel = 3;
     m.motion.yrel = -2;
     push(m);
-    EXPECT_EQ(pump(), (std::vector<std::string>{"input_mouse_axis absolute 0 130", "input_mouse_axis absolute 1 40"}));
+    frame();
+    EXPECT_EQ(pointer_x, 130);
+    EXPECT_EQ(pointer_y, 40);
+    EXPECT_EQ(pending_motion[0][0], 130);
+    EXPECT_EQ(pending_motion[0][1], 40);
     SDL_Event q{};
     q.type = q.quit.type = SDL_QUIT;
     push(q);
-    pump();
+    sdl_poll_events();
     EXPECT_EQ(quit_state, -1);
 }
 
-TEST_F(EventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
+class RawEventPump : public EventPump {
+protected:
+    void SetUp() override
+    {
+        fake_input::raw_keyboard = true;
+        EventPump::SetUp();
+        current_prefs.map_raw_keys = 1;
+        hotkey_set_table(raw_keymaps[0].hotkeys);
+    }
+    void TearDown() override
+    {
+        current_prefs.map_raw_keys = 0;
+        hotkey_set_table(sdl_cooked_hotkeys());
+        EventPump::TearDown();
+    }
+};
+
+TEST_F(RawEventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
 {
-    current_prefs.map_raw_keys = 1;
-    hotkey_set_table(raw_keymaps[0].hotkeys);
     key(SDLK_a, true, 0x80 | 0x20);
     key(SDLK_a, false, 0x20);
+    key(0, true, 0x47); // the raw code of Help
     key(0, true, 0x63);
     key(0, true, 0x64);
     key(0, true, 0x10);
-    EXPECT_EQ(pump(), (std::vector<std::string>{"input_keyboard_key 32 1", "input_keyboard_key 32 0",
-                                                "input_keyboard_key 99 1", "input_keyboard_key 100 1",
-                                                event_call("SPC_QUIT", 1)}));
-    current_prefs.map_raw_keys = 0;
-    hotkey_set_table(sdl_cooked_hotkeys());
+    frame();
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0xBE, 0xC6, 0xC8}));
+    EXPECT_EQ(quit_state, -1);
 }
 
 } // namespace

@@ -14,3 +14,12 @@ void sdl_poll_events();
 int sdl_is_fullscreen();
 // Flushes the card palette the host still holds.
 void sdl_flush_rtg_palette();
+// Display switches and the pointer trap's answers.
+void sdl_screenshot(int mode);
+void sdl_switch_fullscreen();
+void sdl_switch_grab();
+int sdl_pointer_trap_supported();
+int sdl_pointer_trap_enabled();
+// The host keyboard's lock keys for the keyboard state chunk.
+int sdl_get_lock_keys();
+void sdl_set_lock_keys(int state);
