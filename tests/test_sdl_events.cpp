@@ -11,6 +11,7 @@
 #include "gfx-sdl/sdlevents.h"
 #include "input_support.h"
 #include "inputdevice.h"
+#include "gameports.h"
 #include "keybuf.h"
 #include "keymap/keymap.h"
 #include "main.h"
@@ -439,6 +440,40 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     push(q);
     sdl_poll_events();
     EXPECT_EQ(quit_state, -1);
+}
+
+TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)
+{
+    // "joyport1" is 0 by default: the numeric keypad moves port 1's joystick and its keys
+    // never reach the Amiga.
+    ASSERT_EQ(current_prefs.joyport1, 0);
+    struct direction_case {
+        std::vector<int> held;
+        uint16_t joy1dat;
+    };
+    const direction_case cases[] = {
+        {{SDLK_KP8}, 0x0100},           {{SDLK_KP2}, 0x0001},          {{SDLK_KP4}, 0x0300},
+        {{SDLK_KP6}, 0x0003},           {{SDLK_KP6, SDLK_KP2}, 0x0002}, {{SDLK_KP4, SDLK_KP8}, 0x0200},
+        {{}, 0x0000},
+    };
+    for (const direction_case &c : cases) {
+        for (int symbol : c.held)
+            key(symbol, true);
+        frame();
+        EXPECT_EQ(input_read_joy1dat() & 0x0303, c.joy1dat) << c.held.size();
+        for (int symbol : c.held)
+            key(symbol, false);
+        frame();
+        EXPECT_EQ(input_read_joy1dat() & 0x0303, 0) << c.held.size();
+    }
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0x80);
+    key(SDLK_KP0, true);
+    frame();
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0) << "keypad 0 is port 1's fire button";
+    key(SDLK_KP0, false);
+    frame();
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0x80);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{});
 }
 
 class RawEventPump : public EventPump {
