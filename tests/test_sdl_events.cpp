@@ -442,6 +442,25 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     EXPECT_EQ(quit_state, -1);
 }
 
+TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
+{
+    current_prefs.gfx_fullscreen_amiga = 1;
+    current_prefs.input_mouse_speed = 50;
+    SDL_Event m{};
+    m.type = m.motion.type = SDL_MOUSEMOTION;
+    m.motion.x = 300; // the window position plays no part
+    m.motion.y = 200;
+    m.motion.xrel = 3;
+    m.motion.yrel = -4;
+    // Three moves of 1.5 send 2, 2 and 1 (the sum sent may not run ahead by more than 1).
+    for (int i = 0; i < 3; i++)
+        push(m);
+    sdl_poll_events();
+    EXPECT_EQ(pending_motion[0][0], 5);
+    EXPECT_EQ(pending_motion[0][1], -6);
+    current_prefs.gfx_fullscreen_amiga = 0;
+}
+
 TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)
 {
     // "joyport1" is 0 by default: the numeric keypad moves port 1's joystick and its keys
