@@ -135,7 +135,8 @@ int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
-int sdl_is_fullscreen() { return 0; }
+// The screen would open full-screen as the setting asks.
+int sdl_is_fullscreen() { return current_prefs.gfx_fullscreen_amiga != 0; }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}

@@ -60,6 +60,7 @@ inline int keyboard_init()
 {
     note("keyboard init");
     input_set_raw_keymap(raw_keyboard ? sdl_find_raw_keymap(9) : nullptr);
+    sdl_select_keymap_mode();
     return 1;
 }
 inline void keyboard_close() { note("keyboard close"); }

@@ -31,8 +31,8 @@
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
-#include "inputdevice.h"
 #include "keybuf.h"
+#include "inputdevice.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
@@ -1058,7 +1058,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
-    // A host key waits in SDL's queue: the frame end's event pump hands it on as an Amiga key.
+    // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
+    // ring after the drawing's line hook and before the card palette's flush.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     SDL_Event key{};
     key.type = key.key.type = SDL_KEYDOWN;
@@ -1067,14 +1068,22 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     ASSERT_EQ(SDL_PushEvent(&key), 0);
     while (keybuf_has_keys())
         keybuf_take();
-    // The pump runs before the card palette's flush. The input's frame work (it marks the
-    // next JOYxDAT read as the frame's first) runs after the line records' frame start and
-    // before line 0's records begin; the pot counters step after them.
+    // The input's frame work (it marks the next JOYxDAT read as the frame's first) runs
+    // after the line records' frame start and before line 0's records begin; the pot
+    // counters step after them.
     static int32_t first_read_at_frame_start, first_read_at_records, pot_line_at_records;
-    static bool key_at_flush;
+    static int ring_at_line_hook, ring_at_palette;
+    static uint32_t key_in_ring;
+    ring_at_line_hook = ring_at_palette = -1;
     call_probe = [](const std::string &name) {
-        if (name == "sdl_flush_rtg_palette")
-            key_at_flush = keybuf_has_keys();
+        if (name == "drawing_line_hook" && ring_at_line_hook < 0)
+            ring_at_line_hook = keybuf_has_keys();
+        if (name == "sdl_flush_rtg_palette") {
+            ring_at_palette = keybuf_has_keys();
+            if (ring_at_palette) {
+                key_in_ring = keybuf_take();
+            }
+        }
         if (name == "line_records_frame_start")
             first_read_at_frame_start = joydat_first_read;
         if (name == "begin_line_records") {
@@ -1082,7 +1091,6 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
             pot_line_at_records = pot_line;
         }
     };
-    key_at_flush = false;
     joydat_first_read = 0;
     pot_line = 7;
     calls.clear();
@@ -1094,9 +1102,9 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    EXPECT_TRUE(key_at_flush);
-    ASSERT_TRUE(keybuf_has_keys());
-    EXPECT_EQ(keybuf_take(), 0x40u) << "A pressed";
+    EXPECT_EQ(ring_at_line_hook, 0);
+    EXPECT_EQ(ring_at_palette, 1);
+    EXPECT_EQ(key_in_ring, 0x40u);
     expect_in_order({"set_line_state",     "drawing_line_hook",
                      "sdl_flush_rtg_palette", "draw_frame_lines",
                      "audio_apply_pref_changes", "begin_drawing_frame",

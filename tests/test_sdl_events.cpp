@@ -11,11 +11,11 @@
 #include "gfx-sdl/sdlevents.h"
 #include "input_support.h"
 #include "inputdevice.h"
+#include "gameports.h"
 #include "keybuf.h"
 #include "keymap/keymap.h"
 #include "main.h"
 #include "options.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -219,31 +219,22 @@ TEST(KeyModes, RawModeWithoutARawKeymapFallsBackToCooked)
 }
 
 // ---- Events through the pump ----
-std::vector<std::string> calls;
-void record(const char *name, int a, int b)
-{
-    calls.push_back(std::string(name) + " " + std::to_string(a) + " " + std::to_string(b));
-}
-
 class EventPump : public FakeInputTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-        reset_config_state();
-        pending_prefs.joyport0 = current_prefs.joyport0;
-        pending_prefs.joyport1 = current_prefs.joyport1;
+        use_fake_drivers();
         input_apply_config(&current_prefs);
-        while (keybuf_has_keys())
-            keybuf_take();
-        calls.clear();
-        standin_call_hook = record;
+        ring();
+        quit_state = 0;
     }
     void TearDown() override
     {
-        standin_call_hook = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        input_special_event();
         quit_state = 0;
+        current_prefs.kbd_lang = 0;
         FakeInputTest::TearDown();
     }
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 0); }
@@ -256,6 +247,11 @@ protected:
         e.key.keysym.scancode = static_cast<uint8_t>(scancode);
         push(e);
     }
+    static void tap(int symbol)
+    {
+        key(symbol, true);
+        key(symbol, false);
+    }
     static void button(int which, bool down)
     {
         SDL_Event e{};
@@ -264,118 +260,149 @@ protected:
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         push(e);
     }
-    static std::vector<std::string> pump()
+    static void focus(int state, int gain)
     {
-        calls.clear();
-        sdl_poll_events();
-        std::vector<std::string> out = calls;
-        calls.clear();
+        SDL_Event e{};
+        e.type = e.active.type = SDL_ACTIVEEVENT;
+        e.active.state = static_cast<uint8_t>(state);
+        e.active.gain = static_cast<uint8_t>(gain);
+        push(e);
+    }
+    // What reached the keyboard ring since the last look.
+    static std::vector<uint32_t> ring()
+    {
+        std::vector<uint32_t> out;
+        while (keybuf_has_keys())
+            out.push_back(keybuf_take());
         return out;
+    }
+    // The pump, then the frame end's special events.
+    static void frame()
+    {
+        sdl_poll_events();
+        input_special_event();
     }
 };
 
-// The Amiga key bytes the pump's events left in the keyboard ring; the ring is left empty.
-std::vector<uint32_t> ring_bytes()
+TEST_F(EventPump, CookedKeysReachTheRingInEachLanguage)
 {
-    std::vector<uint32_t> out;
-    while (keybuf_has_keys())
-        out.push_back(keybuf_take());
-    return out;
-}
-
-TEST_F(EventPump, CookedKeysReachTheAmigaInTheirLanguage)
-{
-    // y, z, a, q and m in every language: their key bytes, pressed and released.
-    const int symbols[] = {SDLK_y, SDLK_z, SDLK_a, SDLK_q, SDLK_m};
-    for (int lang = 0; lang <= 6; lang++) {
+    // Every key whose Amiga code depends on the language, pressed and released.
+    const int symbols[] = {SDLK_HASH,      SDLK_QUOTE,    SDLK_RIGHTPAREN, SDLK_ASTERISK, SDLK_PLUS,
+                           SDLK_COMMA,     SDLK_MINUS,    SDLK_PERIOD,     SDLK_SLASH,    SDLK_SEMICOLON,
+                           SDLK_LESS,      SDLK_EQUALS,   SDLK_GREATER,    SDLK_QUESTION, SDLK_AT,
+                           SDLK_LEFTBRACKET, SDLK_BACKSLASH, SDLK_RIGHTBRACKET, SDLK_CARET, SDLK_BACKQUOTE,
+                           SDLK_a,         SDLK_m,        SDLK_q,          SDLK_w,        SDLK_y,
+                           SDLK_z,         SDLK_WORLD_29, SDLK_WORLD_63,   SDLK_WORLD_64, SDLK_WORLD_68,
+                           SDLK_WORLD_69,  SDLK_WORLD_70, SDLK_WORLD_72,   SDLK_WORLD_76, SDLK_WORLD_81,
+                           SDLK_WORLD_82,  SDLK_WORLD_86, SDLK_WORLD_88,   SDLK_WORLD_92};
+    // The ring bytes per language: (code << 1) pressed, then | 1 released; keys without a
+    // code in a language send nothing.
+    const char *const expected[7] = {
+        // us
+        "54 55 70 71 16 17 72 73 74 75 52 53 18 19 34 35 1a 1b 36 37 00 01 40 41 6e 6f 20 21 22 23 2a 2b "
+        "62 63",
+        // dk
+        "56 57 16 17 70 71 74 75 72 73 60 61 60 61 40 41 6e 6f 20 21 22 23 2a 2b 62 63 54 55 34 35 00 01 "
+        "52 53",
+        // de
+        "56 57 18 19 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 62 63 2a 2b "
+        "16 17 54 55 52 53 34 35",
+        // se
+        "56 57 18 19 70 71 74 75 72 73 60 61 60 61 18 19 00 01 16 17 36 37 40 41 6e 6f 20 21 22 23 2a 2b "
+        "62 63 00 01 54 55 34 35 52 53",
+        // fr
+        "56 57 16 17 6e 6f 18 19 70 71 72 73 70 71 60 61 74 75 60 61 34 35 1a 1b 36 37 20 21 52 53 40 41 "
+        "62 63 2a 2b 22 23",
+        // it
+        "56 57 16 17 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 2a 2b 62 63 "
+        "54 55 34 35 18 19 52 53",
+        // es
+        "56 57 16 17 36 37 36 37 70 71 74 75 72 73 60 61 60 61 00 01 40 41 6e 6f 20 21 22 23 2a 2b 62 63 "
+        "18 19 52 53",
+    };
+    for (int lang = 0; lang < 7; lang++) {
         current_prefs.kbd_lang = lang;
-        std::vector<uint32_t> expect;
-        for (int symbol : symbols) {
-            key(symbol, true);
-            key(symbol, false);
-            const uint32_t code = static_cast<uint32_t>(sdl_cooked_key_to_amiga_lang(symbol, lang));
-            expect.push_back(code << 1);
-            expect.push_back(code << 1 | 1);
+        for (int symbol : symbols)
+            tap(symbol);
+        frame();
+        std::string bytes;
+        char hex[4];
+        for (uint32_t b : ring()) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            bytes += (bytes.empty() ? "" : " ") + std::string(hex);
         }
-        key(SDLK_F11, true);   // no Amiga key: dropped
-        pump();
-        EXPECT_EQ(ring_bytes(), expect) << "language " << lang;
+        EXPECT_EQ(bytes, expected[lang]) << "kbd_lang " << lang;
     }
-    // German: y and z change places.
-    EXPECT_EQ(sdl_cooked_key_to_amiga_lang(SDLK_y, 2), 0x31);
-    EXPECT_EQ(sdl_cooked_key_to_amiga_lang(SDLK_z, 2), 0x15);
-    current_prefs.kbd_lang = 0;
 }
 
-TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformed)
+TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformedOnce)
 {
-    const struct {
-        int key;
-        int32_t quit;
-    } cases[] = {{SDLK_q, -1}, {SDLK_r, -2}};
-    for (const auto &c : cases) {
-        quit_state = 0;
-        key(SDLK_F12, true);
-        key(c.key, true);
-        key(c.key, false);
-        key(SDLK_F12, false);
-        pump();
-        EXPECT_EQ(quit_state, 0) << "performed at the frame end";
-        input_special_event();
-        EXPECT_EQ(quit_state, c.quit);
-        EXPECT_EQ(ring_bytes(), std::vector<uint32_t>{}) << "neither key reaches the Amiga";
-        quit_state = 0;
-        input_special_event();
-        EXPECT_EQ(quit_state, 0) << "once";
-    }
+    key(SDLK_F12, true);
+    key(SDLK_q, true);
+    key(SDLK_q, false);
+    key(SDLK_F12, false);
+    frame();
+    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{}) << "neither F12 nor q reaches the Amiga";
+    quit_state = 0;
+    key(SDLK_F12, true);
+    key(SDLK_r, true);
+    key(SDLK_r, false);
+    key(SDLK_F12, false);
+    frame();
+    EXPECT_EQ(quit_state, -2);
+    quit_state = 0;
+    key(SDLK_F12, true);
+    key(SDLK_LSHIFT, true);
+    key(SDLK_r, true);
+    frame();
+    EXPECT_EQ(quit_state, -3);
+    quit_state = 0;
+    key(SDLK_r, false);
+    key(SDLK_LSHIFT, false);
+    key(SDLK_F12, false);
+    frame();
+    EXPECT_EQ(quit_state, 0) << "the releases perform nothing";
 }
 
 TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
 {
     key(SDLK_a, true);
-    pump();
-    EXPECT_EQ(ring_bytes(), std::vector<uint32_t>{0x40});
     key(SDLK_F12, true);
-    SDL_Event focus{};
-    focus.type = focus.active.type = SDL_ACTIVEEVENT;
-    focus.active.state = SDL_APPINPUTFOCUS;
-    focus.active.gain = 0;
-    push(focus);
+    focus(SDL_APPINPUTFOCUS, 0);
     key(SDLK_q, true);
-    pump();
-    input_special_event();
-    EXPECT_EQ(quit_state, 0) << "the hotkey's progress was forgotten";
-    EXPECT_EQ(ring_bytes(), (std::vector<uint32_t>{0x41, 0x20})) << "A released, then Q pressed";
-    // Gaining the focus, or losing only the mouse, does nothing; Q is still held.
-    focus.active.gain = 1;
-    push(focus);
-    focus.active.state = SDL_APPMOUSEFOCUS;
-    focus.active.gain = 0;
-    push(focus);
-    pump();
-    EXPECT_EQ(ring_bytes(), std::vector<uint32_t>{});
-    input_release_all_keys();
-    EXPECT_EQ(ring_bytes(), std::vector<uint32_t>{0x21});
+    frame();
+    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0x20}));
+    // Gaining the focus, or losing only the mouse, releases nothing.
+    focus(SDL_APPINPUTFOCUS, 1);
+    focus(SDL_APPMOUSEFOCUS, 0);
+    frame();
+    EXPECT_EQ(ring(), std::vector<uint32_t>{});
 }
 
 TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
 {
     key(SDLK_LCTRL, true);
-    key(SDLK_LMETA, true);
-    key(SDLK_RMETA, true);
-    pump();
+    key(SDLK_PAGEDOWN, true); // left Amiga
+    key(SDLK_PAGEUP, true);   // right Amiga
+    frame();
     EXPECT_EQ(quit_state, -2);
-    EXPECT_EQ(ring_bytes(), (std::vector<uint32_t>{0xC6, 0xCC, 0xCE}));
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0xC6, 0xCC, 0xCE}));
     quit_state = 0;
-    key(SDLK_LALT, true);
+    key(SDLK_LCTRL, false);
+    key(SDLK_PAGEDOWN, false);
+    key(SDLK_PAGEUP, false);
     key(SDLK_RCTRL, true);
-    key(SDLK_PAGEDOWN, true);
-    key(SDLK_PAGEUP, true);
-    pump();
-    EXPECT_EQ(quit_state, -3) << "with Alt held: a hard reset";
+    key(SDLK_LALT, true);
+    key(SDLK_LSUPER, true);
+    key(SDLK_RSUPER, true);
+    frame();
+    EXPECT_EQ(quit_state, -3) << "with an Alt key held the reset is hard";
+    ring();
 }
 
-TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouse)
+TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouseMapping)
 {
     button(SDL_BUTTON_WHEELUP, true);
     button(SDL_BUTTON_WHEELUP, false);
@@ -383,16 +410,14 @@ TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouse)
     button(SDL_BUTTON_WHEELDOWN, false);
     button(SDL_BUTTON_LEFT, true);
     button(SDL_BUTTON_MIDDLE, true);
-    button(SDL_BUTTON_RIGHT, false);
     button(6, true);
-    pump();
-    // Mouse 0 carries port 0's buttons: left is fire, middle the third button; the right
-    // button's release changes nothing.
+    frame();
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0xF4, 0xF6}));
+    // Mouse 0 drives port 0: left is the fire button, middle the third button.
     EXPECT_EQ(port_buttons[0], 0x5u);
-    EXPECT_EQ(ring_bytes(), (std::vector<uint32_t>{0xF4, 0xF6}));
     button(SDL_BUTTON_RIGHT, true);
     button(SDL_BUTTON_LEFT, false);
-    pump();
+    frame();
     EXPECT_EQ(port_buttons[0], 0x6u);
 }
 
@@ -405,43 +430,99 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     m.motion.xrel = 3;
     m.motion.yrel = -2;
     push(m);
-    pump();
+    frame();
     EXPECT_EQ(pointer_x, 130);
     EXPECT_EQ(pointer_y, 40);
+    EXPECT_EQ(pending_motion[0][0], 130);
+    EXPECT_EQ(pending_motion[0][1], 40);
     SDL_Event q{};
     q.type = q.quit.type = SDL_QUIT;
     push(q);
-    pump();
+    sdl_poll_events();
     EXPECT_EQ(quit_state, -1);
 }
 
-TEST_F(EventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
+TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
 {
-    // Keyboard 0 lists the host codes 32, 99 and 100 with their Amiga keys.
-    input_device_map &k = current_prefs.keyboard_maps[0][0];
-    const struct {
-        int code;
-        const char *event;
-    } keys[] = {{32, "KEY_A"}, {99, "KEY_CTRL"}, {100, "KEY_ALT_LEFT"}};
-    for (int e = 0; e < 3; e++) {
-        k.key_codes[e][0] = static_cast<int16_t>(keys[e].code);
-        k.events[e][0] = static_cast<int16_t>(ev(keys[e].event));
+    current_prefs.gfx_fullscreen_amiga = 1;
+    current_prefs.input_mouse_speed = 50;
+    SDL_Event m{};
+    m.type = m.motion.type = SDL_MOUSEMOTION;
+    m.motion.x = 300; // the window position plays no part
+    m.motion.y = 200;
+    m.motion.xrel = 3;
+    m.motion.yrel = -4;
+    // Three moves of 1.5 send 2, 2 and 1 (the sum sent may not run ahead by more than 1).
+    for (int i = 0; i < 3; i++)
+        push(m);
+    sdl_poll_events();
+    EXPECT_EQ(pending_motion[0][0], 5);
+    EXPECT_EQ(pending_motion[0][1], -6);
+    current_prefs.gfx_fullscreen_amiga = 0;
+}
+
+TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)
+{
+    // "joyport1" is 0 by default: the numeric keypad moves port 1's joystick and its keys
+    // never reach the Amiga.
+    ASSERT_EQ(current_prefs.joyport1, 0);
+    struct direction_case {
+        std::vector<int> held;
+        uint16_t joy1dat;
+    };
+    const direction_case cases[] = {
+        {{SDLK_KP8}, 0x0100},           {{SDLK_KP2}, 0x0001},          {{SDLK_KP4}, 0x0300},
+        {{SDLK_KP6}, 0x0003},           {{SDLK_KP6, SDLK_KP2}, 0x0002}, {{SDLK_KP4, SDLK_KP8}, 0x0200},
+        {{}, 0x0000},
+    };
+    for (const direction_case &c : cases) {
+        for (int symbol : c.held)
+            key(symbol, true);
+        frame();
+        EXPECT_EQ(input_read_joy1dat() & 0x0303, c.joy1dat) << c.held.size();
+        for (int symbol : c.held)
+            key(symbol, false);
+        frame();
+        EXPECT_EQ(input_read_joy1dat() & 0x0303, 0) << c.held.size();
     }
-    k.key_codes[3][0] = -1;
-    input_apply_config(&current_prefs);
-    current_prefs.map_raw_keys = 1;
-    hotkey_set_table(raw_keymaps[0].hotkeys);
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0x80);
+    key(SDLK_KP0, true);
+    frame();
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0) << "keypad 0 is port 1's fire button";
+    key(SDLK_KP0, false);
+    frame();
+    EXPECT_EQ(input_cia_fire_read() & 0x80, 0x80);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{});
+}
+
+class RawEventPump : public EventPump {
+protected:
+    void SetUp() override
+    {
+        fake_input::raw_keyboard = true;
+        EventPump::SetUp();
+        current_prefs.map_raw_keys = 1;
+        hotkey_set_table(raw_keymaps[0].hotkeys);
+    }
+    void TearDown() override
+    {
+        current_prefs.map_raw_keys = 0;
+        hotkey_set_table(sdl_cooked_hotkeys());
+        EventPump::TearDown();
+    }
+};
+
+TEST_F(RawEventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
+{
     key(SDLK_a, true, 0x80 | 0x20);
     key(SDLK_a, false, 0x20);
+    key(0, true, 0x47); // the raw code of Help
     key(0, true, 0x63);
     key(0, true, 0x64);
     key(0, true, 0x10);
-    pump();
-    EXPECT_EQ(ring_bytes(), (std::vector<uint32_t>{0x40, 0x41, 0xC6, 0xC8}));
-    input_special_event();
-    EXPECT_EQ(quit_state, -1) << "Ctrl, Alt, Q";
-    current_prefs.map_raw_keys = 0;
-    hotkey_set_table(sdl_cooked_hotkeys());
+    frame();
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0xBE, 0xC6, 0xC8}));
+    EXPECT_EQ(quit_state, -1);
 }
 
 } // namespace

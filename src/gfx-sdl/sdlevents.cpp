@@ -18,6 +18,8 @@
 int sdl_raw_keys_supported;
 
 // ---- The video driver ----
+// Kept once SDL names its driver; asked before SDL's video starts, there is no name yet and
+// the answer (0) is not kept.
 int sdl_video_driver_kind()
 {
     static int kind = -1;
@@ -26,12 +28,12 @@ int sdl_video_driver_kind()
     static const char *const names[] = {"x11", "dga", "svgalib", "fbcon", "directfb",
                                         "Quartz", "bwindow", "CGX", "OS4"};
     char name[16];
+    if (SDL_VideoDriverName(name, sizeof name) == nullptr)
+        return 0;
     kind = 0;
-    if (SDL_VideoDriverName(name, sizeof name) != nullptr) {
-        for (int i = 0; i < 9; i++)
-            if (std::strcmp(name, names[i]) == 0)
-                kind = i + 1;
-    }
+    for (int i = 0; i < 9; i++)
+        if (std::strcmp(name, names[i]) == 0)
+            kind = i + 1;
     return kind;
 }
 
