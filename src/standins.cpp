@@ -6,7 +6,6 @@
 
 #include "audio.h"
 #include "cfgfile.h"
-#include "inputdevice.h"
 #include "log.h"
 #include "main.h"
 #include "missing.h"
@@ -18,7 +17,6 @@
 #include "chipbus.h"
 #include "cia.h"
 #include "drawing.h"
-#include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "sprites.h"
@@ -126,7 +124,7 @@ void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 }
 void step_cycle_exact(uint32_t units) { advance_event_clock(units); }
 
-// ---- Display, sound and input ----
+// ---- Display and sound ----
 uint32_t sound_probe_ok;
 int sdl_display_probe() { return 1; }
 int sdl_display_start() { return 1; }

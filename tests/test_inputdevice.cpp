@@ -474,6 +474,24 @@ TEST_F(InputSpecial, ResetsQuitAndFrameRates)
     quit_state = 0;
 }
 
+TEST_F(InputSpecial, QuickSavesAndRestoresPickTheirSlots)
+{
+    const struct {
+        const char *event;
+        const char *logged;
+    } cases[] = {
+        {"SPC_STATESAVE", "State slot 0 not saved"},      {"SPC_STATESAVE9", "State slot 9 not saved"},
+        {"SPC_STATERESTORE", "State slot 0 not restored"}, {"SPC_STATERESTORE3", "State slot 3 not restored"},
+        {"SPC_STATESAVE5", "State slot 5 not saved"},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        raise(c.event, 1);
+        input_special_event();
+        EXPECT_NE(log.text().find(c.logged), std::string::npos) << c.event << ": " << log.text();
+    }
+}
+
 TEST_F(InputSpecial, TheScreenSwitchTogglesTheDisplayOffBit)
 {
     inhibit_frame = 2;
