@@ -273,6 +273,21 @@ TEST_F(InputJoystick, ButtonsAreOnOrOff)
     EXPECT_EQ(input_cia_fire_read(), 0xC0);
 }
 
+TEST_F(InputJoystick, MaskedButtonsTakeTheirStateAndTheOthersClick)
+{
+    input_joystick_buttons_mask(0, 0x1, 0x1);
+    EXPECT_EQ(input_cia_fire_read(), 0x40);
+    input_joystick_buttons_mask(0, 0x0, 0x1);
+    EXPECT_EQ(input_cia_fire_read(), 0xC0);
+    input_joystick_buttons_mask(0, 0x1, 0x0);   // a click: pressed now, released at the frame end
+    EXPECT_EQ(input_cia_fire_read(), 0x40);
+    input_frame_tick();
+    EXPECT_EQ(input_cia_fire_read(), 0xC0);
+    joystick_map(0).enabled = 0;
+    input_joystick_buttons_mask(0, 0x1, 0x1);
+    EXPECT_EQ(input_cia_fire_read(), 0xC0) << "a disabled joystick raises nothing";
+}
+
 TEST_F(Input, KeyboardKeysFollowTheKeyboardsList)
 {
     input_device_map &k = keyboard_map(0);
