@@ -37,6 +37,8 @@ void input_apply_config(prefs_record *p);
 
 constexpr uint32_t ALLOW_KEY = 0x01, ALLOW_JOY_BUTTON = 0x02, ALLOW_JOY_AXIS = 0x04, ALLOW_MOUSE_BUTTON = 0x08,
                    ALLOW_MOUSE_AXIS = 0x10, ALLOW_AUTOFIRE = 0x20, ALLOW_HEADER = 0x40, ALLOW_MARKER = 0x80;
+// What a keyboard key may raise: any of these bits.
+constexpr uint32_t ALLOW_ON_KEY = 0x2b;
 constexpr uint32_t EV_JOY_AXIS = 0, EV_BUTTON = 4, EV_MOUSE_AXIS = 8, EV_JOY_DIRECTION = 0x10,
                    EV_MOUSE_DIRECTION = 0x20, EV_POT = 0x40;
 
@@ -77,7 +79,9 @@ extern input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
 // Lines until the joystick and keyboard drivers are polled in this frame (0: not again).
 extern int32_t driver_read_countdown;
 
-// What applying a configuration resets of the ports, the queue and the host-device states.
+// The port and device state that applying a configuration starts afresh: buttons,
+// directions, pending motion, CD32 shift counters, held keys, the delay queue's countdowns,
+// and the host joystick and mouse states.
 void input_reset_ports();
 
 // ---- Host input entries, Amiga keys and pointer tracking ----
@@ -131,9 +135,6 @@ void input_copy_settings(prefs_record *to, const prefs_record *from);
 uint8_t input_cia_fire_read();
 void input_cia_fire_write(uint8_t pra, uint8_t ddra);
 uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr);
-
-// What a keyboard key may raise: any of these bits.
-constexpr uint32_t ALLOW_ON_KEY = 0x2b;
 
 // ---- Devices and drivers ----
 constexpr int WIDGET_BUTTON = 1;

@@ -1,7 +1,7 @@
 // The keyboard ring and the keyboard joysticks.
 #include "keybuf.h"
 
-#include "gfx-sdl/sdlgfx.h"
+#include "joy-sdl/sdljoy.h"
 #include "inputdevice.h"
 #include "log.h"
 #include "missing.h"

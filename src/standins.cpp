@@ -135,25 +135,9 @@ int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
-
-// The screen would open full-screen as the setting asks.
-int sdl_is_fullscreen() { return current_prefs.gfx_fullscreen_amiga != 0; }
-
-// Display switches and geometry (replaced by the SDL display driver and drawing).
-void sdl_screenshot(int a0) { called("sdl_screenshot", a0); }
-void sdl_switch_fullscreen() { called("sdl_switch_fullscreen"); }
-void sdl_switch_grab() { called("sdl_switch_grab"); }
-int sdl_pointer_trap_supported() { return 1; }
-int sdl_pointer_trap_enabled() { return 1; }
-int display_x_to_beam_x(int x) { return (x << 0) + 110; }
-int display_y_to_raster_line(int y) { return y; }
-int host_display_height() { return 256; }
-
-// Host sound switches (replaced by the SDL sound driver and audio.cpp).
-void sound_driver_volume(int a0) { called("sound_driver_volume", a0); }
-void audio_pause() { called("audio_pause"); }
-void audio_resume() { called("audio_resume"); }
-void toggle_interpolation() { called("toggle_interpolation"); }
+// No screen is open; a test can say it is a full-screen one.
+int standin_fullscreen;
+int sdl_is_fullscreen() { return standin_fullscreen; }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}
@@ -198,8 +182,21 @@ void picasso_set_refresh_interval() { called("picasso_set_refresh_interval"); }
 void picasso_vsync() { called("picasso_vsync"); }
 void picasso_empty_hook() { called("picasso_empty_hook"); }
 
-
 void sound_driver_defaults(prefs_record *) {}
 void sound_driver_save(FILE *, const prefs_record *) {}
 
+// Display switches and picture geometry (replaced by the SDL display driver and drawing).
+void sdl_screenshot(int a0) { called("sdl_screenshot", a0); }
+void sdl_switch_fullscreen() { called("sdl_switch_fullscreen"); }
+void sdl_switch_grab() { called("sdl_switch_grab"); }
+int sdl_pointer_trap_supported() { return 1; }
+int sdl_pointer_trap_enabled() { return 1; }
+int display_x_to_beam_x(int x) { return x + 110; }
+int display_y_to_raster_line(int y) { return y; }
+int host_display_height() { return 256; }
 
+// Host sound switches (replaced by the SDL sound driver and audio.cpp).
+void sound_driver_volume(int a0) { called("sound_driver_volume", a0); }
+void audio_pause() { called("audio_pause"); }
+void audio_resume() { called("audio_resume"); }
+void toggle_interpolation() { called("toggle_interpolation"); }

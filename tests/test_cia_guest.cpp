@@ -9,7 +9,9 @@
 
 #include "autoconf.h"
 #include "byteorder.h"
+#include "cia.h"
 #include "custom_beam.h"
+#include "guest_boot.h"
 #include "guest_machine.h"
 #include "keybuf.h"
 #include "main.h"
@@ -22,21 +24,10 @@
 
 namespace {
 
-// Boots the named ROM program in the whole machine: PAL unless configure says otherwise, the
-// fast 68000 loop, no real-time waits; it runs until a quit request has taken effect.
 void boot(const std::string &name, const std::function<void(prefs_record &)> &configure,
           const std::function<void(int)> &before_memory = nullptr)
 {
-    TempDir dir;
-    static prefs_record defaults;
-    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
-    defaults.chipset = 1;
-    defaults.cpu_24bit_addressing = 1;
-    defaults.gfx_framerate = 1;
-    defaults.gfx_vsync = 1;   // paced by the absent display: no waits
-    defaults.gfx_fullscreen_amiga = 1;
-    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
-    EXPECT_EQ(quit_state, 1);
+    boot_guest_rom(name, configure, before_memory);
 }
 
 // Colour clocks from one VHPOSR value to a later one less than 256 lines on (PAL lines).
@@ -119,8 +110,9 @@ TEST(CiaGuest, KeyboardCodeFollowsThePowerUpCodes)
     LogCapture log;
     std::vector<uint32_t> bytes_seen, beam;
     guest_report = [&](cpu_regs *r) {
-        bytes_seen.push_back(dreg(r, 0) & 0xFF);
+        bytes_seen.push_back(cia[CIA_A].sdr & 0xFF);
         beam.push_back(dreg(r, 1) & 0xFFFF);
+        dreg(r, 2) = 1;   // the program reads the SDR: the handshake
         if (bytes_seen.size() == 4)
             request_quit();
     };

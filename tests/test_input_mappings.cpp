@@ -8,6 +8,7 @@
 
 #include "akiko.h"
 #include "input_support.h"
+#include "gameports.h"
 #include "inputdevice.h"
 #include "keybuf.h"
 
@@ -43,17 +44,26 @@ TEST_F(InputMappings, TheDefaultPortsGiveTheMouseToPort0AndAKeyboardJoystickToPo
     use_fake_drivers();
     ASSERT_EQ(current_prefs.joyport0, 200);
     ASSERT_EQ(current_prefs.joyport1, 0);
-    // Applying starts the ports and held keys afresh and attaches the keyboard layouts.
+    // The ports start afresh: buttons, directions, the CD32 shift and the held keys (dropped
+    // without releases).
     port_buttons[0] = 1;
-    held_keys[0x20] = 1;
-    input_apply_config(&current_prefs);
-    EXPECT_EQ(port_buttons[0], 0u);
-    EXPECT_EQ(held_keys[0x20], 0);
+    port_direction[1] = 4;
+    cd32_shift[1] = 3;
+    input_amiga_key(0x20, 1);
     while (keybuf_has_keys())
         keybuf_take();
-    keybuf_put(0x3E << 1); // keypad 8: layout 0's up, now port 1's joystick
+    input_apply_config(&current_prefs);
+    EXPECT_EQ(port_buttons[0], 0u);
+    EXPECT_EQ(port_direction[1], 0u);
+    EXPECT_EQ(cd32_shift[1], 8);
+    input_release_all_keys();
     EXPECT_FALSE(keybuf_has_keys());
+    // The keypad layout is attached to port 1: keypad 8 moves its joystick up, no key.
+    keybuf_put(0x3E << 1);
+    EXPECT_FALSE(keybuf_has_keys());
+    EXPECT_EQ(input_read_joy1dat(), 0x0100);
     keybuf_put(0x3E << 1 | 1);
+    EXPECT_EQ(input_read_joy1dat(), 0);
     const input_device_map &mouse = current_prefs.mouse_maps[0][0];
     EXPECT_EQ(mouse.enabled, 1);
     EXPECT_EQ(events_of(mouse), (std::vector<std::string>{"MOUSE1_HORIZ", "MOUSE1_VERT", "MOUSE1_WHEEL",

@@ -20,6 +20,3 @@ void sdl_switch_fullscreen();
 void sdl_switch_grab();
 int sdl_pointer_trap_supported();
 int sdl_pointer_trap_enabled();
-// The host keyboard's lock keys for the keyboard state chunk.
-int sdl_get_lock_keys();
-void sdl_set_lock_keys(int state);

@@ -1,0 +1,30 @@
+// Boots a guest ROM program of our own in the whole machine for an end-to-end test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "guest_machine.h"
+#include "main.h"
+#include "options.h"
+#include "rom_maker.h"
+
+// Boots the named ROM program: zeroed preferences with the OCS chipset, PAL unless configure
+// says otherwise, the fast 68000 loop, every frame drawn, no real-time waits; it runs until a
+// quit request has taken effect.
+inline void boot_guest_rom(const std::string &name, const std::function<void(prefs_record &)> &configure,
+                           const std::function<void(int)> &before_memory = nullptr)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    defaults.chipset = 1;
+    defaults.cpu_24bit_addressing = 1;
+    defaults.gfx_framerate = 1;
+    defaults.gfx_vsync = 1;   // paced by the absent display: no waits
+    defaults.gfx_fullscreen_amiga = 1;
+    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
+    EXPECT_EQ(quit_state, 1);
+}
