@@ -37,13 +37,15 @@ static void poll_driver(const input_driver &d)
         d.read();
 }
 
-// Keeps a counter within 127 of its anchor.
+// Keeps a counter within 127 of its anchor (64-bit: counters that drift over a long run
+// never overflow the difference).
 static void clamp_to_anchor(int32_t &counter, int32_t anchor)
 {
-    if (anchor - counter > 127)
-        counter = anchor - 127;
-    else if (anchor - counter < -127)
-        counter = anchor + 127;
+    const int64_t gap = static_cast<int64_t>(anchor) - counter;
+    if (gap > 127)
+        counter = static_cast<int32_t>(static_cast<int64_t>(anchor) - 127);
+    else if (gap < -127)
+        counter = static_cast<int32_t>(static_cast<int64_t>(anchor) + 127);
 }
 
 void mouse_move_percent(int percent)

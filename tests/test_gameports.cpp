@@ -251,6 +251,29 @@ TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
     vpos = 0;
 }
 
+TEST_F(GamePortMouse, ADigitalMouseDirectionMovesEveryFrameWhileHeld)
+{
+    current_prefs.input_joymouse_speed_digital = 6;
+    input_do_event(ev("MOUSE1_RIGHT"), 1, 1, 0);
+    const int32_t x_after[] = {6, 12, 18};
+    for (int32_t x : x_after) {
+        input_frame_tick();
+        EXPECT_EQ(mouse_counter_x[0], x);
+    }
+    // A vertical press takes over: the horizontal motion stops being held.
+    input_do_event(ev("MOUSE1_UP"), 1, 1, 0);
+    input_frame_tick();
+    EXPECT_EQ(mouse_counter_x[0], 24) << "the last horizontal step";
+    EXPECT_EQ(mouse_counter_y[0], -6);
+    input_frame_tick();
+    EXPECT_EQ(mouse_counter_x[0], 24);
+    EXPECT_EQ(mouse_counter_y[0], -12);
+    input_do_event(ev("MOUSE1_UP"), 0, 1, 0);
+    input_frame_tick();
+    input_frame_tick();
+    EXPECT_EQ(mouse_counter_y[0], -18) << "the release stops it after the pending step";
+}
+
 TEST_F(GamePortMouse, TheWheelSendsOnlyPressedCodes)
 {
     input_mouse_axis(0, 2, 1, 0);

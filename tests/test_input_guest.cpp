@@ -1,6 +1,7 @@
 // Guest ROMs of our own booted in the whole machine with the input component: JOY0DAT
 // copied into COLOR00 follows joystick events and host mouse motion, a hotkey quits, and
-// key events reach the program through CIA-A's serial register after the power-up codes.
+// key events reach the program through CIA-A's serial register after the power-up codes, and
+// the level-7 special event interrupts it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -14,8 +15,6 @@
 #include "custom_beam.h"
 #include "events.h"
 #include "gameports.h"
-#include "gfx-sdl/hotkeys.h"
-#include "gfx-sdl/sdlevents.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
 #include "inputdevice.h"
@@ -24,6 +23,7 @@
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "rom_maker.h"
 #include "standins.h"
 #include "support.h"
 
@@ -45,14 +45,35 @@ void watch_colour(const char *name, int n, int value)
         colour0_writes.push_back(value);
 }
 
-// A host mouse motion to window position (x, y) waiting in SDL's queue.
+// A host mouse motion to window position (x, y) waiting in SDL's queue, with the motion
+// from the last position pushed as its relative part (the pump takes one or the other).
+int last_x, last_y;
 void push_motion(int x, int y)
 {
     SDL_Event m{};
     m.type = m.motion.type = SDL_MOUSEMOTION;
     m.motion.x = static_cast<Uint16>(x);
     m.motion.y = static_cast<Uint16>(y);
+    m.motion.xrel = static_cast<Sint16>(x - last_x);
+    m.motion.yrel = static_cast<Sint16>(y - last_y);
+    last_x = x;
+    last_y = y;
     ASSERT_EQ(SDL_PushEvent(&m), 0);
+}
+
+// Boots the named ROM with the preferences' defaults (the mouse on port 0 through the
+// input configuration built from the port settings, the keypad layout on port 1).
+void boot_with_input_defaults(const std::string &name)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    defaults.chipset = 1;
+    defaults.cpu_24bit_addressing = 1;
+    defaults.gfx_vsync = 1;   // paced by the absent display: no waits
+    ASSERT_EQ(defaults.joyport0, 200) << "the mouse is on port 0";
+    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, [](prefs_record &) {})) << name;
+    EXPECT_EQ(quit_state, 1);
 }
 
 // A host key waiting in SDL's queue.
@@ -80,8 +101,7 @@ TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
             request_quit();   // the hotkey did not quit: end the run anyway
     };
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    hotkey_set_table(sdl_cooked_hotkeys());   // as the keyboard driver's start installs it
-    boot_guest_rom("input_joydat", input_settings);
+    boot_with_input_defaults("input_joydat");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // The frame end after the keys performs the quit; the vertical blank that starts the
     // next frame still reports before the quit takes effect.
@@ -90,24 +110,22 @@ TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
 
 TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
 {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
     LogCapture log;
     std::vector<uint32_t> seen;
-    int reports = 0;
     uint32_t in_chip_ram = 0;
     colour0_writes.clear();
+    last_x = last_y = 0;
     guest_report = [&](cpu_regs *r) {
         seen.push_back(dreg(r, 0) & 0xFFFF);
-        switch (++reports) {
+        switch (seen.size()) {
         case 2: input_do_event(input_event_by_name("JOY1_RIGHT"), 1, 1, 0); break;
         case 3: input_do_event(input_event_by_name("JOY1_RIGHT"), 0, 1, 0); break;
-        case 4:
-            // The host mouse now, moved in the window: its counters show once no direction
-            // is held. The event pump takes the motion at the frame end.
-            mouse_on_port[0] = 1;
-            push_motion(5, 2);
-            break;
-        case 5: push_motion(1, 2); break;
-        case 6:
+        // The host mouse: the event pump takes its motion at the frame end; the counters
+        // show once no direction is held.
+        case 4: push_motion(40, 20); break;
+        case 6: push_motion(30, 25); break;
+        case 7:
             in_chip_ram = get_be16(chip_ram + 0x300);
             request_quit();
             break;
@@ -115,25 +133,17 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         }
     };
     standin_call_hook = watch_colour;
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
-    boot_guest_rom("input_joydat", [](prefs_record &p) {
-        input_settings(p);
-        p.input_config = 1;
-        p.mouse_maps[1][0].enabled = 1;
-        p.mouse_maps[1][0].events[32][0] = static_cast<int16_t>(input_event_by_name("MOUSE1_HORIZ"));
-        p.mouse_maps[1][0].events[33][0] = static_cast<int16_t>(input_event_by_name("MOUSE1_VERT"));
-    });
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    boot_with_input_defaults("input_joydat");
     standin_call_hook = nullptr;
-    mouse_on_port[0] = 0;
-    ASSERT_EQ(seen.size(), 6u) << log.text();
-    EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0x0000, 0x0003, 0x0000, 0x0205, 0x0201}));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_EQ(seen.size(), 7u) << log.text();
+    EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0x0000, 0x0003, 0x0000, 0x1428, 0x1428, 0x191E}));
     // Every value also went to COLOR00 (its low 12 bits are the colour) and chip RAM.
     std::vector<int> expect_colours;
     for (uint32_t v : seen)
         expect_colours.push_back(static_cast<int>(v));
     EXPECT_EQ(colour0_writes, expect_colours);
-    EXPECT_EQ(in_chip_ram, 0x0201u);
+    EXPECT_EQ(in_chip_ram, 0x191Eu);
 }
 
 TEST(InputGuest, TheLevel7EventInterruptsThroughAMaskOf7)
