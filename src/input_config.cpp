@@ -171,6 +171,39 @@ int input_parse_option(prefs_record *p, const char *key, const char *value)
         return 0;
     }
     input_device_map *m = &prefs_maps(p, kind, conf)[dev];
+    // The rest of the key is read whole first, so that a key that is ignored changes nothing.
+    if (!next_token(rest, token, sizeof token))
+        return 0;
+    enum { SWITCH, KEY, WIDGET } target;
+    int entry = 0;
+    bool axis = false;
+    if (std::strcmp(token, "disabled") == 0) {
+        target = SWITCH;
+    } else if (kind == INPUT_KIND_KEYBOARD) {
+        if (!next_token(rest, token, sizeof token))
+            return 0;
+        int code = num(token);
+        while (entry < INPUT_MAP_ENTRIES && m->key_codes[entry][0] >= 0 && m->key_codes[entry][0] != code)
+            entry++;
+        if (entry == INPUT_MAP_ENTRIES || m->key_codes[entry][0] < 0 || code < 0)
+            return 0;
+        target = KEY;
+    } else {
+        if (std::strcmp(token, "axis") == 0)
+            axis = true;
+        else if (std::strcmp(token, "button") != 0)
+            return 0;
+        if (!next_token(rest, token, sizeof token))
+            return 0;
+        int widget = num(token);
+        if (widget < 0 || widget > 31) {
+            out_of_range(key, axis ? "an axis" : "a button");
+            return 0;
+        }
+        entry = axis ? widget + 32 : widget;
+        target = WIDGET;
+    }
+    // The first key of a joystick or mouse empties its mapping.
     if (kind != INPUT_KIND_KEYBOARD) {
         uint8_t &seen = (kind == INPUT_KIND_JOYSTICK ? device_seen_joystick : device_seen_mouse)[conf - 1][dev];
         if (!seen) {
@@ -179,42 +212,16 @@ int input_parse_option(prefs_record *p, const char *key, const char *value)
             seen = 1;
         }
     }
-    if (!next_token(rest, token, sizeof token))
-        return 0;
-    if (std::strcmp(token, "disabled") == 0) {
+    if (target == SWITCH) {
         m->enabled = num(value) == 0;
         return 1;
     }
-    if (kind == INPUT_KIND_KEYBOARD) {
-        if (!next_token(rest, token, sizeof token))
-            return 0;
-        int code = num(token);
-        int entry = 0;
-        while (entry < INPUT_MAP_ENTRIES && m->key_codes[entry][0] >= 0 && m->key_codes[entry][0] != code)
-            entry++;
-        if (entry == INPUT_MAP_ENTRIES || m->key_codes[entry][0] < 0 || code < 0)
-            return 0;
+    if (target == KEY) {
         // The line gives the whole entry: an empty value clears it, "NULL" leaves a slot empty.
         for (int s = 0; s < INPUT_MAP_SLOTS; s++)
             clear_map_slot(m, entry, s);
-        parse_mapping_value(key, m, entry, kind, false, value);
-        return 1;
     }
-    bool axis;
-    if (std::strcmp(token, "axis") == 0)
-        axis = true;
-    else if (std::strcmp(token, "button") == 0)
-        axis = false;
-    else
-        return 0;
-    if (!next_token(rest, token, sizeof token))
-        return 0;
-    int widget = num(token);
-    if (widget < 0 || widget > 31) {
-        out_of_range(key, axis ? "an axis" : "a button");
-        return 0;
-    }
-    parse_mapping_value(key, m, axis ? widget + 32 : widget, kind, axis, value);
+    parse_mapping_value(key, m, entry, kind, axis, value);
     return 1;
 }
 

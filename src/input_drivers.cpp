@@ -130,6 +130,8 @@ int input_device_widget_type(int flat, int widget, char *name)
 
 int input_widget_entry(int kind, int index, int widget)
 {
+    if (kind < 0 || kind > 2 || index < 0 || index >= input_driver_device_count(kind))
+        return -1;
     input_driver &d = driver_of_kind(kind);
     int type = d.widget_type(index, widget, nullptr, nullptr);
     int entry;

@@ -133,8 +133,9 @@ int sdl_debugger_usable() { return 1; }
 int audio_probe() { sound_probe_ok = 1; return 1; }
 int audio_init_host() { return 1; }
 void audio_close() {}
-// The screen would open full-screen as the setting asks.
-int sdl_is_fullscreen() { return current_prefs.gfx_fullscreen_amiga != 0; }
+// No screen is open; a test can say it is a full-screen one.
+int standin_fullscreen;
+int sdl_is_fullscreen() { return standin_fullscreen; }
 
 // Paula audio (replaced by audio.cpp): silent.
 void audio_event_handler() {}

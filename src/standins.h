@@ -16,6 +16,9 @@ extern uint32_t sound_probe_ok;
 int audio_init_host();
 void audio_close();
 
+// A test aid: what the display stand-in answers when asked whether its screen is full-screen.
+extern int standin_fullscreen;
+
 // A test aid: while set, the chipset stand-ins report each call with its name and up to two
 // of its arguments (-1 where there are fewer), so a test can see which entries a register
 // write or a line reaches, and in what order.

@@ -138,10 +138,11 @@ TEST_F(InputConfig, ItemsFillSlotsInOrder)
 
 TEST_F(InputConfig, NumbersOutOfRangeAreIgnoredWithAMessage)
 {
-    const char *const keys[] = {"input.5.joystick.0.button.0", "input.0.joystick.0.button.0",
+    // Mouse 0 has its defaults in every configuration: an ignored key leaves them.
+    const char *const keys[] = {"input.5.joystick.0.button.0", "input.0.mouse.0.button.0",
                                 "input.1.joystick.6.button.0", "input.1.mouse.-1.button.0",
-                                "input.1.joystick.0.button.32", "input.1.joystick.0.axis.-1",
-                                "input.1.joystick.0.axis.224"};
+                                "input.1.mouse.0.button.32",   "input.1.mouse.0.axis.-1",
+                                "input.2.mouse.0.axis.224"};
     for (const char *key : keys) {
         reset_config_state();
         input_reset_counters(&current_prefs);
@@ -154,12 +155,14 @@ TEST_F(InputConfig, NumbersOutOfRangeAreIgnoredWithAMessage)
         EXPECT_EQ(std::memcmp(&before.mouse_maps, &current_prefs.mouse_maps, sizeof before.mouse_maps), 0) << key;
     }
     // Words that are not numbers, kinds or widgets are ignored without a message.
-    for (const char *key : {"input.", "input.what", "input.1.pad.0.button.0", "input.1.joystick.0.knob.0",
-                            "input.1.joystick.0"}) {
+    for (const char *key : {"input.", "input.what", "input.1.pad.0.button.0", "input.1.mouse.0.knob.0",
+                            "input.1.mouse.0", "input.3.mouse.0.button"}) {
         LogCapture cap;
         parse(key, "JOY1_FIRE_BUTTON.0");
         EXPECT_EQ(cap.text(), "") << key;
     }
+    for (int conf = 1; conf < 5; conf++)
+        EXPECT_EQ(current_prefs.mouse_maps[conf][0].events[32][0], ev("MOUSE1_HORIZ")) << conf;
     LogCapture cap;
     parse("input.1.joystick.0.button.0", "'a custom text that is far too long'.0");
     EXPECT_NE(cap.text().find("custom text longer than 31 characters"), std::string::npos) << cap.text();

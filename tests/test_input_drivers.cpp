@@ -87,6 +87,11 @@ TEST_F(InputDrivers, WidgetsBecomeMappingEntriesByKind)
     EXPECT_EQ(input_widget_entry(1, 0, 3), 0);
     EXPECT_EQ(input_widget_entry(1, 0, 6), -1);
     EXPECT_EQ(input_widget_entry(2, 0, 200), 200);
+    // Kinds and devices that do not exist have no entries.
+    EXPECT_EQ(input_widget_entry(3, 0, 0), -1);
+    EXPECT_EQ(input_widget_entry(-1, 0, 0), -1);
+    EXPECT_EQ(input_widget_entry(0, 1, 0), -1);
+    EXPECT_EQ(input_widget_entry(1, -1, 0), -1);
     char name[INPUT_WIDGET_NAME_SIZE] = "";
     EXPECT_EQ(input_device_widget_type(0, 1, name), WIDGET_AXIS);
     EXPECT_STREQ(name, "Axis 2");

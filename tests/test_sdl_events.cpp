@@ -16,6 +16,7 @@
 #include "keymap/keymap.h"
 #include "main.h"
 #include "options.h"
+#include "standins.h"
 #include "support.h"
 
 namespace {
@@ -444,7 +445,7 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
 
 TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
 {
-    current_prefs.gfx_fullscreen_amiga = 1;
+    standin_fullscreen = 1;
     current_prefs.input_mouse_speed = 50;
     SDL_Event m{};
     m.type = m.motion.type = SDL_MOUSEMOTION;
@@ -458,7 +459,7 @@ TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
     sdl_poll_events();
     EXPECT_EQ(pending_motion[0][0], 5);
     EXPECT_EQ(pending_motion[0][1], -6);
-    current_prefs.gfx_fullscreen_amiga = 0;
+    standin_fullscreen = 0;
 }
 
 TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)
