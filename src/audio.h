@@ -90,3 +90,5 @@ void stereo_stage_setup(int32_t separation, int32_t delay);
 
 void toggle_interpolation();
 void audio_apply_pref_changes();
+// Steps to the next sound interpolation method.
+void toggle_interpolation();

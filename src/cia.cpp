@@ -358,7 +358,11 @@ static uint8_t register_read(int num, int reg)
     uint32_t v = 0;
     switch (reg & 15) {
     case 0:
-        return num == CIA_A ? ciaa_port_a_read() : 0;
+        if (num == CIA_A)
+            return ciaa_port_a_read();
+        // CIA-B port A: the parallel port's control lines carry the parallel joysticks' fire
+        // buttons (bits 0 and 2); without the adapter the port reads 0.
+        return parallel_joysticks_used ? input_parport_read_hook(1, static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra)) : 0;
     case 1:
         v = num == CIA_A ? input_parport_read_hook(0, static_cast<uint8_t>(c.prb), static_cast<uint8_t>(c.ddrb))
                          : c.prb;
@@ -446,8 +450,11 @@ static void register_write(int num, int reg, uint8_t byte)
         return;
     case 2:
         c.ddra = v;
-        if (num == CIA_A)
+        if (num == CIA_A) {
             port_a_evaluate();
+            // The fire lines turn into outputs or inputs: the CD32 pad's clock sees it.
+            input_cia_fire_write(static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra));
+        }
         return;
     case 3:
         c.ddrb = v;

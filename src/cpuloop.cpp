@@ -43,6 +43,11 @@ void advance_chipset_clock(uint32_t units)
 // Takes the pending interrupt when its level is above the mask.
 static inline void check_interrupt()
 {
+    if (level7_request) {
+        level7_request = 0;
+        take_interrupt(7);
+        return;
+    }
     int level = interrupt_level();
     if (level != -1 && level > static_cast<int>(regs.imask))
         take_interrupt(level);

@@ -198,6 +198,14 @@ static constexpr int irq_levels[15] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6,
 // A request is taken once it has been marked for more than 2047 units (4 colour clocks);
 // bit 14 has no mark and is taken at once. A young request does not hide an older one of a
 // lower level, and it keeps the check flag set so that it is taken when it matures.
+int32_t level7_request;
+
+void post_level7_interrupt()
+{
+    level7_request = 1;
+    regs.special_flags |= SPCFLAG_INT;
+}
+
 int interrupt_level()
 {
     uint16_t active = intena & intreq;

@@ -110,6 +110,10 @@ void intreq_write_core(uint16_t value);
 uint16_t intreq_read();
 // The level 1-6 of the interrupt to take, or -1.
 int interrupt_level();
+// A level-7 interrupt asked for outside the CPU (the special event): set until the CPU takes
+// it at its next instruction boundary, whatever the interrupt mask.
+extern int32_t level7_request;
+void post_level7_interrupt();
 void write_dmacon(int hpos, uint16_t value);
 void write_intena(uint16_t value);
 void write_adkcon(int hpos, uint16_t value);

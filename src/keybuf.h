@@ -1,9 +1,11 @@
 // The keyboard ring: Amiga key codes on their way to CIA-A, one entry
-// (key number << 1) | release per event.
+// (key number << 1) | release per event; and the keyboard joysticks, whose layout keys move
+// an emulated joystick instead of reaching the ring.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
-// Empties the ring (once per start-up pass).
+// Empties the ring (once per start-up pass), then applies the input configuration.
 void keybuf_reset();
 // Offers one key event.
 void keybuf_put(uint32_t entry);
@@ -11,3 +13,18 @@ void keybuf_put(uint32_t entry);
 bool keybuf_has_keys();
 // Removes and answers the oldest code; the ring must not be empty.
 uint32_t keybuf_take();
+// Re-attaches the three layouts to the ports whose settings select them.
+void keyjoy_setup();
+// Pushes a port's keyboard-joystick flags to its emulated joystick.
+void keyjoy_update(int port);
+
+// The flags of one port's keyboard joystick.
+struct keyjoy_flags {
+    uint8_t up, left, right, down, fire1, fire2, fire3;
+};
+extern keyjoy_flags keyjoy_state[2];
+
+// The "KEYB" state chunk: an allocated body of *len bytes; the restore answers the body's
+// end, or null when it is too short.
+uint8_t *save_keyboard_state(size_t *len);
+const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len);

@@ -9,6 +9,7 @@
 
 #include "autoconf.h"
 #include "byteorder.h"
+#include "cia.h"
 #include "custom_beam.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
@@ -109,8 +110,9 @@ TEST(CiaGuest, KeyboardCodeFollowsThePowerUpCodes)
     LogCapture log;
     std::vector<uint32_t> bytes_seen, beam;
     guest_report = [&](cpu_regs *r) {
-        bytes_seen.push_back(dreg(r, 0) & 0xFF);
+        bytes_seen.push_back(cia[CIA_A].sdr & 0xFF);
         beam.push_back(dreg(r, 1) & 0xFFFF);
+        dreg(r, 2) = 1;   // the program reads the SDR: the handshake
         if (bytes_seen.size() == 4)
             request_quit();
     };

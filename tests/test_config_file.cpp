@@ -608,15 +608,25 @@ TEST_F(ConfigFile, FailedSaveKeepsTheOldFile)
 
 TEST_F(ConfigFile, InputLinesRoundTripAndSurviveRecordCopies)
 {
-    temp_file file("input.config=1\ninput.joymouse_speed_analog=2\ninput.config=3\n");
+    temp_file file("input.config=1\ninput.joymouse_speed_analog=2\ninput.config=3\n"
+                   "input.2.joystick.4.button.1='kept text'.0\n");
     ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
     std::memcpy(&pending_prefs, &current_prefs, sizeof(prefs_record));
+    // The copy owns its texts: changing the original leaves it alone.
+    current_prefs.joystick_maps[2][4].custom[1][0][0] = 'X';
     std::string out = written_config(&pending_prefs);
-    EXPECT_NE(out.find("\ninput.config=3\ninput.joymouse_speed_analog=2\n"), std::string::npos);
+    EXPECT_NE(out.find("\ninput.config=3\ninput.joymouse_speed_analog=2\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("input.config=1"), std::string::npos);
-    // The defaults hold no input lines.
+    EXPECT_NE(out.find("\ninput.2.joystick.4.disabled=0\ninput.2.joystick.4.button.1='kept text'.0\n"),
+              std::string::npos) << out;
+    // The defaults: the settings with their default values and no custom texts.
     reset_config_state();
-    EXPECT_EQ(written_config(&current_prefs).find("input."), std::string::npos);
+    out = written_config(&current_prefs);
+    EXPECT_NE(out.find("\ninput.config=0\ninput.joymouse_speed_analog=20\ninput.joymouse_speed_digital=10\n"
+                       "input.joymouse_deadzone=33\ninput.joystick_deadzone=33\ninput.mouse_speed=100\n"
+                       "input.autofire=10\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("'"), std::string::npos);
 }
 
 // A 64 KB RAM bank at 0x100000 for the guest lookup.

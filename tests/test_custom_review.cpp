@@ -5,6 +5,8 @@
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -25,11 +27,14 @@
 #include "custom_beam.h"
 #include "disk.h"
 #include "drawing.h"
+#include "gameports.h"
 #include "host_timer.h"
 #include "standins.h"
 #include "support.h"
 #include "host_ui.h"
 #include "gfxutil.h"
+#include "inputdevice.h"
+#include "keybuf.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "gfx-sdl/rtg_screen.h"
@@ -240,6 +245,14 @@ protected:
                 p.dmod, p.adat, p.bdat, p.cdat, p.bhold, p.hblitsize, p.vblitsize, blitter_state,
                 event_table[EV_BLITTER].active, static_cast<int64_t>(blitter_time_to_finish())};
     }
+    // What the game ports show: POTGO, the pot counts and line, the mouse counters with
+    // their anchors, and whether the frame's first JOYxDAT read is still to come.
+    static std::vector<int64_t> gameport_snapshot()
+    {
+        return {potgo_value, pot_counts[0], pot_counts[1], pot_line, mouse_counter_x[0], mouse_counter_x[1],
+                mouse_counter_y[0], mouse_counter_y[1], counter_anchor_x[0], counter_anchor_x[1],
+                counter_anchor_y[0], counter_anchor_y[1], joydat_first_read};
+    }
     // The blitter idle with every register 0.
     static void clear_blitter()
     {
@@ -278,17 +291,17 @@ std::vector<write_row> write_map(uint16_t v)
         if (off == 0x002)
             add(off, "", true);   // the blitter's step before DMACONR (nothing without cycle-exact blits)
         else if (off == 0x00A)
-            add(off, "input_read_joy0dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x00C)
-            add(off, "input_read_joy1dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x00E)
             add(off, "", false);   // CLXDAT: the collision bits cleared (checked in the test)
         else if (off == 0x012)
-            add(off, "input_read_pot0dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x014)
-            add(off, "input_read_pot1dat", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x016)
-            add(off, "input_read_potgor", true);
+            add(off, "", true);   // the game ports (checked in the test)
         else if (off == 0x018)
             add(off, "", true);   // the serial port's read (checked in the test)
         else if (off <= 0x01E)
@@ -302,9 +315,9 @@ std::vector<write_row> write_map(uint16_t v)
         else if (off == 0x030 || off == 0x032)
             add(off, "", false);   // the serial port (checked in the test)
         else if (off == 0x034)
-            add(off, "input_write_potgo " + vs, false);
+            add(off, "", false);   // POTGO (checked in the test)
         else if (off == 0x036)
-            add(off, "input_write_joytest " + vs, false);
+            add(off, "", false);   // JOYTEST (checked in the test)
         else if (off >= 0x038 && off <= 0x03E)
             add(off, "", true);
         else if (off >= 0x068 && off <= 0x06E)
@@ -617,12 +630,22 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             expect.fmode = v;
             expect.fetchmode = 0;   // bits 0-1 of 0x1234: the single-word fetch
         }
+        gameports_reset();
+        joydat_first_read = 1;
+        std::vector<int64_t> ports = gameport_snapshot();
+        if (row.offset == 0x00A || row.offset == 0x00C)
+            ports[12] = 0;   // a written JOYxDAT performs its read: the frame's first
+        else if (row.offset == 0x034)
+            ports[0] = 0x0200;   // POTGO 0x1234: OUTLX set with DATLX clear; no START
+        else if (row.offset == 0x036)
+            ports[4] = ports[5] = ports[8] = ports[9] = 0x34, ports[6] = ports[7] = ports[10] = ports[11] = 0x10;
         LogCapture log;
         calls.clear();
         last_bus_value = 0;
         const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(gameport_snapshot(), ports) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(sprite_colour_registers_now() == sprites_expect) << std::hex << "offset 0x" << row.offset;
         // The bitplane writes (FMODE aside) and DMACON catch the display up: its fetch
@@ -909,6 +932,9 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     dmacon = 0x0380;
     blitter_state = 2;
     blitter_zero_flag = 1;
+    // Mice on both ports: their POTGOR input lines idle high.
+    gameports_reset();
+    mouse_on_port[0] = mouse_on_port[1] = 1;
     const struct {
         uint32_t address;
         uint32_t mask;
@@ -917,7 +943,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
         {0xDFF01C, 7, 0x4012}, {0xDFF01E, 7, 0x0520}, {0xDFF010, 7, 0x1100}, {0xDFF002, 7, 0x6380},
         {0xDFF02E, 7, 0xFFFF}, {0xDFF07C, 0, 0xFFFF}, {0xDFF07C, 1, 0xFFFF}, {0xDFF07C, 2, 0x00FC},
         {0xDFF07C, 3, 0x00FC}, {0xDFF07C, 4, 0x00F8}, {0xDFF07C, 7, 0x00F8}, {0xDFF00E, 7, 0x8000},
-        {0xDFF016, 7, 0xFF00}, {0xDFF018, 7, 0x3000},
+        {0xDFF016, 7, 0x5500}, {0xDFF018, 7, 0x3000},
     };
     for (const auto &c : cases) {
         current_prefs.chipset = c.mask;
@@ -926,6 +952,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     }
     blitter_state = 0;
     blitter_zero_flag = 0;
+    mouse_on_port[0] = mouse_on_port[1] = 0;
     // The identification values read the same in every 512-byte block.
     EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
@@ -1087,34 +1114,24 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     audio_channel[0].fetch_request = 1;
     audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
+    // The pot counters step once a line.
+    pot_line = 0;
     calls.clear();
-    // The line records: line 1 is finished before drawing hears of it (its state is set by
-    // the card's hook), line 2 opened before the line start's later steps.
-    static int line1_finished, line2_opened;
-    static uint8_t state_at_hook;
-    line1_finished = line2_opened = 0;
+    // The line records: line 1 is finished and drawing has its state, line 2 is opened.
     for (auto &half : line_draw_ranges)
         half[1].end_color_change = half[2].first_color_change = -7;
-    call_probe = [](const std::string &name) {
-        const auto &d = line_draw_ranges[change_set_index];
-        if (name == "input_update_pots") {
-            line1_finished = d[1].end_color_change == color_change_next;
-            state_at_hook = line_state[1];
-        }
-        if (name == "input_update_pots")
-            line2_opened = d[2].first_color_change == color_change_next && display_line_index == 2 &&
-                           line_in_progress.plfleft == -1 && line_in_progress.snapshot_index == -1;
-    };
     run_to_line_end();   // line 1 ends, line 2 starts
-    call_probe = nullptr;
-    // The card's line hook (between the line state and audio) does nothing.
-    EXPECT_EQ(joined(), "input_update_pots");
-    EXPECT_EQ(line1_finished, 1);
-    EXPECT_EQ(line2_opened, 1);
-    EXPECT_EQ(state_at_hook, LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    const auto &d = line_draw_ranges[change_set_index];
+    EXPECT_EQ(d[1].end_color_change, color_change_next);
+    EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    EXPECT_EQ(d[2].first_color_change, color_change_next);
+    EXPECT_EQ(display_line_index, 2u);
+    EXPECT_EQ(line_in_progress.plfleft, -1);
+    EXPECT_EQ(line_in_progress.snapshot_index, -1);
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(audio_channel[0].fetch_request, -1);
     EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
+    EXPECT_EQ(pot_line, 1);
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
@@ -1137,7 +1154,6 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     for (auto &half : line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
-    EXPECT_EQ(joined(), "input_update_pots");
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
     EXPECT_EQ(audio_channel[0].fetch_request, 1);
     audio_clear_channels();
@@ -1148,6 +1164,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(color_change_next, changes_before);
     EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
     EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
+    EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1248,62 +1265,73 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
-    // The sound preferences are applied between the frame's drawing and the next frame's
-    // start: the stereo weights of separation 10 (31 and 1) appear there.
+    // The sound preferences are applied after the frame's drawing: the stereo weights of
+    // separation 10 (31 and 1) appear then.
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 10;
     stereo.weight_own = 0;
-    static int32_t weight_at_draw, weight_at_begin;
-    weight_at_draw = weight_at_begin = -1;
+    // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
+    // ring before the frame is drawn.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Event key{};
+    key.type = key.key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    while (keybuf_has_keys())
+        keybuf_take();
+    joydat_first_read = 0;
+    pot_line = 7;
     calls.clear();
     intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
     palette_dirty_first = 3;
     palette_dirty_end = 5;
-    // The frame start returns the line index and kind to 0 before the input's frame work;
-    // line 0's records are opened before the line start's later steps.
-    static int frame_started, line0_opened;
-    static uint8_t drawn_state, next_frame_state;
-    frame_started = line0_opened = 0;
+    static int32_t weight_at_draw;
+    static int ring_at_draw;
+    static uint8_t drawn_state;
+    weight_at_draw = ring_at_draw = -1;
     for (auto &half : line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
-        if (name == "lock_display")
+        if (name == "lock_display") {
             weight_at_draw = stereo.weight_own;
+            ring_at_draw = keybuf_has_keys();
+        }
         if (name == "unlock_display")
             drawn_state = line_state[visible_first_line];
-        if (name == "input_frame_tick") {
-            frame_started = display_line_index == 0 && line_kind == 0;
-            weight_at_begin = stereo.weight_own;
-            next_frame_state = line_state[visible_first_line];
-        }
-        if (name == "input_update_pots")
-            line0_opened = line_draw_ranges[change_set_index][0].first_color_change == 0;
     };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
-    EXPECT_EQ(frame_started, 1);
-    EXPECT_EQ(line0_opened, 1);
-    EXPECT_EQ(palette_dirty_first, 3);
-    EXPECT_EQ(palette_dirty_end, 5);
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
-    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
-    EXPECT_EQ(next_frame_state, LINE_UNDECIDED) << "the next frame was begun";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(vpos, 0u);
     EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
     EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
-    // The frame is drawn (its lock; its lines done) before the settings, the sound
-    // preferences are applied, and the next one begun (its lines undecided again) before the
-    // input's frame work.
-    expect_in_order({"sdl_poll_events", "lock_display", "unlock_display", "input_frame_tick",
-                     "input_update_pots"});
+    // The frame is drawn (its lock; its lines done), then the settings applied and the next
+    // frame begun: line index and kind back to 0, line 0's records opened, its lines undecided
+    // again, the input's frame work done (it marks the next JOYxDAT read as the frame's first)
+    // and the pot counters stepped at the line start.
+    expect_in_order({"lock_display", "unlock_display"});
+    EXPECT_EQ(ring_at_draw, 1);
+    ASSERT_TRUE(keybuf_has_keys());
+    EXPECT_EQ(keybuf_take(), 0x40u);
     EXPECT_EQ(weight_at_draw, 0);
-    EXPECT_EQ(weight_at_begin, 31);
+    EXPECT_EQ(stereo.weight_own, 31);
     EXPECT_EQ(stereo.weight_cross, 1);
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
+    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
+    EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
+    EXPECT_EQ(display_line_index, 0u);
+    EXPECT_EQ(line_kind, 0);
+    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
+    EXPECT_EQ(joydat_first_read, 1);
+    EXPECT_EQ(pot_line, 8);
+    EXPECT_EQ(palette_dirty_first, 3);
+    EXPECT_EQ(palette_dirty_end, 5);
+    palette_dirty_first = 256;
+    palette_dirty_end = -1;
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -1326,6 +1354,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
         run_to_line_end();
     request_quit();
     stereo.weight_own = 0;
+    joydat_first_read = 0;
     calls.clear();
     const uint32_t last_index = display_line_index;
     for (auto &half : line_draw_ranges)
@@ -1335,7 +1364,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     const auto n = names();
     EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
-    EXPECT_EQ(index_of(n, "input_frame_tick"), -1) << joined(false);
+    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
@@ -1865,21 +1894,24 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     dmacon = 0x0200;
     regs.special_flags = 0xFFFF;
-    // Channel 0 playing a word, muted by modulation: the reset clears the channels after the
-    // pointer trap is off, then takes the masks from the cleared ADKCON before drawing's set-up.
+    // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
+    // set-up the reset has ended the tracking, cleared the channels and taken their masks
+    // from the cleared ADKCON.
     audio_channel[0].period = 0x1000 * 512;
     audio_channel[0].state = 3;
     audio_channel[0].event_time = 77;
     audio_channel[0].output_mask = 0;
-    static std::vector<int64_t> channel0_at_trap_off, channel0_at_drawing;
-    channel0_at_trap_off.clear();
+    pointer_trap_countdown = 5;
+    static std::vector<int64_t> channel0_at_drawing;
+    static int32_t trap_at_drawing;
     channel0_at_drawing.clear();
+    trap_at_drawing = -1;
     call_probe = [](const std::string &name) {
         const paula_channel &c = audio_channel[0];
-        if (name == "input_pointer_trap_off")
-            channel0_at_trap_off = {c.period, c.state, c.event_time, c.output_mask};
-        if (name == "clear_display")
+        if (name == "clear_display") {
             channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
+            trap_at_drawing = pointer_trap_countdown;
+        }
     };
     calls.clear();
     LogCapture log;
@@ -1887,8 +1919,9 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     rtg_state.card_width = 77;
     chipset_reset();
     call_probe = nullptr;
-    EXPECT_EQ(channel0_at_trap_off, (std::vector<int64_t>{0x1000 * 512, 3, 77, 0}));
     EXPECT_EQ(channel0_at_drawing, (std::vector<int64_t>{AUDIO_PERIOD_UNSET, 0, AUDIO_NONE, 0xFFFFFFFF}));
+    EXPECT_EQ(trap_at_drawing, 0);
+    EXPECT_EQ(input_pointer_trap_active(), 0);
     EXPECT_NE(log.text().find("reset at 1234\n"), std::string::npos) << log.text();
     EXPECT_EQ(intena, 0);
     EXPECT_EQ(intreq, 0x0024);
@@ -1909,7 +1942,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(bplcon3, 0x0C00);
     EXPECT_EQ(bplcon4, 0x0011);
     // Drawing's set-up (which clears the display) comes last; it starts the card afresh.
-    expect_in_order({"input_pointer_trap_off", "clear_display"});
+    expect_in_order({"clear_display"});
     EXPECT_EQ(rtg_state.card_width, 0);
     // The colour registers are 0, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
@@ -2607,6 +2640,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
     quit_state = 0;
+    joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
@@ -2615,7 +2649,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
-    EXPECT_EQ(index_of(names(), "input_frame_tick"), -1);
+    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
     do

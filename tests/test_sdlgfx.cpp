@@ -384,7 +384,7 @@ TEST_F(SdlDisplay, CloseFreesTheScreenAndDumpsTheRegisters)
 TEST_F(SdlDisplay, SmallEntriesAnswerAsTheyShould)
 {
     LogCapture log;
-    sdl_screenshot();
+    sdl_screenshot(1);
     EXPECT_EQ(log.text(), "Screenshot not supported yet\n");
     EXPECT_EQ(sdl_debugger_usable(), 1);
     EXPECT_EQ(sdl_pointer_trap_supported(), 1);

@@ -8,6 +8,7 @@
 #include "custom.h"
 #include "drawing.h"
 #include "host_timer.h"
+#include "inputdevice.h"
 #include "main.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -80,6 +81,8 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     memory_rebuild();
     custom_chip_init();
     cpu_init();
+    // The input configuration in force, as the start-up applies it before the CPU runs.
+    input_apply_config(&current_prefs);
     quit_state = 2;
     m68k_go(1);
     memory_release();

@@ -6,6 +6,7 @@
 #include "cfgfile.h"
 #include "custom.h"
 #include "drawing.h"
+#include "gfx-sdl/sdlevents.h"
 #include "gfxutil.h"
 #include "host_timer.h"
 #include "host_ui.h"
@@ -26,11 +27,12 @@ void sdl_save_options(FILE *f, const prefs_record *p)
     config_write_line(f, "sdl.map_raw_keys=%s\n", p->map_raw_keys ? "true" : "false");
 }
 
-// Raw key mapping is for host video drivers that deliver raw key codes; the SDL 1.2 drivers
-// of this host deliver key symbols, so the cooked mode is the default.
+// Raw key mapping is the default for the video drivers whose key events carry raw codes
+// ("Quartz", "bwindow", "CGX", "OS4").
 void sdl_default_options(prefs_record *p)
 {
-    p->map_raw_keys = 0;
+    int kind = sdl_video_driver_kind();
+    p->map_raw_keys = kind >= 6 && kind <= 9;
 }
 
 int sdl_display_probe()
@@ -397,7 +399,7 @@ int sdl_display_prefs_check()
     return 0;
 }
 
-void sdl_screenshot()
+void sdl_screenshot(int)
 {
     log_message("Screenshot not supported yet\n");
 }

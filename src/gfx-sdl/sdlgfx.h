@@ -41,7 +41,7 @@ void sdl_display_close();
 int sdl_display_prefs_check();
 void sdl_switch_fullscreen();
 void sdl_switch_grab();
-void sdl_screenshot();
+void sdl_screenshot(int mode);
 int sdl_is_fullscreen();
 int sdl_debugger_usable();
 int sdl_pointer_trap_supported();

@@ -1,6 +1,7 @@
 | Kickstart-like ROM at 0xF80000: keyboard bytes through the CIA-A serial register. The
-| level-2 handler reads the ICR, and when the serial flag is set reads the SDR (which is the
-| keyboard handshake) and VHPOSR and reports them in D0 and D1 through the trap at 0xF0FF00.
+| level-2 handler reads the ICR; when the serial flag is set it reports VHPOSR in D1 through
+| the trap at 0xF0FF00, and reads the SDR (the keyboard handshake) only when the trap
+| answers D2 non-zero.
 	.include "rom_start.i"
 	rom_vectors
 start:
@@ -17,10 +18,11 @@ level2:
 	move.b	0xd00(%a4),%d2
 	btst	#3,%d2
 	beq.s	done
-	moveq	#0,%d0
-	move.b	0xc00(%a4),%d0		| SDR
 	move.w	0x6(%a5),%d1
 	jsr	0xf0ff00
+	tst.l	%d2
+	beq.s	done
+	move.b	0xc00(%a4),%d0		| SDR: the handshake
 done:
 	move.w	#0x0008,0x9c(%a5)
 	rte

@@ -1,0 +1,212 @@
+// The input component's view of the host input hardware: the three active drivers, the flat
+// numbering of their devices, widgets and mapping entries, and the game-port settings.
+#include "inputdevice.h"
+
+#include <initializer_list>
+
+#include "joy-sdl/sdljoy.h"
+#include "options.h"
+
+input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
+const input_driver *host_joystick_driver = &sdl_joystick_driver;
+const input_driver *host_mouse_driver = &sdl_mouse_driver;
+const input_driver *host_keyboard_driver = &sdl_keyboard_driver;
+const int32_t *raw_keymap;
+
+// Devices a driver may report that the component uses.
+static constexpr int MAX_USED_DEVICES = INPUT_DEVICES;
+
+static input_driver &driver_of_kind(int kind)
+{
+    if (kind == INPUT_KIND_JOYSTICK)
+        return active_joystick_driver;
+    return kind == INPUT_KIND_MOUSE ? active_mouse_driver : active_keyboard_driver;
+}
+
+static int device_count(const input_driver &d)
+{
+    return d.count != nullptr ? static_cast<int>(d.count()) : 0;
+}
+
+void input_install_drivers()
+{
+    active_joystick_driver = *host_joystick_driver;
+    active_joystick_driver.init();
+    active_mouse_driver = *host_mouse_driver;
+    active_mouse_driver.init();
+    active_keyboard_driver = *host_keyboard_driver;
+    active_keyboard_driver.init();
+}
+
+void input_close_drivers()
+{
+    for (input_driver *d : {&active_joystick_driver, &active_mouse_driver, &active_keyboard_driver})
+        if (d->close != nullptr)
+            d->close();
+}
+
+void input_unacquire_all()
+{
+    for (input_driver *d : {&active_joystick_driver, &active_mouse_driver, &active_keyboard_driver})
+        if (d->unacquire != nullptr)
+            for (int i = 0; i < MAX_USED_DEVICES; i++)
+                d->unacquire(i);
+}
+
+void input_reacquire_all()
+{
+    input_unacquire_all();
+    const uint8_t *in_use[3] = {joystick_in_use, mouse_in_use, keyboard_in_use};
+    for (int kind = 0; kind < 3; kind++) {
+        input_driver &d = driver_of_kind(kind);
+        if (d.acquire == nullptr)
+            continue;
+        for (int i = 0; i < MAX_USED_DEVICES; i++)
+            if (in_use[kind][i])
+                d.acquire(i, 0);
+    }
+}
+
+int input_driver_device_count(int kind)
+{
+    if (kind < 0 || kind > 2)
+        return 0;
+    return device_count(driver_of_kind(kind));
+}
+
+const char *input_driver_device_name(int kind, int index)
+{
+    if (kind < 0 || kind > 2 || index < 0 || index >= input_driver_device_count(kind))
+        return "";
+    return driver_of_kind(kind).name(index);
+}
+
+// The kind and the index within the kind of a flat device number; -1 and -1 when invalid.
+static void split_flat(int flat, int *kind, int *index)
+{
+    *kind = *index = -1;
+    if (flat < 0)
+        return;
+    for (int k = 0; k < 3; k++) {
+        int n = input_driver_device_count(k);
+        if (flat < n) {
+            *kind = k;
+            *index = flat;
+            return;
+        }
+        flat -= n;
+    }
+}
+
+int input_device_kind(int flat)
+{
+    int kind, index;
+    split_flat(flat, &kind, &index);
+    return kind;
+}
+
+int input_device_local_index(int flat)
+{
+    int kind, index;
+    split_flat(flat, &kind, &index);
+    return index;
+}
+
+int input_device_widget_count(int flat)
+{
+    int kind = input_device_kind(flat);
+    if (kind < 0)
+        return 0;
+    return driver_of_kind(kind).widget_count(input_device_local_index(flat));
+}
+
+int input_device_widget_type(int flat, int widget, char *name)
+{
+    int kind = input_device_kind(flat);
+    if (kind < 0)
+        return 0;
+    return driver_of_kind(kind).widget_type(input_device_local_index(flat), widget, name, nullptr);
+}
+
+int input_widget_entry(int kind, int index, int widget)
+{
+    if (kind < 0 || kind > 2 || index < 0 || index >= input_driver_device_count(kind))
+        return -1;
+    input_driver &d = driver_of_kind(kind);
+    int type = d.widget_type(index, widget, nullptr, nullptr);
+    int entry;
+    switch (type) {
+    case WIDGET_BUTTON:
+        entry = widget - d.first_widget(index, WIDGET_BUTTON);
+        return entry >= 0 && entry < 32 ? entry : -1;
+    case WIDGET_AXIS:
+        entry = widget - d.first_widget(index, WIDGET_AXIS);
+        return entry >= 0 && entry < 32 ? entry + 32 : -1;
+    case WIDGET_KEY:
+        entry = widget - d.first_widget(index, WIDGET_KEY);
+        return entry >= 0 && entry < INPUT_MAP_ENTRIES ? entry : -1;
+    default:
+        return -1;
+    }
+}
+
+// The selected mapping record of a flat device number, null for an invalid one.
+input_device_map *input_selected_map(int flat)
+{
+    int kind = input_device_kind(flat);
+    int index = input_device_local_index(flat);
+    if (kind < 0 || index >= INPUT_DEVICES)
+        return nullptr;
+    input_device_map *row = kind == INPUT_KIND_JOYSTICK ? selected_joystick_maps
+                            : kind == INPUT_KIND_MOUSE  ? selected_mouse_maps
+                                                        : selected_keyboard_maps;
+    return row != nullptr ? &row[index] : nullptr;
+}
+
+int input_device_enabled(int flat)
+{
+    input_device_map *m = input_selected_map(flat);
+    return m != nullptr ? m->enabled : 0;
+}
+
+void input_set_device_enabled(int flat, int value)
+{
+    input_device_map *m = input_selected_map(flat);
+    if (m != nullptr)
+        m->enabled = static_cast<uint8_t>(value != 0);
+}
+
+static int32_t port_setting(int port, const prefs_record *p)
+{
+    return port == 0 ? p->joyport0 : p->joyport1;
+}
+
+int input_port_keyboard_layout(int port, const prefs_record *p)
+{
+    int32_t v = port_setting(port, p);
+    return v >= 0 && v <= 4 ? v : -1;
+}
+
+int input_port_joystick(int port, const prefs_record *p)
+{
+    int32_t v = port_setting(port, p);
+    return v > 99 && v - 100 < input_driver_device_count(INPUT_KIND_JOYSTICK) ? v - 100 : -1;
+}
+
+int input_port_mouse(int port, const prefs_record *p)
+{
+    int32_t v = port_setting(port, p);
+    return v > 199 && v - 200 < input_driver_device_count(INPUT_KIND_MOUSE) ? v - 200 : -1;
+}
+
+void input_set_raw_keymap(const int32_t *table)
+{
+    raw_keymap = table;
+}
+
+int input_port_button(int port, int button)
+{
+    if (port < 0 || port > 3 || button < 0 || button > 31)
+        return 0;
+    return (port_buttons[port] >> button) & 1;
+}
