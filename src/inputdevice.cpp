@@ -732,7 +732,7 @@ void input_release_all_keys()
 uint32_t mouse_position_trap(cpu_regs *r)
 {
     int32_t x, y;
-    if (picasso_on) {
+    if (rtg_shown) {
         // The card's screen fills the host window from its origin.
         x = pointer_x;
         y = pointer_y;

@@ -9,6 +9,7 @@
 
 #include "gfx-sdl/hotkeys.h"
 #include "gfx-sdl/sdlevents.h"
+#include "gfx-sdl/sdlgfx.h"
 #include "input_support.h"
 #include "inputdevice.h"
 #include "gameports.h"
@@ -445,7 +446,7 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
 
 TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
 {
-    standin_fullscreen = 1;
+    sdlgfx.fullscreen = 1;
     current_prefs.input_mouse_speed = 50;
     SDL_Event m{};
     m.type = m.motion.type = SDL_MOUSEMOTION;
@@ -459,7 +460,7 @@ TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
     sdl_poll_events();
     EXPECT_EQ(pending_motion[0][0], 5);
     EXPECT_EQ(pending_motion[0][1], -6);
-    standin_fullscreen = 0;
+    sdlgfx.fullscreen = 0;
 }
 
 TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)
