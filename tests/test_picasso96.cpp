@@ -126,17 +126,17 @@ protected:
         rtg_ops = &sdl_rtg_ops;
         picasso_forget_modes();
         gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
-        host_free(gfxcard_memory);
         gfxcard_memory = nullptr;
         MemoryMap::TearDown();
     }
 
+    // Card memory of exactly its size, so that AddressSanitizer sees any access past either end.
+    std::vector<uint8_t> card_block;
     void map_card(uint32_t size)
     {
-        if (gfxcard_memory != nullptr)
-            host_free(gfxcard_memory);
         card_size = size;
-        gfxcard_memory = static_cast<uint8_t *>(host_alloc(size, "card"));
+        card_block.assign(size, 0);
+        gfxcard_memory = card_block.data();
         gfxcard_start = CARD;
         gfxcard_allocated = size;
         gfxcard_mask = size - 1;
