@@ -10,6 +10,7 @@
 #include "chipset_fixture.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "debug.h"
 #include "drawing.h"
 #include "linerec.h"
 #include "options.h"
@@ -214,6 +215,21 @@ TEST_F(Sprites, PixelsAndSpansOfTheLine)
     EXPECT_EQ(sprite_decided_x, 437);
     record_sprite_entries(221);
     EXPECT_EQ(line_spans().size(), 2u);
+}
+
+// The debugger's mask hides sprites from the decisions; an unarmed sprite is not shown.
+TEST_F(Sprites, HiddenAndUnarmedSpritesAreNotRecorded)
+{
+    run_to_line(0x40);
+    beam_to(10);
+    sprite_enable_mask = 0xFE;
+    manual_sprite(0, 0x90, 0xFFFF, 0);
+    manual_sprite(1, 0xC8, 0xFFFF, 0);
+    put_word(0xDFF14A, 0x0000);   // SPR1CTL: sprite 1 disarmed
+    record_sprite_entries(200);
+    sprite_enable_mask = 0xFF;
+    EXPECT_TRUE(line_spans().empty());
+    EXPECT_EQ(armed_sprites, 1u);
 }
 
 TEST_F(Sprites, AttachedPairsMarkTheirPixels)
