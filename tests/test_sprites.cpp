@@ -10,6 +10,7 @@
 #include "chipset_fixture.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "debug.h"
 #include "drawing.h"
 #include "linerec.h"
 #include "options.h"
@@ -105,6 +106,37 @@ TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
     }
     EXPECT_EQ(sprites[0].vstart, 0x60u);
     EXPECT_EQ(sprites[0].vstop, 0x61u);
+}
+
+// Sprite DMA reads each word at its own masked, even address: an odd pointer reads the word
+// below it (the pointer keeps its bit 0), and a 32-pixel sprite's second word at the end of
+// chip RAM comes from its start.
+TEST_F(Sprites, DmaReadsMaskEveryWord)
+{
+    chip_dma_write(0x8000, 0x3050);
+    chip_dma_write(0x8002, 0x4000);
+    put_long(0xDFF120, 0x8001);
+    put_word(0xDFF096, 0x8220);
+    run_to_line(latch_release_line);
+    catch_up_to(60);
+    EXPECT_EQ(sprite_regs[0].pos, 0x3050);
+    EXPECT_EQ(sprite_regs[0].ctl, 0x4000);
+    EXPECT_EQ(sprites[0].pointer, 0x8005u);
+    // A data line of a 32-pixel sprite (AGA) whose words straddle the end of chip RAM.
+    use_chipset(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
+    put_word(0xDFF1FC, 0x0004);
+    const uint32_t last = chip_ram_mask & ~1u;
+    chip_dma_write(last, 0x1234);
+    chip_dma_write(0, 0x5678);
+    run_to_line(0x30);
+    beam_to(10);
+    put_word(0xDFF140, 0x3050);   // vstart 0x30: data from this line
+    put_word(0xDFF142, 0x4000);
+    put_long(0xDFF120, last);
+    put_word(0xDFF096, 0x8220);
+    catch_up_to(60);
+    EXPECT_EQ(sprite_regs[0].data[0], 0x1234);
+    EXPECT_EQ(sprite_regs[0].data[1], 0x5678);
 }
 
 TEST_F(Sprites, SlotsInsideTheFetchTakeTheBusValueAndStillAdvance)
@@ -214,6 +246,21 @@ TEST_F(Sprites, PixelsAndSpansOfTheLine)
     EXPECT_EQ(sprite_decided_x, 437);
     record_sprite_entries(221);
     EXPECT_EQ(line_spans().size(), 2u);
+}
+
+// The debugger's mask hides sprites from the decisions; an unarmed sprite is not shown.
+TEST_F(Sprites, HiddenAndUnarmedSpritesAreNotRecorded)
+{
+    run_to_line(0x40);
+    beam_to(10);
+    sprite_enable_mask = 0xFE;
+    manual_sprite(0, 0x90, 0xFFFF, 0);
+    manual_sprite(1, 0xC8, 0xFFFF, 0);
+    put_word(0xDFF14A, 0x0000);   // SPR1CTL: sprite 1 disarmed
+    record_sprite_entries(200);
+    sprite_enable_mask = 0xFF;
+    EXPECT_TRUE(line_spans().empty());
+    EXPECT_EQ(armed_sprites, 1u);
 }
 
 TEST_F(Sprites, AttachedPairsMarkTheirPixels)
