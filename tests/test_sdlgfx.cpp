@@ -376,6 +376,16 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     EXPECT_EQ(current_prefs.gfx_width_windowed, 800);
     EXPECT_EQ(count("hotkey_forget_keys"), 2);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
+
+    // While the card is shown its screen stays: the settings are taken over, nothing reopens.
+    sdlgfx.card_shown = 1;
+    SDL_Surface *screen = sdlgfx.sdl_screen;
+    pending_prefs.gfx_lores = !current_prefs.gfx_lores;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(current_prefs.gfx_lores, pending_prefs.gfx_lores);
+    EXPECT_EQ(count("hotkey_forget_keys"), 2);
+    EXPECT_EQ(sdlgfx.sdl_screen, screen);
+    sdlgfx.card_shown = 0;
 }
 
 // When the screen cannot be opened again, nothing is left to draw into: the host display
