@@ -1279,22 +1279,19 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
 {
     pending_prefs = current_prefs;
     current_prefs.show_leds = 1;
-    standin_call_hook = note_call;
-    frame_end_calls.clear();
     draw_frame_lines();
     // The status line's rows are painted: the first box's frame pixels on every row of it.
     for (int row = 280 - 11; row < 280; row++) {
         EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
         EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
     }
-    EXPECT_NE(host.pixel(720 - 298 - 1, 280 - 12), colour12_pixels[0x333]) << "the row above it is not";
+    EXPECT_EQ(host.pixel(720 - 298 - 1, 280 - 12), 0xA5A5A5A5u) << "the row above it is untouched";
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
     quit_state = -2;
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(inhibit_frame & 2, 0u);
-    standin_call_hook = nullptr;
     quit_state = 0;
     inhibit_frame = 0;
 }
