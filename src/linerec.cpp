@@ -187,9 +187,12 @@ void remember_line_colors()
             s = chip_colors;
         }
         snapshot_current = snapshot_next;
-        // One snapshot per line at most; lines past the table share the last one.
+        // One snapshot per line at most; lines past the table share the last one, whose
+        // comparison is then made again.
         if (snapshot_next < SNAPSHOT_LINES - 1)
             snapshot_next++;
+        else
+            cache_previous = cache_current = -1;
     }
     line_in_progress.snapshot_index = snapshot_current;
     int32_t p = stored_line_playfield()->snapshot_index;

@@ -243,23 +243,29 @@ inline uint32_t row_pixel(const uint32_t *row, int32_t i, int32_t limit)
     return (row[i >> 5] >> (31 - (i & 31))) & 1;
 }
 
-// 32 pixels of a row from pixel i on, leftmost in the most significant bit; pixels outside
-// the row's limit read 0.
-inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
-{
-    uint32_t v = 0;
-    for (int32_t j = 0; j < 32; j++)
-        v = (v << 1) | row_pixel(row, i + j, limit);
-    return v;
-}
-
-// The pixels i to i+31 that lie inside a row of limit pixels, as in row_pixels32.
+// The pixels i to i+31 that lie inside a row of limit pixels, leftmost in the most
+// significant bit.
 inline uint32_t inside_row32(int32_t i, int32_t limit)
 {
-    uint32_t m = 0;
-    for (int32_t j = 0; j < 32; j++)
-        m = (m << 1) | (i + j >= 0 && i + j < limit ? 1u : 0u);
+    if (i >= limit || i + 32 <= 0)
+        return 0;
+    uint32_t m = 0xFFFFFFFFu;
+    if (i < 0)
+        m >>= -i;
+    if (limit - i < 32)
+        m &= ~(0xFFFFFFFFu >> (limit - i));
     return m;
+}
+
+// 32 pixels of a row from pixel i on (i at least 0), leftmost in the most significant bit,
+// read from the row's words; pixels outside the row's limit read 0.
+inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
+{
+    int32_t w = i >> 5, b = i & 31;
+    uint32_t v = w * 32 < limit ? row[w] << b : 0;
+    if (b != 0 && (w + 1) * 32 < limit)
+        v |= row[w + 1] >> (32 - b);
+    return v & inside_row32(i, limit);
 }
 
 } // namespace

@@ -410,4 +410,32 @@ TEST_F(LineRecords, HostColoursAreRefreshedFromTheTables)
     refresh_host_colors();
 }
 
+// Line doubling on a very long frame: indices past the tables all record into the last
+// record and row, nothing beyond.
+TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
+{
+    current_prefs.gfx_linemode = 1;
+    run_to_line(0x40);
+    const uint32_t saved = vpos;
+    vpos = 600;   // index 1200
+    next_display_line();
+    EXPECT_EQ(display_line_index, 1200u);
+    EXPECT_EQ(stored_line_playfield(), &line_playfield[LINE_RECORD_LINES - 1]);
+    EXPECT_EQ(current_plane_rows(), line_plane_data[LINE_RECORD_LINES - 1]);
+    record_color_change(50, 3, 0x0123);
+    EXPECT_EQ(line_draw_ranges[change_set_index][LINE_RECORD_LINES - 1].first_color_change + 1, color_change_next);
+    finish_line_records(static_cast<int>(cck_per_line));
+    EXPECT_EQ(line_draw_ranges[change_set_index][LINE_RECORD_LINES - 1].color_change_count, 1);
+    // Snapshots stop at the table's last one.
+    snapshot_next = SNAPSHOT_LINES - 1;
+    snapshot_current = -1;
+    remember_line_colors();
+    snapshot_current = -1;
+    remember_line_colors();
+    EXPECT_EQ(snapshot_current, SNAPSHOT_LINES - 1);
+    EXPECT_EQ(snapshot_next, SNAPSHOT_LINES - 1);
+    vpos = saved;
+    current_prefs.gfx_linemode = 0;
+}
+
 } // namespace

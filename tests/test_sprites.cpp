@@ -10,6 +10,7 @@
 #include "chipset_fixture.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "debug.h"
 #include "drawing.h"
 #include "linerec.h"
 #include "options.h"
@@ -105,6 +106,37 @@ TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
     }
     EXPECT_EQ(sprites[0].vstart, 0x60u);
     EXPECT_EQ(sprites[0].vstop, 0x61u);
+}
+
+// Sprite DMA reads each word at its own masked, even address: an odd pointer reads the word
+// below it (the pointer keeps its bit 0), and a 32-pixel sprite's second word at the end of
+// chip RAM comes from its start.
+TEST_F(Sprites, DmaReadsMaskEveryWord)
+{
+    chip_dma_write(0x8000, 0x3050);
+    chip_dma_write(0x8002, 0x4000);
+    put_long(0xDFF120, 0x8001);
+    put_word(0xDFF096, 0x8220);
+    run_to_line(latch_release_line);
+    catch_up_to(60);
+    EXPECT_EQ(sprite_regs[0].pos, 0x3050);
+    EXPECT_EQ(sprite_regs[0].ctl, 0x4000);
+    EXPECT_EQ(sprites[0].pointer, 0x8005u);
+    // A data line of a 32-pixel sprite (AGA) whose words straddle the end of chip RAM.
+    use_chipset(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
+    put_word(0xDFF1FC, 0x0004);
+    const uint32_t last = chip_ram_mask & ~1u;
+    chip_dma_write(last, 0x1234);
+    chip_dma_write(0, 0x5678);
+    run_to_line(0x30);
+    beam_to(10);
+    put_word(0xDFF140, 0x3050);   // vstart 0x30: data from this line
+    put_word(0xDFF142, 0x4000);
+    put_long(0xDFF120, last);
+    put_word(0xDFF096, 0x8220);
+    catch_up_to(60);
+    EXPECT_EQ(sprite_regs[0].data[0], 0x1234);
+    EXPECT_EQ(sprite_regs[0].data[1], 0x5678);
 }
 
 TEST_F(Sprites, SlotsInsideTheFetchTakeTheBusValueAndStillAdvance)
@@ -214,6 +246,21 @@ TEST_F(Sprites, PixelsAndSpansOfTheLine)
     EXPECT_EQ(sprite_decided_x, 437);
     record_sprite_entries(221);
     EXPECT_EQ(line_spans().size(), 2u);
+}
+
+// The debugger's mask hides sprites from the decisions; an unarmed sprite is not shown.
+TEST_F(Sprites, HiddenAndUnarmedSpritesAreNotRecorded)
+{
+    run_to_line(0x40);
+    beam_to(10);
+    sprite_enable_mask = 0xFE;
+    manual_sprite(0, 0x90, 0xFFFF, 0);
+    manual_sprite(1, 0xC8, 0xFFFF, 0);
+    put_word(0xDFF14A, 0x0000);   // SPR1CTL: sprite 1 disarmed
+    record_sprite_entries(200);
+    sprite_enable_mask = 0xFF;
+    EXPECT_TRUE(line_spans().empty());
+    EXPECT_EQ(armed_sprites, 1u);
 }
 
 TEST_F(Sprites, AttachedPairsMarkTheirPixels)
@@ -431,6 +478,23 @@ TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
         rows[1][3] = c.plane2;
         collision_checks(3);
         EXPECT_EQ(clxdat & 1, c.expect) << std::hex << c.plane1 << " " << c.plane2 << " " << c.clxcon;
+    }
+    // The scan from the window's left edge, 12 pixels into the playfield: 32 pixels from the
+    // byte holding pixel 12 (8 to 39) span two words. The match at pixel 35 is found, one at
+    // the row's last pixel too; past the row's words nothing is looked at.
+    const struct {
+        int32_t pixel;
+        int words;
+        uint16_t expect;
+    } edges[] = {{35, 10, 1}, {319, 10, 1}, {100, 3, 0}};
+    for (const auto &e : edges) {
+        prepare();
+        write_clxcon(0x0041);   // plane 1 set
+        line_in_progress.window_first = 2 * (0x70 + 12 - 55);
+        line_in_progress.playfield_words = e.words;
+        current_plane_rows()[0][e.pixel >> 5] = 0x80000000u >> (e.pixel & 31);
+        collision_checks(3);
+        EXPECT_EQ(clxdat & 1, e.expect) << e.pixel;
     }
 }
 
