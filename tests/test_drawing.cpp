@@ -1293,7 +1293,7 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
         EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
         EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
     }
-    EXPECT_NE(host.pixel(720 - 298 - 1, 280 - 12), colour12_pixels[0x333]) << "the row above it is not";
+    EXPECT_EQ(host.pixel(720 - 298 - 1, 280 - 12), 0xA5A5A5A5u) << "the row above it is untouched";
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
     quit_state = -2;

@@ -183,6 +183,40 @@ TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
             ASSERT_EQ(p[y * s->pitch + x], black) << x << "," << y;
 }
 
+// The callbacks of screens that must be locked or are double-buffered (which the dummy driver
+// never gives), on a drawing surface of the test's own: the lock hands out its pixels and
+// rebuilds the row starts only when they moved; the flip copies the drawing surface to the
+// screen.
+TEST_F(SdlDisplay, LockedAndDoubleBufferedCallbacksWorkOnTheirSurfaces)
+{
+    ASSERT_EQ(sdl_display_start(), 1);
+    SDL_Surface *screen = sdlgfx.sdl_screen;
+    SDL_Surface *shadow = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, 8, 0, 0, 0, 0);
+    ASSERT_NE(shadow, nullptr);
+    SDL_SetColors(shadow, sdlgfx.chipset_palette, 0, 256);
+    static_cast<Uint8 *>(shadow->pixels)[20 * shadow->pitch + 10] = 7;
+    sdlgfx.sdl_draw_surface = shadow;
+
+    ASSERT_EQ(sdl_lock_surface(&host_display), 1);
+    EXPECT_EQ(host_display.pixels, shadow->pixels);
+    EXPECT_EQ(host_display.row_bytes, shadow->pitch);
+    EXPECT_EQ(row_starts[1], host_display.pixels + shadow->pitch) << "the row starts follow the pixels";
+    EXPECT_EQ(sdlgfx.last_pixels, host_display.pixels);
+    sdl_unlock_surface(&host_display);
+    row_starts[0] = nullptr;
+    ASSERT_EQ(sdl_lock_surface(&host_display), 1);
+    EXPECT_EQ(row_starts[0], nullptr) << "pixels that stayed: no rebuild";
+    sdl_update_lines_locked(&host_display, 0, 10);
+    sdl_unlock_surface(&host_display);
+
+    static_cast<Uint8 *>(screen->pixels)[20 * screen->pitch + 10] = 0;
+    sdl_flip_buffers(&host_display, 0, 0);
+    EXPECT_EQ(static_cast<Uint8 *>(screen->pixels)[20 * screen->pitch + 10], 7) << "the shadow reached the screen";
+    sdlgfx.sdl_draw_surface = screen;
+    SDL_FreeSurface(shadow);
+    setup_row_starts();
+}
+
 TEST_F(SdlDisplay, ABadColourModeIsReplacedByTheDefault)
 {
     current_prefs.gfx_colour_mode = 6;
@@ -342,6 +376,16 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     EXPECT_EQ(current_prefs.gfx_width_windowed, 800);
     EXPECT_EQ(count("hotkey_forget_keys"), 2);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
+
+    // While the card is shown its screen stays: the settings are taken over, nothing reopens.
+    sdlgfx.card_shown = 1;
+    SDL_Surface *screen = sdlgfx.sdl_screen;
+    pending_prefs.gfx_lores = !current_prefs.gfx_lores;
+    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    EXPECT_EQ(current_prefs.gfx_lores, pending_prefs.gfx_lores);
+    EXPECT_EQ(count("hotkey_forget_keys"), 2);
+    EXPECT_EQ(sdlgfx.sdl_screen, screen);
+    sdlgfx.card_shown = 0;
 }
 
 // When the screen cannot be opened again, nothing is left to draw into: the host display

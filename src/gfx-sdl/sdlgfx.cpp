@@ -158,14 +158,14 @@ int sdl_display_start()
 
 // ---- Callbacks of the host display ----
 
-static void sdl_update_lines(host_display_record *, int first, int last)
+void sdl_update_lines(host_display_record *, int first, int last)
 {
     if (sdlgfx.sdl_draw_surface == nullptr || last < first)
         return;
     SDL_UpdateRect(sdlgfx.sdl_draw_surface, 0, first, sdlgfx.width, last - first + 1);
 }
 
-static void sdl_update_lines_locked(host_display_record *d, int first, int last)
+void sdl_update_lines_locked(host_display_record *d, int first, int last)
 {
     if (sdlgfx.sdl_draw_surface == nullptr)
         return;
@@ -174,9 +174,9 @@ static void sdl_update_lines_locked(host_display_record *d, int first, int last)
     SDL_LockSurface(sdlgfx.sdl_draw_surface);
 }
 
-static void sdl_frame_nop(host_display_record *, int, int) {}
+void sdl_frame_nop(host_display_record *, int, int) {}
 
-static void sdl_flip_buffers(host_display_record *, int, int)
+void sdl_flip_buffers(host_display_record *, int, int)
 {
     if (sdlgfx.sdl_draw_surface == nullptr || sdlgfx.sdl_screen == nullptr)
         return;
@@ -186,7 +186,7 @@ static void sdl_flip_buffers(host_display_record *, int, int)
     idle_time += host_clock_now() - start;
 }
 
-static void sdl_clear_screen(host_display_record *)
+void sdl_clear_screen(host_display_record *)
 {
     SDL_Surface *s = sdlgfx.sdl_draw_surface;
     if (s == nullptr)
@@ -198,7 +198,7 @@ static void sdl_clear_screen(host_display_record *)
 
 // Without a drawing surface (a reopen failed) there is nothing to draw into: the frame is
 // skipped.
-static int sdl_lock_surface(host_display_record *d)
+int sdl_lock_surface(host_display_record *d)
 {
     SDL_Surface *s = sdlgfx.sdl_draw_surface;
     if (s == nullptr || SDL_LockSurface(s) != 0)
@@ -212,18 +212,18 @@ static int sdl_lock_surface(host_display_record *d)
     return 1;
 }
 
-static int sdl_lock_nop(host_display_record *)
+int sdl_lock_nop(host_display_record *)
 {
     return sdlgfx.sdl_draw_surface != nullptr;
 }
 
-static void sdl_unlock_surface(host_display_record *)
+void sdl_unlock_surface(host_display_record *)
 {
     if (sdlgfx.sdl_draw_surface != nullptr)
         SDL_UnlockSurface(sdlgfx.sdl_draw_surface);
 }
 
-static void sdl_unlock_nop(host_display_record *) {}
+void sdl_unlock_nop(host_display_record *) {}
 
 // ---- Opening and closing the screen ----
 
