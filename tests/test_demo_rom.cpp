@@ -22,6 +22,7 @@
 #include "options.h"
 #include "demo_picture.h"
 #include "rom_maker.h"
+#include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
 #include "linerec.h"
@@ -67,12 +68,11 @@ bytes *chip_at_end;   // chip RAM up to the end of plane 2, taken at the last fr
 constexpr size_t FRAMES_TO_RUN = 12;
 constexpr int WIDTH = 720, HEIGHT = 568;
 
-// At every frame end, before the frame is drawn: the frame count, the sprite's control words,
-// the plane pointers and the 8-bit host screen.
-void observe(const char *name, int, int)
+// At every frame end, as the frame's drawing locks the display (before anything is drawn):
+// the frame count, the sprite's control words, the plane pointers and the 8-bit host screen.
+int (*driver_lock)(host_display_record *);
+int observe(host_display_record *display)
 {
-    if (std::strcmp(name, "sdl_poll_events") != 0)
-        return;
     frame_seen f{get_be32(chip_ram + FRAMES), get_be32(chip_ram + SPRITE0), bpl.bplpt[0], bpl.bplpt[1], {}};
     SDL_Surface *s = sdlgfx.sdl_screen;
     if (s != nullptr) {
@@ -85,6 +85,7 @@ void observe(const char *name, int, int)
         chip_at_end->assign(chip_ram, chip_ram + PLANE2 + ROWS * ROW_BYTES);
         request_quit();
     }
+    return driver_lock(display);
 }
 
 TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
@@ -94,7 +95,6 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
     bytes chip;
     seen_frames = &frames;
     chip_at_end = &chip;
-    standin_call_hook = observe;
     TempDir dir;
     static prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
@@ -113,11 +113,15 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
             p.cpu_speed = -1;
         },
         [](int) {
-            // The host screen: the SDL driver's window on the dummy video driver.
+            // The host screen: the SDL driver's window on the dummy video driver, opened after
+            // drawing's first set-up (which gives the host display its idle callbacks), as
+            // the start-up does.
+            drawing_setup();
             ASSERT_EQ(sdl_display_probe(), 1);
             ASSERT_EQ(sdl_display_start(), 1);
+            driver_lock = host_display.lock_display;
+            host_display.lock_display = observe;
         });
-    standin_call_hook = nullptr;
     sdl_display_close();
     ASSERT_TRUE(ran);
     ASSERT_EQ(frames.size(), FRAMES_TO_RUN) << log.text();

@@ -19,6 +19,7 @@
 #include "guest_machine.h"
 #include "inputdevice.h"
 #include "keybuf.h"
+#include "linerec.h"
 #include "main.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -38,12 +39,8 @@ void input_settings(prefs_record &p)
     p.input_autofire = 10;
 }
 
+// COLOR00 as each report found it.
 std::vector<int> colour0_writes;
-void watch_colour(const char *name, int n, int value)
-{
-    if (std::strcmp(name, "write_color_register") == 0 && n == 0)
-        colour0_writes.push_back(value);
-}
 
 // A host mouse motion to window position (x, y) waiting in SDL's queue, with the motion
 // from the last position pushed as its relative part (the pump takes one or the other).
@@ -118,6 +115,7 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
     last_x = last_y = 0;
     guest_report = [&](cpu_regs *r) {
         seen.push_back(dreg(r, 0) & 0xFFFF);
+        colour0_writes.push_back(chip_colors.ecs_colors[0]);
         switch (seen.size()) {
         case 2: input_do_event(input_event_by_name("JOY1_RIGHT"), 1, 1, 0); break;
         case 3: input_do_event(input_event_by_name("JOY1_RIGHT"), 0, 1, 0); break;
@@ -132,16 +130,14 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         default: break;
         }
     };
-    standin_call_hook = watch_colour;
     boot_with_input_defaults("input_joydat");
-    standin_call_hook = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ASSERT_EQ(seen.size(), 7u) << log.text();
     EXPECT_EQ(seen, (std::vector<uint32_t>{0x0000, 0x0000, 0x0003, 0x0000, 0x1428, 0x1428, 0x191E}));
-    // Every value also went to COLOR00 (its low 12 bits are the colour) and chip RAM.
+    // Every value also went to COLOR00 (which keeps its low 12 bits) and chip RAM.
     std::vector<int> expect_colours;
     for (uint32_t v : seen)
-        expect_colours.push_back(static_cast<int>(v));
+        expect_colours.push_back(static_cast<int>(v & 0xFFF));
     EXPECT_EQ(colour0_writes, expect_colours);
     EXPECT_EQ(in_chip_ram, 0x191Eu);
 }

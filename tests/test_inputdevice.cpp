@@ -14,6 +14,7 @@
 #include "input_fixture.h"
 #include "main.h"
 #include "newcpu.h"
+#include "sound-sdl/sound.h"
 #include "standins.h"
 #include "support.h"
 
@@ -385,10 +386,13 @@ TEST_F(Input, ThePointerTrapAnswersByCommand)
     EXPECT_EQ(input_pointer_trap_active(), 0);
 }
 
-std::vector<std::string> standin_calls;
-void record_standin(const char *name, int a, int)
+// How often text occurs in a log.
+int occurrences(const std::string &log, const std::string &text)
 {
-    standin_calls.push_back(a == -1 ? std::string(name) : std::string(name) + " " + std::to_string(a));
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        n++;
+    return n;
 }
 
 class InputSpecial : public Input {
@@ -396,14 +400,11 @@ protected:
     void SetUp() override
     {
         Input::SetUp();
-        standin_calls.clear();
-        standin_call_hook = record_standin;
         quit_state = 0;
         vpos = 0;
     }
     void TearDown() override
     {
-        standin_call_hook = nullptr;
         quit_state = 0;
         level7_request = 0;
         emulation_paused = 0;
@@ -427,16 +428,30 @@ TEST_F(InputSpecial, APressAndReleaseWithinAFrameIsPerformedOnce)
 
 TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
 {
+    // Each event leaves its own line in the log: the screenshot's, the interpolation switch's
+    // (16-bit sound, interpolation off: it turns to the next one), the inhibit switch's bit.
+    current_prefs.sound_bits = 16;
+    current_prefs.sound_interpol = 0;
+    inhibit_frame = 0;
+    LogCapture log;
     raise("SPC_SCREENSHOT", 1);
-    raise("SPC_TOGGLEMOUSEGRAB", 1);
-    raise("SPC_TOGGLEMOUSEGRAB", 0);
-    raise("SPC_VOLUME_UP", 1);
-    raise("SPC_TOGGLEFULLSCREEN", 1);
-    raise("SPC_ARCADIA_COIN1", 1);   // above the acted-on codes: dropped
     raise("SPC_SWITCHINTERPOL", 1);
+    raise("SPC_ARCADIA_COIN1", 1);   // above the acted-on codes: dropped
+    raise("SPC_INHIBITSCREEN", 1);
+    raise("SPC_SCREENSHOT", 1);
     input_frame_tick();
-    EXPECT_EQ(standin_calls, (std::vector<std::string>{"sdl_screenshot 1", "sdl_switch_grab", "sound_driver_volume 1",
-                                                       "sdl_switch_fullscreen", "toggle_interpolation"}));
+    const std::string text = log.text();
+    const size_t first = text.find("Screenshot not supported yet");
+    const size_t interpol = text.find("Interpol on: rh");
+    const size_t second = text.find("Screenshot not supported yet", first + 1);
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(interpol, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_LT(first, interpol);
+    EXPECT_LT(interpol, second);
+    EXPECT_EQ(inhibit_frame, 1u);
+    inhibit_frame = 0;
+    pending_prefs.sound_interpol = 0;
 }
 
 TEST_F(InputSpecial, SpecialEventsOffLineZeroAreLoggedAndPerformed)
@@ -533,13 +548,14 @@ TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)
     EXPECT_EQ(pending_prefs.gfx_framerate, 2);
     // With a cycle-exact CPU the frame skip stays; the host sound still pauses.
     current_prefs.cpu_cycle_exact = 1;
-    standin_calls.clear();
+    device_paused = 0;
     input_set_warp(-1);
     EXPECT_EQ(warp_mode, 2u);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
-    EXPECT_EQ(standin_calls, (std::vector<std::string>{"audio_pause"}));
+    EXPECT_EQ(device_paused.load(), 1);
     input_set_warp(0);
     EXPECT_EQ(warp_mode, 0u);
+    EXPECT_EQ(device_paused.load(), 0) << "the host sound resumes";
     // A frame skip of 0 keeps warp off.
     current_prefs.gfx_framerate = 0;
     input_set_warp(1);
@@ -553,10 +569,10 @@ TEST_F(InputSpecial, ManyEventsInOneFrameAreAllKeptUpToTheQueuesSize)
 {
     LogCapture log;
     for (int i = 0; i < 70; i++)
-        input_set_special_event(0x212, 1);
+        input_set_special_event(0x201, 1);   // the screenshot, which logs each time
     input_special_event();
-    EXPECT_EQ(standin_calls.size(), 64u);
-    EXPECT_NE(log.text().find("Special event 0x212 dropped"), std::string::npos);
+    EXPECT_EQ(occurrences(log.text(), "Screenshot not supported yet"), 64);
+    EXPECT_NE(log.text().find("Special event 0x201 dropped"), std::string::npos);
 }
 
 }   // namespace

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "drawing.h"
+#include "gfx-sdl/hotkeys.h"
+#include "gfx-sdl/sdlevents.h"
 #include "gfx-sdl/sdlgfx.h"
+#include "inputdevice.h"
+#include "keybuf.h"
 #include "gfxutil.h"
 #include "kyt_run.h"
 #include "main.h"
@@ -62,6 +66,36 @@ protected:
     }
     std::vector<std::string> seen;
     std::vector<int> args;
+    // Holds an Amiga key and begins a hotkey sequence (its prefix key down), so a test can
+    // see what a screen opening forgets.
+    static void hold_keys()
+    {
+        hotkey_set_table(sdl_cooked_hotkeys());
+        hotkey_check(SDLK_F12, 1);
+        input_amiga_key(0x20, 1);
+        while (keybuf_has_keys())
+            keybuf_take();
+    }
+    // The hotkey sequence begun by hold_keys was forgotten: its next key completes nothing.
+    static bool hotkeys_forgotten()
+    {
+        const int event = hotkey_check(SDLK_q, 1);
+        hotkey_check(SDLK_q, 0);
+        hotkey_check(SDLK_F12, 0);
+        hotkey_forget_keys();
+        return event == 0;
+    }
+    // The Amiga key held by hold_keys was released (its release code is in the ring).
+    static bool held_key_released()
+    {
+        bool released = false;
+        while (keybuf_has_keys())
+            released |= keybuf_take() == (0x20 << 1 | 1);
+        input_release_all_keys();
+        while (keybuf_has_keys())
+            keybuf_take();
+        return released;
+    }
 };
 
 TEST_F(SdlDisplay, ProbeLogsTheVersionAndTheDummyDriversDepth)
@@ -128,6 +162,7 @@ TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
 TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
 {
     redraw_count = 0;
+    hold_keys();
     ASSERT_EQ(sdl_display_start(), 1);
     SDL_Surface *s = sdlgfx.sdl_screen;
     ASSERT_NE(s, nullptr);
@@ -152,8 +187,8 @@ TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
     EXPECT_STREQ(title, "Orvo");
     EXPECT_STREQ(icon, "Orvo");
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "hide_cursor is on by default";
-    EXPECT_EQ(count("input_release_all_keys"), 1);
-    EXPECT_EQ(count("hotkey_forget_keys"), 1);
+    EXPECT_TRUE(held_key_released()) << "the new screen releases the held keys";
+    EXPECT_TRUE(hotkeys_forgotten()) << "and forgets the hotkey keys";
     EXPECT_EQ(redraw_count, 2) << "drawing was set up for the new screen";
     EXPECT_EQ(row_starts[0], host_display.pixels);
     EXPECT_EQ(row_starts[568], host_display.pixels + 568 * s->pitch);
@@ -298,16 +333,19 @@ TEST_F(SdlDisplay, FullScreenTwiceReturnsToTheWindowAsBefore)
         EXPECT_EQ(cursor, h ? SDL_DISABLE : SDL_ENABLE);
         seen.clear();
         redraw_count = screen_lost = 0;
+        hold_keys();
         sdl_switch_fullscreen();
         EXPECT_EQ(redraw_count, 2) << "the switch asks for a full redraw";
         EXPECT_EQ(screen_lost, 1);
         EXPECT_TRUE(sdl_is_fullscreen());
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+        EXPECT_TRUE(hotkeys_forgotten()) << "every reopen forgets the hotkey keys";
+        hold_keys();
         sdl_switch_fullscreen();
         EXPECT_FALSE(sdl_is_fullscreen());
         EXPECT_EQ(SDL_WM_GrabInput(SDL_GRAB_QUERY), grab) << h;
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), cursor) << h;
-        EXPECT_EQ(count("hotkey_forget_keys"), 2) << "every reopen forgets the held keys";
+        EXPECT_TRUE(hotkeys_forgotten()) << "every reopen forgets the hotkey keys";
         EXPECT_EQ(host_display.width, 720);
     }
 }
@@ -349,20 +387,26 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     ASSERT_EQ(sdl_display_start(), 1);
     seen.clear();
     redraw_count = 0;
+    hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
-    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "nothing changed: no reopen";
+    EXPECT_FALSE(hotkeys_forgotten()) << "nothing changed: no reopen";
 
     pending_prefs.map_raw_keys = !current_prefs.map_raw_keys;
-    EXPECT_EQ(sdl_display_prefs_check(), 0);
+    SDL_Surface *before = sdlgfx.sdl_screen;
+    {
+        LogCapture log;
+        EXPECT_EQ(sdl_display_prefs_check(), 0);
+        EXPECT_NE(log.text().find("keymap"), std::string::npos) << "the key mode is chosen again: " << log.text();
+    }
     EXPECT_EQ(current_prefs.map_raw_keys, pending_prefs.map_raw_keys);
-    EXPECT_EQ(count("sdl_select_keymap_mode"), 1);
-    EXPECT_EQ(count("hotkey_forget_keys"), 0) << "the key mode needs no new screen";
+    EXPECT_EQ(sdlgfx.sdl_screen, before) << "the key mode needs no new screen";
     EXPECT_EQ(redraw_count, 0);
 
     pending_prefs.gfx_linemode = !current_prefs.gfx_linemode;
+    hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_linemode, pending_prefs.gfx_linemode);
-    EXPECT_EQ(count("hotkey_forget_keys"), 1) << "the line mode reopens the screen";
+    EXPECT_TRUE(hotkeys_forgotten()) << "the line mode reopens the screen";
     EXPECT_EQ(redraw_count, 2) << "and sets drawing up again";
     ASSERT_NE(sdlgfx.sdl_screen, nullptr);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
@@ -372,18 +416,20 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     // driver's size.
     pending_prefs.gfx_width_windowed = 800;
     pending_prefs.gfx_height_windowed = 600;
+    hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_width_windowed, 800);
-    EXPECT_EQ(count("hotkey_forget_keys"), 2);
+    EXPECT_TRUE(hotkeys_forgotten()) << "the new size reopens the screen";
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
 
     // While the card is shown its screen stays: the settings are taken over, nothing reopens.
     sdlgfx.card_shown = 1;
     SDL_Surface *screen = sdlgfx.sdl_screen;
     pending_prefs.gfx_lores = !current_prefs.gfx_lores;
+    hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_lores, pending_prefs.gfx_lores);
-    EXPECT_EQ(count("hotkey_forget_keys"), 2);
+    EXPECT_FALSE(hotkeys_forgotten()) << "no reopen while the card is shown";
     EXPECT_EQ(sdlgfx.sdl_screen, screen);
     sdlgfx.card_shown = 0;
 }

@@ -21,6 +21,9 @@ std::atomic<int> sound_open;
 uint32_t open_frequency;
 int32_t last_frame_rate = 50;
 
+// The device is paused (warp, debugger): the hand-over drops buffers instead of waiting.
+std::atomic<int> device_paused;
+
 namespace {
 
 SDL_AudioSpec audio_spec;
@@ -30,9 +33,6 @@ std::atomic<int> audio_closing;
 std::atomic<int> callback_waiting;
 // The hand-over semaphores exist: the callback may use them.
 std::atomic<int> callback_ready;
-// The device is paused (warp, debugger): the hand-over drops buffers instead of waiting.
-std::atomic<int> device_paused;
-
 SDL_sem *data_ready_sem, *data_used_sem, *reply_sem;
 SDL_Thread *driver_thread;
 

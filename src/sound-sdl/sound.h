@@ -21,6 +21,8 @@ void audio_close();
 // Hands the full sound buffer to the device; returns once it has been copied, or at once
 // while the device is paused or closed (the buffer is then dropped).
 void audio_submit_buffer();
+// Set while the host sound is paused (warp); full buffers are then dropped.
+extern std::atomic<int> device_paused;
 int audio_pause();
 int audio_resume();
 void audio_clear_buffer();
