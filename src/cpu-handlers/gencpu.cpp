@@ -63,8 +63,10 @@ const int expected_generic_handlers = 2141;
 const int expected_full_extension = 284;
 const int expected_leaders_per_level[5] = {1567, 1577, 1800, 1840, 1866};
 // The cycle-exact family so far: the forms that write no memory, with ADD.B Dn,(xxx).L and
-// ROL.W (xxx).L.
-const int expected_cycle_exact_handlers = 705;
+// ROL.W (xxx).L, and the word and long writes of opcode lines 0 to 4.
+const int expected_cycle_exact_without_writes = 705;
+const int expected_cycle_exact_line_0_4_writes = 328;
+const int expected_cycle_exact_handlers = expected_cycle_exact_without_writes + expected_cycle_exact_line_0_4_writes;
 
 const char *const placeholder_name = "insn_placeholder";
 
