@@ -190,6 +190,52 @@ TEST(CycleExactHandlers, MoveWordPostincrementToRegister)
     EXPECT_NE(regs.cc_flags & N, 0u);
 }
 
+TEST(CycleExactHandlers, TimeAndRouteOfWholeInstructions)
+{
+    hook_off off;
+    const struct {
+        const char *what;
+        uint32_t at;                     // the instruction's address
+        std::vector<uint16_t> words;
+        uint32_t d1;
+        uint32_t cycles;                 // with every chip-bus slot granted at once
+        std::vector<std::string> chip;   // the chip-bus accesses, in order
+        uint32_t byte_at = 0, byte = 0;  // a byte the instruction wrote
+    } cases[] = {
+        {"BRA.S into the CIA range", 0xBF0000, {0x6002, 0x4E71, 0x4E71, 0x4E71}, 0, 2, {}},
+        {"NOP outside the chip bus", 0x200000, {0x4E71, 0x4E71, 0x4E71}, 0, 4, {}},
+        {"ADD.B D1,(0xE00000).L", CODE, {0xD339, 0x00E0, 0x0000, 0x4E71, 0x4E71}, 1, 20,
+         {"r 001004", "r 001006", "r 001008"}, 0xE00000, 0x01},
+        {"ROL.W (0xA00000).L", CODE, {0xE7F9, 0x00A0, 0x0000, 0x4E71, 0x4E71}, 0, 12,
+         {"r 001004", "r 001006", "r 001008"}},
+        {"ADD.B D1,(0x100001).L", CODE, {0xD339, 0x0010, 0x0001, 0x4E71, 0x4E71}, 1, 20,
+         {"r 001004", "r 001006", "r 100001", "r 001008", "w 100001"}, 0x100001, 0x01},
+        {"MULU.W #0,D0", CODE, {0xC0FC, 0x0000, 0x4E71, 0x4E71}, 0, 44, {"r 001004", "r 001006"}},
+        {"MULU.W #0xFFFF,D0", CODE, {0xC0FC, 0xFFFF, 0x4E71, 0x4E71}, 0, 76, {"r 001004", "r 001006"}},
+        {"LSL.L D1,D0 by 63", CODE, {0xE3A8, 0x4E71, 0x4E71}, 63, 138, {"r 001004"}},
+        {"ROXR.B D1,D0 by 9", CODE, {0xE230, 0x4E71, 0x4E71}, 9, 28, {"r 001004"}},
+        {"DIVU.W #1,D0 of 0", CODE, {0x80FC, 0x0001, 0x4E71, 0x4E71}, 0, 140, {"r 001004", "r 001006"}},
+        {"SUBA.L (d8,A0,D1.W),A1", CODE, {0x93F0, 0x1000, 0x4E71, 0x4E71}, 0x2000, 22,
+         {"r 001004", "r 002000", "r 002002", "r 001006"}},
+    };
+    for (const auto &c : cases) {
+        cycle_exact_machine();
+        dreg(&regs, 0) = 0;
+        dreg(&regs, 1) = c.d1;
+        areg(&regs, 0) = 0;
+        code_at(c.at, c.words);
+        load_prefetch_words(&regs);
+        chip_calls.clear();
+        uint32_t start = cycle_clock;
+        run_instruction();
+        EXPECT_EQ(cycle_clock - start, c.cycles * 256) << c.what;
+        EXPECT_EQ(chip_calls, c.chip) << c.what;
+        if (c.byte_at != 0) {
+            EXPECT_EQ(get_byte(c.byte_at), c.byte) << c.what;
+        }
+    }
+}
+
 TEST(CycleExactHandlers, StopWithATraceDueLeavesTheCpuRunning)
 {
     hook_off off;

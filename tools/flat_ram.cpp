@@ -29,8 +29,10 @@ void note(uint32_t a, uint32_t n)
 
 // Word and long accesses byte by byte, so that an odd address or one at the end of the
 // 16 MB wraps like the 24-bit bus.
-uint32_t ram_bget(uint32_t a) { return *at(a); }
-uint32_t ram_wget(uint32_t a) { return (uint32_t{*at(a)} << 8) | *at(a + 1); }
+// The queue models read every instruction word through these two: each starts a cache line,
+// so that the benchmark's figures do not move with where the linker happens to place them.
+[[gnu::aligned(64)]] uint32_t ram_bget(uint32_t a) { return *at(a); }
+[[gnu::aligned(64)]] uint32_t ram_wget(uint32_t a) { return (uint32_t{*at(a)} << 8) | *at(a + 1); }
 uint32_t ram_lget(uint32_t a) { return (ram_wget(a) << 16) | ram_wget(a + 2); }
 void ram_bput(uint32_t a, uint32_t v)
 {
