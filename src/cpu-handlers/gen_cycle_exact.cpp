@@ -88,6 +88,7 @@ struct ce_generator : m68000_emitter {
     {
         line(format("mem_write<C, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
         figure += size == 2 ? 8 : 4;
+        out.word_long_write = out.word_long_write || size != 0;
     }
 
     std::string stream_read(int off) override
@@ -109,6 +110,7 @@ struct ce_generator : m68000_emitter {
         }
         line(format("ce_write_long_low_first(%s, %s);", a.c_str(), v.c_str()));
         figure += 8;
+        out.word_long_write = true;
     }
 
     // The steps of a memory operand that is read and then written (the immediates, NEGX, NEG,
@@ -723,6 +725,7 @@ bool ce_generator::gen_flow()
         line("uint32_t sp = areg(regs, 7) - 4;");
         line("areg(regs, 7) = sp;");
         line(format("ce_write_long(sp, pc + %d);", len));
+        out.word_long_write = true;
         line("regs->prefetch_op = regs->prefetch_ext;");
         line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
         figure += 16;
@@ -955,6 +958,7 @@ bool ce_generator::gen_movem_store()
     odd_test(1, a, 4, true);
     if (o.mode == Ad8r)
         idle(2);
+    out.word_long_write = true;
     if (o.mode == Apdi)
         line(format("areg(regs, %s) = movem_store_predecrement<C, %s>(regs, mask, %s);", o.reg.c_str(), szn(sz), a.c_str()));
     else
