@@ -320,6 +320,7 @@ enum rule_action {
     RULE_MODEL_REFILLS_FIRST,      // the model makes its closing read before an exception, the chip not
     RULE_CHIP_REFILLS_FIRST,       // the chip makes its closing read before an exception, the model not
     RULE_CHIP_WRITES_LOW_FIRST,    // the chip writes each long's low word (at A + 2) before its high word
+    RULE_CHIP_READS_BEFORE_PUSH,   // the chip's first read comes before the two writes the model makes first
     RULE_MASK_FRAME_PC,            // the PC field of the address error frame is not compared
     RULE_FRAME_FUNCTION_CODE,      // the function code of the frame's first word is not compared
     RULE_FRAME_PC_SHIFT,           // the frame's PC field is the chip's plus `shift`
@@ -335,7 +336,7 @@ struct rule_effects {
     bool bus_unordered = false;
     bool chip_reads_ahead = false, chip_reads_destination = false, chip_rereads_queue = false;
     bool model_refills_first = false, chip_refills_first = false;
-    bool chip_writes_low_first = false;
+    bool chip_writes_low_first = false, chip_reads_before_push = false;
     bool mask_frame_pc = false;
     int32_t frame_pc_shift = 0, frame_address_shift = 0;
     int32_t cycle_shift = 0;   // the model's cycle count minus the chip's
@@ -664,7 +665,7 @@ const departure_rule link_a7_rule = {
     RULE_SKIP, 0, is_link_a7};
 const departure_rule link_order_rule = {
     "LINK: the model pushes before its two queue reads; the 68000 reads the next opcode first",
-    RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }};
+    RULE_CHIP_READS_BEFORE_PUSH, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }};
 bool move_from_sr_to_memory(const ref_test &t)
 {
     return (opcode_of(t) & 0xFFC0) == 0x40C0 && (opcode_of(t) & 0x38) != 0;
@@ -1132,6 +1133,9 @@ void compare_accesses(const ref_test &t, const rule_effects &e, difference_list 
     }
     if (e.chip_refills_first && chip_end > 0)
         drop_chip(chip_end - 1);
+    // A read followed by two writes is compared as the model's two writes and then the read.
+    if (e.chip_reads_before_push && chip_end >= 3 && !chip[0].write && chip[1].write && chip[2].write)
+        std::rotate(chip.begin(), chip.begin() + 1, chip.begin() + 3);
     // Each pair of word writes at A + 2 and then A is compared as the model's A, A + 2.
     if (e.chip_writes_low_first)
         for (size_t i = 0; i + 1 < chip_end; i++)
@@ -1354,6 +1358,7 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             case RULE_MODEL_REFILLS_FIRST: effects.model_refills_first = true; break;
             case RULE_CHIP_REFILLS_FIRST: effects.chip_refills_first = true; break;
             case RULE_CHIP_WRITES_LOW_FIRST: effects.chip_writes_low_first = true; break;
+            case RULE_CHIP_READS_BEFORE_PUSH: effects.chip_reads_before_push = true; break;
             case RULE_MASK_FRAME_PC: effects.mask_frame_pc = true; break;
             case RULE_FRAME_FUNCTION_CODE: effects.access_word_bits &= ~0x7u; break;
             case RULE_FRAME_PC_SHIFT: effects.frame_pc_shift += rule.shift; break;
