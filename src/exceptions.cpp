@@ -205,20 +205,25 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
     enter_handler(nr, r, pc, newpc, r->t1, r->t0);
 }
 
-static void address_error(uint32_t instruction, uint16_t opcode, uint32_t pc, uint32_t addr)
+static void address_error(uint32_t instruction, uint32_t write, uint16_t opcode, uint32_t pc, uint32_t addr)
 {
-    set_address_error_info(instruction, 0, addr, pc, opcode);
+    set_address_error_info(instruction, write, addr, pc, opcode);
     take_exception(3, &regs, addr);
 }
 
 void address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr)
 {
-    address_error(1, opcode, pc, addr);
+    address_error(1, 0, opcode, pc, addr);
 }
 
 void address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr)
 {
-    address_error(0, opcode, pc, addr);
+    address_error(0, 0, opcode, pc, addr);
+}
+
+void address_error_write(uint16_t opcode, uint32_t pc, uint32_t addr)
+{
+    address_error(0, 1, opcode, pc, addr);
 }
 
 static bool in_kickstart_rom(uint32_t masked_pc)

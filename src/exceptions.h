@@ -28,6 +28,8 @@ constexpr uint32_t ILLEGAL_MESSAGE_LIMIT = 20;
 void take_exception(int nr, cpu_regs *r, uint32_t third);
 void address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr);
 void address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr);
+// A data write to an odd address: the frame's access word says write.
+void address_error_write(uint16_t opcode, uint32_t pc, uint32_t addr);
 // Handles an opcode without an instruction on this CPU; answers 4 (event-time units).
 uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r);
 // Takes interrupt level 0-7 at once, without checking the mask.

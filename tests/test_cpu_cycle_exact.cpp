@@ -1,6 +1,8 @@
 // The cycle-exact 68000: the route and time of every access by its full 32-bit address, longs
 // split by the address of each word, STOP with a trace due in both 68000 queue models, DBcc's
-// odd displacement, and times that are never negative waits.
+// odd displacement, times that are never negative waits, the order of the accesses of the
+// handlers that write words and longs, and the address-error frames of faulting writes in both
+// 68000 queue models.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,10 +46,10 @@ int marker_check(uint32_t, uint32_t) { return 0; }
 mem_bank marker_bank = {marker_lget, marker_wget, marker_bget, marker_put, marker_put, marker_put,
                         marker_xlate, marker_check, nullptr};
 
-// The flat machine with the cycle-exact handler table.
-void cycle_exact_machine(int prefetch_model = 2)
+// The flat machine with the cycle-exact handler table (1: the prefetch table).
+void cycle_exact_machine(int prefetch_model = 2, uint32_t sr = 0x2700)
 {
-    machine(0);
+    machine(0, sr);
     current_prefs.cpu_cycle_exact = prefetch_model == 2 ? 1 : 0;
     current_prefs.cpu_compatible = prefetch_model == 1 ? 1 : 0;
     build_handler_table();
@@ -316,14 +318,254 @@ TEST(CycleExactTime, ChipBusStandInsGrantAtOnceAndMoveBytes)
     EXPECT_EQ(cycle_clock - start, 0x800u);
 }
 
-// ---- a guest program of register instructions on the fast and the cycle-exact model ----
+// ---- the handlers that write words and longs ----
+
+struct register_setup {
+    int reg;   // 0-7 D0-D7, 8-15 A0-A7
+    uint32_t value;
+};
+
+struct write_case {
+    const char *name;
+    std::vector<uint16_t> words;             // at CODE
+    std::vector<register_setup> setup;
+    std::vector<std::pair<uint32_t, uint16_t>> memory;   // words put before the run
+    std::vector<std::string> bus;            // every chip-bus access, in order
+    uint32_t cycles;                         // with every slot granted at once
+    std::vector<std::pair<uint32_t, uint16_t>> after;    // words expected afterwards
+    std::vector<register_setup> result;      // registers expected afterwards
+    uint32_t next_pc;                        // the PC afterwards
+};
+
+void run_write_case(const write_case &c)
+{
+    cycle_exact_machine();
+    std::vector<uint16_t> words = c.words;
+    for (uint16_t w : {0x4E71, 0x4E75, 0x4E71, 0x4E75, 0x4E71, 0x4E75})
+        words.push_back(w);
+    code(words);
+    for (const register_setup &r : c.setup)
+        regs.regs[r.reg] = r.value;
+    for (const auto &m : c.memory)
+        put_word(m.first, m.second);
+    load_prefetch_words(&regs);
+    chip_calls.clear();
+    uint32_t start = cycle_clock;
+    EXPECT_EQ(run_instruction(), 0u) << c.name;
+    EXPECT_EQ(chip_calls, c.bus) << c.name;
+    EXPECT_EQ(cycle_clock - start, c.cycles * 256) << c.name;
+    for (const auto &m : c.after)
+        EXPECT_EQ(get_word(m.first), m.second) << c.name << std::hex << " at " << m.first;
+    for (const register_setup &r : c.result)
+        EXPECT_EQ(regs.regs[r.reg], r.value) << c.name << " register " << r.reg;
+    EXPECT_EQ(guest_pc(&regs), c.next_pc) << c.name;
+    uint32_t len = c.next_pc - CODE;
+    if (c.next_pc >= CODE && len <= 10) {
+        // Not a jump: the words after the instruction are in the queue.
+        EXPECT_EQ(regs.prefetch_op, words[len / 2]) << c.name;
+        EXPECT_EQ(regs.prefetch_ext, words[len / 2 + 1]) << c.name;
+    }
+}
+
+TEST(CycleExactWrites, AccessOrderOfEachFamily)
+{
+    hook_off off;
+    const write_case cases[] = {
+        // MOVE to (An) and (An)+: the write before the promote and the closing read.
+        {"MOVE.L d16(A1),(A0)+", {0x20E9, 0x0010}, {{8, 0x3000}, {9, 0x4000}},
+         {{0x4010, 0x1234}, {0x4012, 0x5678}},
+         {"r 001004", "r 004010", "r 004012", "w 003000", "w 003002", "r 001006"}, 24,
+         {{0x3000, 0x1234}, {0x3002, 0x5678}}, {{8, 0x3004}}, CODE + 4},
+        {"MOVE.W (A3)+,(A3)+", {0x36DB}, {{11, 0x3000}}, {{0x3000, 0x8001}},
+         {"r 003000", "w 003002", "r 001004"}, 12, {{0x3002, 0x8001}}, {{11, 0x3004}}, CODE + 2},
+        {"MOVE.L A3,(A3)+", {0x26CB}, {{11, 0x3000}}, {},
+         {"w 003000", "w 003002", "r 001004"}, 12, {{0x3000, 0x0000}, {0x3002, 0x3000}}, {{11, 0x3004}},
+         CODE + 2},
+        // MOVE to -(An): the promote and the closing read before the write, high word first.
+        {"MOVE.L D0,-(A7)", {0x2F00}, {{0, 0x12345678}, {15, 0x3000}}, {},
+         {"r 001004", "w 002ffc", "w 002ffe"}, 12, {{0x2FFC, 0x1234}, {0x2FFE, 0x5678}}, {{15, 0x2FFC}},
+         CODE + 2},
+        {"MOVE.L -(A3),-(A3)", {0x2723}, {{11, 0x3000}}, {{0x2FFC, 0xAAAA}, {0x2FFE, 0xBBBB}},
+         {"r 002ffc", "r 002ffe", "r 001004", "w 002ff8", "w 002ffa"}, 22,
+         {{0x2FF8, 0xAAAA}, {0x2FFA, 0xBBBB}}, {{11, 0x2FF8}}, CODE + 2},
+        {"MOVE.L #imm,-(A0)", {0x213C, 0xCAFE, 0xBABE}, {{8, 0x3000}}, {},
+         {"r 001004", "r 001006", "r 001008", "w 002ffc", "w 002ffe"}, 20,
+         {{0x2FFC, 0xCAFE}, {0x2FFE, 0xBABE}}, {{8, 0x2FFC}}, CODE + 6},
+        // MOVE to d8(An,Xn): the next opcode word, the index time, the write.
+        {"MOVE.L abs.L,d8(A0,D0.W)", {0x21B9, 0x0000, 0x4000, 0x0004}, {{0, 0x10}, {8, 0x3000}},
+         {{0x4000, 0x0102}, {0x4002, 0x0304}},
+         {"r 001004", "r 001006", "r 004000", "r 004002", "r 001008", "w 003014", "w 003016", "r 00100a"},
+         34, {{0x3014, 0x0102}, {0x3016, 0x0304}}, {}, CODE + 8},
+        // MOVE to abs.L: from a register after the next opcode word, from memory before it.
+        {"MOVE.W D1,abs.L", {0x33C1, 0x0000, 0x3000}, {{1, 0x5555}}, {},
+         {"r 001004", "r 001006", "w 003000", "r 001008"}, 16, {{0x3000, 0x5555}}, {}, CODE + 6},
+        {"MOVE.W (A0),abs.L", {0x33D0, 0x0000, 0x3000}, {{8, 0x4000}}, {{0x4000, 0x7777}},
+         {"r 004000", "r 001004", "w 003000", "r 001006", "r 001008"}, 20, {{0x3000, 0x7777}}, {},
+         CODE + 6},
+        {"MOVE.W D0,abs.W", {0x31C0, 0x3000}, {{0, 0x00018000}}, {},
+         {"r 001004", "w 003000", "r 001006"}, 12, {{0x3000, 0x8000}}, {}, CODE + 4},
+        // The immediates: all fetches, the read, the closing read, then the write.
+        {"ORI.L #imm,abs.L", {0x00B9, 0x8000, 0x0000, 0x0000, 0x3000}, {}, {{0x3000, 0x0000}, {0x3002, 0x0001}},
+         {"r 001004", "r 001006", "r 001008", "r 00100a", "r 003000", "r 003002", "r 00100c", "w 003000",
+          "w 003002"},
+         36, {{0x3000, 0x8000}, {0x3002, 0x0001}}, {}, CODE + 10},
+        {"SUBI.L #imm,-(A7)", {0x04A7, 0x0001, 0x0000}, {{15, 0x3000}}, {{0x2FFC, 0x0000}, {0x2FFE, 0x8000}},
+         {"r 001004", "r 001006", "r 002ffc", "r 002ffe", "r 001008", "w 002ffc", "w 002ffe"}, 30,
+         {{0x2FFC, 0xFFFF}, {0x2FFE, 0x8000}}, {{15, 0x2FFC}}, CODE + 6},
+        {"ANDI.W #imm,d8(A2,D1.W)", {0x0272, 0x00FF, 0x1002}, {{1, 0xFFFE}, {10, 0x3000}},
+         {{0x3000, 0x1234}},
+         {"r 001004", "r 001006", "r 003000", "r 001008", "w 003000"}, 22, {{0x3000, 0x0034}}, {}, CODE + 6},
+        // NEGX, NEG, NOT and CLR: the long result low word first; CLR reads too.
+        {"NEG.L -(A7)", {0x44A7}, {{15, 0x3006}}, {{0x3002, 0x1234}, {0x3004, 0x5678}},
+         {"r 003002", "r 003004", "r 001004", "w 003004", "w 003002"}, 22,
+         {{0x3002, 0xEDCB}, {0x3004, 0xA988}}, {{15, 0x3002}}, CODE + 2},
+        {"CLR.L (A0)", {0x4290}, {{8, 0x3000}}, {{0x3000, 0xFFFF}, {0x3002, 0xFFFF}},
+         {"r 003000", "r 003002", "r 001004", "w 003002", "w 003000"}, 20,
+         {{0x3000, 0x0000}, {0x3002, 0x0000}}, {}, CODE + 2},
+        {"NOT.W abs.L", {0x4679, 0x0000, 0x3000}, {}, {{0x3000, 0x00FF}},
+         {"r 001004", "r 001006", "r 003000", "r 001008", "w 003000"}, 20, {{0x3000, 0xFF00}}, {}, CODE + 6},
+        // MOVE from SR: written only, after the closing read.
+        {"MOVE SR,-(A7)", {0x40E7}, {{15, 0x3000}}, {}, {"r 001004", "w 002ffe"}, 10, {{0x2FFE, 0x2700}},
+         {{15, 0x2FFE}}, CODE + 2},
+        // MOVEM to memory: -(An) in descending order, each long high word first.
+        {"MOVEM.L A0/D1/D0,-(A7)", {0x48E7, 0xC080}, {{0, 0x00000D00}, {1, 0x00000D01}, {8, 0x0000A000}, {15, 0x3000}},
+         {},
+         {"r 001004", "w 002ffc", "w 002ffe", "w 002ff8", "w 002ffa", "w 002ff4", "w 002ff6", "r 001006"}, 32,
+         {{0x2FFE, 0xA000}, {0x2FFA, 0x0D01}, {0x2FF6, 0x0D00}}, {{15, 0x2FF4}}, CODE + 4},
+        {"MOVEM.W D0/A7,(A0)", {0x4890, 0x8001}, {{0, 0x12345678}, {8, 0x3000}, {15, 0x2222}}, {},
+         {"r 001004", "w 003000", "w 003002", "r 001006"}, 16, {{0x3000, 0x5678}, {0x3002, 0x2222}}, {{8, 0x3000}},
+         CODE + 4},
+        // PEA, JSR and LINK.
+        {"PEA (A7)", {0x4857}, {{15, 0x3000}}, {}, {"r 001004", "w 002ffc", "w 002ffe"}, 12,
+         {{0x2FFC, 0x0000}, {0x2FFE, 0x3000}}, {{15, 0x2FFC}}, CODE + 2},
+        {"PEA abs.W", {0x4878, 0x8000}, {{15, 0x3000}}, {}, {"r 001004", "w 002ffc", "w 002ffe", "r 001006"}, 16,
+         {{0x2FFC, 0xFFFF}, {0x2FFE, 0x8000}}, {{15, 0x2FFC}}, CODE + 4},
+        {"JSR (A0)", {0x4E90}, {{8, 0x4000}, {15, 0x3000}}, {{0x4000, 0x4E71}, {0x4002, 0x4E75}},
+         {"r 004000", "w 002ffc", "w 002ffe", "r 004002"}, 16, {{0x2FFC, 0x0000}, {0x2FFE, CODE + 2}},
+         {{15, 0x2FFC}}, 0x4000},
+        {"LINK A6,#-8", {0x4E56, 0xFFF8}, {{14, 0x3000}, {15, 0x2000}}, {},
+         {"w 001ffc", "w 001ffe", "r 001004", "r 001006"}, 16, {{0x1FFC, 0x0000}, {0x1FFE, 0x3000}},
+         {{14, 0x1FFC}, {15, 0x1FF4}}, CODE + 4},
+        {"LINK A7,#0", {0x4E57, 0x0000}, {{15, 0x2000}}, {}, {"w 001ffc", "w 001ffe", "r 001004", "r 001006"}, 16,
+         {{0x1FFC, 0x0000}, {0x1FFE, 0x1FFC}}, {{15, 0x1FFC}}, CODE + 4},
+    };
+    for (const write_case &c : cases)
+        run_write_case(c);
+}
+
+TEST(CycleExactWrites, FlagsOfTheWritingFamilies)
+{
+    hook_off off;
+    const struct {
+        const char *name;
+        std::vector<uint16_t> words;
+        uint16_t operand;      // the word at 0x3000 (A0)
+        uint32_t x_before, flags_before;
+        uint16_t result;
+        uint32_t flags, x;     // cc_flags & NZVC, x_flag & C
+    } cases[] = {
+        {"MOVE.W D0,(A0) 0x0000", {0x3080}, 0, C, V | C, 0, Z, C},
+        {"SUBI.W #1,(A0) from 0x8000", {0x0450, 0x0001}, 0x8000, 0, 0, 0x7FFF, V, 0},
+        {"SUBI.W #1,(A0) from 0", {0x0450, 0x0001}, 0, 0, 0, 0xFFFF, N | C, C},
+        {"ADDI.W #1,(A0) to 0xFFFF", {0x0650, 0x0001}, 0xFFFF, 0, 0, 0, Z | C, C},
+        {"ADDI.W #1,(A0) clears X", {0x0650, 0x0001}, 0x0001, C, 0, 0x0002, 0, 0},
+        {"EORI.W #0xFFFF,(A0)", {0x0A50, 0xFFFF}, 0xFFFF, C, V | C, 0, Z, C},
+        {"NEGX.W (A0) 0 with X clear keeps Z", {0x4050}, 0, 0, Z, 0, Z, 0},
+        {"NEGX.W (A0) 0 with X set", {0x4050}, 0, C, Z, 0xFFFF, N | C, C},
+        {"NEG.W (A0) 0x8000", {0x4450}, 0x8000, 0, 0, 0x8000, N | V | C, C},
+        {"NOT.W (A0) keeps X", {0x4650}, 0xFFFF, C, 0, 0, Z, C},
+        {"CLR.W (A0) keeps X", {0x4250}, 0x1234, C, N | C, 0, Z, C},
+    };
+    for (const auto &c : cases) {
+        cycle_exact_machine();
+        std::vector<uint16_t> words = c.words;
+        words.push_back(0x4E71);
+        words.push_back(0x4E71);
+        code(words);
+        areg(&regs, 0) = 0x3000;
+        dreg(&regs, 0) = 0x00010000;   // MOVE.W D0 moves its low word, 0
+        put_word(0x3000, c.operand);
+        regs.x_flag = c.x_before;
+        regs.cc_flags = c.flags_before;
+        load_prefetch_words(&regs);
+        run_instruction();
+        EXPECT_EQ(get_word(0x3000), c.result) << c.name;
+        EXPECT_EQ(regs.cc_flags & NZVC, c.flags) << c.name;
+        EXPECT_EQ(regs.x_flag & C, c.x) << c.name;
+    }
+}
+
+// A faulting access's frame: its access word says read (bit 4) or write; the frame's PC and
+// fault address; nothing written where the write would have gone.
+TEST(CycleExactWrites, AddressErrorFramesOfWritesInBothQueueModels)
+{
+    hook_off off;
+    const struct {
+        const char *name;
+        std::vector<uint16_t> words;
+        uint32_t sr;
+        std::vector<register_setup> setup;
+        bool write;            // the fault is a write's
+        uint32_t address, pc;  // of the frame
+        std::vector<register_setup> result;
+    } cases[] = {
+        {"MOVE.W (A1)+,(A0) to an odd A0", {0x3099}, 0x2700, {{8, 0x3001}, {9, 0x4000}}, true, 0x3001, CODE + 2,
+         {{9, 0x4002}}},
+        {"MOVE.L #imm,(A0) to an odd A0", {0x20BC, 0x1111, 0x2222}, 0x2700, {{8, 0x3001}}, true, 0x3001, CODE + 6, {}},
+        {"MOVE.W D1,-(A2) to an odd A2", {0x3501}, 0x2700, {{10, 0x3001}}, true, 0x2FFF, CODE + 2, {{10, 0x3001}}},
+        {"MOVE.W (A1),(A0) from an odd A1", {0x3091}, 0x2700, {{8, 0x3000}, {9, 0x4001}}, false, 0x4001, CODE + 2, {}},
+        {"MOVEM.L D0,(A0) to an odd A0", {0x48D0, 0x0001}, 0x2700, {{8, 0x3001}}, true, 0x3001, CODE + 4, {}},
+        {"PEA (A0) with an odd A7", {0x4850}, 0x0700, {{8, 0x3000}, {15, 0x3001}}, true, 0x2FFD, CODE + 2,
+         {}},
+        {"LINK A6 with an odd A7", {0x4E56, 0x0000}, 0x0700, {{15, 0x3001}}, true, 0x2FFD, CODE + 2, {}},
+        {"NEG.W (A0) at an odd A0", {0x4450}, 0x2700, {{8, 0x3001}}, false, 0x3001, CODE + 2, {}},
+        {"ADDI.W #1,-(A3) at an odd A3", {0x0663, 0x0001}, 0x2700, {{11, 0x3001}}, false, 0x2FFF, CODE + 4,
+         {{11, 0x3001}}},
+        {"MOVE SR,(A0) at an odd A0", {0x40D0}, 0x2700, {{8, 0x3001}}, false, 0x3001, CODE + 2, {}},
+    };
+    for (int model : {1, 2}) {
+        for (const auto &c : cases) {
+            cycle_exact_machine(model, c.sr);
+            std::vector<uint16_t> words = c.words;
+            for (int i = 0; i < 4; i++)
+                words.push_back(0x4E71);
+            code(words);
+            for (const register_setup &r : c.setup)
+                regs.regs[r.reg] = r.value;
+            put_word(0x3000, 0xAAAA);
+            put_word(0x3002, 0xAAAA);
+            load_prefetch_words(&regs);
+            {
+                LogCapture quiet;
+                run_instruction();
+            }
+            std::string what = std::string(c.name) + (model == 1 ? " (prefetch)" : " (cycle-exact)");
+            uint32_t sp = areg(&regs, 7);
+            EXPECT_EQ(sp, SSP - 14) << what;
+            uint32_t access = get_word(sp);
+            EXPECT_EQ((access & 0x10) == 0, c.write) << what;
+            EXPECT_EQ(access & 0x08, 0u) << what;   // not an instruction fetch
+            EXPECT_EQ(get_long(sp + 2), c.address) << what;
+            EXPECT_EQ(get_word(sp + 6), c.words[0]) << what;
+            EXPECT_EQ(get_long(sp + 10), c.pc) << what;
+            EXPECT_EQ(guest_pc(&regs), handler_of(3)) << what;
+            EXPECT_EQ(get_word(0x3000), 0xAAAAu) << what;
+            EXPECT_EQ(get_word(0x3002), 0xAAAAu) << what;
+            for (const register_setup &r : c.result)
+                EXPECT_EQ(regs.regs[r.reg], r.value) << what << " register " << r.reg;
+        }
+    }
+}
+
+// ---- guest programs on the fast and the cycle-exact model ----
 
 struct program_end {
     uint32_t regs[16];
     uint32_t sr, pc, time;
+    std::vector<uint16_t> memory;   // the program with its buffer, and the top of the stack
 };
 
-program_end run_register_program(bool cycle_exact)
+program_end run_guest_program(const char *image, bool cycle_exact)
 {
     program_end end{};
     {
@@ -336,7 +578,7 @@ program_end run_register_program(bool cycle_exact)
         build_handler_table();
     }
     schedule_next_event();
-    size_t n = flat_ram_load_guest("ce_registers.bin", CODE, 0x4000);
+    size_t n = flat_ram_load_guest(image, CODE, 0x4000);
     EXPECT_GT(n, 0u);
     if (n == 0)
         return end;
@@ -348,23 +590,48 @@ program_end run_register_program(bool cycle_exact)
     end.sr = regs.sr;
     end.pc = guest_pc(&regs);
     end.time = cycle_clock - start;
+    for (uint32_t a = CODE; a < CODE + 0x800; a += 2)
+        end.memory.push_back(static_cast<uint16_t>(get_word(a)));
+    for (uint32_t a = 0x8000 - 0x100; a < 0x8000; a += 2)
+        end.memory.push_back(static_cast<uint16_t>(get_word(a)));
     return end;
+}
+
+// Runs the program on both models and compares registers, SR, PC and memory; answers the
+// cycle-exact model's end.
+program_end same_end_on_both_models(const char *image)
+{
+    program_end fast = run_guest_program(image, false);
+    program_end ce = run_guest_program(image, true);
+    for (int i = 0; i < 16; i++)
+        EXPECT_EQ(ce.regs[i], fast.regs[i]) << image << " register " << i;
+    EXPECT_EQ(ce.sr, fast.sr) << image;
+    EXPECT_EQ(ce.pc, fast.pc) << image;
+    EXPECT_EQ(ce.memory, fast.memory) << image;
+    return ce;
 }
 
 TEST(CycleExactHandlers, RegisterProgramEndsAsOnTheFastModel)
 {
     hook_off off;
-    program_end fast = run_register_program(false);
-    program_end ce = run_register_program(true);
-    for (int i = 0; i < 16; i++)
-        EXPECT_EQ(ce.regs[i], fast.regs[i]) << "register " << i;
-    EXPECT_EQ(ce.sr, fast.sr);
-    EXPECT_EQ(ce.pc, fast.pc);
+    program_end ce = same_end_on_both_models("ce_registers.bin");
     EXPECT_GT(ce.pc, CODE + 0x100);
     EXPECT_NE(ce.regs[5], 0u);
     // The cycle-exact model spent its time on the chipset clock, 4 cycles at least for each
     // instruction word it read.
     EXPECT_GT(ce.time, 32u * 100 * 0x400);
+}
+
+TEST(CycleExactHandlers, MemoryWriteProgramEndsAsOnTheFastModel)
+{
+    hook_off off;
+    program_end ce = same_end_on_both_models("ce_memory_writes.bin");
+    // Both ended at the program's branch to itself.
+    ASSERT_GT(ce.pc, CODE);
+    ASSERT_LT(ce.pc, CODE + 0x800);
+    EXPECT_EQ(ce.memory[(ce.pc - CODE) / 2], 0x60FE);
+    EXPECT_NE(ce.regs[5], 0u);
+    EXPECT_GT(ce.time, 24u * 100 * 0x400);
 }
 
 } // namespace

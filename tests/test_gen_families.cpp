@@ -46,8 +46,10 @@ TEST(PrefetchFamily, GeneratedHandlersUnchanged)
     int functions = 0;
     uint64_t digest = prefetch_family_digest(functions);
     EXPECT_EQ(functions, 1567);
-    // The family with STOP leaving no stopped state while a trace is due.
-    EXPECT_EQ(digest, 0xafad8e97f2a1e2f2u);
+    // The family with STOP leaving no stopped state while a trace is due, and the odd-address
+    // tests of operands that are only written (MOVE and MOVEM to memory, PEA and LINK pushes)
+    // raising their fault as a write.
+    EXPECT_EQ(digest, 0xa8c0eddc24c6b72eu);
 }
 
 } // namespace

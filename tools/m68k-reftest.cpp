@@ -246,18 +246,21 @@ void install_recording_bank()
 
 // The runner is linked with --wrap for the core's exception entries that handlers call, so
 // that it knows where a handler's own accesses end and exception processing begins. The
-// names are the linker's (mangled) ones; CMakeLists.txt lists the same four.
+// names are the linker's (mangled) ones; CMakeLists.txt lists the same five.
 #define TAKE_EXCEPTION "_Z14take_exceptioniP8cpu_regsj"
 #define ADDRESS_ERROR_DATA "_Z18address_error_datatjj"
 #define ADDRESS_ERROR_FETCH "_Z19address_error_fetchtjj"
+#define ADDRESS_ERROR_WRITE "_Z19address_error_writetjj"
 #define ILLEGAL_INSTRUCTION "_Z19illegal_instructionjP8cpu_regs"
 void real_take_exception(int nr, cpu_regs *r, uint32_t third) __asm__("__real_" TAKE_EXCEPTION);
 void real_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__real_" ADDRESS_ERROR_DATA);
 void real_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__real_" ADDRESS_ERROR_FETCH);
+void real_address_error_write(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__real_" ADDRESS_ERROR_WRITE);
 uint32_t real_illegal_instruction(uint32_t opcode, cpu_regs *r) __asm__("__real_" ILLEGAL_INSTRUCTION);
 void wrap_take_exception(int nr, cpu_regs *r, uint32_t third) __asm__("__wrap_" TAKE_EXCEPTION);
 void wrap_address_error_data(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_DATA);
 void wrap_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_FETCH);
+void wrap_address_error_write(uint16_t opcode, uint32_t pc, uint32_t addr) __asm__("__wrap_" ADDRESS_ERROR_WRITE);
 uint32_t wrap_illegal_instruction(uint32_t opcode, cpu_regs *r) __asm__("__wrap_" ILLEGAL_INSTRUCTION);
 // The stand-in of the handlers not written yet, while the generator still emits it.
 uint32_t insn_placeholder(uint32_t opcode, cpu_regs *regs) __attribute__((weak));
@@ -286,6 +289,12 @@ void wrap_address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr)
     real_address_error_fetch(opcode, pc, addr);
 }
 
+void wrap_address_error_write(uint16_t opcode, uint32_t pc, uint32_t addr)
+{
+    mark_exception();
+    real_address_error_write(opcode, pc, addr);
+}
+
 uint32_t wrap_illegal_instruction(uint32_t opcode, cpu_regs *r)
 {
     mark_exception();
@@ -304,13 +313,14 @@ enum rule_action {
     RULE_MASK_SR,
     RULE_PC_AS_STOPPED,            // also leaves the queue and the bus uncompared
     RULE_MASK_FRAME_ACCESS_WORD,   // compare only bits 0-4 of the address error frame's first word
-    RULE_FRAME_SAYS_READ,          // ... and not bit 4, the read/write bit
     RULE_BUS_UNORDERED,            // the handler's accesses as a set, not in order
     RULE_CHIP_READS_AHEAD,         // the chip makes one read before its closing read that the model does not
     RULE_CHIP_READS_DESTINATION,   // the chip reads the word it then writes; the model does not
     RULE_CHIP_REREADS_QUEUE,       // the chip reads a word the model's queue already holds
     RULE_MODEL_REFILLS_FIRST,      // the model makes its closing read before an exception, the chip not
     RULE_CHIP_REFILLS_FIRST,       // the chip makes its closing read before an exception, the model not
+    RULE_CHIP_WRITES_LOW_FIRST,    // the chip writes each long's low word (at A + 2) before its high word
+    RULE_CHIP_READS_BEFORE_PUSH,   // the chip's first read comes before the two writes the model makes first
     RULE_MASK_FRAME_PC,            // the PC field of the address error frame is not compared
     RULE_FRAME_FUNCTION_CODE,      // the function code of the frame's first word is not compared
     RULE_FRAME_PC_SHIFT,           // the frame's PC field is the chip's plus `shift`
@@ -326,6 +336,7 @@ struct rule_effects {
     bool bus_unordered = false;
     bool chip_reads_ahead = false, chip_reads_destination = false, chip_rereads_queue = false;
     bool model_refills_first = false, chip_refills_first = false;
+    bool chip_writes_low_first = false, chip_reads_before_push = false;
     bool mask_frame_pc = false;
     int32_t frame_pc_shift = 0, frame_address_shift = 0;
     int32_t cycle_shift = 0;   // the model's cycle count minus the chip's
@@ -644,20 +655,40 @@ const departure_rule status_reread_rule = {
     RULE_CHIP_REREADS_QUEUE, 0,
     [](const ref_test &t) { return (opcode_of(t) & 0xFDC0) == 0x44C0; }};
 
+const departure_rule move_write_fault_rule = {
+    "MOVE to an odd destination: the model keeps the flags and reports the PC at the "
+    "destination's extension words; the 68000 has set N and Z and reports a later PC",
+    RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }};
+const departure_rule link_a7_rule = {
+    "LINK A7: the model pushes A7 after its decrement, where the 68000 pushes the value "
+    "before it",
+    RULE_SKIP, 0, is_link_a7};
+const departure_rule link_order_rule = {
+    "LINK: the model pushes before its two queue reads; the 68000 reads the next opcode first",
+    RULE_CHIP_READS_BEFORE_PUSH, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }};
+bool move_from_sr_to_memory(const ref_test &t)
+{
+    return (opcode_of(t) & 0xFFC0) == 0x40C0 && (opcode_of(t) & 0x38) != 0;
+}
+const departure_rule move_from_sr_read_rule = {
+    "MOVE from SR to memory: the 68000 reads its destination before writing it, the model "
+    "only writes",
+    RULE_CHIP_READS_DESTINATION, 0, move_from_sr_to_memory};
+
+const departure_rule movem_predecrement_address_rule = {
+    "MOVEM to an odd -(An): the model tests An itself and records An as the fault address; "
+    "the 68000 records An - 2, where its first write goes",
+    RULE_FRAME_ADDRESS_SHIFT, 0, movem_predecrement_fault, 2};
+
 const departure_rule prefetch_rules[] = {
     line_a_rule,
     frame_access_word_rule,
-    {"address error frame of a faulting write: the model tests the address before the access "
-     "and its frame always records a read",
-     RULE_FRAME_SAYS_READ, 0, write_fault},
     absolute_frame_pc_rule,
     movem_frame_pc_rule,
     jmp_frame_pc_rule,
     pc_relative_fc_rule,
     stepped_operand_rule,
-    {"MOVEM to an odd -(An): the model tests An itself and records An as the fault address; "
-     "the 68000 records An - 2, where its first write goes",
-     RULE_FRAME_ADDRESS_SHIFT, 0, movem_predecrement_fault, 2},
+    movem_predecrement_address_rule,
     cmpm_frame_pc_rule,
     {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model records PC + 2, the PC at the "
      "operand's extension words; the 68000 records PC + 4",
@@ -665,9 +696,7 @@ const departure_rule prefetch_rules[] = {
     {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model reads the long in one access "
      "and records its address, An - 4; the 68000 reads the low word first and records An - 2",
      RULE_FRAME_ADDRESS_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
-    {"MOVE to an odd destination: the model keeps the flags and reports the PC at the "
-     "destination's extension words; the 68000 has set N and Z and reports a later PC",
-     RULE_SKIP, 0, [](const ref_test &t) { return is_move(opcode_of(t)) && write_fault(t); }},
+    move_write_fault_rule,
     {"BSR to an odd target: the 68000 pushes the return address before the fault, the model "
      "pushes nothing",
      RULE_SKIP, 0, bsr_address_error},
@@ -679,11 +708,8 @@ const departure_rule prefetch_rules[] = {
          return (op == 0x4E75 || op == 0x4E77 || op == 0x4E73) && address_error_with_fc(t, true);
      }},
     unlk_odd_rule,
-    {"LINK A7: the model pushes A7 after its decrement, where the 68000 pushes the value "
-     "before it",
-     RULE_SKIP, 0, is_link_a7},
-    {"LINK: the model pushes before its two queue reads; the 68000 reads the next opcode first",
-     RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return (opcode_of(t) & 0xFFF8) == 0x4E50; }},
+    link_a7_rule,
+    link_order_rule,
     chk_flags_rule,
     chk_n_rule,
     chk_refill_rule,
@@ -697,10 +723,7 @@ const departure_rule prefetch_rules[] = {
      "at the last register",
      RULE_CHIP_READS_AHEAD, 0,
      [](const ref_test &t) { return (opcode_of(t) & 0xFF80) == 0x4C80 && !any_address_error(t); }},
-    {"MOVE from SR to memory: the 68000 reads its destination before writing it, the model "
-     "only writes",
-     RULE_CHIP_READS_DESTINATION, 0,
-     [](const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x40C0 && (opcode_of(t) & 0x38) != 0; }},
+    move_from_sr_read_rule,
     status_reread_rule,
     {"ADDX.L and SUBX.L -(Ay),-(Ax): the 68000 splits its long write around the closing read, "
      "the model writes the long after it",
@@ -767,6 +790,17 @@ bool chk_trap_operands(const ref_test &t, int32_t &value, int32_t &bound)
     return true;
 }
 
+// The long forms whose write the chip makes low word first: MOVE.L to -(An), MOVEM.L to
+// -(An), ORI, ANDI, SUBI, ADDI and EORI .L to memory.
+bool long_immediate_to_memory(uint16_t op)
+{
+    uint16_t kind = op >> 8;
+    bool immediate = kind == 0x00 || kind == 0x02 || kind == 0x04 || kind == 0x06 || kind == 0x0A;
+    return immediate && (op & 0xC0) == 0x80 && ((op >> 3) & 7) >= 2;
+}
+bool movem_long_predecrement(uint16_t op) { return (op & 0xFFF8) == 0x48E0; }
+bool jsr_form(const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4E80; }
+
 const departure_rule ce_rules[] = {
     line_a_rule,
     frame_access_word_rule,
@@ -785,6 +819,31 @@ const departure_rule ce_rules[] = {
     stop_rule,
     trapv_rule,
     status_reread_rule,
+    move_write_fault_rule,
+    link_a7_rule,
+    link_order_rule,
+    move_from_sr_read_rule,
+    {"MOVE from SR to memory: the model only writes, so it takes 4 cycles less than the 68000, "
+     "which reads the destination first",
+     RULE_CYCLES_SHIFT, 0,
+     [](const ref_test &t) { return move_from_sr_to_memory(t) && !any_address_error(t); }, -4},
+    {"MOVE.L to -(An), MOVEM.L to -(An) and the long ORI, ANDI, SUBI, ADDI and EORI to memory: "
+     "the model writes each long high word first, at its address, then the low word; the 68000 "
+     "writes the low word first",
+     RULE_CHIP_WRITES_LOW_FIRST, 0,
+     [](const ref_test &t) {
+         uint16_t op = opcode_of(t);
+         return (op & 0xF1C0) == 0x2100 || movem_long_predecrement(op) || long_immediate_to_memory(op);
+     }},
+    movem_predecrement_address_rule,
+    {"JSR (d16,An), (xxx).W and (d16,PC): the model spends no idle time, the 68000 2 cycles",
+     RULE_CYCLES_SHIFT, 0,
+     [](const ref_test &t) {
+         int m = source_mode(opcode_of(t));
+         return jsr_form(t) && (m == 5 || m == 7 || m == 9);
+     }, -2},
+    {"JSR (d8,An,Xn) and (d8,PC,Xn): the model spends no idle time, the 68000 6 cycles",
+     RULE_CYCLES_SHIFT, 0, [](const ref_test &t) { return jsr_form(t) && indexed_source(opcode_of(t)); }, -6},
     {"odd return address of RTR or RTE: the model jumps there without a test",
      RULE_SKIP, 0,
      [](const ref_test &t) {
@@ -1074,6 +1133,17 @@ void compare_accesses(const ref_test &t, const rule_effects &e, difference_list 
     }
     if (e.chip_refills_first && chip_end > 0)
         drop_chip(chip_end - 1);
+    // A read followed by two writes is compared as the model's two writes and then the read.
+    if (e.chip_reads_before_push && chip_end >= 3 && !chip[0].write && chip[1].write && chip[2].write)
+        std::rotate(chip.begin(), chip.begin() + 1, chip.begin() + 3);
+    // Each pair of word writes at A + 2 and then A is compared as the model's A, A + 2.
+    if (e.chip_writes_low_first)
+        for (size_t i = 0; i + 1 < chip_end; i++)
+            if (chip[i].write && chip[i + 1].write && !chip[i].byte && !chip[i + 1].byte &&
+                chip[i].address == ((chip[i + 1].address + 2) & FLAT_RAM_MASK)) {
+                std::swap(chip[i], chip[i + 1]);
+                i++;
+            }
     // Byte accesses are compared by their byte address, word accesses by the word.
     auto same = [](const bus_access &a, const bus_access &b) {
         return a.write == b.write && a.byte == b.byte &&
@@ -1281,13 +1351,14 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
             case RULE_MASK_SR: effects.sr_mask |= rule.sr_mask; break;
             case RULE_PC_AS_STOPPED: effects.pc_as_stopped = true; break;
             case RULE_MASK_FRAME_ACCESS_WORD: effects.access_word_bits &= 0x1F; break;
-            case RULE_FRAME_SAYS_READ: effects.access_word_bits &= 0x0F; break;
             case RULE_BUS_UNORDERED: effects.bus_unordered = true; break;
             case RULE_CHIP_READS_AHEAD: effects.chip_reads_ahead = true; break;
             case RULE_CHIP_READS_DESTINATION: effects.chip_reads_destination = true; break;
             case RULE_CHIP_REREADS_QUEUE: effects.chip_rereads_queue = true; break;
             case RULE_MODEL_REFILLS_FIRST: effects.model_refills_first = true; break;
             case RULE_CHIP_REFILLS_FIRST: effects.chip_refills_first = true; break;
+            case RULE_CHIP_WRITES_LOW_FIRST: effects.chip_writes_low_first = true; break;
+            case RULE_CHIP_READS_BEFORE_PUSH: effects.chip_reads_before_push = true; break;
             case RULE_MASK_FRAME_PC: effects.mask_frame_pc = true; break;
             case RULE_FRAME_FUNCTION_CODE: effects.access_word_bits &= ~0x7u; break;
             case RULE_FRAME_PC_SHIFT: effects.frame_pc_shift += rule.shift; break;

@@ -99,6 +99,13 @@ inline void ce_write_long(uint32_t addr, uint32_t value)
     ce_write_word(addr + 2, value & 0xFFFF);
 }
 
+// The long write of NEGX, NEG, NOT and CLR: the low word at addr + 2 first, then the high word.
+inline void ce_write_long_low_first(uint32_t addr, uint32_t value)
+{
+    ce_write_word(addr + 2, value & 0xFFFF);
+    ce_write_word(addr, value >> 16);
+}
+
 // The access policy of the shared operation layer (mem_read, mem_write, movem_load).
 struct ce_access {
     static uint32_t read_byte(uint32_t a) { return ce_read_byte(a); }

@@ -10,6 +10,7 @@ struct handler_code {
     int figure = -1;      // CPU cycles of the base form, -1 when not known
     int privileged = -1;  // 1 when the handler checks for supervisor mode, -1 when not known
     bool full_extension = false;  // an operand decoded through the 68020 extension formats
+    bool word_long_write = false; // the handler writes memory in words or longs
 };
 
 // The generic family of the five generic tables (levels 0-4): answers false for a leader it

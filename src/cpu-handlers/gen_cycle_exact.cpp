@@ -4,8 +4,10 @@
 // returns 0. The manifest keeps each handler's nominal figure: 4 cycles per access plus the
 // internal time of the base form (count 0, source 0).
 //
-// The forms covered so far are those that write no memory, and ADD.B Dn,(xxx).L and
-// ROL.W (xxx).L; every other leader keeps the placeholder.
+// The forms covered so far are those that write no memory, ADD.B Dn,(xxx).L and
+// ROL.W (xxx).L, and the word and long writes of opcode lines 0 to 4: MOVE to memory, the
+// immediates and NEGX, NEG, NOT and CLR on memory, MOVE from SR to memory, MOVEM to memory,
+// PEA, JSR and LINK. Every other leader keeps the placeholder.
 #include <string>
 
 #include "gen_m68000.h"
@@ -52,13 +54,15 @@ struct ce_generator : m68000_emitter {
 
     void advance(int length) { line(format("regs->pc_host += %d;", length)); }
 
-    // Odd-address test of a word or long access: the PC value is pc + pc_off.
-    void odd_test(int size, const std::string &a, int pc_off)
+    // Odd-address test of a word or long access: the PC value is pc + pc_off. A test before a
+    // write that no read precedes raises the fault as a write.
+    void odd_test(int size, const std::string &a, int pc_off, bool write_access = false)
     {
         if (size == 0)
             return;
         line(format("if (%s & 1) {", a.c_str()));
-        line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + %d, %s);", pc_off, a.c_str()));
+        line(format("    %s(static_cast<uint16_t>(opcode), pc + %d, %s);",
+                    write_access ? "address_error_write" : "address_error_data", pc_off, a.c_str()));
         line("    return 0;");
         line("}");
     }
@@ -84,6 +88,43 @@ struct ce_generator : m68000_emitter {
     {
         line(format("mem_write<C, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
         figure += size == 2 ? 8 : 4;
+        out.word_long_write = out.word_long_write || size != 0;
+    }
+
+    std::string stream_read(int off) override
+    {
+        figure += 4;
+        return format("ce_read_word(pc + %d)", off);
+    }
+    void push_test(const std::string &sp, int pc_off) override { odd_test(2, sp, pc_off, true); }
+    void pea_indexed_time() override { idle(4); }
+    void push_write(const std::string &sp, const std::string &v) override { write(2, sp, v); }
+    void queue_close(int length) override { close(length); }
+
+    // The write of NEGX, NEG, NOT and CLR: a long goes low word first.
+    void write_low_first(int size, const std::string &a, const std::string &v)
+    {
+        if (size != 2) {
+            write(size, a, v);
+            return;
+        }
+        line(format("ce_write_long_low_first(%s, %s);", a.c_str(), v.c_str()));
+        figure += 8;
+        out.word_long_write = true;
+    }
+
+    // The steps of a memory operand that is read and then written (the immediates, NEGX, NEG,
+    // NOT and CLR), once every extension word is taken: the idle of -(An) and d8(An,Xn), the odd
+    // test, the read and the register update. Answers the value, the address in a.
+    std::string read_modify_operand(const operand &o, std::string &a, int pc_off)
+    {
+        a = address(o, true);
+        if (o.mode == Apdi || o.mode == Ad8r)
+            idle(2);
+        odd_test(o.size, a, pc_off);
+        std::string v = read(o.size, a);
+        reg_update(o, a);
+        return v;
     }
 
     // A memory operand read in full: extension words, address, the wait of -(An), the odd
@@ -123,9 +164,12 @@ struct ce_generator : m68000_emitter {
     }
 
     bool gen_move() override;
+    bool gen_move_to_memory();
+    bool tested_jump_target(int pc_off, int &wait);
     bool gen_alu() override;
     bool gen_pair() override;
     bool gen_unary() override;
+    bool gen_unary_memory();
     bool gen_shift() override;
     bool gen_bit() override;
     bool gen_muldiv() override;
@@ -134,6 +178,7 @@ struct ce_generator : m68000_emitter {
     bool gen_flow() override;
     bool gen_status() override;
     bool gen_movem() override;
+    bool gen_movem_store();
     bool gen_misc() override;
 };
 
@@ -149,7 +194,7 @@ bool ce_generator::gen_move()
         return finish();
     }
     if (dst.mode != Dreg && dst.mode != Areg)
-        return false;
+        return gen_move_to_memory();
     std::string v = fetch_source(src);
     advance(len);
     if (rec.mnemonic_id == M_MOVEA) {
@@ -159,6 +204,66 @@ bool ce_generator::gen_move()
         line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
     }
     close(len);
+    return finish();
+}
+
+// MOVE.W and MOVE.L to memory: the source steps, then the destination's. The destination's
+// odd test comes after its extension words and raises the fault as a write; -(An) promotes
+// and makes its closing read before the write, abs.L from a memory source writes before the
+// read of the next opcode word.
+bool ce_generator::gen_move_to_memory()
+{
+    if (sz == 0 || !is_memory(dst.mode))
+        return false;
+    std::string v = fetch_source(src);
+    int p = dst.off;
+    std::string a;
+    std::string flags = format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str());
+    switch (dst.mode) {
+    case Aind: case Aipi: case Ad16: case Ad8r: case absw:
+        a = address(dst);
+        odd_test(sz, a, p, true);
+        if (dst.mode == Aipi)
+            reg_update(dst, a);
+        write(sz, a, v);
+        advance(len);
+        line(flags);
+        close(len);
+        break;
+    case Apdi:
+        a = address(dst);
+        odd_test(sz, a, p, true);
+        reg_update(dst, a);
+        close(len);
+        write(sz, a, v);
+        line(flags);
+        advance(len);
+        break;
+    case absl: {
+        a = fresh("a");
+        std::string hi = take(dst.off);
+        if (!is_memory(src.mode)) {
+            std::string lo = take(dst.off + 2);
+            line(format("uint32_t %s = (%s << 16) | %s;", a.c_str(), hi.c_str(), lo.c_str()));
+            odd_test(sz, a, p, true);
+            write(sz, a, v);
+            advance(len);
+            line(flags);
+            close(len);
+        } else {
+            line(format("uint32_t %s = (%s << 16) | regs->prefetch_ext;", a.c_str(), hi.c_str()));
+            odd_test(sz, a, p, true);
+            write(sz, a, v);
+            advance(len);
+            line(flags);
+            line(format("ce_refill(regs, pc + %d);", len));
+            figure += 8;
+        }
+        break;
+    }
+    default:
+        return false;
+    }
     return finish();
 }
 
@@ -251,6 +356,19 @@ bool ce_generator::gen_alu()
         advance(len);
         return finish();
     }
+    if (immediate_form && sz != 0) {
+        // ORI, ANDI, EORI, SUBI and ADDI to memory: every fetch up to the next opcode word
+        // before the operand's idle, test and read; the write after the closing read.
+        std::string s = immediate(src);
+        std::string a;
+        std::string d = read_modify_operand(dst, a, dst.off);
+        close(len);
+        std::string r = fresh("r");
+        line(format("uint32_t %s = %s;", r.c_str(), format(fn, szn(sz), s.c_str(), d.c_str()).c_str()));
+        write(sz, a, r);
+        advance(len);
+        return finish();
+    }
     if (m == M_ADD && src.mode == Dreg && dst.mode == absl && sz == 0) {
         std::string s = fetch_source(src);
         std::string a;
@@ -310,7 +428,7 @@ bool ce_generator::gen_unary()
         return finish();
     }
     if (o.mode != Dreg)
-        return false;
+        return gen_unary_memory();
     if (m == M_SCC) {
         close(2);
         line(format("uint32_t &d = dreg(regs, %s);", o.reg.c_str()));
@@ -346,6 +464,33 @@ bool ce_generator::gen_unary()
     }
     line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), o.reg.c_str(), r.c_str()));
     advance(2);
+    return finish();
+}
+
+// NEGX, NEG, NOT and CLR on a word or long in memory: CLR reads its operand too; a long
+// result goes low word first.
+bool ce_generator::gen_unary_memory()
+{
+    int m = rec.mnemonic_id;
+    const operand &o = src;
+    if (sz == 0 || !is_memory(o.mode) || (m != M_NEGX && m != M_NEG && m != M_NOT && m != M_CLR))
+        return false;
+    std::string a;
+    std::string v = read_modify_operand(o, a, 2);
+    close(len);
+    std::string r;
+    switch (m) {
+    case M_NEG: r = format("alu_sub<%s>(regs, %s, 0)", szn(sz), v.c_str()); break;
+    case M_NEGX: r = format("alu_negx<%s>(regs, %s)", szn(sz), v.c_str()); break;
+    case M_NOT: r = format("alu_logic<LOGIC_EOR, %s>(regs, size_mask<%s>(), %s)", szn(sz), szn(sz), v.c_str()); break;
+    default:
+        line(format("static_cast<void>(%s);", v.c_str()));
+        r = "(regs->cc_flags = FLAG_Z, 0u)";
+        break;
+    }
+    line(format("uint32_t res = %s;", r.c_str()));
+    write_low_first(sz, a, "res");
+    advance(len);
     return finish();
 }
 
@@ -519,6 +664,23 @@ bool ce_generator::gen_branch()
     return finish();
 }
 
+// The target of JMP and JSR as `target`, and its odd test with the PC value pc + pc_off. The
+// target's extension words are not refilled (the second word of (xxx).L is): the refill at
+// the target takes their place. wait is JMP's idle time. False for another mode.
+bool ce_generator::tested_jump_target(int pc_off, int &wait)
+{
+    wait = src.mode == Aind || src.mode == absl ? 0 : 2;
+    std::string t = jump_target();
+    if (t.empty())
+        return false;
+    line("uint32_t target = " + t + ";");
+    line("if (target & 1) {");
+    line(format("    address_error_fetch(static_cast<uint16_t>(opcode), pc + %d, target);", pc_off));
+    line("    return 0;");
+    line("}");
+    return true;
+}
+
 bool ce_generator::gen_flow()
 {
     int m = rec.mnemonic_id;
@@ -552,32 +714,27 @@ bool ce_generator::gen_flow()
         line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
         figure += 8;
         return finish();
+    case M_JSR: {
+        // The return address is pushed between the two reads at the target, without an odd
+        // test of A7; no idle time.
+        int wait;
+        if (!tested_jump_target(len, wait))
+            return false;
+        line("set_pc(regs, target);");
+        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target));");
+        line("uint32_t sp = areg(regs, 7) - 4;");
+        line("areg(regs, 7) = sp;");
+        line(format("ce_write_long(sp, pc + %d);", len));
+        out.word_long_write = true;
+        line("regs->prefetch_op = regs->prefetch_ext;");
+        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
+        figure += 16;
+        return finish();
+    }
     case M_JMP: {
-        // The target's extension words are not refilled (the second word of (xxx).L is):
-        // the refill at the target takes their place.
-        std::string t;
-        int wait = 2;
-        switch (src.mode) {
-        case Aind: t = format("areg(regs, %s)", src.reg.c_str()); wait = 0; break;
-        case Ad16: t = format("areg(regs, %s) + sext16(regs->prefetch_ext)", src.reg.c_str()); break;
-        case Ad8r: t = format("ea_brief_extension(regs->regs, areg(regs, %s), regs->prefetch_ext)", src.reg.c_str()); break;
-        case absw: t = "sext16(regs->prefetch_ext)"; break;
-        case PC16: t = "pc + 2 + sext16(regs->prefetch_ext)"; break;
-        case PC8r: t = "ea_brief_extension(regs->regs, pc + 2, regs->prefetch_ext)"; break;
-        case absl:
-            line("uint32_t hi = regs->prefetch_ext;");
-            line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + 4));");
-            figure += 4;
-            t = "(hi << 16) | regs->prefetch_ext";
-            wait = 0;
-            break;
-        default: return false;
-        }
-        line("uint32_t target = " + t + ";");
-        line("if (target & 1) {");
-        line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 6, target);");
-        line("    return 0;");
-        line("}");
+        int wait;
+        if (!tested_jump_target(6, wait))
+            return false;
         if (wait != 0)
             idle(wait);
         line("ce_jump_refill(regs, target);");
@@ -650,6 +807,20 @@ bool ce_generator::gen_status()
     int m = rec.mnemonic_id;
     switch (m) {
     case M_MVSR2:
+        if (sz == 1 && is_memory(src.mode)) {
+            // To memory: written only, after the closing read, with the status packed then.
+            // An odd address faults as a read, as on the chip, which reads the word first.
+            std::string a = address(src, true);
+            if (src.mode == Apdi || src.mode == Ad8r)
+                idle(2);
+            odd_test(1, a, 2);
+            reg_update(src, a);
+            close(len);
+            line("pack_status_register(regs);");
+            write(1, a, "regs->sr");
+            advance(len);
+            return finish();
+        }
         if (sz != 1 || src.mode != Dreg)
             return false;
         idle(2);
@@ -746,6 +917,8 @@ bool ce_generator::gen_status()
 // read beyond the last register.
 bool ce_generator::gen_movem()
 {
+    if (rec.mnemonic_id == M_MVMLE)
+        return gen_movem_store();
     if (rec.mnemonic_id != M_MVMEL)
         return false;
     const operand &o = dst;
@@ -768,6 +941,33 @@ bool ce_generator::gen_movem()
     return finish();
 }
 
+// MOVEM registers to memory: the mask and the address words, the odd test of the start
+// address (An itself for -(An)), the idle of d8(An,Xn), the writes, then the closing reads.
+bool ce_generator::gen_movem_store()
+{
+    const operand &o = dst;
+    line("uint32_t mask = ce_take_ext(regs, pc, 2);");
+    figure += 4;
+    std::string a;
+    if (o.mode == Apdi) {
+        a = fresh("a");
+        line(format("uint32_t %s = areg(regs, %s);", a.c_str(), o.reg.c_str()));
+    } else {
+        a = address(o, true);
+    }
+    odd_test(1, a, 4, true);
+    if (o.mode == Ad8r)
+        idle(2);
+    out.word_long_write = true;
+    if (o.mode == Apdi)
+        line(format("areg(regs, %s) = movem_store_predecrement<C, %s>(regs, mask, %s);", o.reg.c_str(), szn(sz), a.c_str()));
+    else
+        line(format("movem_store<C, %s>(regs, mask, %s);", szn(sz), a.c_str()));
+    close(len);
+    advance(len);
+    return finish();
+}
+
 bool ce_generator::gen_misc()
 {
     int m = rec.mnemonic_id;
@@ -779,6 +979,24 @@ bool ce_generator::gen_misc()
         close(len);
         line(format("areg(regs, %s) = %s;", dst.reg.c_str(), a.c_str()));
         advance(len);
+        return finish();
+    }
+    case M_PEA:
+        pea_lines();
+        advance(len);
+        return finish();
+    case M_LINK: {
+        // The push first (LINK A7 pushes the decremented A7), then the two closing reads.
+        line("uint32_t sp = areg(regs, 7) - 4;");
+        odd_test(2, "sp", 2, true);
+        line("areg(regs, 7) = sp;");
+        line(format("uint32_t n = %s;", src.reg.c_str()));
+        write(2, "sp", "areg(regs, n)");
+        line("areg(regs, n) = sp;");
+        std::string x = take(2);
+        line(format("areg(regs, 7) = sp + sext16(%s);", x.c_str()));
+        close(4);
+        advance(4);
         return finish();
     }
     case M_UNLK:

@@ -98,6 +98,41 @@ std::string m68000_emitter::register_source(const operand &o)
     return v;
 }
 
+std::string m68000_emitter::jump_target()
+{
+    switch (src.mode) {
+    case Aind: return format("areg(regs, %s)", src.reg.c_str());
+    case Ad16: return format("areg(regs, %s) + sext16(regs->prefetch_ext)", src.reg.c_str());
+    case Ad8r: return format("ea_brief_extension(regs->regs, areg(regs, %s), regs->prefetch_ext)", src.reg.c_str());
+    case absw: return "sext16(regs->prefetch_ext)";
+    case PC16: return "pc + 2 + sext16(regs->prefetch_ext)";
+    case PC8r: return "ea_brief_extension(regs->regs, pc + 2, regs->prefetch_ext)";
+    case absl:
+        line("uint32_t hi = regs->prefetch_ext;");
+        line(format("regs->prefetch_ext = static_cast<uint16_t>(%s);", stream_read(4).c_str()));
+        return "(hi << 16) | regs->prefetch_ext";
+    default:
+        return "";
+    }
+}
+
+void m68000_emitter::pea_lines()
+{
+    std::string a = address(src, true);
+    line("uint32_t sp = areg(regs, 7) - 4;");
+    push_test("sp", len);
+    line("areg(regs, 7) = sp;");
+    if (src.mode == Ad8r || src.mode == PC8r)
+        pea_indexed_time();
+    if (src.mode == absw || src.mode == absl) {
+        push_write("sp", a);
+        queue_close(len);
+    } else {
+        queue_close(len);
+        push_write("sp", a);
+    }
+}
+
 void m68000_emitter::exchange_lines()
 {
     std::string x = format("%s%s", src.mode == Areg ? "8 + " : "", src.reg.c_str());

@@ -36,6 +36,20 @@ struct m68000_emitter : operand_layout, body_builder {
     void reg_update(const operand &o, const std::string &a);
     // A data or address register or quick source at its size; empty for another mode.
     std::string register_source(const operand &o);
+    // The target of JMP and JSR from the registers and the extension words, the second word of
+    // (xxx).L read into prefetch_ext; empty for another mode.
+    std::string jump_target();
+    // The read of the instruction word at pc + off, as an expression.
+    virtual std::string stream_read(int off) = 0;
+    // PEA: the address from the registers on entry, the push's odd test, A7 moved; the
+    // absolute forms push before the closing reads, the others after them.
+    void pea_lines();
+    // What PEA asks of a back end: the push's odd test (its fault is a write's), the time of an
+    // indexed address once A7 has moved, the long write of the push and the closing reads.
+    virtual void push_test(const std::string &sp, int pc_off) = 0;
+    virtual void pea_indexed_time() {}
+    virtual void push_write(const std::string &sp, const std::string &v) = 0;
+    virtual void queue_close(int length) = 0;
     // The register work of EXG, SWAP and EXT once the closing read is made.
     void exchange_lines();
     void swap_lines();

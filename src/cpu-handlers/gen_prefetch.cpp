@@ -50,6 +50,10 @@ struct pf_generator : m68000_emitter {
             extra += 2;
     }
 
+    // Set once the tests still to come are those of an operand that is only written: their
+    // fault is raised as a write.
+    bool faults_as_write = false;
+
     // Odd-address test of a word or long operand: the PC value is where the operand's
     // extension words begin.
     void odd_test(int size, const std::string &a, int pc_off)
@@ -57,7 +61,8 @@ struct pf_generator : m68000_emitter {
         if (size == 0)
             return;
         line(format("if (%s & 1) {", a.c_str()));
-        line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + %d, %s);", pc_off, a.c_str()));
+        line(format("    %s(static_cast<uint16_t>(opcode), pc + %d, %s);",
+                    faults_as_write ? "address_error_write" : "address_error_data", pc_off, a.c_str()));
         line(format("    return cycles(%s);", TIME));
         line("}");
     }
@@ -71,6 +76,15 @@ struct pf_generator : m68000_emitter {
         words += access_words(size);
         return v;
     }
+
+    std::string stream_read(int off) override { return format("get_word(pc + %d)", off); }
+    void push_test(const std::string &sp, int pc_off) override
+    {
+        faults_as_write = true;
+        odd_test(2, sp, pc_off);
+    }
+    void push_write(const std::string &sp, const std::string &v) override { write(2, sp, v); }
+    void queue_close(int length) override { close(length); }
 
     void write(int size, const std::string &a, const std::string &v)
     {
@@ -185,6 +199,7 @@ bool pf_generator::gen_move()
     if (src.mode == Immd && sz == 0)
         extra += 4;
     std::string v = fetch_source(src);
+    faults_as_write = true;
     std::string flags = movea ? "" : format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str());
     if (dst.mode == Dreg || dst.mode == Areg) {
         close(len);
@@ -562,21 +577,9 @@ bool pf_generator::gen_flow()
     case M_JMP: case M_JSR: {
         // The target's words are not refilled after the last extension word: the target
         // refill takes their place. An indexed address costs nothing extra.
-        std::string t;
-        switch (src.mode) {
-        case Aind: t = format("areg(regs, %s)", src.reg.c_str()); break;
-        case Ad16: t = format("areg(regs, %s) + sext16(regs->prefetch_ext)", src.reg.c_str()); break;
-        case Ad8r: t = format("ea_brief_extension(regs->regs, areg(regs, %s), regs->prefetch_ext)", src.reg.c_str()); break;
-        case absw: t = "sext16(regs->prefetch_ext)"; break;
-        case PC16: t = "pc + 2 + sext16(regs->prefetch_ext)"; break;
-        case PC8r: t = "ea_brief_extension(regs->regs, pc + 2, regs->prefetch_ext)"; break;
-        case absl:
-            line("uint32_t hi = regs->prefetch_ext;");
-            line("regs->prefetch_ext = static_cast<uint16_t>(get_word(pc + 4));");
-            t = "(hi << 16) | regs->prefetch_ext";
-            break;
-        default: return false;
-        }
+        std::string t = jump_target();
+        if (t.empty())
+            return false;
         int fig = src.mode == absl ? 12 : 8;
         line("uint32_t target = " + t + ";");
         line("if (target & 1) {");
@@ -800,7 +803,7 @@ bool pf_generator::gen_movem()
         return false;
     }
     line("if (a & 1) {");
-    line("    address_error_data(static_cast<uint16_t>(opcode), pc + 4, a);");
+    line(format("    %s(static_cast<uint16_t>(opcode), pc + 4, a);", to_memory ? "address_error_write" : "address_error_data"));
     line(format("    return cycles(%s);", TIME));
     line("}");
     words++;  // the closing refill
@@ -836,23 +839,13 @@ bool pf_generator::gen_misc()
         finish(rule_figure(), len);
         return true;
     }
-    case M_PEA: {
-        std::string a = address(src, true);
-        line("uint32_t sp = areg(regs, 7) - 4;");
-        odd_test(2, "sp", len);
-        line("areg(regs, 7) = sp;");
-        if (src.mode == absw || src.mode == absl) {
-            write(2, "sp", a);
-            close(len);
-        } else {
-            close(len);
-            write(2, "sp", a);
-        }
+    case M_PEA:
+        pea_lines();
         finish(rule_figure(), len);
         return true;
-    }
     case M_LINK:
         line("uint32_t sp = areg(regs, 7) - 4;");
+        faults_as_write = true;
         odd_test(2, "sp", 2);
         line("areg(regs, 7) = sp;");
         line(format("uint32_t n = %s;", src.reg.c_str()));

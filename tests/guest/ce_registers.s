@@ -7,10 +7,7 @@
 	.include "random_step.i"
 	.text
 start:
-	lea	table(%pc),%a5
-	move.l	#0x2468ace1,%d7
-	moveq	#0,%d5
-	moveq	#31,%d6
+	workload_start table, 0x2468ace1, 31
 loop:
 	random_step
 

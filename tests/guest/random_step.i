@@ -1,5 +1,13 @@
 | The pseudo-random step of the CPU workloads: a shift-and-xor generator on D7, with D0 as
-| scratch.
+| scratch; and the start of the workloads that sum into D5: A5 at their data, the seed in D7,
+| the loop count in D6.
+	.macro	workload_start data, seed, count
+	lea	\data(%pc),%a5
+	move.l	#\seed,%d7
+	moveq	#0,%d5
+	moveq	#\count,%d6
+	.endm
+
 	.macro	random_step
 	move.l	%d7,%d0
 	lsl.l	#5,%d0
