@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gfx-sdl/hotkeys.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "gfx-sdl/sdlevents.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "input_support.h"
@@ -461,6 +463,25 @@ TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
     EXPECT_EQ(pending_motion[0][0], 5);
     EXPECT_EQ(pending_motion[0][1], -6);
     sdlgfx.fullscreen = 0;
+}
+
+// The pump's last step hands the card's changed rows to the screen and leaves no row dirty;
+// while the chipset display is shown the rows are only forgotten.
+TEST_F(EventPump, TheCardsChangedRowsAreHandedOnLast)
+{
+    for (int shown : {1, 0}) {
+        rtg_host_screen.height = 200;
+        sdlgfx.card_shown = shown;
+        rtg_reset_dirty();
+        sdl_mark_rtg_lines(10, 12);
+        ASSERT_EQ(rtg_dirty_lines[11], 1);
+        sdl_poll_events();
+        EXPECT_EQ(rtg_dirty, 0) << shown;
+        EXPECT_EQ(rtg_last_dirty, -1) << shown;
+        EXPECT_EQ(rtg_dirty_lines[11], shown ? 0 : 1) << "a shown card's rows are walked and cleared";
+    }
+    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    sdlgfx.card_shown = 0;
 }
 
 TEST_F(EventPump, TheDefaultKeyboardLayoutDrivesPort1)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx-sdl/hotkeys.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "host_ui.h"
 #include "inputdevice.h"
@@ -363,4 +364,6 @@ void sdl_poll_events()
             break;
         }
     }
+    // Last, the graphics card's changed rows go to the screen.
+    sdl_push_rtg_rows();
 }
