@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "cia.h"
 #include "custom_beam.h"
 #include "events.h"
+#include "drawing.h"
 #include "gameports.h"
+#include "gfxutil.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
 #include "inputdevice.h"
@@ -140,6 +143,62 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         expect_colours.push_back(static_cast<int>(v & 0xFFF));
     EXPECT_EQ(colour0_writes, expect_colours);
     EXPECT_EQ(in_chip_ram, 0x191Eu);
+}
+
+// The same guest drawing into a host frame buffer the test owns: the host mouse's motion
+// changes JOY0DAT, which the guest copies into COLOR00, and so the colour of the drawn frame.
+TEST(InputGuest, HostMouseMotionChangesTheDrawnColour)
+{
+    constexpr int width = 720, height = 600;
+    static std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+    std::fill(frame.begin(), frame.end(), 0xA5A5A5A5u);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    LogCapture log;
+    static std::vector<uint32_t> seen, drawn;
+    seen.clear();
+    drawn.clear();
+    last_x = last_y = 0;
+    // At each vertical blank the frame before it has been drawn: a pixel of its row 100
+    // (no bitplanes: the whole line is COLOR00), and the value the guest reports.
+    guest_report = [](cpu_regs *r) {
+        drawn.push_back(frame[static_cast<size_t>(100) * width + width / 2]);
+        seen.push_back(dreg(r, 0) & 0xFFFF);
+        if (seen.size() == 2)
+            push_motion(40, 20);
+        if (seen.size() == 4)
+            push_motion(30, 25);
+        if (seen.size() == 7)
+            request_quit();
+    };
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    defaults.chipset = 1;
+    defaults.cpu_24bit_addressing = 1;
+    defaults.gfx_vsync = 1;
+    defaults.gfx_framerate = 1;
+    defaults.gfx_linemode = 0;
+    bool ran = run_guest_machine(
+        "input_joydat", dir.file("kick.rom"), defaults, [](prefs_record &) {},
+        [](int) {
+            build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
+            host_display.pixels = reinterpret_cast<uint8_t *>(frame.data());
+            host_display.line_buffer = host_display.driver_buffer = nullptr;
+            host_display.row_bytes = width * 4;
+            host_display.pixel_bytes = 4;
+            host_display.width = width;
+            host_display.height = height;
+            host_display.block_lines = 0;
+        });
+    host_display.pixels = nullptr;
+    host_display.height = 0;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(seen.size(), 7u) << log.text();
+    EXPECT_NE(seen.front(), seen.back()) << "the motion moved the counters";
+    // Each frame shows the colour the guest wrote at the vertical blank that began it.
+    for (size_t i = 1; i < seen.size(); i++)
+        EXPECT_EQ(drawn[i], colour12_pixels[seen[i - 1] & 0xFFF]) << "frame " << i;
 }
 
 TEST(InputGuest, TheLevel7EventInterruptsThroughAMaskOf7)
