@@ -251,7 +251,9 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     for (uint16_t *reg : first_beam_run)             // 0x1C0-0x1CE
         *reg = state_get_u16(&r);
     skip_words(&r, 6);                               // 0x1D0-0x1DA
-    beamcon0 = state_get_u16(&r);                    // 0x1DC
+    beamcon0 = state_get_u16(&r);                    // 0x1DC: without ECS Denise only PAL
+    if (!(current_prefs.chipset & CHIPSET_ECS_DENISE))
+        beamcon0 &= 0x20;
     for (uint16_t *reg : second_beam_run)            // 0x1DE-0x1E2
         *reg = state_get_u16(&r);
     const uint16_t diwhigh = state_get_u16(&r);      // 0x1E4

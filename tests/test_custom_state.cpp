@@ -278,6 +278,35 @@ TEST_F(ChipState, ARestoredBeamcon0OutlastsTheCompletingReset)
     EXPECT_EQ(lines_per_frame, 312u);
 }
 
+// Programmable timing comes back only where its chipset has it; the smallest frame it can
+// set runs.
+TEST_F(ChipState, ARestoredProgrammableBeamRunsAndNeedsEcsDenise)
+{
+    const struct {
+        uint32_t chipset;
+        uint32_t beamcon0, lines, clocks;
+    } cases[] = {{CHIPSET_ECS_AGNUS, 0x20, 312, 227}, {CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE, 0xA0, 3, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chipset);
+        fresh_display(c.chipset);
+        std::vector<uint8_t> body = chip_body();
+        put_be16(body.data() + field_at(0x1DC), 0xFFA0);
+        put_be16(body.data() + field_at(0x1C0), 0x0001);   // HTOTAL
+        put_be16(body.data() + field_at(0x1C8), 0x0002);   // VTOTAL
+        put_be16(body.data() + field_at(0x096), 0x03FF);   // every DMA channel
+        state_mode = STATE_MODE_RESTORING;
+        restore_ok(body);
+        chipset_reset();
+        state_mode = STATE_MODE_IDLE;
+        EXPECT_EQ(beamcon0 & 0xA0, c.beamcon0);
+        EXPECT_EQ(lines_per_frame, c.lines);
+        EXPECT_EQ(cck_per_line, c.clocks);
+        for (int line = 0; line < 40; line++)
+            advance_event_clock(cck_per_line * 512);
+        EXPECT_LT(vpos, lines_per_frame + 1);
+    }
+}
+
 TEST_F(ChipState, WithoutAgaTheAgaColoursAreStillSaved)
 {
     fresh_display(CHIPSET_ECS_AGNUS);
