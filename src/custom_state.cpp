@@ -193,6 +193,8 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     state_reader r = state_reader_make(body, CHIP_CHUNK_BYTES);
 
     current_prefs.chipset = pending_prefs.chipset = state_get_u32(&r) & 7;
+    // The data-fetch positions hold the bits their register writes keep on this chipset.
+    const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
     skip_words(&r, 7);                               // 0x000-0x00C
     clxdat = state_get_u16(&r) & 0x7FFF;             // 0x00E
     skip_words(&r, 5);                               // 0x010-0x018
@@ -226,8 +228,8 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     skip_words(&r, 3);                               // 0x088-0x08C
     bpl.diwstrt = state_get_u16(&r);                 // 0x08E
     bpl.diwstop = state_get_u16(&r);
-    bpl.ddfstrt = state_get_u16(&r) & 0xFE;
-    bpl.ddfstop = state_get_u16(&r) & 0xFE;
+    bpl.ddfstrt = state_get_u16(&r) & ddf_mask;
+    bpl.ddfstop = state_get_u16(&r) & ddf_mask;
     dmacon = state_get_u16(&r) & 0x1FFF;             // 0x096: never the blitter's status bits
     clxcon = state_get_u16(&r);                      // 0x098
     clx_enable = (clxcon >> 6) & 0x3F;

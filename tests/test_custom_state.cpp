@@ -361,7 +361,7 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         uint32_t chipset;
         int height, width;
     };
-    const hostile cases[] = {{0xFF, 7, 0x7FFF, 0x7FF}, {0x00, 0, 0x8000, 2048}, {0x55, 5, 0x5555, 0x555}};
+    const hostile cases[] = {{0xFF, 7, 0x7FFF, 0x7FF}, {0x00, 0, 0x8000, 2048}, {0x55, 5, 0x5555, 0x555}, {0xF8, 0, 0x78F8, 0x0F8}};
     for (const hostile &h : cases) {
         SCOPED_TRACE(h.fill);
         fresh_display(0);
@@ -389,8 +389,12 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         EXPECT_EQ(disk_pointer & 1u, 0u);
         EXPECT_EQ(bpl.bpl1mod & 1, 0);
         EXPECT_EQ(bpl.bpl2mod & 1, 0);
-        EXPECT_EQ(bpl.ddfstrt & ~0xFEu, 0u);
+        // The fetch positions and BEAMCON0 keep the bits their writes keep on the chipset.
+        for (uint16_t ddf : {bpl.ddfstrt, bpl.ddfstop})
+            EXPECT_EQ(ddf & ~((h.chipset & CHIPSET_ECS_AGNUS) ? 0xFEu : 0xFCu), 0u);
         EXPECT_EQ(bpl.diwhigh & 0x8000u, 0u);
+        if (!(h.chipset & CHIPSET_ECS_DENISE))
+            EXPECT_EQ(beamcon0 & ~0x20u, 0u);
         EXPECT_EQ(blit_info.vblitsize, h.height);
         EXPECT_EQ(blit_info.hblitsize, h.width);
         EXPECT_EQ(long_frame & 0x7FFF, 0);
