@@ -1,5 +1,6 @@
 // The custom chipset's register space, interrupts and DMA control, start-up and reset.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "byteorder.h"
@@ -138,3 +139,25 @@ uint32_t amiga_seconds_from_unix(int64_t unix_seconds);
 uint32_t time_of_day_trap(cpu_regs *r);
 void chipset_error_requester(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void dump_custom_registers();
+
+// ---- State chunks -----------------------------------------------------------------------
+
+// The "CHIP" body of state files and rewind captures, the debugger's full register image
+// (with the audio slots and the sprite block) and the room a new buffer is given.
+constexpr size_t CHIP_CHUNK_BYTES = 356;
+constexpr size_t CHIP_FULL_IMAGE_BYTES = 516;
+constexpr size_t CHIP_CHUNK_ALLOC_BYTES = 520;
+// The "AGAC" body: the 256 AGA colour registers, 0x00RRGGBB each.
+constexpr size_t AGAC_CHUNK_BYTES = 1024;
+
+// Writes the "CHIP" body (full 0) or the debugger's image (full 1) into buffer, or into a
+// new buffer when it is null, and answers the buffer with its used length.
+uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full);
+// Reads a "CHIP" body of the state-file layout from a chunk of length bytes, every value
+// masked to its register; answers the position after it, or null when the chunk is short
+// (nothing restored, the fault logged, the restore under way cancelled).
+const uint8_t *restore_custom_state(const uint8_t *body, size_t length);
+uint8_t *save_aga_colors(size_t *length, uint8_t *buffer);
+const uint8_t *restore_aga_colors(const uint8_t *body, size_t length);
+// Called by the state-file writer before the chunks.
+void chipset_pre_save_hook();

@@ -31,6 +31,7 @@
 #include "newcpu.h"
 #include "options.h"
 #include "picasso96.h"
+#include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
 #include "traps.h"
@@ -224,7 +225,10 @@ void beam_reset()
 {
     display_line_index = 0;
     line_kind = LINE_KIND_SINGLE;
-    beamcon0 = current_prefs.ntsc ? 0 : 0x20;
+    // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
+    // up from it.
+    if (state_mode != STATE_MODE_RESTORING)
+        beamcon0 = current_prefs.ntsc ? 0 : 0x20;
     forced_frame_lines = 0;
     init_beam_timing();
     beam_latch_vpos = -1;

@@ -128,7 +128,7 @@ uint32_t savestate_load_ram(uint32_t, uint8_t *, uint32_t)
 
 // A restore that cannot be done leaves the machine as it is; the reset that called it then
 // goes on as a plain reset.
-static void restore_failed()
+void savestate_restore_failed()
 {
     state_mode = STATE_MODE_IDLE;
 }
@@ -147,13 +147,13 @@ void savestate_restore_file(const char *name)
                         name);
         }
     }
-    restore_failed();
+    savestate_restore_failed();
 }
 
 void savestate_restore_capture()
 {
     log_message("No rewind capture to restore\n");
-    restore_failed();
+    savestate_restore_failed();
 }
 
 void savestate_close()

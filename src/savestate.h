@@ -53,6 +53,9 @@ uint32_t savestate_load_ram(uint32_t file_pos, uint8_t *dest, uint32_t capacity)
 void savestate_restore_file(const char *name);
 void savestate_restore_capture();
 void savestate_close();
+// A chunk that could not be read cancels the restore under way: the reset that completes it
+// goes on as a plain reset, and the restore is not reported as done.
+void savestate_restore_failed();
 
 // The rewind capture buffer.
 void savestate_init_capture();

@@ -1,0 +1,413 @@
+// The custom chips' "CHIP" and "AGAC" chunk bodies: their layout, the round trip of save,
+// restore and save again, what a restore leaves alone, and hostile bodies (short, odd
+// pointers, values beyond their registers) restored safely.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blitter.h"
+#include "byteorder.h"
+#include "chipset_fixture.h"
+#include "copper.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "disk.h"
+#include "linerec.h"
+#include "options.h"
+#include "savestate.h"
+#include "serial.h"
+#include "sprites.h"
+
+namespace {
+
+// Where the field of a register lies in the state-file body: after the chipset mask, with
+// neither the audio block (0x0A0-0x0DF) nor the sprite block (0x120-0x17F).
+size_t field_at(uint32_t reg)
+{
+    size_t at = 4 + reg;
+    if (reg >= 0x0E0)
+        at -= 64;
+    if (reg >= 0x180)
+        at -= 96;
+    return at;
+}
+
+using Writes = std::vector<std::pair<uint32_t, uint16_t>>;
+
+// Two different register settings, written through the register space as a program would.
+const Writes setting_a = {
+    {0x02E, 0x0002}, {0x034, 0x0F00}, {0x040, 0x09F0}, {0x042, 0x1002}, {0x044, 0xFF0F},
+    {0x046, 0xF0FF}, {0x048, 0x0001}, {0x04A, 0x2000}, {0x04C, 0x0002}, {0x04E, 0x4000},
+    {0x050, 0x0007}, {0x052, 0xFFFE}, {0x054, 0x0003}, {0x056, 0x0100}, {0x060, 0x0028},
+    {0x062, 0xFFD8}, {0x064, 0x0010}, {0x066, 0x0002}, {0x070, 0x1234}, {0x072, 0x5678},
+    {0x074, 0x9ABC}, {0x07E, 0x4489}, {0x080, 0x0001}, {0x082, 0x0420}, {0x084, 0x0002},
+    {0x086, 0x1000}, {0x08E, 0x2C81}, {0x090, 0x2CC1}, {0x092, 0x0038}, {0x094, 0x00D0},
+    {0x098, 0x0FC3}, {0x09A, 0xC028}, {0x09C, 0x8004}, {0x09E, 0x8300}, {0x0E0, 0x0001},
+    {0x0E2, 0x0000}, {0x0E4, 0x0001}, {0x0E6, 0x2800}, {0x0FC, 0x0005}, {0x0FE, 0x1230},
+    {0x100, 0x4200}, {0x102, 0x0033}, {0x104, 0x0024}, {0x108, 0x0050}, {0x10A, 0xFFF0},
+    {0x180, 0x0ABC}, {0x182, 0x0F00}, {0x1BE, 0x0123}, {0x1C0, 0x00E2}, {0x1C8, 0x0137},
+    {0x1E2, 0x0047}, {0x1E4, 0x2100}, {0x096, 0x83C0},
+};
+const Writes setting_b = {
+    {0x02E, 0x0000}, {0x034, 0x0300}, {0x040, 0x0DFC}, {0x042, 0x0000}, {0x044, 0xFFFF},
+    {0x046, 0xFFFF}, {0x048, 0x0000}, {0x04A, 0x0100}, {0x04C, 0x0000}, {0x04E, 0x0200},
+    {0x050, 0x0000}, {0x052, 0x0300}, {0x054, 0x0000}, {0x056, 0x0400}, {0x060, 0x0000},
+    {0x062, 0x0002}, {0x064, 0x0004}, {0x066, 0x0006}, {0x070, 0x0001}, {0x072, 0x0002},
+    {0x074, 0x0003}, {0x07E, 0x0000}, {0x080, 0x0000}, {0x082, 0x0800}, {0x084, 0x0000},
+    {0x086, 0x0900}, {0x08E, 0x3091}, {0x090, 0x20B1}, {0x092, 0x0030}, {0x094, 0x00C8},
+    {0x098, 0x0000}, {0x09A, 0x7FFF}, {0x09C, 0x7FFF}, {0x09E, 0x7FFF}, {0x0E0, 0x0000},
+    {0x0E2, 0x4000}, {0x0E4, 0x0000}, {0x0E6, 0x6000}, {0x0FC, 0x0000}, {0x0FE, 0x0000},
+    {0x100, 0x1200}, {0x102, 0x0000}, {0x104, 0x0000}, {0x108, 0x0000}, {0x10A, 0x0000},
+    {0x180, 0x0000}, {0x182, 0x0FFF}, {0x1BE, 0x0000}, {0x1C0, 0x0000}, {0x1C8, 0x0000},
+    {0x1E2, 0x0000}, {0x1E4, 0x0000}, {0x096, 0x7FFF}, {0x096, 0x8200},
+};
+
+class ChipState : public ChipsetMachine {
+protected:
+    void SetUp() override
+    {
+        ChipsetMachine::SetUp();
+        chip_start_up_once();
+        state_mode = STATE_MODE_IDLE;
+        fresh_display(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE);
+    }
+    void TearDown() override
+    {
+        state_mode = STATE_MODE_IDLE;
+        ChipsetMachine::TearDown();
+    }
+    static void write_all(const Writes &w)
+    {
+        for (const auto &[reg, value] : w)
+            put_word(0xDFF000 + reg, value);
+    }
+    static std::vector<uint8_t> chip_body(int full = 0)
+    {
+        std::vector<uint8_t> body(CHIP_CHUNK_ALLOC_BYTES, 0xEE);
+        size_t length = 0;
+        EXPECT_EQ(save_custom_state(&length, body.data(), full), body.data());
+        body.resize(length);
+        return body;
+    }
+    static std::vector<uint8_t> agac_body()
+    {
+        std::vector<uint8_t> body(AGAC_CHUNK_BYTES);
+        size_t length = 0;
+        EXPECT_EQ(save_aga_colors(&length, body.data()), body.data());
+        EXPECT_EQ(length, AGAC_CHUNK_BYTES);
+        return body;
+    }
+    static void restore_ok(const std::vector<uint8_t> &body)
+    {
+        ASSERT_EQ(restore_custom_state(body.data(), body.size()), body.data() + CHIP_CHUNK_BYTES);
+    }
+};
+
+TEST_F(ChipState, TheBodiesHaveTheirSizesAndANewBufferWhenNoneIsGiven)
+{
+    EXPECT_EQ(chip_body(0).size(), CHIP_CHUNK_BYTES);
+    EXPECT_EQ(chip_body(1).size(), CHIP_FULL_IMAGE_BYTES);
+    size_t length = 0;
+    uint8_t *own = save_custom_state(&length, nullptr, 1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(length, CHIP_FULL_IMAGE_BYTES);
+    std::free(own);
+    uint8_t *colours = save_aga_colors(&length, nullptr);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(length, AGAC_CHUNK_BYTES);
+    std::free(colours);
+    chipset_pre_save_hook();
+}
+
+TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
+{
+    write_all(setting_a);
+    clxdat = 0x8123;
+    serdat_write(0x0000);
+    serper_write(0x0171);
+    const std::vector<uint8_t> body = chip_body();
+    EXPECT_EQ(get_be32(body.data()), CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE);
+    struct field {
+        uint32_t reg;
+        uint32_t value;
+        bool longword;
+    };
+    const field fields[] = {
+        {0x000, 0, false},      {0x002, 0x03C0, false}, {0x004, read_vposr(), false},
+        {0x00E, 0x0123, false}, {0x010, 0x0300, false}, {0x01C, 0x4028, false},
+        {0x01E, 0x0004, false}, {0x02A, long_frame, false}, {0x02E, 0x0002, false},
+        {0x032, 0x0171, false}, {0x040, 0x09F0, false}, {0x042, 0x1002, false},
+        {0x044, 0xFF0F, false}, {0x048, 0x00012000, true}, {0x04C, 0x00024000, true},
+        {0x050, 0x0007FFFE, true}, {0x054, 0x00030100, true}, {0x060, 0x0028, false},
+        {0x062, 0xFFD8, false}, {0x074, 0x9ABC, false}, {0x07C, 0x00FC, false},
+        {0x07E, 0x4489, false}, {0x080, 0x00010420, true}, {0x084, 0x00021000, true},
+        {0x08E, 0x2C81, false}, {0x094, 0x00D0, false}, {0x096, 0x03C0, false},
+        {0x098, 0x0FC3, false}, {0x09A, 0x4028, false}, {0x09E, 0x0300, false},
+        {0x0E0, 0x00010000, true}, {0x0FC, 0x00051230, true}, {0x100, 0x4200, false},
+        {0x10A, 0xFFF0, false}, {0x180, 0x0ABC, false}, {0x1BE, 0x0123, false},
+        {0x1C0, 0x00E2, false}, {0x1C8, 0x0137, false}, {0x1DC, applied_beamcon0, false},
+        {0x1E2, 0x0047, false}, {0x1E4, 0xA100, false}, {0x1FE, last_bus_value, false},
+    };
+    for (const field &f : fields) {
+        const uint8_t *at = body.data() + field_at(f.reg);
+        EXPECT_EQ(f.longword ? get_be32(at) : get_be16(at), f.value) << std::hex << "register " << f.reg;
+    }
+    // The debugger's image keeps the audio slots empty and shows the sprites.
+    put_word(0xDFF130, 0x0001);
+    put_word(0xDFF132, 0x2344);
+    put_word(0xDFF160, 0x5060);
+    const std::vector<uint8_t> image = chip_body(1);
+    for (uint32_t reg = 0x0A0; reg < 0x0E0; reg += 2)
+        EXPECT_EQ(get_be16(image.data() + 4 + reg), 0u);
+    EXPECT_EQ(get_be32(image.data() + 4 + 0x120 + 4 * 12), 0x00012344u);
+    EXPECT_EQ(get_be16(image.data() + 4 + 0x120 + 4 * 12 + 4), 0x5060u);
+    EXPECT_EQ(get_be16(image.data() + 4 + 0x180), 0x0ABCu);
+}
+
+// The register offsets at which two bodies differ (for the failure message).
+std::string differences(const std::vector<uint8_t> &x, const std::vector<uint8_t> &y)
+{
+    std::string out;
+    for (size_t i = 0; i < x.size() && i < y.size(); i++) {
+        if (x[i] != y[i])
+            out += " byte " + std::to_string(i);
+    }
+    return out;
+}
+
+// Save, restore over a different setting, and save again: the same bytes, on every chipset.
+TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
+{
+    for (uint32_t mask : {0u, 3u, 7u}) {
+        SCOPED_TRACE(mask);
+        fresh_display(mask);
+        write_all(setting_a);
+        clxdat = 0x1234;
+        if (mask & CHIPSET_AGA) {
+            put_word(0xDFF106, 0x4000);   // bank 2
+            put_word(0xDFF184, 0x0357);
+            put_word(0xDFF10C, 0x0011);
+            put_word(0xDFF1FC, 0x0003);
+        }
+        chip_colors.aga_colors[255] = 0x00A1B2C3;
+        const std::vector<uint8_t> a = chip_body(), a_colours = agac_body();
+
+        write_all(setting_b);
+        clxdat = 0;
+        chip_colors.aga_colors[255] = 0;
+        pending_prefs.chipset = current_prefs.chipset = 7 - mask;
+        const std::vector<uint8_t> b = chip_body(), b_colours = agac_body();
+        ASSERT_NE(a, b);
+        ASSERT_NE(a_colours, b_colours);
+
+        restore_ok(a);
+        ASSERT_EQ(restore_aga_colors(a_colours.data(), a_colours.size()), a_colours.data() + AGAC_CHUNK_BYTES);
+        EXPECT_EQ(chip_body(), a) << differences(chip_body(), a);
+        EXPECT_EQ(agac_body(), a_colours);
+        EXPECT_EQ(pending_prefs.chipset, mask);
+        restore_ok(b);
+        EXPECT_EQ(chip_body(), b) << differences(chip_body(), b);
+    }
+}
+
+TEST_F(ChipState, ARestoreSetsTheRegistersWithoutRunningTheirHandlers)
+{
+    write_all(setting_b);
+    std::vector<uint8_t> body = chip_body();
+    put_be32(body.data() + field_at(0x050), 0x0007FFFE);
+    put_be16(body.data() + field_at(0x096), 0x63F0);
+    put_be16(body.data() + field_at(0x030), 0x0155);
+    put_be16(body.data() + field_at(0x032), 0x0099);
+    const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
+    const uint8_t shadow_before = custom_reg_shadow[0x096];
+    restore_ok(body);
+    EXPECT_EQ(bltapt, 0x0007FFFEu);
+    EXPECT_EQ(dmacon, 0x03F0u);
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(serial_last_serper(), serper_before);
+    EXPECT_EQ(serial_last_serdat(), serdat_before);
+    EXPECT_EQ(custom_reg_shadow[0x096], shadow_before);
+}
+
+// INTREQ bit 5 and INTENA 0xC020 give a level-3 interrupt 4 colour clocks after the reset
+// that completes the restore, which reports it done.
+TEST_F(ChipState, ARestoredRequestIsTakenAfterTheCompletingReset)
+{
+    std::vector<uint8_t> body = chip_body();
+    put_be16(body.data() + field_at(0x09A), 0xC020);
+    put_be16(body.data() + field_at(0x09C), 0x0020);
+    put_word(0xDFF09A, 0x7FFF);
+    put_word(0xDFF09C, 0x7FFF);
+    state_mode = STATE_MODE_RESTORING;
+    LogCapture log;
+    restore_ok(body);
+    EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
+    chipset_reset();
+    EXPECT_NE(log.text().find("State restored\n"), std::string::npos) << log.text();
+    EXPECT_EQ(intena, 0x4020u);
+    regs.imask = 0;
+    EXPECT_EQ(interrupt_level(), -1);
+    cycle_clock += 4 * 512;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+// The completing reset keeps a restored BEAMCON0 (here NTSC on a PAL machine) and sets the
+// beam up from it, where a plain reset takes the "ntsc" setting.
+TEST_F(ChipState, ARestoredBeamcon0OutlastsTheCompletingReset)
+{
+    current_prefs.ntsc = pending_prefs.ntsc = 0;
+    chipset_reset();
+    ASSERT_EQ(applied_beamcon0, 0x20u);
+    std::vector<uint8_t> body = chip_body();
+    EXPECT_EQ(get_be16(body.data() + field_at(0x1DC)), 0x20u);
+    put_be16(body.data() + field_at(0x1DC), 0x0000);
+    state_mode = STATE_MODE_RESTORING;
+    restore_ok(body);
+    chipset_reset();
+    state_mode = STATE_MODE_IDLE;
+    EXPECT_EQ(beamcon0, 0u);
+    EXPECT_EQ(applied_beamcon0, 0u);
+    EXPECT_EQ(lines_per_frame, 262u);
+    EXPECT_EQ(get_be16(chip_body().data() + field_at(0x1DC)), 0u);
+    chipset_reset();
+    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_EQ(lines_per_frame, 312u);
+}
+
+// Programmable timing comes back only where its chipset has it; the smallest frame it can
+// set runs.
+TEST_F(ChipState, ARestoredProgrammableBeamRunsAndNeedsEcsDenise)
+{
+    const struct {
+        uint32_t chipset;
+        uint32_t beamcon0, lines, clocks;
+    } cases[] = {{CHIPSET_ECS_AGNUS, 0x20, 312, 227}, {CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE, 0xA0, 3, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chipset);
+        fresh_display(c.chipset);
+        std::vector<uint8_t> body = chip_body();
+        put_be16(body.data() + field_at(0x1DC), 0xFFA0);
+        put_be16(body.data() + field_at(0x1C0), 0x0001);   // HTOTAL
+        put_be16(body.data() + field_at(0x1C8), 0x0002);   // VTOTAL
+        put_be16(body.data() + field_at(0x096), 0x03FF);   // every DMA channel
+        state_mode = STATE_MODE_RESTORING;
+        restore_ok(body);
+        chipset_reset();
+        state_mode = STATE_MODE_IDLE;
+        EXPECT_EQ(beamcon0 & 0xA0, c.beamcon0);
+        EXPECT_EQ(lines_per_frame, c.lines);
+        EXPECT_EQ(cck_per_line, c.clocks);
+        for (int line = 0; line < 40; line++)
+            advance_event_clock(cck_per_line * 512);
+        EXPECT_LT(vpos, lines_per_frame + 1);
+    }
+}
+
+TEST_F(ChipState, WithoutAgaTheAgaColoursAreStillSaved)
+{
+    fresh_display(CHIPSET_ECS_AGNUS);
+    chip_colors.aga_colors[17] = 0x00102030;
+    const std::vector<uint8_t> body = agac_body();
+    EXPECT_EQ(get_be32(body.data() + 17 * 4), 0x00102030u);
+}
+
+// A short chunk restores nothing, cancels the restore under way, and the reset that follows
+// is a plain one that never says the state was restored.
+TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
+{
+    const std::vector<uint8_t> chip = chip_body(), colours(AGAC_CHUNK_BYTES, 0x11);
+    struct shortened {
+        bool aga;
+        size_t length;
+    };
+    const shortened cases[] = {{false, 0}, {false, 1}, {false, CHIP_CHUNK_BYTES - 1},
+                               {true, 0}, {true, AGAC_CHUNK_BYTES - 4}};
+    for (const shortened &c : cases) {
+        SCOPED_TRACE(c.length);
+        put_word(0xDFF09A, 0xC008);
+        chip_colors.aga_colors[0] = 0x00445566;
+        state_mode = STATE_MODE_RESTORING;
+        LogCapture log;
+        if (c.aga) {
+            EXPECT_EQ(restore_aga_colors(colours.data(), c.length), nullptr);
+            EXPECT_NE(log.text().find("State chunk AGAC is " + std::to_string(c.length) + " bytes, 1024 expected"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(restore_custom_state(chip.data(), c.length), nullptr);
+            EXPECT_NE(log.text().find("State chunk CHIP is " + std::to_string(c.length) + " bytes, 356 expected"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(intena, 0x4008u);
+        EXPECT_EQ(chip_colors.aga_colors[0], 0x00445566u);
+        EXPECT_EQ(state_mode, STATE_MODE_IDLE);
+        chipset_reset();
+        EXPECT_EQ(log.text().find("State restored"), std::string::npos);
+        EXPECT_EQ(intena, 0u);
+    }
+    EXPECT_EQ(restore_custom_state(nullptr, CHIP_CHUNK_BYTES), nullptr);
+    EXPECT_EQ(restore_aga_colors(nullptr, AGAC_CHUNK_BYTES), nullptr);
+}
+
+// Bodies of all ones and all zeros: every value lands within its register, and the machine
+// runs on from them (a whole blit of the restored size, frames with every DMA on).
+TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
+{
+    struct hostile {
+        uint8_t fill;
+        uint32_t chipset;
+        int height, width;
+    };
+    const hostile cases[] = {{0xFF, 7, 0x7FFF, 0x7FF}, {0x00, 0, 0x8000, 2048}, {0x55, 5, 0x5555, 0x555}, {0xF8, 0, 0x78F8, 0x0F8}};
+    for (const hostile &h : cases) {
+        SCOPED_TRACE(h.fill);
+        fresh_display(0);
+        const std::vector<uint8_t> body(CHIP_CHUNK_BYTES, h.fill), colours(AGAC_CHUNK_BYTES, h.fill);
+        restore_ok(body);
+        ASSERT_NE(restore_aga_colors(colours.data(), colours.size()), nullptr);
+        EXPECT_EQ(current_prefs.chipset, h.chipset);
+        EXPECT_EQ(pending_prefs.chipset, h.chipset);
+        EXPECT_EQ(dmacon & ~0x1FFFu, 0u);
+        EXPECT_EQ(intena & 0x8000u, 0u);
+        EXPECT_EQ(intreq & 0x8000u, 0u);
+        EXPECT_EQ(adkcon & 0x8000u, 0u);
+        EXPECT_EQ(clxdat & 0x8000u, 0u);
+        for (uint16_t c : chip_colors.ecs_colors)
+            EXPECT_EQ(c & ~0xFFFu, 0u);
+        for (uint32_t c : chip_colors.aga_colors)
+            EXPECT_EQ(c & ~0xFFFFFFu, 0u);
+        for (uint32_t pt : {bltapt, bltbpt, bltcpt, bltdpt, cop1lc, cop2lc})
+            EXPECT_EQ(pt & 1u, 0u);
+        for (uint32_t pt : bpl.bplpt)
+            EXPECT_EQ(pt & 1u, 0u);
+        uint32_t disk_pointer;
+        uint16_t dsklen, dsksync, dskbytr;
+        disk_get_dma_regs(&disk_pointer, &dsklen, &dsksync, &dskbytr);
+        EXPECT_EQ(disk_pointer & 1u, 0u);
+        EXPECT_EQ(bpl.bpl1mod & 1, 0);
+        EXPECT_EQ(bpl.bpl2mod & 1, 0);
+        // The fetch positions and BEAMCON0 keep the bits their writes keep on the chipset.
+        for (uint16_t ddf : {bpl.ddfstrt, bpl.ddfstop})
+            EXPECT_EQ(ddf & ~((h.chipset & CHIPSET_ECS_AGNUS) ? 0xFEu : 0xFCu), 0u);
+        EXPECT_EQ(bpl.diwhigh & 0x8000u, 0u);
+        if (!(h.chipset & CHIPSET_ECS_DENISE))
+            EXPECT_EQ(beamcon0 & ~0x20u, 0u);
+        EXPECT_EQ(blit_info.vblitsize, h.height);
+        EXPECT_EQ(blit_info.hblitsize, h.width);
+        EXPECT_EQ(long_frame & 0x7FFF, 0);
+
+        state_mode = STATE_MODE_RESTORING;
+        chipset_reset();
+        state_mode = STATE_MODE_IDLE;
+        blit_whole();
+        EXPECT_EQ(blitter_state, 0);
+        // Two frames with every DMA channel on from the restored pointers.
+        for (uint32_t line = 0; line < 2 * (lines_per_frame + 1); line++)
+            advance_event_clock(cck_per_line * 512);
+    }
+}
+
+} // namespace
