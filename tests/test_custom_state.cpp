@@ -393,8 +393,9 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         for (uint16_t ddf : {bpl.ddfstrt, bpl.ddfstop})
             EXPECT_EQ(ddf & ~((h.chipset & CHIPSET_ECS_AGNUS) ? 0xFEu : 0xFCu), 0u);
         EXPECT_EQ(bpl.diwhigh & 0x8000u, 0u);
-        if (!(h.chipset & CHIPSET_ECS_DENISE))
+        if (!(h.chipset & CHIPSET_ECS_DENISE)) {
             EXPECT_EQ(beamcon0 & ~0x20u, 0u);
+        }
         EXPECT_EQ(blit_info.vblitsize, h.height);
         EXPECT_EQ(blit_info.hblitsize, h.width);
         EXPECT_EQ(long_frame & 0x7FFF, 0);
