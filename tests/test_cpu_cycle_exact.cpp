@@ -565,15 +565,21 @@ struct program_end {
     std::vector<uint16_t> memory;   // the program with its buffer, and the top of the stack
 };
 
-program_end run_guest_program(const char *image, bool cycle_exact)
+enum class cpu_model { fast, prefetch, cycle_exact };
+
+// Runs a guest image at CODE with its stack below `stack` until it branches to itself or has
+// run `limit` instructions.
+program_end run_guest_program(const char *image, cpu_model model, uint32_t stack = 0x8000,
+                              int limit = 100000)
 {
     program_end end{};
+    bool queue_model = model != cpu_model::fast;
     {
         LogCapture quiet;
         flat_ram_install();
-        flat_cpu_setup(0);
+        flat_cpu_setup(0, model == cpu_model::prefetch);
     }
-    if (cycle_exact) {
+    if (model == cpu_model::cycle_exact) {
         current_prefs.cpu_cycle_exact = 1;
         build_handler_table();
     }
@@ -582,9 +588,9 @@ program_end run_guest_program(const char *image, bool cycle_exact)
     EXPECT_GT(n, 0u);
     if (n == 0)
         return end;
-    flat_cpu_start(&regs, 0x2700, 0x8000, CODE, cycle_exact);
+    flat_cpu_start(&regs, 0x2700, stack, CODE, queue_model);
     uint32_t start = cycle_clock;
-    flat_cpu_run_to_self_branch(&regs, cycle_exact, 100000);
+    flat_cpu_run_to_self_branch(&regs, queue_model, limit);
     std::copy(regs.regs, regs.regs + 16, end.regs);
     pack_status_register(&regs);
     end.sr = regs.sr;
@@ -592,22 +598,23 @@ program_end run_guest_program(const char *image, bool cycle_exact)
     end.time = cycle_clock - start;
     for (uint32_t a = CODE; a < CODE + 0x800; a += 2)
         end.memory.push_back(static_cast<uint16_t>(get_word(a)));
-    for (uint32_t a = 0x8000 - 0x100; a < 0x8000; a += 2)
+    for (uint32_t a = stack - 0x100; a < stack; a += 2)
         end.memory.push_back(static_cast<uint16_t>(get_word(a)));
     return end;
 }
 
-// Runs the program on both models and compares registers, SR, PC and memory; answers the
-// cycle-exact model's end.
-program_end same_end_on_both_models(const char *image)
+// Runs the program on the cycle-exact model and on `other` and compares registers, SR, PC and
+// memory; answers the cycle-exact model's end.
+program_end same_end_on_both_models(const char *image, cpu_model other = cpu_model::fast,
+                                    uint32_t stack = 0x8000, int limit = 100000)
 {
-    program_end fast = run_guest_program(image, false);
-    program_end ce = run_guest_program(image, true);
+    program_end ref = run_guest_program(image, other, stack, limit);
+    program_end ce = run_guest_program(image, cpu_model::cycle_exact, stack, limit);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(ce.regs[i], fast.regs[i]) << image << " register " << i;
-    EXPECT_EQ(ce.sr, fast.sr) << image;
-    EXPECT_EQ(ce.pc, fast.pc) << image;
-    EXPECT_EQ(ce.memory, fast.memory) << image;
+        EXPECT_EQ(ce.regs[i], ref.regs[i]) << image << " register " << i;
+    EXPECT_EQ(ce.sr, ref.sr) << image;
+    EXPECT_EQ(ce.pc, ref.pc) << image;
+    EXPECT_EQ(ce.memory, ref.memory) << image;
     return ce;
 }
 
@@ -622,16 +629,42 @@ TEST(CycleExactHandlers, RegisterProgramEndsAsOnTheFastModel)
     EXPECT_GT(ce.time, 32u * 100 * 0x400);
 }
 
-TEST(CycleExactHandlers, MemoryWriteProgramEndsAsOnTheFastModel)
+// The memory-writing programs: words and longs of opcode lines 0 to 4, and the byte and other
+// writes.
+TEST(CycleExactHandlers, MemoryWriteProgramsEndAsOnTheFastModel)
 {
     hook_off off;
-    program_end ce = same_end_on_both_models("ce_memory_writes.bin");
-    // Both ended at the program's branch to itself.
-    ASSERT_GT(ce.pc, CODE);
-    ASSERT_LT(ce.pc, CODE + 0x800);
-    EXPECT_EQ(ce.memory[(ce.pc - CODE) / 2], 0x60FE);
-    EXPECT_NE(ce.regs[5], 0u);
-    EXPECT_GT(ce.time, 24u * 100 * 0x400);
+    for (const char *image : {"ce_memory_writes.bin", "ce_byte_writes.bin"}) {
+        program_end ce = same_end_on_both_models(image);
+        // Both ended at the program's branch to itself.
+        ASSERT_GT(ce.pc, CODE) << image;
+        ASSERT_LT(ce.pc, CODE + 0x800) << image;
+        EXPECT_EQ(ce.memory[(ce.pc - CODE) / 2], 0x60FE) << image;
+        EXPECT_NE(ce.regs[5], 0u) << image;
+        EXPECT_GT(ce.time, 24u * 100 * 0x400) << image;
+    }
+}
+
+// The guest programs of the CPU tests end on the cycle-exact model as on the prefetch model;
+// the benchmark's workload, which never ends, after as many instructions on both.
+TEST(CycleExactHandlers, CpuTestProgramsEndAsOnThePrefetchModel)
+{
+    hook_off off;
+    const struct {
+        const char *image;
+        uint32_t stack;
+        int limit;
+    } programs[] = {
+        {"model_equivalence.bin", 0x8000, 100000},
+        {"ce_registers.bin", 0x8000, 100000},
+        {"ce_memory_writes.bin", 0x8000, 100000},
+        {"ce_byte_writes.bin", 0x8000, 100000},
+        {"bench_workload.bin", 0x80000, 50000},
+    };
+    for (const auto &p : programs) {
+        program_end ce = same_end_on_both_models(p.image, cpu_model::prefetch, p.stack, p.limit);
+        EXPECT_NE(ce.pc, CODE) << p.image;
+    }
 }
 
 } // namespace
