@@ -66,16 +66,6 @@ static void build_movem_tables()
     }
 }
 
-bool refuse_cycle_exact_000(prefs_record *p)
-{
-    if (p->cpu_type != 0 || !p->cpu_cycle_exact)
-        return false;
-    p->cpu_cycle_exact = 0;
-    p->cpu_compatible = 1;
-    log_message("cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch model.\n");
-    return true;
-}
-
 void pack_status_register(cpu_regs *r)
 {
     uint32_t cc = r->cc_flags;
@@ -192,7 +182,6 @@ void cpu_init()
         }
     };
     prefs_record &p = current_prefs;
-    refuse_cycle_exact_000(&p);
     add("Building CPU table for configuration: 68");
     regs.address_mask = 0xFFFFFFFF;
     if (p.cpu_compatible && p.cpu_24bit_addressing) {
@@ -229,10 +218,14 @@ void apply_cpu_prefs()
 {
     prefs_record &c = current_prefs;
     prefs_record &p = pending_prefs;
-    refuse_cycle_exact_000(&p);
     if (c.cpu_type != p.cpu_type || c.cpu_compatible != p.cpu_compatible ||
         c.cpu_cycle_exact != p.cpu_cycle_exact) {
-        if (!c.cpu_compatible && p.cpu_compatible)
+        // The prefetch words are loaded when the new model keeps them and the old one did not:
+        // the prefetch model, and the cycle-exact 68000 with the compatible setting off.
+        auto keeps_prefetch = [](const prefs_record &x) {
+            return x.cpu_compatible || (x.cpu_type == 0 && x.cpu_cycle_exact);
+        };
+        if (!keeps_prefetch(c) && keeps_prefetch(p))
             load_prefetch_words(&regs);
         c.cpu_type = p.cpu_type;
         c.cpu_compatible = p.cpu_compatible;

@@ -142,10 +142,6 @@ extern uint32_t cycle_count_fixed;
 // every instruction that fixed time, any other keeps the handlers' times.
 void set_cycle_scaling(int32_t cpu_speed);
 
-struct prefs_record;
-// The cycle-exact 68000 table is not built yet: the setting is refused for the 68000, with a
-// message, and the prefetch model runs instead. Answers true when it refused.
-bool refuse_cycle_exact_000(prefs_record *p);
 
 void pack_status_register(cpu_regs *r);
 void unpack_status_register(cpu_regs *r);

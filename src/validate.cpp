@@ -86,8 +86,6 @@ void validate_prefs()
         report("You can't use fastmem and more than 2MB chip at the same time!\n");
         p->fastmem_size = 0;
     }
-    if (refuse_cycle_exact_000(p))
-        reported = true;
     if (static_cast<uint32_t>(p->sound_output) > 3) {
         report("Bad value for -S parameter: enable value must be within 0..3\n");
         p->sound_output = 0;

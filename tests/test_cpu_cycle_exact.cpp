@@ -448,6 +448,52 @@ TEST(CycleExactWrites, AccessOrderOfEachFamily)
          {{14, 0x1FFC}, {15, 0x1FF4}}, CODE + 4},
         {"LINK A7,#0", {0x4E57, 0x0000}, {{15, 0x2000}}, {}, {"w 001ffc", "w 001ffe", "r 001004", "r 001006"}, 16,
          {{0x1FFC, 0x0000}, {0x1FFE, 0x1FFC}}, {{15, 0x1FFC}}, CODE + 4},
+        // The read-modify-write forms: read, closing read, write; -(An) after 2 cycles, a byte
+        // in A7 stepped by 2, a long written high word first.
+        {"ADDQ.W #1,(A0)", {0x5250}, {{8, 0x3000}}, {{0x3000, 0xFFFF}}, {"r 003000", "r 001004", "w 003000"}, 12,
+         {{0x3000, 0x0000}}, {}, CODE + 2},
+        {"ADD.B D1,-(A7)", {0xD327}, {{1, 0x34}, {15, 0x3000}}, {{0x2FFE, 0x1200}},
+         {"r 002ffe", "r 001004", "w 002ffe"}, 14, {{0x2FFE, 0x4600}}, {{15, 0x2FFE}}, CODE + 2},
+        {"SUB.L D0,d16(A1)", {0x91A9, 0x0010}, {{0, 1}, {9, 0x3000}}, {{0x3010, 0x0000}, {0x3012, 0x0000}},
+         {"r 001004", "r 003010", "r 003012", "r 001006", "w 003010", "w 003012"}, 24,
+         {{0x3010, 0xFFFF}, {0x3012, 0xFFFF}}, {}, CODE + 4},
+        {"ORI.B #0x81,(A0)", {0x0010, 0x0081}, {{8, 0x3000}}, {{0x3000, 0x0200}},
+         {"r 001004", "r 003000", "r 001006", "w 003000"}, 16, {{0x3000, 0x8300}}, {}, CODE + 4},
+        {"CLR.B (A0)+", {0x4218}, {{8, 0x3001}}, {{0x3000, 0x1234}}, {"r 003001", "r 001004", "w 003001"}, 12,
+         {{0x3000, 0x1200}}, {{8, 0x3002}}, CODE + 2},
+        // TAS: 2 cycles between the read and the closing read, then an ordinary byte write.
+        {"TAS (A0)", {0x4AD0}, {{8, 0x3000}}, {{0x3000, 0x0100}}, {"r 003000", "r 001004", "w 003000"}, 14,
+         {{0x3000, 0x8100}}, {}, CODE + 2},
+        // Scc reads its byte too, ST and SF included.
+        {"ST -(A7)", {0x50E7}, {{15, 0x3000}}, {{0x2FFE, 0x0000}}, {"r 002ffe", "r 001004", "w 002ffe"}, 14,
+         {{0x2FFE, 0xFF00}}, {{15, 0x2FFE}}, CODE + 2},
+        {"SF abs.L", {0x51F9, 0x0000, 0x3000}, {}, {{0x3000, 0xFFFF}},
+         {"r 001004", "r 001006", "r 003000", "r 001008", "w 003000"}, 20, {{0x3000, 0x00FF}}, {}, CODE + 6},
+        {"BSET #3,(A0)", {0x08D0, 0x0003}, {{8, 0x3000}}, {{0x3000, 0x0000}},
+         {"r 001004", "r 003000", "r 001006", "w 003000"}, 16, {{0x3000, 0x0800}}, {}, CODE + 4},
+        {"ASL.W (A0)", {0xE1D0}, {{8, 0x3000}}, {{0x3000, 0x4001}}, {"r 003000", "r 001004", "w 003000"}, 12,
+         {{0x3000, 0x8002}}, {}, CODE + 2},
+        {"LSR.W -(A0)", {0xE2E0}, {{8, 0x3002}}, {{0x3000, 0x8001}}, {"r 003000", "r 001004", "w 003000"}, 14,
+         {{0x3000, 0x4000}}, {{8, 0x3000}}, CODE + 2},
+        // MOVE.B: the write before the closing read; to -(An) after it; to abs.L from memory
+        // both prefetch words after the write.
+        {"MOVE.B D1,(A0)", {0x1081}, {{1, 0x55}, {8, 0x3000}}, {{0x3000, 0x1234}}, {"w 003000", "r 001004"}, 8,
+         {{0x3000, 0x5534}}, {}, CODE + 2},
+        {"MOVE.B D1,-(A7)", {0x1F01}, {{1, 0x55}, {15, 0x3000}}, {{0x2FFE, 0x0000}}, {"r 001004", "w 002ffe"}, 8,
+         {{0x2FFE, 0x5500}}, {{15, 0x2FFE}}, CODE + 2},
+        {"MOVE.B (A0),abs.L", {0x13D0, 0x0000, 0x3000}, {{8, 0x4000}}, {{0x4000, 0x7700}, {0x3000, 0x0000}},
+         {"r 004000", "r 001004", "w 003000", "r 001006", "r 001008"}, 20, {{0x3000, 0x7700}}, {}, CODE + 6},
+        // MOVEP: the bytes, most significant first, before the closing read.
+        {"MOVEP.L D0,0(A0)", {0x01C8, 0x0000}, {{0, 0x11223344}, {8, 0x3000}}, {},
+         {"r 001004", "w 003000", "w 003002", "w 003004", "w 003006", "r 001006"}, 24,
+         {{0x3000, 0x1100}, {0x3002, 0x2200}, {0x3004, 0x3300}, {0x3006, 0x4400}}, {}, CODE + 4},
+        // BSR: 2 cycles, the return address pushed high word first, both prefetch words from
+        // the target; a word displacement of 0 branches to the extension word itself.
+        {"BSR.W *+2", {0x6100, 0x0000}, {{15, 0x3000}}, {},
+         {"w 002ffc", "w 002ffe", "r 001002", "r 001004"}, 18, {{0x2FFC, 0x0000}, {0x2FFE, CODE + 4}},
+         {{15, 0x2FFC}}, CODE + 2},
+        {"BSR.B *+16", {0x610E}, {{15, 0x3000}}, {}, {"w 002ffc", "w 002ffe", "r 001010", "r 001012"}, 18,
+         {{0x2FFC, 0x0000}, {0x2FFE, CODE + 2}}, {{15, 0x2FFC}}, CODE + 0x10},
     };
     for (const write_case &c : cases)
         run_write_case(c);
@@ -475,6 +521,26 @@ TEST(CycleExactWrites, FlagsOfTheWritingFamilies)
         {"NEG.W (A0) 0x8000", {0x4450}, 0x8000, 0, 0, 0x8000, N | V | C, C},
         {"NOT.W (A0) keeps X", {0x4650}, 0xFFFF, C, 0, 0, Z, C},
         {"CLR.W (A0) keeps X", {0x4250}, 0x1234, C, N | C, 0, Z, C},
+        // The other writers; a byte operand is the high byte of the word at 0x3000.
+        {"ADDQ.W #8,(A0) from quick field 0", {0x5050}, 0x0001, 0, Z, 0x0009, 0, 0},
+        {"ADDQ.B #1,(A0) 0x7F", {0x5210}, 0x7F00, C, 0, 0x8000, N | V, 0},
+        {"SUBQ.B #1,(A0) 0x80", {0x5310}, 0x8000, C, 0, 0x7F00, V, 0},
+        {"SUBI.B #1,(A0) from 0", {0x0410, 0x0001}, 0x0000, 0, 0, 0xFF00, N | C, C},
+        {"NEGX.B (A0) 0 with X clear keeps Z", {0x4010}, 0x0000, 0, Z, 0x0000, Z, 0},
+        {"NBCD (A0) 0x0A", {0x4810}, 0x0A00, 0, Z, 0x9000, N | C, C},
+        {"NBCD (A0) 0xFF", {0x4810}, 0xFF00, 0, 0, 0x9B00, N | C, C},
+        {"NBCD (A0) 0 with X clear keeps Z and V", {0x4810}, 0x0000, 0, Z | V, 0x0000, Z | V, 0},
+        {"TAS (A0) 0x80 keeps X", {0x4AD0}, 0x8000, C, Z | C, 0x8000, N, C},
+        {"TAS (A0) 0", {0x4AD0}, 0x0012, 0, N, 0x8012, Z, 0},
+        {"SHI (A0) with C set", {0x52D0}, 0xFF00, 0, C, 0x0000, C, 0},
+        {"SGE (A0) with N and V", {0x5CD0}, 0x0000, 0, N | V, 0xFF00, N | V, 0},
+        {"SGT (A0) tests the four bits alone", {0x5ED0}, 0x0000, 0, 0x5F9FFFFF & ~NZVC, 0xFF00, 0, 0},
+        {"BCHG #0,(A0) on a set bit", {0x0850, 0x0000}, 0x0100, C, N | C | Z, 0x0000, N | C, C},
+        {"BCLR #1,(A0) on a clear bit", {0x0890, 0x0001}, 0x0100, 0, 0, 0x0100, Z, 0},
+        {"ROL.W (A0) keeps X", {0xE7D0}, 0x8000, 0, Z, 0x0001, C, 0},
+        {"ASL.W (A0) sign change", {0xE1D0}, 0x4000, C, 0, 0x8000, N | V, 0},
+        {"ROXL.W (A0) takes X in", {0xE5D0}, 0x0000, C, 0, 0x0001, 0, 0},
+        {"MOVE.B D0,(A0) keeps X", {0x1080}, 0x1234, C, N | V | C, 0x0034, Z, C},
     };
     for (const auto &c : cases) {
         cycle_exact_machine();
@@ -565,15 +631,21 @@ struct program_end {
     std::vector<uint16_t> memory;   // the program with its buffer, and the top of the stack
 };
 
-program_end run_guest_program(const char *image, bool cycle_exact)
+enum class cpu_model { fast, prefetch, cycle_exact };
+
+// Runs a guest image at CODE with its stack below `stack` until it branches to itself or has
+// run `limit` instructions.
+program_end run_guest_program(const char *image, cpu_model model, uint32_t stack = 0x8000,
+                              int limit = 100000)
 {
     program_end end{};
+    bool queue_model = model != cpu_model::fast;
     {
         LogCapture quiet;
         flat_ram_install();
-        flat_cpu_setup(0);
+        flat_cpu_setup(0, model == cpu_model::prefetch);
     }
-    if (cycle_exact) {
+    if (model == cpu_model::cycle_exact) {
         current_prefs.cpu_cycle_exact = 1;
         build_handler_table();
     }
@@ -582,9 +654,9 @@ program_end run_guest_program(const char *image, bool cycle_exact)
     EXPECT_GT(n, 0u);
     if (n == 0)
         return end;
-    flat_cpu_start(&regs, 0x2700, 0x8000, CODE, cycle_exact);
+    flat_cpu_start(&regs, 0x2700, stack, CODE, queue_model);
     uint32_t start = cycle_clock;
-    flat_cpu_run_to_self_branch(&regs, cycle_exact, 100000);
+    flat_cpu_run_to_self_branch(&regs, queue_model, limit);
     std::copy(regs.regs, regs.regs + 16, end.regs);
     pack_status_register(&regs);
     end.sr = regs.sr;
@@ -592,22 +664,23 @@ program_end run_guest_program(const char *image, bool cycle_exact)
     end.time = cycle_clock - start;
     for (uint32_t a = CODE; a < CODE + 0x800; a += 2)
         end.memory.push_back(static_cast<uint16_t>(get_word(a)));
-    for (uint32_t a = 0x8000 - 0x100; a < 0x8000; a += 2)
+    for (uint32_t a = stack - 0x100; a < stack; a += 2)
         end.memory.push_back(static_cast<uint16_t>(get_word(a)));
     return end;
 }
 
-// Runs the program on both models and compares registers, SR, PC and memory; answers the
-// cycle-exact model's end.
-program_end same_end_on_both_models(const char *image)
+// Runs the program on the cycle-exact model and on `other` and compares registers, SR, PC and
+// memory; answers the cycle-exact model's end.
+program_end same_end_on_both_models(const char *image, cpu_model other = cpu_model::fast,
+                                    uint32_t stack = 0x8000, int limit = 100000)
 {
-    program_end fast = run_guest_program(image, false);
-    program_end ce = run_guest_program(image, true);
+    program_end ref = run_guest_program(image, other, stack, limit);
+    program_end ce = run_guest_program(image, cpu_model::cycle_exact, stack, limit);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(ce.regs[i], fast.regs[i]) << image << " register " << i;
-    EXPECT_EQ(ce.sr, fast.sr) << image;
-    EXPECT_EQ(ce.pc, fast.pc) << image;
-    EXPECT_EQ(ce.memory, fast.memory) << image;
+        EXPECT_EQ(ce.regs[i], ref.regs[i]) << image << " register " << i;
+    EXPECT_EQ(ce.sr, ref.sr) << image;
+    EXPECT_EQ(ce.pc, ref.pc) << image;
+    EXPECT_EQ(ce.memory, ref.memory) << image;
     return ce;
 }
 
@@ -622,16 +695,42 @@ TEST(CycleExactHandlers, RegisterProgramEndsAsOnTheFastModel)
     EXPECT_GT(ce.time, 32u * 100 * 0x400);
 }
 
-TEST(CycleExactHandlers, MemoryWriteProgramEndsAsOnTheFastModel)
+// The memory-writing programs: words and longs of opcode lines 0 to 4, and the byte and other
+// writes.
+TEST(CycleExactHandlers, MemoryWriteProgramsEndAsOnTheFastModel)
 {
     hook_off off;
-    program_end ce = same_end_on_both_models("ce_memory_writes.bin");
-    // Both ended at the program's branch to itself.
-    ASSERT_GT(ce.pc, CODE);
-    ASSERT_LT(ce.pc, CODE + 0x800);
-    EXPECT_EQ(ce.memory[(ce.pc - CODE) / 2], 0x60FE);
-    EXPECT_NE(ce.regs[5], 0u);
-    EXPECT_GT(ce.time, 24u * 100 * 0x400);
+    for (const char *image : {"ce_memory_writes.bin", "ce_byte_writes.bin"}) {
+        program_end ce = same_end_on_both_models(image);
+        // Both ended at the program's branch to itself.
+        ASSERT_GT(ce.pc, CODE) << image;
+        ASSERT_LT(ce.pc, CODE + 0x800) << image;
+        EXPECT_EQ(ce.memory[(ce.pc - CODE) / 2], 0x60FE) << image;
+        EXPECT_NE(ce.regs[5], 0u) << image;
+        EXPECT_GT(ce.time, 24u * 100 * 0x400) << image;
+    }
+}
+
+// The guest programs of the CPU tests end on the cycle-exact model as on the prefetch model;
+// the benchmark's workload, which never ends, after as many instructions on both.
+TEST(CycleExactHandlers, CpuTestProgramsEndAsOnThePrefetchModel)
+{
+    hook_off off;
+    const struct {
+        const char *image;
+        uint32_t stack;
+        int limit;
+    } programs[] = {
+        {"model_equivalence.bin", 0x8000, 100000},
+        {"ce_registers.bin", 0x8000, 100000},
+        {"ce_memory_writes.bin", 0x8000, 100000},
+        {"ce_byte_writes.bin", 0x8000, 100000},
+        {"bench_workload.bin", 0x80000, 50000},
+    };
+    for (const auto &p : programs) {
+        program_end ce = same_end_on_both_models(p.image, cpu_model::prefetch, p.stack, p.limit);
+        EXPECT_NE(ce.pc, CODE) << p.image;
+    }
 }
 
 } // namespace

@@ -26,11 +26,12 @@ struct init_case {
 const init_case init_cases[] = {
     {0, 1, 0, 1, "Building CPU table for configuration: 68000 prefetch 24-bit addressing\n", 0x00FFFFFF, 1},
     {0, 0, 0, 1, "Building CPU table for configuration: 68000 24-bit addressing\n", 0x00FFFFFF, 1},
-    // The cycle-exact 68000 is refused (its table is not built): the prefetch model runs.
-    {0, 1, 1, 1, "cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch model.\n"
-                 "Building CPU table for configuration: 68000 prefetch 24-bit addressing\n",
+    // The cycle-exact 68000 runs on its own table, whatever the compatible setting (the table's
+    // size is checked through the startup).
+    {0, 1, 1, 1, "Building CPU table for configuration: 68000 prefetch and cycle-exact 24-bit addressing\n",
      0x00FFFFFF, 1},
-    {0, 0, 1, 1, "Building CPU table for configuration: 68000 prefetch 24-bit addressing\n", 0x00FFFFFF, 1},
+    {0, 0, 1, 1, "Building CPU table for configuration: 68000 prefetch and cycle-exact 24-bit addressing\n",
+     0x00FFFFFF, 1},
     {1, 0, 0, 0, "Building CPU table for configuration: 68010\n", 0xFFFFFFFF, 0},
     {2, 0, 0, 0, "Building CPU table for configuration: 68020\n", 0xFFFFFFFF, 0},
     // 24-bit 68020 without the compatible setting: no "EC".
@@ -313,7 +314,7 @@ TEST(ApplyCpuPrefs, TakesOverChangedSettings)
     EXPECT_NE(handler_table[0x4AFC], nullptr);   // handler table rebuilt
 }
 
-TEST(ApplyCpuPrefs, CycleExact68000IsRefusedAndThePrefetchModelRuns)
+TEST(ApplyCpuPrefs, CycleExact68000IsTakenOverAndItsTableRuns)
 {
     reset_test_cpu(0);
     pending_prefs.cpu_cycle_exact = 1;
@@ -322,10 +323,14 @@ TEST(ApplyCpuPrefs, CycleExact68000IsRefusedAndThePrefetchModelRuns)
     build_instruction_table();
     LogCapture log;
     apply_cpu_prefs();
-    EXPECT_NE(log.text().find("cpu_cycle_exact is not available for the 68000 yet"), std::string::npos);
-    EXPECT_EQ(current_prefs.cpu_cycle_exact, 0);
-    EXPECT_EQ(current_prefs.cpu_compatible, 1);
-    EXPECT_EQ(current_prefs.blitter_cycle_exact, 0);
+    EXPECT_EQ(log.text().find("not available"), std::string::npos) << log.text();
+    EXPECT_EQ(current_prefs.cpu_cycle_exact, 1);
+    EXPECT_EQ(current_prefs.cpu_compatible, 0);
+    EXPECT_EQ(current_prefs.blitter_cycle_exact, 1);
+    const op_table_entry *e = op_table_000_ce;
+    while (e->handler != nullptr && e->opcode != 0x4E71)
+        e++;
+    EXPECT_EQ(handler_table[0x4E71], e->handler);
     // The NOP runs as a NOP, not as an illegal instruction.
     uint32_t op = regs.prefetch_op;
     EXPECT_EQ(op, 0x4E71u);

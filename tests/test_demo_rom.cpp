@@ -88,7 +88,8 @@ int observe(host_display_record *display)
     return driver_lock(display);
 }
 
-TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
+// Boots the demo ROM on the given 68000 model and checks what it drew.
+void demo_rom_draws_its_picture(bool cycle_exact)
 {
     LogCapture log;
     std::vector<frame_seen> frames;
@@ -98,6 +99,7 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
     TempDir dir;
     static prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
+    defaults.cpu_cycle_exact = cycle_exact;
     bool ran = run_guest_machine(
         "demo_rom", dir.file("kick.rom"), defaults,
         [](prefs_record &p) {
@@ -124,6 +126,9 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
         });
     sdl_display_close();
     ASSERT_TRUE(ran);
+    if (cycle_exact)
+        EXPECT_NE(log.text().find("Building CPU function table, 44736 opcodes (0 -1 1).\n"), std::string::npos)
+            << log.text();
     ASSERT_EQ(frames.size(), FRAMES_TO_RUN) << log.text();
     ASSERT_EQ(chip.size(), PLANE2 + ROWS * ROW_BYTES);
 
@@ -203,6 +208,15 @@ TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite)
         const uint16_t power = ui_status.power_led ? 0xC00 : 0x300;
         EXPECT_EQ(at(WIDTH - 298 + 64, HEIGHT - 5), static_cast<uint8_t>(colour12_pixels[power]));
     }
+}
+
+TEST(DemoRom, DrawsBandsPlanesABlitAndAMovingSprite) { demo_rom_draws_its_picture(false); }
+
+// The cycle-exact 68000 runs the same ROM to the same picture.
+TEST(DemoRom, TheCycleExactModelDrawsTheSamePicture)
+{
+    demo_rom_draws_its_picture(true);
+    EXPECT_EQ(current_prefs.cpu_cycle_exact, 1);
 }
 
 }   // namespace

@@ -77,15 +77,13 @@ TEST(Startup, OptionsFileAndCommandLineReachThePreferences)
     EXPECT_EQ(r.log.find("Failed to initialize the GUI\n", gui + 1), std::string::npos) << r.log;
 }
 
-TEST(Startup, CycleExact68000IsRefusedWithAMessageAndThePrefetchModelBuilt)
+TEST(Startup, CycleExact68000BuildsItsTable)
 {
     KytRun r = run_kyt({"-s", "cpu_cycle_exact=true"}, {{".kytrc", "use_gui=no\n"}});
-    EXPECT_NE(r.log.find("cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch model.\n"),
+    EXPECT_EQ(r.log.find("not available"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Building CPU table for configuration: 68000 prefetch and cycle-exact 24-bit addressing\n"),
               std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("Building CPU table for configuration: 68000 prefetch 24-bit addressing\n"),
-              std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("Building CPU function table, 44736 opcodes (0 1 1).\n"), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("cycle-exact 24-bit"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("Building CPU function table, 44736 opcodes (0 -1 1).\n"), std::string::npos) << r.log;
 }
 
 // Bad Kickstart files end the run with their message and exit code 1, never a crash.

@@ -165,9 +165,7 @@ TEST_F(Validation, OtherSettings)
              current_prefs.cpu_cycle_exact = 1;
              current_prefs.cpu_compatible = 0;
          },
-         {{F(cpu_cycle_exact), 0}, {F(cpu_compatible), 1}},
-         std::string("cpu_cycle_exact is not available for the 68000 yet: using the 68000 prefetch "
-                     "model.\n") + CLOSING},
+         {{F(cpu_cycle_exact), 1}, {F(cpu_compatible), 0}}, ""},
         {"cycle-exact 68020",
          [] {
              current_prefs.cpu_type = 2;

@@ -1,5 +1,6 @@
 // Benchmark of the run loops: runs the guest workload (checksum and sort passes) from the
-// test RAM on the 68000 generic handlers (fast loop), on the 68000 prefetch model and on the
+// test RAM on the 68000 generic handlers (fast loop), on the 68000 prefetch model, on the
+// 68000 cycle-exact model (its own loop, every access timed on the chipset clock) and on the
 // 68020 table (fast loop), and prints millions of emulated instructions per host second for
 // each, one line per table.
 //
@@ -12,8 +13,10 @@
 #include <vector>
 
 #include "cpu_ea.h"
+#include "cpu_table.h"
 #include "events.h"
 #include "newcpu.h"
+#include "options.h"
 #include "flat_ram.h"
 
 namespace {
@@ -81,12 +84,14 @@ void stop_slice()
 struct bench_model {
     const char *name;
     int cpu_type;
-    bool prefetch;
+    bool prefetch;   // the model keeps the prefetch pair
+    bool cycle_exact;
 };
 constexpr bench_model models[] = {
-    {"68000 fast loop", 0, false},
-    {"68000 prefetch model", 0, true},
-    {"68020 fast loop", 2, false},
+    {"68000 fast loop", 0, false, false},
+    {"68000 prefetch model", 0, true, false},
+    {"68000 cycle-exact model", 0, true, true},
+    {"68020 fast loop", 2, false, false},
 };
 
 // Runs one model (set up by the caller) for the given host time; answers 0 when the
@@ -103,7 +108,9 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
         event_table[EV_DISK].active = 1;
         event_table[EV_DISK].due = cycle_clock + SLICE;
         schedule_next_event();
-        if (m.prefetch)
+        if (m.cycle_exact)
+            run_loop_cycle_exact_000();
+        else if (m.prefetch)
             run_loop_prefetch_000();
         else
             run_loop_fast();
@@ -139,6 +146,9 @@ int main(int argc, char **argv)
     int failed = 0;
     for (const bench_model &m : models) {
         flat_cpu_setup(m.cpu_type, m.prefetch);
+        current_prefs.cpu_cycle_exact = m.cycle_exact;
+        if (m.cycle_exact)
+            build_handler_table();
         prefetch_model = m.prefetch;
         uint64_t per_pass = instructions_per_pass();
         if (per_pass == 0) {

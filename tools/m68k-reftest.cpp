@@ -675,6 +675,15 @@ const departure_rule move_from_sr_read_rule = {
     "only writes",
     RULE_CHIP_READS_DESTINATION, 0, move_from_sr_to_memory};
 
+const departure_rule addx_subx_frame_pc_rule = {
+    "ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model records PC + 2, the PC at the "
+    "operand's extension words; the 68000 records PC + 4",
+    RULE_FRAME_PC_SHIFT, 0, addx_subx_long_predecrement_fault, -2};
+const departure_rule addx_subx_frame_address_rule = {
+    "ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model records the long's address, "
+    "An - 4; the 68000 reads the low word first and records An - 2",
+    RULE_FRAME_ADDRESS_SHIFT, 0, addx_subx_long_predecrement_fault, -2};
+
 const departure_rule movem_predecrement_address_rule = {
     "MOVEM to an odd -(An): the model tests An itself and records An as the fault address; "
     "the 68000 records An - 2, where its first write goes",
@@ -690,12 +699,8 @@ const departure_rule prefetch_rules[] = {
     stepped_operand_rule,
     movem_predecrement_address_rule,
     cmpm_frame_pc_rule,
-    {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model records PC + 2, the PC at the "
-     "operand's extension words; the 68000 records PC + 4",
-     RULE_FRAME_PC_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
-    {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model reads the long in one access "
-     "and records its address, An - 4; the 68000 reads the low word first and records An - 2",
-     RULE_FRAME_ADDRESS_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
+    addx_subx_frame_pc_rule,
+    addx_subx_frame_address_rule,
     move_write_fault_rule,
     {"BSR to an odd target: the 68000 pushes the return address before the fault, the model "
      "pushes nothing",
@@ -799,6 +804,18 @@ bool long_immediate_to_memory(uint16_t op)
     return immediate && (op & 0xC0) == 0x80 && ((op >> 3) & 7) >= 2;
 }
 bool movem_long_predecrement(uint16_t op) { return (op & 0xFFF8) == 0x48E0; }
+// ADDQ.L and SUBQ.L to memory; OR, SUB, EOR, AND and ADD .L from Dn to memory.
+bool long_read_modify_write(uint16_t op)
+{
+    bool memory = ((op >> 3) & 7) >= 2;
+    bool quick = (op & 0xF0C0) == 0x5080;
+    uint16_t line = op >> 12;
+    bool dn_to_memory = (line == 0x8 || line == 0x9 || line == 0xB || line == 0xC || line == 0xD) &&
+                        (op & 0x01C0) == 0x0180;
+    return memory && (quick || dn_to_memory);
+}
+bool addx_subx_long_predecrement(uint16_t op) { return (op & 0xB1F8) == 0x9188; }
+bool tas_memory(uint16_t op) { return (op & 0xFFC0) == 0x4AC0 && ((op >> 3) & 7) >= 2; }
 bool jsr_form(const ref_test &t) { return (opcode_of(t) & 0xFFC0) == 0x4E80; }
 
 const departure_rule ce_rules[] = {
@@ -835,6 +852,29 @@ const departure_rule ce_rules[] = {
          uint16_t op = opcode_of(t);
          return (op & 0xF1C0) == 0x2100 || movem_long_predecrement(op) || long_immediate_to_memory(op);
      }},
+    {"ADDQ.L and SUBQ.L to memory, and OR, SUB, EOR, AND and ADD .L from Dn to memory: the "
+     "model writes the long high word first, at its address, then the low word; the 68000 "
+     "writes the low word first",
+     RULE_CHIP_WRITES_LOW_FIRST, 0,
+     [](const ref_test &t) { return long_read_modify_write(opcode_of(t)) && !any_address_error(t); }},
+    {"ADDX.L and SUBX.L -(Ay),-(Ax): the model reads and writes each long high word first and "
+     "makes its closing read before the write; the 68000 reads each long low word first and "
+     "makes its closing read between the two words of the write, so the accesses are compared "
+     "as a set",
+     RULE_BUS_UNORDERED, 0,
+     [](const ref_test &t) { return addx_subx_long_predecrement(opcode_of(t)); }},
+    addx_subx_frame_pc_rule,
+    addx_subx_frame_address_rule,
+    {"ADDX.L or SUBX.L -(Ay),-(Ax) at an odd address: the model spends its 2 internal cycles "
+     "after both reads, so not before the fault; the 68000 spends them before its first read",
+     RULE_CYCLES_SHIFT, 0, addx_subx_long_predecrement_fault, -2},
+    {"BSR to an odd target: the 68000 pushes the return address before the fault, the model "
+     "faults before anything else",
+     RULE_SKIP, 0, bsr_address_error},
+    {"TAS on memory: the model makes its closing read between the read and the write, with no "
+     "indivisible cycle; the 68000 writes right after its read and reads the next word last, "
+     "so the accesses are compared as a set",
+     RULE_BUS_UNORDERED, 0, [](const ref_test &t) { return tas_memory(opcode_of(t)); }},
     movem_predecrement_address_rule,
     {"JSR (d16,An), (xxx).W and (d16,PC): the model spends no idle time, the 68000 2 cycles",
      RULE_CYCLES_SHIFT, 0,

@@ -11,6 +11,7 @@ struct handler_code {
     int privileged = -1;  // 1 when the handler checks for supervisor mode, -1 when not known
     bool full_extension = false;  // an operand decoded through the 68020 extension formats
     bool word_long_write = false; // the handler writes memory in words or longs
+    bool memory_write = false;    // the handler writes memory at all
 };
 
 // The generic family of the five generic tables (levels 0-4): answers false for a leader it

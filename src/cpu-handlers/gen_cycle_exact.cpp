@@ -4,10 +4,13 @@
 // returns 0. The manifest keeps each handler's nominal figure: 4 cycles per access plus the
 // internal time of the base form (count 0, source 0).
 //
-// The forms covered so far are those that write no memory, ADD.B Dn,(xxx).L and
-// ROL.W (xxx).L, and the word and long writes of opcode lines 0 to 4: MOVE to memory, the
-// immediates and NEGX, NEG, NOT and CLR on memory, MOVE from SR to memory, MOVEM to memory,
-// PEA, JSR and LINK. Every other leader keeps the placeholder.
+// Every leader of the table has its handler: the forms that write no memory, the word and
+// long writes of opcode lines 0 to 4 (MOVE to memory, the immediates and NEGX, NEG, NOT and
+// CLR on memory, MOVE from SR to memory, MOVEM to memory, PEA, JSR and LINK), and the other
+// writers: ADDQ and SUBQ, OR, SUB, EOR, AND and ADD from Dn, the byte immediates, the unary
+// byte operations (TAS with an ordinary read and write), Scc, BCHG, BCLR and BSET and the
+// memory shifts on memory, MOVE.B to memory, MOVEP to memory, ADDX, SUBX, ABCD and SBCD on
+// -(Ay),-(Ax), and BSR.
 #include <string>
 
 #include "gen_m68000.h"
@@ -89,6 +92,7 @@ struct ce_generator : m68000_emitter {
         line(format("mem_write<C, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
         figure += size == 2 ? 8 : 4;
         out.word_long_write = out.word_long_write || size != 0;
+        out.memory_write = true;
     }
 
     std::string stream_read(int off) override
@@ -110,7 +114,7 @@ struct ce_generator : m68000_emitter {
         }
         line(format("ce_write_long_low_first(%s, %s);", a.c_str(), v.c_str()));
         figure += 8;
-        out.word_long_write = true;
+        out.word_long_write = out.memory_write = true;
     }
 
     // The steps of a memory operand that is read and then written (the immediates, NEGX, NEG,
@@ -175,6 +179,7 @@ struct ce_generator : m68000_emitter {
     bool gen_muldiv() override;
     bool gen_chk() override;
     bool gen_branch();
+    bool gen_bsr();
     bool gen_flow() override;
     bool gen_status() override;
     bool gen_movem() override;
@@ -213,7 +218,7 @@ bool ce_generator::gen_move()
 // read of the next opcode word.
 bool ce_generator::gen_move_to_memory()
 {
-    if (sz == 0 || !is_memory(dst.mode))
+    if (!is_memory(dst.mode))
         return false;
     std::string v = fetch_source(src);
     int p = dst.off;
@@ -356,19 +361,6 @@ bool ce_generator::gen_alu()
         advance(len);
         return finish();
     }
-    if (immediate_form && sz != 0) {
-        // ORI, ANDI, EORI, SUBI and ADDI to memory: every fetch up to the next opcode word
-        // before the operand's idle, test and read; the write after the closing read.
-        std::string s = immediate(src);
-        std::string a;
-        std::string d = read_modify_operand(dst, a, dst.off);
-        close(len);
-        std::string r = fresh("r");
-        line(format("uint32_t %s = %s;", r.c_str(), format(fn, szn(sz), s.c_str(), d.c_str()).c_str()));
-        write(sz, a, r);
-        advance(len);
-        return finish();
-    }
     if (m == M_ADD && src.mode == Dreg && dst.mode == absl && sz == 0) {
         std::string s = fetch_source(src);
         std::string a;
@@ -378,7 +370,20 @@ bool ce_generator::gen_alu()
         advance(len);
         return finish();
     }
-    return false;
+    if (!immediate_form && !quick && src.mode != Dreg)
+        return false;
+    // ORI, ANDI, EORI, SUBI and ADDI, ADDQ and SUBQ, and OR, SUB, EOR, AND and ADD from Dn to
+    // memory: every fetch up to the next opcode word before the operand's idle, test and read;
+    // the write after the closing read.
+    std::string s = immediate_form ? immediate(src) : register_source(src);
+    std::string a;
+    std::string d = read_modify_operand(dst, a, immediate_form ? dst.off : 2);
+    close(len);
+    std::string r = fresh("r");
+    line(format("uint32_t %s = %s;", r.c_str(), format(fn, szn(sz), s.c_str(), d.c_str()).c_str()));
+    write(sz, a, r);
+    advance(len);
+    return finish();
 }
 
 // ADDX, SUBX, ABCD and SBCD on data registers, and CMPM.
@@ -402,8 +407,31 @@ bool ce_generator::gen_pair()
         advance(2);
         return finish();
     }
-    if (m != M_CMPM)
-        return false;
+    if (m != M_CMPM) {
+        // -(Ay),-(Ax): the source read and Ay stepped before Ax is read and tested; no idle of
+        // the predecrements, 2 cycles before the closing read (ADDX, SUBX) or after it (ABCD,
+        // SBCD).
+        if (src.mode != Apdi)
+            return false;
+        std::string sa = address(src);
+        odd_test(sz, sa, 2);
+        std::string s = read(sz, sa);
+        reg_update(src, sa);
+        std::string da = address(dst);
+        odd_test(sz, da, 2);
+        std::string d = read(sz, da);
+        reg_update(dst, da);
+        bool bcd = m == M_ABCD || m == M_SBCD;
+        if (!bcd)
+            idle(2);
+        close(2);
+        line(format("uint32_t r = %s;", format(fn, szn(sz), s.c_str(), d.c_str()).c_str()));
+        if (bcd)
+            idle(2);
+        write(sz, da, "r");
+        advance(2);
+        return finish();
+    }
     // The destination register is read after the source's step: (A0)+,(A0)+ compares the
     // stepped address.
     std::string sa, da;
@@ -473,13 +501,36 @@ bool ce_generator::gen_unary_memory()
 {
     int m = rec.mnemonic_id;
     const operand &o = src;
-    if (sz == 0 || !is_memory(o.mode) || (m != M_NEGX && m != M_NEG && m != M_NOT && m != M_CLR))
+    if (!is_memory(o.mode))
         return false;
     std::string a;
+    if (m == M_SCC) {
+        // Scc reads its byte and drops it; the condition is tested after the closing read.
+        operand b = o;
+        b.size = 0;
+        std::string v = read_modify_operand(b, a, 2);
+        line(format("static_cast<void>(%s);", v.c_str()));
+        close(len);
+        write(0, a, format("cc_test(regs->cc_flags, %d) ? 0xFFu : 0u", rec.condition));
+        advance(len);
+        return finish();
+    }
+    if (m != M_NEGX && m != M_NEG && m != M_NOT && m != M_CLR && m != M_NBCD && m != M_TAS)
+        return false;
     std::string v = read_modify_operand(o, a, 2);
+    if (m == M_TAS) {
+        // TAS: the flags of the byte read, 2 cycles, the closing read, an ordinary byte write.
+        line(format("flags_nz<SZ_B>(regs, %s);", v.c_str()));
+        idle(2);
+        close(len);
+        write(0, a, v + " | 0x80");
+        advance(len);
+        return finish();
+    }
     close(len);
     std::string r;
     switch (m) {
+    case M_NBCD: r = format("alu_nbcd(regs, %s)", v.c_str()); break;
     case M_NEG: r = format("alu_sub<%s>(regs, %s, 0)", szn(sz), v.c_str()); break;
     case M_NEGX: r = format("alu_negx<%s>(regs, %s)", szn(sz), v.c_str()); break;
     case M_NOT: r = format("alu_logic<LOGIC_EOR, %s>(regs, size_mask<%s>(), %s)", szn(sz), szn(sz), v.c_str()); break;
@@ -500,12 +551,10 @@ bool ce_generator::gen_shift()
     bool memory = rec.mnemonic_id >= M_ASRW;
     std::string fn = shift_function(rec.mnemonic_id, memory ? 1 : sz);
     if (memory) {
-        if (rec.mnemonic_id != M_ROLW || src.mode != absl)
-            return false;
         operand o = src;
         o.size = 1;
         std::string a;
-        std::string v = read_memory(o, a);
+        std::string v = read_modify_operand(o, a, 2);
         close(len);
         write(1, a, format("%s(regs, %s, 1, true)", fn.c_str(), v.c_str()));
         advance(len);
@@ -547,10 +596,20 @@ bool ce_generator::gen_bit()
         advance(len);
         return finish();
     }
-    if (!test)
-        return false;
     operand o = dst;
     o.size = 0;
+    if (!test) {
+        // BCHG, BCLR and BSET on memory: read, closing read, the byte always written.
+        std::string a = address(o, true);
+        if (o.mode == Apdi || o.mode == Ad8r || o.mode == PC8r)
+            idle(2);
+        std::string v = read(0, a);
+        reg_update(o, a);
+        close(len);
+        write(0, a, format("alu_bit<%s>(regs, %s, %s & 7)", op, v.c_str(), bit.c_str()));
+        advance(len);
+        return finish();
+    }
     std::string v;
     if (o.mode == Immd) {
         v = immediate(o);
@@ -623,7 +682,7 @@ bool ce_generator::gen_chk()
 bool ce_generator::gen_branch()
 {
     if (rec.mnemonic_id == M_BSR)
-        return false;
+        return gen_bsr();
     bool always = rec.condition == 0;
     std::string cond = format("cc_test(regs->cc_flags, %d)", rec.condition);
     int form = src.mode == ImmQ ? 0 : src.mode == ImmW ? 1 : 2;
@@ -658,6 +717,30 @@ bool ce_generator::gen_branch()
     line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
     line("    return 0;");
     line("}");
+    line("regs->pc_host += 2 + disp;");
+    line("ce_refill(regs, pc + 2 + disp);");
+    figure += 8;
+    return finish();
+}
+
+// BSR: the odd target's fault before anything else; 2 cycles, the return address pushed
+// high word first without a test of A7, then both prefetch words from the target.
+bool ce_generator::gen_bsr()
+{
+    int form = src.mode == ImmQ ? 0 : src.mode == ImmW ? 1 : 2;
+    if (form == 2) {
+        line("address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 1);");
+        return finish();
+    }
+    line(form == 0 ? "uint32_t disp = sext8(opcode);" : "uint32_t disp = sext16(regs->prefetch_ext);");
+    line("if (disp & 1) {");
+    line("    address_error_fetch(static_cast<uint16_t>(opcode), pc + 2, pc + 2 + disp);");
+    line("    return 0;");
+    line("}");
+    idle(2);
+    line("uint32_t sp = areg(regs, 7) - 4;");
+    line("areg(regs, 7) = sp;");
+    write(2, "sp", format("pc + %d", form == 0 ? 2 : 4));
     line("regs->pc_host += 2 + disp;");
     line("ce_refill(regs, pc + 2 + disp);");
     figure += 8;
@@ -725,7 +808,7 @@ bool ce_generator::gen_flow()
         line("uint32_t sp = areg(regs, 7) - 4;");
         line("areg(regs, 7) = sp;");
         line(format("ce_write_long(sp, pc + %d);", len));
-        out.word_long_write = true;
+        out.word_long_write = out.memory_write = true;
         line("regs->prefetch_op = regs->prefetch_ext;");
         line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
         figure += 16;
@@ -958,7 +1041,7 @@ bool ce_generator::gen_movem_store()
     odd_test(1, a, 4, true);
     if (o.mode == Ad8r)
         idle(2);
-    out.word_long_write = true;
+    out.word_long_write = out.memory_write = true;
     if (o.mode == Apdi)
         line(format("areg(regs, %s) = movem_store_predecrement<C, %s>(regs, mask, %s);", o.reg.c_str(), szn(sz), a.c_str()));
     else
@@ -1042,6 +1125,15 @@ bool ce_generator::gen_misc()
             line(format("set_dreg<SZ_W>(regs, %s, v);", dst.reg.c_str()));
         else
             line(format("dreg(regs, %s) = v;", dst.reg.c_str()));
+        advance(4);
+        return finish();
+    }
+    case M_MVPRM: {
+        // The bytes of Dn, most significant first, at every other address before the closing
+        // read.
+        figure += 4 * movep_store_lines("ce_write_byte");
+        out.memory_write = true;
+        close(4);
         advance(4);
         return finish();
     }

@@ -187,3 +187,14 @@ bool m68000_emitter::run()
         return gen_shift();
     return gen_misc();
 }
+
+int m68000_emitter::movep_store_lines(const char *put)
+{
+    std::string w = take(2);
+    line(format("uint32_t a = areg(regs, %s) + sext16(%s);", dst.reg.c_str(), w.c_str()));
+    line(format("uint32_t v = dreg(regs, %s);", src.reg.c_str()));
+    int n = sz == 1 ? 2 : 4;
+    for (int i = 0; i < n; i++)
+        line(format("%s(a + %d, (v >> %d) & 0xFF);", put, 2 * i, 8 * (n - 1 - i)));
+    return n;
+}

@@ -50,6 +50,9 @@ struct m68000_emitter : operand_layout, body_builder {
     virtual void pea_indexed_time() {}
     virtual void push_write(const std::string &sp, const std::string &v) = 0;
     virtual void queue_close(int length) = 0;
+    // MOVEP to memory: the displacement taken, then the bytes of Dn, most significant first,
+    // at every other address through the byte write `put`; answers the number of bytes.
+    int movep_store_lines(const char *put);
     // The register work of EXG, SWAP and EXT once the closing read is made.
     void exchange_lines();
     void swap_lines();

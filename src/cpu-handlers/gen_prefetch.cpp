@@ -906,13 +906,7 @@ bool pf_generator::gen_misc()
     }
     case M_MVPRM: {
         // Register to memory: a move, so the bytes are written before the closing refill.
-        std::string w = take(2);
-        line(format("uint32_t a = areg(regs, %s) + sext16(%s);", dst.reg.c_str(), w.c_str()));
-        line(format("uint32_t v = dreg(regs, %s);", src.reg.c_str()));
-        int n = sz == 1 ? 2 : 4;
-        for (int i = 0; i < n; i++)
-            line(format("put_byte(a + %d, (v >> %d) & 0xFF);", 2 * i, 8 * (n - 1 - i)));
-        words += n;
+        words += movep_store_lines("put_byte");
         close(4);
         finish(rule_figure(), 4);
         return true;

@@ -62,11 +62,12 @@ const int expected_leaders = 1866;
 const int expected_generic_handlers = 2141;
 const int expected_full_extension = 284;
 const int expected_leaders_per_level[5] = {1567, 1577, 1800, 1840, 1866};
-// The cycle-exact family so far, in two counts: the handlers of opcode lines 0 to 4 that write
-// words or longs, and the others (the forms that write no memory, with ADD.B Dn,(xxx).L and
-// ROL.W (xxx).L).
-const int expected_cycle_exact_handlers = 705;
+// The cycle-exact family in three counts: the handlers of opcode lines 0 to 4 that write words
+// or longs, the other handlers that write memory, and those that write none (BSR with the
+// displacement byte 0xFF among them: it faults before its pushes).
+const int expected_cycle_exact_handlers = 704;
 const int expected_cycle_exact_line_0_4_writes = 328;
+const int expected_cycle_exact_other_writes = 535;
 
 const char *const placeholder_name = "insn_placeholder";
 
@@ -285,17 +286,23 @@ int main(int argc, char **argv)
     }
     if (full_count != expected_full_extension)
         fail("%d full-extension handlers, expected %d", full_count, expected_full_extension);
-    int ce_count = 0, ce_line_0_4_writes = 0;
+    int ce_count = 0, ce_line_0_4_writes = 0, ce_other_writes = 0;
     for (const handler_fn &fn : handlers) {
         if (!is_cycle_exact(fn))
             continue;
         if (fn.code.word_long_write && (fn.leader >> 12) <= 4)
             ce_line_0_4_writes++;
+        else if (fn.code.memory_write)
+            ce_other_writes++;
         else
             ce_count++;
     }
     if (ce_count != expected_cycle_exact_handlers)
-        fail("%d cycle-exact handlers, expected %d", ce_count, expected_cycle_exact_handlers);
+        fail("%d cycle-exact handlers without memory writes, expected %d", ce_count,
+             expected_cycle_exact_handlers);
+    if (ce_other_writes != expected_cycle_exact_other_writes)
+        fail("%d cycle-exact handlers with other memory writes, expected %d", ce_other_writes,
+             expected_cycle_exact_other_writes);
     if (ce_line_0_4_writes != expected_cycle_exact_line_0_4_writes)
         fail("%d cycle-exact handlers with word or long writes in opcode lines 0-4, expected %d",
              ce_line_0_4_writes, expected_cycle_exact_line_0_4_writes);

@@ -69,16 +69,7 @@ loop:
 	lea	sub(%pc),%a3
 	jsr	(%a3)
 
-	| checksum over the buffer
-	lea	buf(%pc),%a0
-	moveq	#11,%d0
-sum:
-	add.l	(%a0)+,%d5
-	rol.l	#3,%d5
-	dbra	%d0,sum
-	dbra	%d6,loop
-done:
-	bra.s	done
+	workload_end buf, loop
 
 sub:
 	link	%a6,#-8
