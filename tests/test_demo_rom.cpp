@@ -126,9 +126,10 @@ void demo_rom_draws_its_picture(bool cycle_exact)
         });
     sdl_display_close();
     ASSERT_TRUE(ran);
-    if (cycle_exact)
+    if (cycle_exact) {
         EXPECT_NE(log.text().find("Building CPU function table, 44736 opcodes (0 -1 1).\n"), std::string::npos)
             << log.text();
+    }
     ASSERT_EQ(frames.size(), FRAMES_TO_RUN) << log.text();
     ASSERT_EQ(chip.size(), PLANE2 + ROWS * ROW_BYTES);
 
