@@ -55,15 +55,7 @@ protected:
         put_word(0xDFF088, 0);
     }
     // The colour clocks of the current line the CPU took.
-    static std::vector<int> cpu_slots()
-    {
-        std::vector<int> v;
-        for (int h = 0; h < LINE_DMA_SLOTS; h++) {
-            if (line_dma_slots[h] & 0x40)
-                v.push_back(h);
-        }
-        return v;
-    }
+    static std::vector<int> cpu_slots() { return slots_marked(0x40); }
 };
 
 TEST_F(ChipBus, TheLineStartsWithTheRefreshSlotsMarked)
