@@ -14,9 +14,11 @@
 #include "custom_beam.h"
 #include "events.h"
 #include "log.h"
+#include "missing.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "savestate.h"
 
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
@@ -926,6 +928,52 @@ int blitter_nasty_wait()
     }
     blit_cycles_counted = std::max(blit_cycles_counted, elapsed);
     return count;
+}
+
+uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
+{
+    if (blitter_state > 1) {
+        log_message("blitter was running, forcing immediate finish\n");
+        log_message("forcing blitter finish\n");
+        const uint16_t old = dmacon;
+        dmacon |= DMAF_BLTEN | DMAF_DMAEN;
+        const bool ce = blit_cycle_exact_active;
+        if (ce) {
+            const int line = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+            int count = 10000;
+            for (; count > 0 && blitter_state != 0; count--) {
+                std::fill(line_dma_slots, line_dma_slots + line, 0);
+                blitter_cycle_step(line);
+            }
+            if (blitter_state != 0)
+                log_message("blitter froze!?\n");
+        } else {
+            blit_whole();
+        }
+        // The cycle-exact blit has ended itself, unless it froze.
+        if (!ce || blitter_state != 0)
+            blitter_finished();
+        dmacon = old;
+    }
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(16));
+    uint8_t *p = buffer;
+    state_put_u32(&p, blitter_state != 0 ? 1 : 0);
+    *length = BLITTER_CHUNK_BYTES;
+    return buffer;
+}
+
+const uint8_t *restore_blitter_state(const uint8_t *body, size_t length)
+{
+    if (!state_body_fits("BLIT", body, length, BLITTER_CHUNK_BYTES))
+        return nullptr;
+    state_reader in = state_reader_make(body, BLITTER_CHUNK_BYTES);
+    blitter_state = static_cast<int32_t>(state_get_u32(&in) & 1);
+    if (blitter_state == 1) {
+        log_message("blitter was started but DMA was inactive during save\n");
+        blitter_start(0);
+    }
+    return body + BLITTER_CHUNK_BYTES;
 }
 
 uint64_t blitter_time_to_finish()

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "blitter.h"
+#include "byteorder.h"
 #include "chipbus.h"
 #include "chipset_fixture.h"
 #include "custom.h"
@@ -298,6 +301,78 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
         else
             EXPECT_TRUE(c.zero) << round;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The "BLIT" chunk: a running blit (timed or cycle-exact) is finished by the save and saves
+// 0; a blit waiting for blitter DMA saves 1 and starts again when restored; a short body
+// restores nothing.
+TEST_F(BlitterCycleExact, StateChunk)
+{
+    const struct {
+        const char *what;
+        bool cycle_exact;
+        bool dma;
+        uint32_t body;
+        bool finishes;
+    } cases[] = {
+        {"timed blit running", false, true, 0, true},
+        {"cycle-exact blit running", true, true, 0, true},
+        {"blit waiting for DMA", true, false, 1, false},
+    };
+    for (const auto &c : cases) {
+        run_to_line(static_cast<uint32_t>(vpos + 1));
+        for (uint32_t i = 0; i < 64; i++)
+            chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(0x6000 + i));
+        std::memset(chip_ram + DST, 0, 128);
+        current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = c.cycle_exact;
+        write(0x096, c.dma ? 0x8240 : 0x0040);
+        start(0x09F0, 8, 8);
+        ASSERT_NE(blitter_state, 0) << c.what;
+        uint16_t dmacon_before = dmacon;
+        LogCapture log;
+        size_t length = 0;
+        uint8_t *body = save_blitter_state(&length, nullptr);
+        ASSERT_EQ(length, BLITTER_CHUNK_BYTES);
+        EXPECT_EQ(get_be32(body), c.body) << c.what;
+        EXPECT_EQ(dmacon, dmacon_before) << c.what;
+        EXPECT_EQ(chip_dma_read(DST + 126), c.finishes ? 0x6000 + 63 : 0) << c.what;
+        EXPECT_EQ(log.text().find("forcing blitter finish") != std::string::npos, c.finishes) << c.what;
+        EXPECT_EQ(blitter_state != 0, !c.finishes) << c.what;
+
+        // Restored into an idle blitter: the waiting blit is started again; saving again gives
+        // the same body.
+        blitter_reset();
+        EXPECT_EQ(restore_blitter_state(body, length), body + length) << c.what;
+        EXPECT_EQ(blitter_state, static_cast<int32_t>(c.body)) << c.what;
+        EXPECT_EQ(log.text().find("blitter was started but DMA was inactive during save\n") != std::string::npos,
+                  c.body == 1)
+            << c.what;
+        uint8_t again[16];
+        size_t again_length = 0;
+        EXPECT_EQ(save_blitter_state(&again_length, again), again);
+        EXPECT_EQ(again_length, length);
+        EXPECT_EQ(std::memcmp(again, body, length), 0) << c.what;
+        std::free(body);
+        blitter_reset();
+    }
+}
+
+TEST_F(BlitterCycleExact, HostileStateChunks)
+{
+    LogCapture log;
+    const uint8_t short_body[3] = {0, 0, 0};
+    EXPECT_EQ(restore_blitter_state(short_body, sizeof short_body), nullptr);
+    EXPECT_EQ(restore_blitter_state(nullptr, 4), nullptr);
+    EXPECT_EQ(blitter_state, 0);
+    EXPECT_NE(log.text().find("State chunk BLIT is 3 bytes, 4 expected: not restored\n"), std::string::npos);
+    // Only bit 0 counts.
+    const uint8_t other_bits[4] = {0xFF, 0xFF, 0xFF, 0xFE};
+    EXPECT_EQ(restore_blitter_state(other_bits, 4), other_bits + 4);
+    EXPECT_EQ(blitter_state, 0);
 }
 
 } // namespace
