@@ -234,6 +234,24 @@ TEST_F(BlitterCycleExact, CpuBesideABusyBlit)
     }
 }
 
+// step_cycle_exact steps the blitter at every colour clock it spends: an A-only blit (A, bus)
+// started at colour clock 0x20 has used 0x21 and 0x22 after step_cycle_exact (0x400).
+TEST_F(BlitterCycleExact, StepCycleExactStepsTheBlitterEachColourClock)
+{
+    current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 1;
+    beam_to(0x20);
+    clear_slots(false);
+    start(0x08F0, 4, 4);
+    blitter_cycle_step(0x20);
+    step_cycle_exact(0);
+    EXPECT_EQ(blitter_slots(), std::vector<int>{0x20});
+    step_cycle_exact(0x400);
+    EXPECT_EQ(blitter_slots(), (std::vector<int>{0x20, 0x21, 0x22}));
+    EXPECT_EQ(current_hpos(), 0x22);
+    while (blitter_state != 0)
+        step_cycle_exact(0x200);
+}
+
 // Random area blits give the memory, pointers and zero flag of the whole-blit engine; the
 // exceptions are a blit with no channels, which computes no words (its zero flag stays
 // set), and a fill with D alone, which reads its C words from memory.
