@@ -503,7 +503,9 @@ void blitter_start(int hpos)
         blitter_state = 3;
     if (blit_cycle_exact_active) {
         // Stepped colour clock by colour clock by blitter_cycle_step; no event.
-        blit_rows_read = blit_col = blit_d_col = blit_d_rows = 0;
+        // The read count too: a blit cut off by a new start must not complete the new
+        // blit's first word early.
+        blit_rows_read = blit_col = blit_d_col = blit_d_rows = blit_reads_in_word = 0;
         if (diag_no_d)
             blit_d_rows = blit_info.vblitsize;
         blit_tc_limit = blit_channels == 0 && !blit_line ? blit_info.vblitsize * blit_info.hblitsize : 0x7FFFFFFF;

@@ -163,6 +163,23 @@ TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
     EXPECT_EQ(chip_dma_read(DST + 6), 0);
 }
 
+// A new BLTSIZE write in the middle of a word of a running blit starts the new blit with
+// none of the old word's reads counted: its first word is made from its own A, B and C.
+TEST_F(BlitterCycleExact, NewStartInTheMiddleOfAWord)
+{
+    chip_dma_write(SRC, 0x1111);
+    chip_dma_write(SRC + 0x1000, 0x2222);
+    chip_dma_write(SRC + 0x1100, 0x3333);
+    chip_dma_write(SRC + 0x2000, 0x4444);
+    clear_slots(false);
+    start(0x0FCC, 1, 1);   // D = B
+    blitter_cycle_step(1);   // A and B read, C not yet
+    pointer(0x04C, SRC + 0x1100);
+    write(0x058, (1 << 6) | 1);
+    EXPECT_GE(step_to_end(100), 0);
+    EXPECT_EQ(chip_dma_read(DST), 0x3333);
+}
+
 // Turning cycle-exact blitting off in the middle of a blit finishes the blit at the next
 // step instead of leaving it to wait for steps that never come.
 TEST_F(BlitterCycleExact, SwitchedOffDuringABlitFinishesIt)
