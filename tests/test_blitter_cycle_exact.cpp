@@ -269,8 +269,8 @@ TEST_F(BlitterCycleExact, StepCycleExactStepsTheBlitterEachColourClock)
         step_cycle_exact(0x200);
 }
 
-// Random area blits give the memory, pointers and zero flag of the whole-blit engine; the
-// exceptions are a blit with no channels, which computes no words (its zero flag stays
+// Random area and line blits give the memory, pointers and zero flag of the whole-blit
+// engine; the exceptions are a blit with no channels, which computes no words (its zero flag stays
 // set), and a fill with D alone, which reads its C words from memory.
 TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
 {
@@ -279,12 +279,15 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
     constexpr uint32_t AREA = 0x8000;
     std::vector<uint8_t> initial(AREA * 4);
     for (int round = 0; round < 300; round++) {
+        // Every fourth round a line: random octant, sign, single-dot bit and length.
+        const bool line = round % 4 == 3;
         uint16_t con0 = static_cast<uint16_t>(r(16) << 12 | r(16) << 8 | r(256));
-        uint16_t con1 = static_cast<uint16_t>(r(16) << 12 | (r(4) == 0 ? r(4) << 3 : 0) | r(2) << 2 | r(2) << 1);
+        uint16_t con1 = line ? static_cast<uint16_t>(r(16) << 12 | r(2) << 6 | r(8) << 2 | r(2) << 1 | 1)
+                             : static_cast<uint16_t>(r(16) << 12 | (r(4) == 0 ? r(4) << 3 : 0) | r(2) << 2 | r(2) << 1);
         int channels = (con0 >> 8) & 15;
-        if ((con1 & 0x18) && channels == 1)
+        if (!line && (con1 & 0x18) && channels == 1)
             continue;
-        int width = 1 + static_cast<int>(r(6)), height = 1 + static_cast<int>(r(6));
+        int width = line ? 2 : 1 + static_cast<int>(r(6)), height = 1 + static_cast<int>(r(line ? 40 : 6));
         uint16_t mods[4], masks[2] = {static_cast<uint16_t>(r(0x10000)), static_cast<uint16_t>(r(0x10000))};
         for (auto &m : mods)
             m = static_cast<uint16_t>((r(32) - 16) * 2);
@@ -292,7 +295,7 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
                            static_cast<uint16_t>(r(0x10000))};
         for (auto &b : initial)
             b = static_cast<uint8_t>(r(256));
-        const bool desc = con1 & 2;
+        const bool desc = !line && (con1 & 2);
         const uint32_t base = desc ? 0x1C000 : 0x14000;
         struct result {
             std::vector<uint8_t> memory;
@@ -331,7 +334,7 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
         EXPECT_EQ(w.b, c.b) << round;
         EXPECT_EQ(w.c, c.c) << round;
         EXPECT_EQ(w.d, c.d) << round;
-        if (channels != 0)
+        if (channels != 0 || line)
             EXPECT_EQ(w.zero, c.zero) << round << std::hex << " con0 " << con0 << " con1 " << con1;
         else
             EXPECT_TRUE(c.zero) << round;
