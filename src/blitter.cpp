@@ -7,14 +7,18 @@
 #include <cstddef>
 #include <utility>
 
+#include "bitplanes.h"
+#include "chipbus.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "events.h"
 #include "log.h"
+#include "missing.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "savestate.h"
 
 int32_t blitter_state;
 uint32_t blitter_zero_flag;
@@ -45,6 +49,15 @@ int blit_slowdown_pending;
 int blit_cycles_counted;
 int blit_cycle_exact_active;
 int blit_start_hpos;
+// The cycle-exact blit's counters: diagram cycles used and their limit, the word column and
+// rows of the source side and of the D writes, the previous A and B words, and the two
+// completed words waiting for their D cycles (blit_d_pending2 the older).
+int blit_tc, blit_tc_limit, blit_col, blit_rows_read, blit_reads_in_word, blit_d_col, blit_d_rows;
+uint16_t blit_prev_a, blit_prev_b;
+int blit_d_pending, blit_d_pending2;
+uint16_t blit_d_value, blit_d_value2;
+// The flush row replaced the diagram: the pending D words are being written.
+int blit_flushing;
 int weird_fill_warn = 1, fill_no_desc_warn = 1;
 struct {
     int fetch_start = -1, fetch_end = -1, unit_length = -1, free_per_unit = -1;
@@ -97,6 +110,7 @@ const diagram_row blit_cycle_diagram[2][16] = {
     },
 };
 const diagram_row blit_line_diagram = {0, 4, 0, 3, 0, 4};
+const diagram_row blit_flush_diagram = {0, 2, 0, 4};
 
 bool ecs_agnus() { return current_prefs.chipset & CHIPSET_ECS_AGNUS; }
 
@@ -259,6 +273,8 @@ void arm_blit_event(uint64_t units)
 void blitter_finished()
 {
     blitter_state = 0;
+    blit_d_pending = blit_d_pending2 = 0;
+    blit_flushing = 0;
     blitter_zero_flag = blit_info.zero_flag;
     copper_blitter_done();
     intreq_write(INTF_SETCLR | INTF_BLIT);
@@ -269,7 +285,6 @@ void blitter_finished()
 
 void blitter_sync_on_write(int hpos, int kind)
 {
-    (void)hpos;
     if (blitter_state == 0)
         return;
     if (!blit_wait_warned && blitter_dma_on()) {
@@ -278,6 +293,10 @@ void blitter_sync_on_write(int hpos, int kind)
         if (!pc_in_rom_space(pc))
             log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
                         reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(vpos), 0);
+    }
+    if (blit_cycle_exact_active) {
+        blitter_cycle_step(hpos);
+        return;
     }
     if (!event_table[EV_BLITTER].active)
         log_message("FOO!!?\n");
@@ -446,9 +465,12 @@ void blit_setup(int what)
 
 void blitter_start(int hpos)
 {
-    // The cycle-exact blitter is not built: every blit is timed by its event.
-    blit_cycle_exact_active = 0;
+    blit_cycle_exact_active = current_prefs.blitter_cycle_exact ? 1 : 0;
     blit_start_hpos = hpos;
+    blit_prev_a = blit_prev_b = 0;
+    blit_tc = 0;
+    blit_d_pending = blit_d_pending2 = 0;
+    blit_flushing = 0;
     blitter_state = 1;
     blit_cycles_counted = 0;
     blit_info.zero_flag = 1;
@@ -479,6 +501,18 @@ void blitter_start(int hpos)
     }
     if (blitter_dma_on())
         blitter_state = 3;
+    if (blit_cycle_exact_active) {
+        // Stepped colour clock by colour clock by blitter_cycle_step; no event.
+        // The read count too: a blit cut off by a new start must not complete the new
+        // blit's first word early.
+        blit_rows_read = blit_col = blit_d_col = blit_d_rows = blit_reads_in_word = 0;
+        if (diag_no_d)
+            blit_d_rows = blit_info.vblitsize;
+        blit_tc_limit = blit_channels == 0 && !blit_line ? blit_info.vblitsize * blit_info.hblitsize : 0x7FFFFFFF;
+        event_table[EV_BLITTER].active = 0;
+        schedule_next_event();
+        return;
+    }
     if (current_prefs.immediate_blits)
         n = 1;
     event_table[EV_BLITTER].previous = cycle_clock;
@@ -505,8 +539,269 @@ void blitter_event_handler()
     blitter_finished();
 }
 
-// The cycle-exact blitter is not built; event-timed blits need no stepping.
-void blitter_cycle_step(int) {}
+namespace {
+
+constexpr uint8_t BLITTER_SLOT_MARK = 0x20;
+
+// The diagram code of cycle blit_tc: the start-up codes first, then the steady pattern.
+inline int diagram_code()
+{
+    const int8_t *d = blit_flushing ? blit_flush_diagram : blit_diagram;
+    const int s = d[0], n = d[1];
+    return blit_tc < s ? d[2 + n + blit_tc] : d[2 + (blit_tc - s) % n];
+}
+
+// Slot p is the bitplanes' or carries a mark: 0 free, 1 a refresh slot, 2 taken.
+inline int slot_use(int p)
+{
+    if (bitplane_slot_owner(p))
+        return 2;
+    uint8_t b = line_dma_slots[p];
+    return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
+}
+
+// The word of column blit_col from the current A, B and C data (steps 2 to 5 of a word's
+// completion): masks, shifts, minterm and fill.
+uint16_t compute_word()
+{
+    blit_params &p = blit_info;
+    uint32_t a = p.adat;
+    if (blit_col == 0)
+        a &= p.afwm;
+    if (blit_col == p.hblitsize - 1)
+        a &= p.alwm;
+    uint32_t a_value = blit_desc ? ((a << 16) | blit_prev_a) >> p.a_shift_inv : ((blit_prev_a << 16) | a) >> p.a_shift;
+    blit_prev_a = static_cast<uint16_t>(a);
+    uint32_t d = minterm_table[bltcon0 & 0xFF](a_value, p.bhold, p.cdat);
+    if (blit_fill) {
+        const int mode = blit_inclusive ? 2 : 0;
+        const uint8_t *lo = blit_fill_table[(d & 0xFF) * 4 + mode + blit_fill_carry];
+        const uint8_t *hi = blit_fill_table[(d >> 8) * 4 + mode + lo[1]];
+        d = static_cast<uint32_t>(hi[0] << 8) | lo[0];
+        blit_fill_carry = hi[1];
+    }
+    if (d)
+        p.zero_flag = 0;
+    return static_cast<uint16_t>(d);
+}
+
+// All source words of the current word are read: it moves into the D pipeline.
+void complete_word()
+{
+    blit_params &p = blit_info;
+    blit_reads_in_word = 0;
+    uint16_t d = compute_word();
+    // A word for D moves the pipeline on. Without D (BLTCON0 changed during the blit) the
+    // words already waiting stay for their writes.
+    if (bltcon0 & 0x0100) {
+        blit_d_pending2 = blit_d_pending;
+        blit_d_value2 = blit_d_value;
+        blit_d_pending = 1;
+        blit_d_value = d;
+    }
+    if (++blit_col == p.hblitsize) {
+        blit_col = 0;
+        if (bltcon0 & 0x0800)
+            bltapt += amod_signed;
+        if (bltcon0 & 0x0400)
+            bltbpt += bmod_signed;
+        if (bltcon0 & 0x0200)
+            bltcpt += cmod_signed;
+        blit_rows_read++;
+        blit_fill_carry = (bltcon1 >> 2) & 1;
+    }
+}
+
+void source_read(int code)
+{
+    blit_params &p = blit_info;
+    if (code == 1) {
+        p.adat = chip_dma_read(bltapt);
+        bltapt += blit_step;
+    } else if (code == 2) {
+        uint16_t w = chip_dma_read(bltbpt);
+        bltbpt += blit_step;
+        p.bdat = w;
+        p.bhold = static_cast<uint16_t>(blit_desc ? ((static_cast<uint32_t>(w) << 16) | blit_prev_b) >> p.b_shift_inv
+                                                  : ((static_cast<uint32_t>(blit_prev_b) << 16) | w) >> p.b_shift);
+        blit_prev_b = w;
+    } else {
+        p.cdat = chip_dma_read(bltcpt);
+        bltcpt += blit_step;
+    }
+    if (++blit_reads_in_word >= diag_reads)
+        complete_word();
+}
+
+// A D cycle: answers false when it has nothing to write (the cycle waits).
+bool d_write()
+{
+    uint16_t v;
+    if (diag_reads == 0 && !blit_flushing) {
+        // D alone: the word is made here.
+        blit_col = blit_d_col;
+        v = compute_word();
+    } else if (blit_d_pending2) {
+        v = blit_d_value2;
+        blit_d_pending2 = 0;
+    } else if (blit_d_pending) {
+        v = blit_d_value;
+        blit_d_pending = 0;
+    } else {
+        return false;
+    }
+    chip_dma_write(bltdpt, v);
+    bltdpt += blit_step;
+    if (++blit_d_col == blit_info.hblitsize) {
+        blit_d_col = 0;
+        blit_d_rows++;
+        bltdpt += dmod_signed;
+        blit_rows_read = std::max(blit_rows_read, blit_d_rows);
+    }
+    if (diag_reads == 0 && !blit_flushing)
+        blit_col = blit_d_col;
+    return true;
+}
+
+// The end test of an area blit; answers true when the blit ended. Once every source row is
+// read, a blit whose D rows are done (or that writes no D any more, after a BLTCON0 change)
+// ends when nothing is pending, and otherwise writes its pending words in the flush row.
+bool area_end_test()
+{
+    const int v = blit_info.vblitsize;
+    if (blit_rows_read < v)
+        return false;
+    bool pending = blit_d_pending || blit_d_pending2;
+    bool d_done = blit_d_rows >= v || diag_no_d;
+    if (!pending && d_done) {
+        blitter_finished();
+        return true;
+    }
+    if (pending && d_done && !blit_flushing) {
+        blit_flushing = 1;
+        blit_tc = 0;
+    }
+    return false;
+}
+
+// One colour clock p of an area blit; answers true when the blit ended.
+bool area_cycle(int p)
+{
+    int code = diagram_code();
+    if (code == 5) {
+        blit_tc++;
+        return false;
+    }
+    int use = slot_use(p);
+    if (use != 0) {
+        // A refresh slot lets an idle cycle pass; it counts towards a channel-less blit's
+        // idle cycles like any other.
+        if (use == 1 && code == 0 && ++blit_tc >= blit_tc_limit) {
+            blitter_finished();
+            return true;
+        }
+        return false;
+    }
+    switch (code) {
+    case -1:
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        blit_tc++;
+        break;
+    case 0:
+        blit_tc++;
+        if (static_cast<unsigned>(blit_tc) >= static_cast<unsigned>(blit_tc_limit)) {
+            blitter_finished();
+            return true;
+        }
+        break;
+    case 1:
+    case 2:
+    case 3:
+        if (blit_rows_read < blit_info.vblitsize) {
+            line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            source_read(code);
+        }
+        blit_tc++;
+        break;
+    default:
+        if (!d_write())
+            return area_end_test();
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        blit_tc++;
+        break;
+    }
+    return area_end_test();
+}
+
+// One colour clock p of a line blit; answers true when the blit ended.
+bool line_cycle(int p)
+{
+    int code = diagram_code();
+    if (code != 0 && slot_use(p) == 2)
+        return false;
+    blit_tc++;
+    if (code == 3) {
+        if (bltcon0 & 0x0200)
+            blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(bltcpt));
+        blitter_state = 3;
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+    } else if (code == 4) {
+        if (blit_d_pending)
+            bltdpt = bltcpt;
+        blit_d_pending = 1;
+        blit_line_step();
+        blit_line_advance();
+        line_texture = static_cast<uint16_t>((line_texture << 1) | (line_texture >> 15));
+        blit_info.vblitsize--;
+        if (blit_info.ddat)
+            blit_info.zero_flag = 0;
+        if (bltcon0 & 0x0200)
+            chip_ram_bank.wput(bltdpt, blit_info.ddat);
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        if (blit_info.vblitsize <= 0) {
+            bltdpt = bltcpt;
+            blitter_finished();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void blitter_cycle_step(int hpos)
+{
+    if (blitter_state == 0 || !blit_cycle_exact_active)
+        return;
+    if (!current_prefs.blitter_cycle_exact) {
+        // Cycle-exact blitting was switched off during the blit: the rest happens now, with
+        // the bus to itself.
+        uint8_t kept = line_dma_slots[0];
+        for (uint32_t guard = 0; blitter_state != 0 && guard < 0x40000000u; guard++) {
+            line_dma_slots[0] = 0;
+            if (blit_line ? line_cycle(0) : area_cycle(0))
+                break;
+        }
+        line_dma_slots[0] = kept;
+        if (blitter_state != 0)
+            blitter_finished();
+        blit_cycle_exact_active = 0;
+        return;
+    }
+    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    if (!blitter_dma_on()) {
+        blit_start_hpos = hpos + 1;
+    } else {
+        const int last = std::min(hpos, line_end - 1);
+        for (int p = blit_start_hpos; p <= last; p++) {
+            blit_start_hpos = p + 1;
+            if (blit_line ? line_cycle(p) : area_cycle(p))
+                return;
+        }
+    }
+    if (blit_start_hpos >= static_cast<int>(cck_per_line))
+        blit_start_hpos = 0;
+}
 
 void blitter_register_write(int hpos, uint32_t offset, uint16_t v)
 {
@@ -635,6 +930,52 @@ int blitter_nasty_wait()
     }
     blit_cycles_counted = std::max(blit_cycles_counted, elapsed);
     return count;
+}
+
+uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
+{
+    if (blitter_state > 1) {
+        log_message("blitter was running, forcing immediate finish\n");
+        log_message("forcing blitter finish\n");
+        const uint16_t old = dmacon;
+        dmacon |= DMAF_BLTEN | DMAF_DMAEN;
+        const bool ce = blit_cycle_exact_active;
+        if (ce) {
+            const int line = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+            int count = 10000;
+            for (; count > 0 && blitter_state != 0; count--) {
+                std::fill(line_dma_slots, line_dma_slots + line, 0);
+                blitter_cycle_step(line);
+            }
+            if (blitter_state != 0)
+                log_message("blitter froze!?\n");
+        } else {
+            blit_whole();
+        }
+        // The cycle-exact blit has ended itself, unless it froze.
+        if (!ce || blitter_state != 0)
+            blitter_finished();
+        dmacon = old;
+    }
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(16));
+    uint8_t *p = buffer;
+    state_put_u32(&p, blitter_state != 0 ? 1 : 0);
+    *length = BLITTER_CHUNK_BYTES;
+    return buffer;
+}
+
+const uint8_t *restore_blitter_state(const uint8_t *body, size_t length)
+{
+    if (!state_body_fits("BLIT", body, length, BLITTER_CHUNK_BYTES))
+        return nullptr;
+    state_reader in = state_reader_make(body, BLITTER_CHUNK_BYTES);
+    blitter_state = static_cast<int32_t>(state_get_u32(&in) & 1);
+    if (blitter_state == 1) {
+        log_message("blitter was started but DMA was inactive during save\n");
+        blitter_start(0);
+    }
+    return body + BLITTER_CHUNK_BYTES;
 }
 
 uint64_t blitter_time_to_finish()

@@ -1,6 +1,7 @@
 // The blitter: the entries the register space, the DMA control and the line handler use, and
 // the blit engine's record, tables and routines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // 0 idle, 1 started without DMA, other values working.
@@ -23,6 +24,15 @@ void blit_slowdown(int fetch_start, int fetch_end, int unit_length, int free_per
 void build_blit_tables();
 // Chipset reset: the blitter becomes idle.
 void blitter_reset();
+// The "BLIT" chunk body (4 bytes: bit 0 set when a blit waited for blitter DMA at the save).
+// Saving finishes a running blit first; it writes into buffer, or into a new 16-byte buffer
+// when buffer is null, and stores the length written.
+constexpr size_t BLITTER_CHUNK_BYTES = 4;
+uint8_t *save_blitter_state(size_t *length, uint8_t *buffer);
+// Restores the body of length bytes after the custom-chip chunk; a blit that waited for DMA
+// starts again from the restored registers. Answers the data after the chunk, or null (and
+// changes nothing) when the body is short.
+const uint8_t *restore_blitter_state(const uint8_t *body, size_t length);
 // Units of cycle_clock until a timed blit's event completes it (0 when none is armed).
 uint64_t blitter_time_to_finish();
 

@@ -7,11 +7,19 @@
 constexpr int LINE_DMA_SLOTS = 256;
 extern uint8_t line_dma_slots[LINE_DMA_SLOTS];
 
-// Waits for a free chip-bus slot of the current line and then reads through the bank table
-// (size 1 word, 0 byte; a negative size only waits).
+// Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
+// every access.
+extern int32_t cpu_wait_count;
+
+// One CPU access on the chip bus (chip RAM and 0xC00000-0xDFFFFF): waits, colour clock by
+// colour clock, for a slot that neither the slot map nor the bitplane fetch uses (without
+// BLTPRI a CPU held back three colour clocks by a busy blitter takes the next free one),
+// marks it 0x40, accesses through the bank table (size 1 a word, 0 a byte; a negative size
+// takes the slot and accesses nothing) and spends one more colour clock. At least two
+// colour clocks; the read answers 0 for a negative size.
 uint32_t cpu_chip_read_wait(uint32_t addr, int size);
-// Chip-bus write with a wait for a free slot (size 1 word, 0 byte; negative: wait only).
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
-// Advances the chipset clock by units (256 per CPU cycle) in whole colour clocks, a remainder
-// counting as a whole one; nothing for units <= 0.
+// Spends units of CPU time (256 per CPU cycle) in colour clocks, a remainder counting as a
+// whole one, bringing the copper, the display fetch and the blitter up to each new
+// position; nothing for units <= 0.
 void step_cycle_exact(int32_t units);

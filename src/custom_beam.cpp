@@ -539,8 +539,10 @@ void hsync_event_handler()
     }
     if (static_cast<int32_t>(vpos) == static_cast<int32_t>(latch_release_line))
         beam_latch_vpos = -1;
+    // A cycle-exact blit runs up to the line end even when cycle-exact blitting was just
+    // switched off (the step then finishes it).
+    blitter_cycle_step(h0);
     if (p.cpu_cycle_exact || p.blitter_cycle_exact) {
-        blitter_cycle_step(h0);
         for (auto &slot : line_dma_slots)
             slot = 0;
         for (int s = 1; s <= 7; s += 2)

@@ -95,8 +95,7 @@ static void take_exception_ce(int nr, cpu_regs *r, uint32_t pc, uint8_t old_s)
         internal = 0xA00;
     else if (nr == 6 || (nr >= 25 && nr <= 31))
         internal = 0xC00;
-    if (internal)
-        advance_event_clock(internal);
+    step_cycle_exact(static_cast<int32_t>(internal));
 
     if (!old_s) {
         r->s = 1;

@@ -121,11 +121,8 @@ uint8_t *save_keyboard_state(size_t *len)
 
 const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len)
 {
-    if (body == nullptr || len < KEYB_CHUNK_SIZE) {
-        log_message("State chunk KEYB is %zu bytes, %zu expected: not restored\n",
-                    body == nullptr ? static_cast<size_t>(0) : len, KEYB_CHUNK_SIZE);
+    if (!state_body_fits("KEYB", body, len, KEYB_CHUNK_SIZE))
         return nullptr;
-    }
     state_reader r = state_reader_make(body, KEYB_CHUNK_SIZE);
     sdl_set_lock_keys(static_cast<int>(state_get_u32(&r)));
     return body + KEYB_CHUNK_SIZE;

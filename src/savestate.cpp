@@ -42,6 +42,15 @@ void state_put_string(uint8_t **dst, const char *s)
     *dst += n;
 }
 
+bool state_body_fits(const char *name, const uint8_t *body, size_t len, size_t need)
+{
+    if (body != nullptr && len >= need)
+        return true;
+    log_message("State chunk %s is %zu bytes, %zu expected: not restored\n", name,
+                body == nullptr ? static_cast<size_t>(0) : len, need);
+    return false;
+}
+
 state_reader state_reader_make(const uint8_t *body, size_t len)
 {
     state_reader r;

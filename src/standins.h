@@ -1,7 +1,6 @@
 // Temporary stand-ins for subsystems that are not built yet. Each group names the subsystem
 // whose own files replace it; that work moves the declarations to the subsystem's headers and
-// deletes the group here and in standins.cpp. The chipset components that are not built yet
-// (the chip bus) are declared in their own headers already and only defined in standins.cpp.
+// deletes the group here and in standins.cpp.
 #pragma once
 #include <cstdint>
 

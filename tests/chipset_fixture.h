@@ -3,8 +3,10 @@
 // chip RAM and the event table armed. The log is kept out of the test output.
 #pragma once
 #include <cstring>
+#include <vector>
 
 #include "bitplanes.h"
+#include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
@@ -64,6 +66,16 @@ protected:
         put_word(0xDFF092, 0x0038);
         put_word(0xDFF094, 0x00D0);
         display_window_open = 0;
+    }
+    // The colour clocks of the current line whose slot-map byte carries mark.
+    static std::vector<int> slots_marked(uint8_t mark)
+    {
+        std::vector<int> v;
+        for (int h = 0; h < LINE_DMA_SLOTS; h++) {
+            if (line_dma_slots[h] & mark)
+                v.push_back(h);
+        }
+        return v;
     }
     LogCapture quiet_;
 };

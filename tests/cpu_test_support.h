@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chipbus.h"
+
 #include "byteorder.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -62,12 +64,16 @@ inline void reset_main_loop_state()
     frame_last_line_flag = 0;
 }
 
+// The clock at 0, no event armed, and a fresh line: colour clock 0 with a bus free of DMA
+// marks (the cycle-exact CPU's slots of an earlier case gone).
 inline void clear_events()
 {
     cycle_clock = 0;
     for (auto &e : event_table)
         e = event_slot{0, 0, 0, nullptr};
     schedule_next_event();
+    for (auto &slot : line_dma_slots)
+        slot = 0;
 }
 
 // A fresh machine: RAM mapped, registers cleared, supervisor mode with mask 7, PC at pc.

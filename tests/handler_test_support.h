@@ -110,39 +110,47 @@ inline std::ostream &operator<<(std::ostream &os, const bank_access &a)
     return os << a.kind << a.size << "@" << std::hex << a.addr << "=" << a.value << std::dec;
 }
 inline std::vector<bank_access> accesses;
+// While set, told of every access the logging bank logs, as it happens.
+inline void (*access_observer)(char kind, uint32_t addr);
+inline void log_access(const bank_access &a)
+{
+    accesses.push_back(a);
+    if (access_observer != nullptr)
+        access_observer(a.kind, a.addr);
+}
 inline mem_bank *logged_bank;
 inline mem_bank logging_bank;
 inline uint32_t logging_lget(uint32_t a)
 {
     uint32_t v = logged_bank->lget(a);
-    accesses.push_back({'r', 4, a, v});
+    log_access({'r', 4, a, v});
     return v;
 }
 inline uint32_t logging_wget(uint32_t a)
 {
     uint32_t v = logged_bank->wget(a);
-    accesses.push_back({'r', 2, a, v});
+    log_access({'r', 2, a, v});
     return v;
 }
 inline uint32_t logging_bget(uint32_t a)
 {
     uint32_t v = logged_bank->bget(a);
-    accesses.push_back({'r', 1, a, v});
+    log_access({'r', 1, a, v});
     return v;
 }
 inline void logging_lput(uint32_t a, uint32_t v)
 {
-    accesses.push_back({'w', 4, a, v});
+    log_access({'w', 4, a, v});
     logged_bank->lput(a, v);
 }
 inline void logging_wput(uint32_t a, uint32_t v)
 {
-    accesses.push_back({'w', 2, a, v & 0xFFFF});
+    log_access({'w', 2, a, v & 0xFFFF});
     logged_bank->wput(a, v);
 }
 inline void logging_bput(uint32_t a, uint32_t v)
 {
-    accesses.push_back({'w', 1, a, v & 0xFF});
+    log_access({'w', 1, a, v & 0xFF});
     logged_bank->bput(a, v);
 }
 // Puts the logging bank over the whole bank table of a fresh machine and clears the log.

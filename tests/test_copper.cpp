@@ -98,15 +98,7 @@ protected:
         for (auto &s : line_dma_slots)
             s = 0;
     }
-    static std::vector<int> fetches()
-    {
-        std::vector<int> v;
-        for (int c = 0; c < LINE_DMA_SLOTS; c++) {
-            if (line_dma_slots[c] & 0x10)
-                v.push_back(c);
-        }
-        return v;
-    }
+    static std::vector<int> fetches() { return slots_marked(0x10); }
     static std::vector<record> records()
     {
         std::vector<record> v;

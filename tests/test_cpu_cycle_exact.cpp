@@ -17,23 +17,34 @@
 #include "events.h"
 #include "handler_test_support.h"
 #include "options.h"
-#include "standins.h"
+#include "custom.h"
 
 using namespace handler_test;
 
 namespace {
 
-// The chip-bus waits the accesses made, as "r 1fffffe" / "w 000000" (low 24 bits).
+// The chip-bus accesses, as "r 1ffffe" / "w 000000" (low 24 bits): the bank calls made in
+// the colour clock the bus has just marked as the CPU's (0x40). The mark is taken back once
+// seen, so no later access of the same colour clock is mistaken for one.
 std::vector<std::string> chip_calls;
 
-void note_chip(const char *name, int, int addr)
+void note_chip(char kind, uint32_t addr)
 {
-    std::string n = name;
-    if (n != "cpu_chip_read_wait" && n != "cpu_chip_write_wait")
+    int h = current_hpos();
+    if (h >= LINE_DMA_SLOTS || !(line_dma_slots[h] & 0x40))
         return;
+    line_dma_slots[h] &= static_cast<uint8_t>(~0x40);
     char buf[24];
-    std::snprintf(buf, sizeof buf, "%c %06x", n == "cpu_chip_read_wait" ? 'r' : 'w', static_cast<unsigned>(addr));
+    std::snprintf(buf, sizeof buf, "%c %06x", kind, static_cast<unsigned>(addr & 0xFFFFFF));
     chip_calls.push_back(buf);
+}
+// A fresh trace at the start of a line whose slots are all free.
+void chip_calls_clear()
+{
+    chip_calls.clear();
+    event_table[EV_HSYNC].previous = cycle_clock;
+    for (auto &slot : line_dma_slots)
+        slot = 0;
 }
 
 // A bank for one slot above 24 bits: reads answer 0xBEEF, so a test sees which slot served.
@@ -54,14 +65,15 @@ void cycle_exact_machine(int prefetch_model = 2, uint32_t sr = 0x2700)
     current_prefs.cpu_compatible = prefetch_model == 1 ? 1 : 0;
     build_handler_table();
     schedule_next_event();
-    chip_calls.clear();
-    standin_call_hook = note_chip;
+    log_accesses();
+    access_observer = note_chip;
+    chip_calls_clear();
 }
 
 struct hook_off {
     ~hook_off()
     {
-        standin_call_hook = nullptr;
+        access_observer = nullptr;
         current_prefs.cpu_cycle_exact = 0;
         current_prefs.cpu_compatible = 0;
     }
@@ -162,7 +174,7 @@ TEST(CycleExactRouting, PrefetchLoadsAndExceptionsShareTheRule)
     areg(&regs, 7) = 0x100000;
     code({0x4E40});
     load_prefetch_words(&regs);
-    chip_calls.clear();
+    chip_calls_clear();
     run_instruction();
     EXPECT_EQ(chip_calls, (std::vector<std::string>{"w 0ffffe", "w 0ffffa", "w 0ffffc", "r 000080",
                                                     "r 000082"}));
@@ -177,7 +189,7 @@ TEST(CycleExactHandlers, MoveWordPostincrementToRegister)
     put_word(0x4000, 0x8001);
     code({0x3E1F, 0x4E71, 0x4E75});
     load_prefetch_words(&regs);
-    chip_calls.clear();
+    chip_calls_clear();
     uint32_t start = cycle_clock;
     EXPECT_EQ(run_instruction(), 0u);
     EXPECT_EQ(chip_calls, (std::vector<std::string>{"r 004000", "r 001004"}));
@@ -225,7 +237,7 @@ TEST(CycleExactHandlers, TimeAndRouteOfWholeInstructions)
         areg(&regs, 0) = 0;
         code_at(c.at, c.words);
         load_prefetch_words(&regs);
-        chip_calls.clear();
+        chip_calls_clear();
         uint32_t start = cycle_clock;
         run_instruction();
         EXPECT_EQ(cycle_clock - start, c.cycles * 256) << c.what;
@@ -303,7 +315,7 @@ TEST(CycleExactTime, NegativeTimesSpendNothing)
     EXPECT_EQ(cycle_clock - start, 512u + 0x600u);
 }
 
-TEST(CycleExactTime, ChipBusStandInsGrantAtOnceAndMoveBytes)
+TEST(CycleExactTime, ChipBusGrantsAFreeSlotAtOnceAndMovesBytes)
 {
     hook_off off;
     cycle_exact_machine();
@@ -314,8 +326,15 @@ TEST(CycleExactTime, ChipBusStandInsGrantAtOnceAndMoveBytes)
     cpu_chip_write_wait(0x2000, 0, 0x77);
     EXPECT_EQ(get_word(0x2000), 0x77ABu);
     EXPECT_EQ(cycle_clock - start, 0x800u);
-    EXPECT_EQ(cpu_chip_read_wait(0x2000, -1), 0u);   // wait only: no access, no time
-    EXPECT_EQ(cycle_clock - start, 0x800u);
+    EXPECT_EQ(chip_calls, (std::vector<std::string>{"r 002001", "w 002000"}));
+    // A negative size takes a slot and its time but accesses nothing.
+    EXPECT_EQ(cpu_chip_read_wait(0x2000, -1), 0u);
+    cpu_chip_write_wait(0x2000, -1, 0x5555);
+    EXPECT_EQ(get_word(0x2000), 0x77ABu);
+    EXPECT_EQ(cycle_clock - start, 0x1000u);
+    EXPECT_EQ(chip_calls.size(), 2u);
+    EXPECT_EQ(line_dma_slots[5] & 0x40, 0x40);
+    EXPECT_EQ(line_dma_slots[7] & 0x40, 0x40);
 }
 
 // ---- the handlers that write words and longs ----
@@ -349,7 +368,7 @@ void run_write_case(const write_case &c)
     for (const auto &m : c.memory)
         put_word(m.first, m.second);
     load_prefetch_words(&regs);
-    chip_calls.clear();
+    chip_calls_clear();
     uint32_t start = cycle_clock;
     EXPECT_EQ(run_instruction(), 0u) << c.name;
     EXPECT_EQ(chip_calls, c.bus) << c.name;

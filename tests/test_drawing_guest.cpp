@@ -1,9 +1,11 @@
 // A guest ROM of our own booted in the whole machine draws into a host frame buffer the test
 // owns: a copper change of COLOR00 in the middle of a line shows from the pixel of its colour
-// clock on.
+// clock on, at the same colour clock in every frame, on the default machine and on the 68020
+// with the cycle-exact chip bus and blitter.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,17 @@
 
 namespace {
 
+void copper_split_case(bool cycle_exact);
+
 TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
+{
+    for (bool cycle_exact : {false, true}) {
+        SCOPED_TRACE(cycle_exact ? "68020 on the cycle-exact chip bus" : "default machine");
+        copper_split_case(cycle_exact);
+    }
+}
+
+void copper_split_case(bool cycle_exact)
 {
     constexpr int width = 720, height = 300;
     static std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
@@ -32,19 +44,31 @@ TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
     std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
     // The colour clock the chipset recorded for the red COLOR00 write.
     static int recorded_hpos;
+    // Every colour clock recorded for it over the frames: one, as the picture is stable.
+    static std::set<int> recorded;
+    // The run's model as the machine had it.
+    static bool ran_cycle_exact;
     recorded_hpos = -1;
+    recorded.clear();
     guest_report = [](cpu_regs *) {
+        ran_cycle_exact = current_prefs.cpu_type == 2 && current_prefs.cpu_cycle_exact && current_prefs.blitter_cycle_exact;
         for (int i = 0; i < max_color_change && color_changes[change_set_index][i].regno != -1; i++) {
             const color_change_entry &e = color_changes[change_set_index][i];
-            if (e.regno == 0 && e.value == 0xF00 && e.hpos > 3)
+            if (e.regno == 0 && e.value == 0xF00 && e.hpos > 3) {
                 recorded_hpos = e.hpos;
+                recorded.insert(e.hpos);
+            }
         }
         if (get_be32(chip_ram + 0x100) >= 4)
             request_quit();
     };
     bool ran = run_guest_machine(
         "copper_colour_split", dir.file("kick.rom"), defaults,
-        [](prefs_record &p) {
+        [cycle_exact](prefs_record &p) {
+            if (cycle_exact) {
+                p.cpu_type = 2;
+                p.cpu_cycle_exact = p.blitter_cycle_exact = 1;
+            }
             p.chipset = 1;
             p.gfx_framerate = 1;
             p.cpu_24bit_addressing = 1;
@@ -84,6 +108,8 @@ TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
     EXPECT_GE(recorded_hpos, 0x60);
     EXPECT_LE(recorded_hpos, 0x66);
     EXPECT_EQ(boundary, (recorded_hpos * 2 - 64) * 2 - 104);
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(ran_cycle_exact, cycle_exact);
 }
 
 }   // namespace

@@ -1059,6 +1059,18 @@ struct difference_list {
     }
 };
 
+// The bare 68000 of the reference has no DMA: every test starts at colour clock 0 of a line
+// whose bus is free, with no chipset event armed (a RESET of an earlier test arms them).
+void quiet_bus()
+{
+    for (auto &e : event_table)
+        e.active = 0;
+    event_table[EV_HSYNC].previous = cycle_clock;
+    schedule_next_event();
+    for (auto &slot : line_dma_slots)
+        slot = 0;
+}
+
 void load_state(const cpu_state &s)
 {
     for (int i = 0; i < 8; i++)
@@ -1416,6 +1428,8 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         load_state(t.initial);
         flat_ram_writes.clear();
         accesses.clear();
+        if (ce_model)
+            quiet_bus();
         exception_mark = -1;
         uint32_t start = cycle_clock;
         if (prefetch_model) {

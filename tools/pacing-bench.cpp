@@ -1,9 +1,10 @@
 // Real-time pacing of the whole machine: boots a looping guest ROM of our own (it counts its
 // vertical-blank interrupts and calls a report trap in a loop) and prints, per configuration,
 // the emulated frames per host second, the share of one host core the run used, and the
-// guest loop's passes per second. The last two runs show a static six-plane lores display in
-// warp mode (frames as fast as the host runs them), with the bitplane fetch's bulk shortcut
-// and without it.
+// guest loop's passes per second. The last four runs show a static six-plane lores display in
+// warp mode (frames as fast as the host runs them): with the bitplane fetch's bulk shortcut and
+// without it, with the cycle-exact blitter, and with the 68020 on the cycle-exact chip bus
+// (every chip RAM access waits for its slot) beside the cycle-exact blitter.
 //   pacing-bench [--seconds S]   (default 10 s per configuration)
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +47,7 @@ struct figures {
     double passes;
 };
 
-bool measure(const char *what, const char *rom_name, double seconds, int cpu_speed, figures *out)
+bool measure(const char *what, const char *rom_name, double seconds, int cpu_speed, int cycle_exact, figures *out)
 {
     prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
@@ -83,7 +84,16 @@ bool measure(const char *what, const char *rom_name, double seconds, int cpu_spe
         return false;
     close(fd);
     bool ran = run_guest_machine(rom_name, rom, defaults,
-                                 [&](prefs_record &p) { p.cpu_speed = cpu_speed; });
+                                 [&](prefs_record &p) {
+                                     p.cpu_speed = cpu_speed;
+                                     // 1: the cycle-exact blitter; 2: also the 68020 with the
+                                     // cycle-exact chip bus.
+                                     p.blitter_cycle_exact = cycle_exact >= 1;
+                                     if (cycle_exact == 2) {
+                                         p.cpu_type = 2;
+                                         p.cpu_cycle_exact = 1;
+                                     }
+                                 });
     unlink(rom);
     if (!ran || !done) {
         std::fprintf(stderr, "pacing-bench: %s: the guest ROM did not run\n", what);
@@ -117,15 +127,19 @@ int main(int argc, char **argv)
         const char *rom;
         int cpu_speed;
         bool warp, shortcuts_off;
-    } runs[] = {{"default configuration (cpu_speed=real)", "chipset_vblank", 0, false, false},
-                {"cpu_speed=max", "chipset_vblank", -1, false, false},
-                {"six-plane lores display, warp", "display_static", -1, true, false},
-                {"six-plane lores display without the bulk fetch, warp", "display_static", -1, true, true}};
+        int cycle_exact;
+    } runs[] = {{"default configuration (cpu_speed=real)", "chipset_vblank", 0, false, false, 0},
+                {"cpu_speed=max", "chipset_vblank", -1, false, false, 0},
+                {"six-plane lores display, warp", "display_static", -1, true, false, 0},
+                {"six-plane lores display without the bulk fetch, warp", "display_static", -1, true, true, 0},
+                {"six-plane lores display, cycle-exact blitter, warp", "display_static", -1, true, false, 1},
+                {"six-plane lores display, 68020 on the cycle-exact chip bus with the cycle-exact blitter, warp",
+                 "display_static", -1, true, false, 2}};
     for (const auto &r : runs) {
         figures f;
         bitplane_shortcuts_off = r.shortcuts_off;
         warp_mode = r.warp;
-        if (!measure(r.what, r.rom, seconds, r.cpu_speed, &f))
+        if (!measure(r.what, r.rom, seconds, r.cpu_speed, r.cycle_exact, &f))
             return 1;
         std::printf("pacing-bench: %s: %.0f frames in %.2f s: %.2f frames per second (%+.2f%% from 50), "
                     "%.2f of one core, %.0f guest loop passes per second\n",

@@ -1,0 +1,106 @@
+// The cycle-exact CPU bus: the colour-clock step that keeps the copper, the bitplane fetch
+// and the blitter current while the CPU spends its time, and the CPU's share of the line's
+// DMA slot map.
+#include "chipbus.h"
+
+#include "bitplanes.h"
+#include "blitter.h"
+#include "copper.h"
+#include "custom.h"
+#include "events.h"
+#include "memory.h"
+#include "newcpu.h"
+
+uint8_t line_dma_slots[LINE_DMA_SLOTS];
+int32_t cpu_wait_count;
+
+namespace {
+
+constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
+constexpr uint8_t CPU_SLOT_MARK = 0x40;
+
+// The mark byte of hpos; a position past the map (a line longer than HTOTAL allows) holds
+// no DMA.
+inline uint8_t slot_byte(int hpos)
+{
+    return static_cast<unsigned>(hpos) < LINE_DMA_SLOTS ? line_dma_slots[hpos] : 0;
+}
+
+// The clock half of a colour clock: the last line's hold while the host is ahead of the
+// frame's deadline, else 512 units with every due event run on the way.
+inline void clock_step() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
+
+// One colour clock with the copper and the display fetch brought up to the new position;
+// answers that position.
+int colour_clock_step()
+{
+    clock_step();
+    int hpos = current_hpos();
+    event_slot &copper = event_table[EV_COPPER];
+    if (copper.active) {
+        copper.active = 0;
+        run_copper_to_hpos(hpos);
+    } else if (copper_active) {
+        run_copper_to_hpos(hpos);
+    }
+    display_catch_up(hpos);
+    return hpos;
+}
+
+// Waits for a colour clock that neither DMA nor the bitplane fetch uses and takes it for
+// the CPU.
+void take_bus_slot()
+{
+    int hpos;
+    for (;;) {
+        bool blitter_priority = (dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
+        hpos = colour_clock_step();
+        int owner = bitplane_slot_owner(hpos);
+        if (blitter_state != 0) {
+            // Without blitter priority a CPU held back three colour clocks takes a free slot
+            // before the blitter can claim it.
+            if (!blitter_priority && cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)
+                break;
+            blitter_cycle_step(hpos);
+            if ((dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
+                cpu_wait_count++;
+        }
+        if (slot_byte(hpos) == 0 && owner == 0)
+            break;
+    }
+    cpu_wait_count = 0;
+    if (hpos < LINE_DMA_SLOTS)
+        line_dma_slots[hpos] |= CPU_SLOT_MARK;
+}
+
+} // namespace
+
+void step_cycle_exact(int32_t units)
+{
+    while (units > 0) {
+        blitter_cycle_step(colour_clock_step());
+        units -= static_cast<int32_t>(COLOUR_CLOCK_UNITS);
+    }
+}
+
+uint32_t cpu_chip_read_wait(uint32_t addr, int size)
+{
+    take_bus_slot();
+    uint32_t v = 0;
+    if (size == 1)
+        v = get_word(addr) & 0xFFFF;
+    else if (size == 0)
+        v = get_byte(addr) & 0xFF;
+    clock_step();
+    return v;
+}
+
+void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
+{
+    take_bus_slot();
+    if (size == 1)
+        put_word(addr, value & 0xFFFF);
+    else if (size == 0)
+        put_byte(addr, value & 0xFF);
+    clock_step();
+}

@@ -1,0 +1,213 @@
+// The cycle-exact CPU bus: which colour clock a CPU access takes on a line with refresh,
+// copper, bitplane and other DMA, the time it spends, step_cycle_exact's colour clocks with
+// the copper brought along, and the last line's hold while the host is ahead of real time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "bitplanes.h"
+#include "blitter.h"
+#include "chipbus.h"
+#include "chipset_fixture.h"
+#include "copper.h"
+#include "custom.h"
+#include "custom_beam.h"
+#include "events.h"
+#include "host_timer.h"
+#include "options.h"
+
+namespace {
+
+constexpr uint32_t DATA = 0x3000;
+
+class ChipBus : public ChipsetMachine {
+protected:
+    void SetUp() override
+    {
+        ChipsetMachine::SetUp();
+        chip_start_up_once();
+        fresh_display(0);
+        blitter_state = 0;
+        current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 1;
+        cpu_wait_count = 0;
+        // A line start: the line end cleared the map and marked the refresh slots.
+        run_to_line(0x20);
+    }
+    void TearDown() override
+    {
+        current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 0;
+        frame_last_line_flag = 0;
+        ChipsetMachine::TearDown();
+    }
+    // The copper list started at 0x2000 by the CPU's COPJMP1 at colour clock h, copper DMA on.
+    static void start_copper(std::initializer_list<uint16_t> list, int h)
+    {
+        uint32_t a = 0x2000;
+        for (uint16_t w : list) {
+            put_word(a, w);
+            a += 2;
+        }
+        put_long(0xDFF080, 0x2000);
+        put_word(0xDFF096, 0x8280);
+        beam_to(h);
+        put_word(0xDFF088, 0);
+    }
+    // The colour clocks of the current line the CPU took.
+    static std::vector<int> cpu_slots() { return slots_marked(0x40); }
+};
+
+TEST_F(ChipBus, TheLineStartsWithTheRefreshSlotsMarked)
+{
+    ASSERT_EQ(current_hpos(), 0);
+    for (int h = 0; h < LINE_DMA_SLOTS; h++)
+        EXPECT_EQ(line_dma_slots[h], h == 1 || h == 3 || h == 5 || h == 7 ? 0x01 : 0x00) << h;
+}
+
+// Each access starts at a colour clock of the line, looks at the next ones in turn and takes
+// the first that is free; one more colour clock passes after it.
+TEST_F(ChipBus, AccessesWaitPastTheRefreshSlots)
+{
+    const struct {
+        int start;   // hpos before the access
+        int taken;   // the colour clock the CPU got
+    } cases[] = {
+        {0, 2}, {1, 2}, {2, 4}, {3, 4}, {4, 6}, {6, 8}, {7, 8}, {8, 9}, {0x40, 0x41},
+    };
+    for (int kind = 0; kind < 3; kind++) {
+        for (const auto &c : cases) {
+            run_to_line(static_cast<uint32_t>(vpos + 1));
+            beam_to(c.start);
+            put_word(DATA, 0xA55A);
+            uint32_t before = cycle_clock;
+            if (kind == 0)
+                EXPECT_EQ(cpu_chip_read_wait(DATA, 1), 0xA55Au);
+            else if (kind == 1)
+                cpu_chip_write_wait(DATA + 1, 0, 0x33);
+            else
+                EXPECT_EQ(cpu_chip_read_wait(0, -1), 0u);
+            EXPECT_EQ(get_word(DATA), kind == 1 ? 0xA533u : 0xA55Au);
+            EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << "start " << c.start << " kind " << kind;
+            EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - c.start) * 512)
+                << "start " << c.start << " kind " << kind;
+            EXPECT_EQ(cpu_wait_count, 0);
+        }
+    }
+}
+
+// Slots another DMA user marked (the copper at every second colour clock, sprites, disk,
+// audio) hold the CPU back the same way.
+TEST_F(ChipBus, MarkedSlotsLeaveTheCpuTheFreeOnesBetween)
+{
+    for (uint8_t mark : {0x02, 0x04, 0x10, 0x20}) {
+        run_to_line(static_cast<uint32_t>(vpos + 1));
+        beam_to(0x20);
+        for (int h = 0x20; h < 0x40; h += 2)
+            line_dma_slots[h] = mark;
+        for (int k = 0; k < 4; k++)
+            cpu_chip_read_wait(DATA, 1);
+        EXPECT_EQ(cpu_slots(), (std::vector<int>{0x21, 0x23, 0x25, 0x27})) << int{mark};
+        EXPECT_EQ(current_hpos(), 0x28) << int{mark};
+    }
+}
+
+// Six lores planes leave two colour clocks of every eight to the CPU inside the fetch.
+TEST_F(ChipBus, BitplaneFetchHoldsTheCpuBack)
+{
+    put_word(0xDFF100, 0x6200);
+    for (int k = 0; k < 6; k++)
+        put_long(0xDFF0E0 + 4 * static_cast<uint32_t>(k), 0x10000 + 0x1000 * static_cast<uint32_t>(k));
+    put_word(0xDFF096, 0x8300);
+    run_to_line(0x41);
+    beam_to(0x40);
+    for (int k = 0; k < 4; k++)
+        cpu_chip_read_wait(DATA, 1);
+    // The pattern from 0x38 is free, 4, 6, 2, free, 3, 5, 1.
+    EXPECT_EQ(cpu_slots(), (std::vector<int>{0x44, 0x48, 0x4C, 0x50}));
+    for (int h : cpu_slots())
+        EXPECT_EQ(bitplane_slot_owner(h), 0) << h;
+}
+
+TEST_F(ChipBus, StepCycleExactSpendsWholeColourClocksWithTheCopperAlong)
+{
+    // MOVEs to COLOR00 from colour clock 0x10.
+    start_copper({0x0180, 0x0111, 0x0180, 0x0222, 0x0180, 0x0333, 0x0180, 0x0444, 0xFFFF, 0xFFFE}, 0x10);
+    uint32_t start = cycle_clock;
+    const struct {
+        int32_t units;
+        uint32_t spent;
+    } cases[] = {{0, 0}, {-0x400, 0}, {INT32_MIN, 0}, {1, 512}, {0x200, 512}, {0x201, 1024}, {0x400, 1024}};
+    for (const auto &c : cases) {
+        uint32_t before = cycle_clock;
+        step_cycle_exact(c.units);
+        EXPECT_EQ(cycle_clock - before, c.spent) << c.units;
+    }
+    // Every colour clock brought the copper up to the beam: its fetches are marked up to it.
+    int h = current_hpos();
+    EXPECT_EQ(cycle_clock - start, 3072u);
+    int last_fetch = -1;
+    for (int c = 0; c < LINE_DMA_SLOTS; c++) {
+        if (line_dma_slots[c] & 0x10)
+            last_fetch = c;
+    }
+    EXPECT_GT(last_fetch, 0x10);
+    EXPECT_LE(last_fetch, h);
+    EXPECT_GE(cop_state.hpos, h);
+}
+
+// A copper asleep on a WAIT is woken and run by the step itself.
+TEST_F(ChipBus, StepCycleExactRunsAWaitingCopper)
+{
+    start_copper({0x2041, 0xFFFE, 0x0180, 0x0F00, 0xFFFF, 0xFFFE}, 0x04);
+    step_cycle_exact(0x200 * 0x30);
+    EXPECT_LT(cop_state.ip, 0x2008u) << "still waiting at 0x34";
+    step_cycle_exact(0x200 * 0x30);
+    EXPECT_GE(cop_state.ip, 0x2008u) << "the MOVE after the WAIT is done";
+    EXPECT_FALSE(event_table[EV_COPPER].active);
+}
+
+// On the frame's last line at "max" speed, while the host is ahead of the frame's deadline,
+// CPU time passes without the beam moving.
+TEST_F(ChipBus, LastLineHoldsTheClockWhileTheHostIsAhead)
+{
+    beam_to(static_cast<int>(cck_per_line) - 1);
+    frame_last_line_flag = 1;
+    frame_deadline = host_clock_now() + timebase_hz / 2;
+    uint32_t before = cycle_clock;
+    step_cycle_exact(0x400);
+    EXPECT_EQ(cycle_clock, before);
+    // Once real time has caught up the clock moves again.
+    frame_deadline = host_clock_now() - 1;
+    step_cycle_exact(0x200);
+    EXPECT_EQ(current_hpos(), 0);
+}
+
+// With HTOTAL 0xFF a line has 256 colour clocks: an access at the line's last colour clock
+// (the map's last byte) ends at the next line's start, whose map it then finds.
+TEST_F(ChipBus, LongestLineUsesTheWholeMap)
+{
+    fresh_display(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE);
+    put_word(0xDFF1C0, 0xFF);
+    put_word(0xDFF1C8, 0x137);
+    put_word(0xDFF1CA, 27);
+    put_word(0xDFF1DC, 0x0080);
+    init_beam_timing();
+    run_to_line(static_cast<uint32_t>(vpos + 1));
+    run_to_line(static_cast<uint32_t>(vpos + 1));
+    uint32_t line = vpos;
+    ASSERT_EQ(cck_per_line, 256u);
+    beam_to(254);
+    uint32_t before = cycle_clock;
+    cpu_chip_read_wait(DATA, 1);
+    EXPECT_EQ(cycle_clock - before, 1024u);
+    EXPECT_EQ(current_hpos(), 0);
+    EXPECT_EQ(vpos, line + 1);
+    for (int k = 0; k < 3; k++)
+        cpu_chip_read_wait(DATA, 1);
+    EXPECT_EQ(vpos, line + 1);
+    EXPECT_EQ(cpu_slots(), (std::vector<int>{2, 4, 6}));
+    EXPECT_EQ(current_hpos(), 7);
+}
+
+} // namespace
