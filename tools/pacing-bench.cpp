@@ -1,10 +1,11 @@
 // Real-time pacing of the whole machine: boots a looping guest ROM of our own (it counts its
 // vertical-blank interrupts and calls a report trap in a loop) and prints, per configuration,
 // the emulated frames per host second, the share of one host core the run used, and the
-// guest loop's passes per second. The last four runs show a static six-plane lores display in
+// guest loop's passes per second. The last five runs show a static six-plane lores display in
 // warp mode (frames as fast as the host runs them): with the bitplane fetch's bulk shortcut and
 // without it, with the cycle-exact blitter, and with the 68020 on the cycle-exact chip bus
-// (every chip RAM access waits for its slot) beside the cycle-exact blitter.
+// (every chip RAM access waits for its slot) beside the cycle-exact blitter, and the whole
+// cycle-exact machine: the cycle-exact 68000 on the chip bus with the cycle-exact blitter.
 //   pacing-bench [--seconds S]   (default 10 s per configuration)
 #include <cstdio>
 #include <cstdlib>
@@ -87,10 +88,10 @@ bool measure(const char *what, const char *rom_name, double seconds, int cpu_spe
                                  [&](prefs_record &p) {
                                      p.cpu_speed = cpu_speed;
                                      // 1: the cycle-exact blitter; 2: also the 68020 with the
-                                     // cycle-exact chip bus.
+                                     // cycle-exact chip bus; 3: the cycle-exact 68000 instead.
                                      p.blitter_cycle_exact = cycle_exact >= 1;
-                                     if (cycle_exact == 2) {
-                                         p.cpu_type = 2;
+                                     if (cycle_exact >= 2) {
+                                         p.cpu_type = cycle_exact == 2 ? 2 : 0;
                                          p.cpu_cycle_exact = 1;
                                      }
                                  });
@@ -134,7 +135,9 @@ int main(int argc, char **argv)
                 {"six-plane lores display without the bulk fetch, warp", "display_static", -1, true, true, 0},
                 {"six-plane lores display, cycle-exact blitter, warp", "display_static", -1, true, false, 1},
                 {"six-plane lores display, 68020 on the cycle-exact chip bus with the cycle-exact blitter, warp",
-                 "display_static", -1, true, false, 2}};
+                 "display_static", -1, true, false, 2},
+                {"six-plane lores display, cycle-exact 68000 on the chip bus with the cycle-exact blitter, warp",
+                 "display_static", -1, true, false, 3}};
     for (const auto &r : runs) {
         figures f;
         bitplane_shortcuts_off = r.shortcuts_off;
