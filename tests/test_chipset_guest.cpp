@@ -37,6 +37,13 @@ void boot(const std::string &name, const std::function<void(prefs_record &)> &co
 
 uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
 
+// Colour clocks from one VHPOSR value to a later one on a PAL line of 227.
+int32_t distance(uint32_t from, uint32_t to)
+{
+    uint32_t lines = ((to >> 8) - (from >> 8)) & 0xFF;
+    return static_cast<int32_t>(lines * 227 + (to & 0xFF)) - static_cast<int32_t>(from & 0xFF);
+}
+
 TEST(ChipsetGuest, VerticalBlankComesOncePerFrame)
 {
     const struct {
@@ -135,13 +142,47 @@ TEST(ChipsetGuest, VhposrAdvancesOneStepPerInstructionOfOneColourClock)
     // cpu_speed 512: every instruction takes one colour clock.
     boot("chipset_vhposr", [](prefs_record &p) { p.cpu_speed = 512; });
     ASSERT_TRUE(seen);
-    auto distance = [](uint32_t from, uint32_t to) {
-        uint32_t lines = ((to >> 8) - (from >> 8)) & 0xFF;
-        return static_cast<int32_t>(lines * 227 + (to & 0xFF)) - static_cast<int32_t>(from & 0xFF);
-    };
     EXPECT_EQ(distance(d[0], d[1]), 21) << std::hex << d[0] << " " << d[1];
     EXPECT_EQ(distance(d[2], d[3]), 1002) << std::hex << d[2] << " " << d[3];
     EXPECT_NE(d[2] >> 8, d[3] >> 8) << "the loop crosses lines";
+}
+
+// The cycle-exact 68000 on the chip bus: a loop of 2,000 passes, each one chip RAM read
+// (2 colour clocks) and 7 colour clocks of work from the ROM (the read's prefetch and DBF),
+// takes 9 colour clocks a pass without DMA. With six lores planes the fetch from 0x38 to
+// 0xD8 (160 of the line's 227 colour clocks) leaves the CPU only slots 0 and 4 of every 8, so
+// there a pass is 12 colour clocks (the read at a free slot, the next one 9 later waits for
+// the following free slot). Per line that is 160 / 12 + 67 / 9 = 20.78 passes instead of
+// 227 / 9 = 25.22: the loop takes 1.214 times as long (measured: 1.200). The ends of the
+// fetch on each line move a pass by a few colour clocks, hence the band; a CPU that never
+// waits gives 1.0, one that got every other slot in the fetch 1.08.
+TEST(ChipsetGuest, ACpuLoopSlowsByTheSlotsSixBitplanesTake)
+{
+    LogCapture log;
+    uint32_t d[6] = {};
+    bool seen = false;
+    guest_report = [&](cpu_regs *r) {
+        for (int i = 2; i < 6; i++)
+            d[i] = dreg(r, i) & 0xFFFF;
+        seen = true;
+        request_quit();
+    };
+    boot("cpu_bus_slowdown", [](prefs_record &p) {
+        p.cpu_type = 0;
+        p.cpu_compatible = 1;
+        p.cpu_cycle_exact = 1;
+        p.blitter_cycle_exact = 1;
+    });
+    ASSERT_TRUE(seen) << log.text();
+    const int32_t off = distance(d[2], d[3]), on = distance(d[4], d[5]);
+    // Without DMA: 2,000 passes of 9 colour clocks; the last DBF falling through, the closing
+    // VHPOSR read and the refresh slots at the start of the 80 lines crossed (a read that
+    // meets one waits a colour clock) add a few dozen.
+    EXPECT_GE(off, 18000) << std::hex << d[2] << " " << d[3];
+    EXPECT_LE(off, 18100) << std::hex << d[2] << " " << d[3];
+    const double ratio = static_cast<double>(on) / off;
+    EXPECT_GT(ratio, 1.17) << on << " / " << off;
+    EXPECT_LT(ratio, 1.25) << on << " / " << off;
 }
 
 TEST(ChipsetGuest, ResetInstructionAndLevelSix)

@@ -23,17 +23,19 @@
 
 namespace {
 
-void copper_split_case(bool cycle_exact);
+// cpu_type for the cycle-exact chip bus (0: the 68000, 2: the 68020), -1 for the default machine.
+void copper_split_case(int cycle_exact_cpu);
 
 TEST(DrawingGuest, ACopperColourChangeMidLineShowsAtItsPixel)
 {
-    for (bool cycle_exact : {false, true}) {
-        SCOPED_TRACE(cycle_exact ? "68020 on the cycle-exact chip bus" : "default machine");
-        copper_split_case(cycle_exact);
+    for (int cpu : {-1, 2, 0}) {
+        SCOPED_TRACE(cpu < 0 ? "default machine" : cpu == 2 ? "68020 on the cycle-exact chip bus"
+                                                            : "cycle-exact 68000 on the chip bus");
+        copper_split_case(cpu);
     }
 }
 
-void copper_split_case(bool cycle_exact)
+void copper_split_case(int cycle_exact_cpu)
 {
     constexpr int width = 720, height = 300;
     static std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
@@ -47,11 +49,13 @@ void copper_split_case(bool cycle_exact)
     // Every colour clock recorded for it over the frames: one, as the picture is stable.
     static std::set<int> recorded;
     // The run's model as the machine had it.
-    static bool ran_cycle_exact;
+    static int ran_cycle_exact_cpu;
     recorded_hpos = -1;
     recorded.clear();
     guest_report = [](cpu_regs *) {
-        ran_cycle_exact = current_prefs.cpu_type == 2 && current_prefs.cpu_cycle_exact && current_prefs.blitter_cycle_exact;
+        ran_cycle_exact_cpu = current_prefs.cpu_cycle_exact && current_prefs.blitter_cycle_exact
+                                  ? current_prefs.cpu_type
+                                  : -1;
         for (int i = 0; i < max_color_change && color_changes[change_set_index][i].regno != -1; i++) {
             const color_change_entry &e = color_changes[change_set_index][i];
             if (e.regno == 0 && e.value == 0xF00 && e.hpos > 3) {
@@ -64,9 +68,9 @@ void copper_split_case(bool cycle_exact)
     };
     bool ran = run_guest_machine(
         "copper_colour_split", dir.file("kick.rom"), defaults,
-        [cycle_exact](prefs_record &p) {
-            if (cycle_exact) {
-                p.cpu_type = 2;
+        [cycle_exact_cpu](prefs_record &p) {
+            if (cycle_exact_cpu >= 0) {
+                p.cpu_type = cycle_exact_cpu;
                 p.cpu_cycle_exact = p.blitter_cycle_exact = 1;
             }
             p.chipset = 1;
@@ -109,7 +113,7 @@ void copper_split_case(bool cycle_exact)
     EXPECT_LE(recorded_hpos, 0x66);
     EXPECT_EQ(boundary, (recorded_hpos * 2 - 64) * 2 - 104);
     EXPECT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(ran_cycle_exact, cycle_exact);
+    EXPECT_EQ(ran_cycle_exact_cpu, cycle_exact_cpu);
 }
 
 }   // namespace
