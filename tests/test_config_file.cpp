@@ -612,7 +612,7 @@ TEST_F(ConfigFile, InputLinesRoundTripAndSurviveRecordCopies)
                    "input.2.joystick.4.button.1='kept text'.0\n");
     ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
     std::memcpy(&pending_prefs, &current_prefs, sizeof(prefs_record));
-    // The copy owns its texts: changing the original leaves it alone.
+    // The copy owns its texts: changing the record it was copied from leaves it alone.
     current_prefs.joystick_maps[2][4].custom[1][0][0] = 'X';
     std::string out = written_config(&pending_prefs);
     EXPECT_NE(out.find("\ninput.config=3\ninput.joymouse_speed_analog=2\n"), std::string::npos) << out;
