@@ -13,6 +13,7 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "gfxutil.h"
+#include "guest_boot.h"
 #include "guest_machine.h"
 #include "linerec.h"
 #include "main.h"
@@ -80,18 +81,8 @@ void copper_split_case(int cycle_exact_cpu)
             p.gfx_fullscreen_amiga = 1;
             p.gfx_linemode = 0;
         },
-        [](int) {
-            build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
-            host_display.pixels = reinterpret_cast<uint8_t *>(frame.data());
-            host_display.line_buffer = host_display.driver_buffer = nullptr;
-            host_display.row_bytes = width * 4;
-            host_display.pixel_bytes = 4;
-            host_display.width = width;
-            host_display.height = height;
-            host_display.block_lines = 0;
-        });
-    host_display.pixels = nullptr;
-    host_display.height = 0;
+        [](int) { draw_into_test_frame(frame.data(), width, height); });
+    release_test_frame();
     ASSERT_TRUE(ran);
     const int row = 0x40 - static_cast<int>(first_display_line);
     auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x]; };

@@ -180,18 +180,8 @@ TEST(InputGuest, HostMouseMotionChangesTheDrawnColour)
     defaults.gfx_linemode = 0;
     bool ran = run_guest_machine(
         "input_joydat", dir.file("kick.rom"), defaults, [](prefs_record &) {},
-        [](int) {
-            build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
-            host_display.pixels = reinterpret_cast<uint8_t *>(frame.data());
-            host_display.line_buffer = host_display.driver_buffer = nullptr;
-            host_display.row_bytes = width * 4;
-            host_display.pixel_bytes = 4;
-            host_display.width = width;
-            host_display.height = height;
-            host_display.block_lines = 0;
-        });
-    host_display.pixels = nullptr;
-    host_display.height = 0;
+        [](int) { draw_into_test_frame(frame.data(), width, height); });
+    release_test_frame();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     ASSERT_TRUE(ran);
     ASSERT_EQ(seen.size(), 7u) << log.text();
