@@ -198,3 +198,11 @@ int m68000_emitter::movep_store_lines(const char *put)
         line(format("%s(a + %d, (v >> %d) & 0xFF);", put, 2 * i, 8 * (n - 1 - i)));
     return n;
 }
+
+std::string m68000_emitter::bit_number()
+{
+    if (src.mode == ImmW)
+        return take(src.off);
+    line(format("uint32_t bit = dreg(regs, %s);", src.reg.c_str()));
+    return "bit";
+}

@@ -53,6 +53,9 @@ struct m68000_emitter : operand_layout, body_builder {
     // MOVEP to memory: the displacement taken, then the bytes of Dn, most significant first,
     // at every other address through the byte write `put`; answers the number of bytes.
     int movep_store_lines(const char *put);
+    // The bit number of BTST, BCHG, BCLR and BSET: the immediate word taken from the stream, or
+    // the data register read into `bit`; answers the expression.
+    std::string bit_number();
     // The register work of EXG, SWAP and EXT once the closing read is made.
     void exchange_lines();
     void swap_lines();

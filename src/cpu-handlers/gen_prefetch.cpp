@@ -404,13 +404,7 @@ bool pf_generator::gen_bit()
 {
     const char *op = bit_op_name(rec.mnemonic_id);
     bool test = rec.mnemonic_id == M_BTST;
-    std::string bit;
-    if (src.mode == ImmW) {
-        bit = take(src.off);
-    } else {
-        bit = "bit";
-        line(format("uint32_t bit = dreg(regs, %s);", src.reg.c_str()));
-    }
+    std::string bit = bit_number();
     if (dst.mode == Dreg) {
         close(len);
         line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
