@@ -230,11 +230,11 @@ TEST(Startup, AnOverlongOptionsLineLoadsNothingItNames)
     EXPECT_NE(r.log.find("Failed to load Kickstart image 'kick.rom'\n"), std::string::npos) << r.log;
 }
 
-// A Kickstart image of the tests' own whose code (guest/busy_rom.s) reads unmapped memory
-// once and then loops.
-static std::string busy_kickstart()
+// A Kickstart image of the tests' own whose code (guest/busy_rom.s, or the program named)
+// reads unmapped memory once and then loops.
+static std::string busy_kickstart(const std::string &program = "busy_rom")
 {
-    std::ifstream in(std::string(ORVO_GUEST_DIR) + "/busy_rom.bin", std::ios::binary);
+    std::ifstream in(std::string(ORVO_GUEST_DIR) + "/" + program + ".bin", std::ios::binary);
     std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes rom = make_rom(262144, 9);
     EXPECT_FALSE(code.empty());
@@ -309,6 +309,28 @@ TEST(Startup, StartInTheDebuggerRunsOnWithoutIt)
     kyt.send_signal(SIGINT);
     EXPECT_EQ(kyt.wait(), 0) << kyt.log();
     EXPECT_EQ(kyt.log().find(message, at + 1), std::string::npos) << kyt.log();
+}
+
+// A FIFO as the flash file: the guest's first use of the battery memory (guest/flash_rom.s,
+// with a 256 KB extended ROM) neither blocks nor reads the FIFO. The refusal is logged once,
+// the memory keeps the byte written for the run, and the break key ends the run normally.
+TEST(Startup, FifoAsTheFlashFileIsRefusedOnceAndTheRunGoesOn)
+{
+    TempDir dir;
+    std::string fifo = dir.file("flash");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    KytProcess kyt({"-s", "use_gui=no", "-s", "log_illegal_mem=yes", "-s", "kickstart_ext_rom_file=ext.rom",
+                    "-s", "flash_file=" + fifo},
+                   {{"kick.rom", busy_kickstart("flash_rom")}, {"ext.rom", std::string(262144, '\0')}}, {}, 30);
+    ASSERT_TRUE(kyt.started()) << kyt.log();
+    ASSERT_TRUE(kyt.wait_for_log("Illegal wget at 00400000\n")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    const std::string refusal = "Flash file " + fifo + " cannot be opened (not a regular file): "
+                                "the battery memory is kept for this run only\n";
+    size_t at = kyt.log().find(refusal);
+    ASSERT_NE(at, std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("Flash file", at + 1), std::string::npos) << kyt.log();
 }
 
 // The run command (scripts/run.sh) builds and runs a tree that the test command
