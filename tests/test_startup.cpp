@@ -33,6 +33,59 @@ TEST(Startup, HelpPrintsTheHeaderAndFiftyFiveOptionLines)
     EXPECT_NE(rest.find("\nfilesystem: access,'Amiga volume-name'"), std::string::npos);
 }
 
+// Help and version are answered before anything of the host's is opened. Without an X
+// display and without a chosen video driver, SDL would fall back to a text-mode driver that
+// writes terminal escapes; the run writes none (standard output and error alike) and never
+// reaches the display probe, whose lines begin with "SDLGFX:".
+TEST(Startup, HelpAndVersionOpenNoDisplay)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *expect;
+    } cases[] = {
+        {{"-h"}, "KYT Configuration Help:\n"},
+        {{"-help"}, "KYT Configuration Help:\n"},
+        {{"-hx"}, "KYT Configuration Help:\n"},
+        {{"-s", "use_gui=no", "-r", "kick.rom", "-h"}, "KYT Configuration Help:\n"},
+        {{"-version"}, "\nOrvo 0.8.29-WIP3\nBuild date: Jul 31 2006 16:00:22\n"},
+        {{"-f", "none.cfg", "-version", "-h"}, "\nOrvo 0.8.29-WIP3\nBuild date: Jul 31 2006 16:00:22\n"},
+    };
+    for (const auto &c : cases) {
+        std::string words;
+        for (const std::string &a : c.args)
+            words += a + " ";
+        SCOPED_TRACE(words);
+        KytProcess kyt(c.args, {}, {}, 20, {"DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm"}, true);
+        ASSERT_TRUE(kyt.started()) << kyt.log();
+        EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+        EXPECT_NE(kyt.log().find(c.expect), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find('\x1b'), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find("SDLGFX:"), std::string::npos) << kyt.log();
+    }
+}
+
+// A "-h" that is another option's argument is no help request: the run goes on as usual.
+TEST(Startup, HelpWordAsAnArgumentIsNoHelpRequest)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *expect;
+    } cases[] = {
+        {{"-r", "-h"}, "Failed to load Kickstart image '-h'\n"},
+        {{"-s", "-h"}, "CFGFILE: line was incomplete with only -h\n"},
+        {{"-cfgparam", "-h"}, "Failed to load Kickstart image 'kick.rom'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"-s", "use_gui=no"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        KytRun r = run_kyt(args);
+        EXPECT_EQ(r.exit_code, 1) << r.log;
+        EXPECT_NE(r.log.find(c.expect), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("KYT Configuration Help:"), std::string::npos) << r.log;
+    }
+}
+
 // In an empty directory: no options file, no front end, no Kickstart. The program runs its
 // start-up and shut-down sequences, restarts with the front end forced on, and ends on the
 // front-end failure with exit code 1, since the run failed.
