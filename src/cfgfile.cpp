@@ -759,7 +759,9 @@ void config_parse_option(prefs_record *p, const char *key, const char *value, in
         log_message("obsolete config entry '%s\n", key_copy);
         return;
     }
-    if (config_line_key_known(p, key_copy))
+    // Whole keys are compared: the host parser cuts a target-prefixed copy at its dot, and
+    // "a.b" is not the line "a".
+    if (config_line_key_known(p, key))
         return;
     config_line *node = new_config_line(key, value, handled ? 0 : 1);
     node->next = p->config_lines;

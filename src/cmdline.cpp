@@ -28,6 +28,18 @@ void config_help_forward()
     config_print_help();
 }
 
+[[noreturn]] static void print_help_and_exit()
+{
+    config_help_forward();
+    log_flush();
+    std::exit(EXIT_NORMAL);
+}
+
+static bool letter_takes_argument(char letter)
+{
+    return letter != '\0' && std::strchr(LETTERS_WITH_ARGUMENT, letter) != nullptr;
+}
+
 // Decimal, converted as far as it goes, without a message; bounded to the 32-bit range.
 static int32_t letter_number(const char *text)
 {
@@ -208,7 +220,7 @@ static void letter_hardfile(const char *arg)
 
 int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
 {
-    bool takes_argument = letter != '\0' && std::strchr(LETTERS_WITH_ARGUMENT, letter) != nullptr;
+    bool takes_argument = letter_takes_argument(letter);
     if (takes_argument && argument == nullptr) {
         log_message("Missing argument for option `-%c'!\n", letter);
         return 0;
@@ -278,10 +290,7 @@ int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
     case 'G': p->use_gui = 0; break;
     case 'i': p->log_illegal_mem = 1; break;
     case 't': p->gfx_test_speed = 1; break;
-    case 'h':
-        config_help_forward();
-        log_flush();
-        std::exit(EXIT_NORMAL);
+    case 'h': print_help_and_exit();
     default:
         log_message("Unknown option `-%c'!\n", letter);
         break;
@@ -298,7 +307,11 @@ static void load_config_option(const char *filename)
     }
 }
 
-void parse_cmdline(int argc, char **argv)
+// Walks the words argv[1] .. argv[argc-1] in their order. With apply false only a help or a
+// version word is acted on, and every other word is passed over together with the words it
+// takes, exactly as applying it would take them: a word that is another option's argument
+// ("-s -h", "-r -h") is never read as an option.
+static void walk_cmdline(int argc, char **argv, bool apply)
 {
     for (int i = 1; i < argc; i++) {
         const char *word = argv[i];
@@ -307,27 +320,33 @@ void parse_cmdline(int argc, char **argv)
                 break;
             i++;
         } else if (std::strncmp(word, "-config=", 8) == 0) {
-            load_config_option(word + 8);
+            if (apply)
+                load_config_option(word + 8);
         } else if (std::strcmp(word, "-f") == 0) {
             if (i + 1 >= argc) {
-                log_message("Missing argument for '-f' option.\n");
+                if (apply)
+                    log_message("Missing argument for '-f' option.\n");
                 break;
             }
-            load_config_option(argv[++i]);
+            i++;
+            if (apply)
+                load_config_option(argv[i]);
         } else if (std::strcmp(word, "-s") == 0) {
             if (i + 1 >= argc) {
-                log_message("Missing argument for '-s' option.\n");
+                if (apply)
+                    log_message("Missing argument for '-s' option.\n");
                 break;
             }
-            config_parse_line(&current_prefs, argv[++i], 0);
+            i++;
+            if (apply)
+                config_parse_line(&current_prefs, argv[i], 0);
         } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "-help") == 0) {
-            config_print_help();
-            log_flush();
-            std::exit(EXIT_NORMAL);
+            print_help_and_exit();
         } else if (std::strcmp(word, "-version") == 0) {
             print_version_and_exit();
         } else if (std::strcmp(word, "-scsilog") == 0) {
-            scsi_log_enabled = 1;
+            if (apply)
+                scsi_log_enabled = 1;
         } else if (word[0] == '-' && word[1] != '\0') {
             const char *argument = word[2] != '\0' ? word + 2 : nullptr;
             bool from_next = false;
@@ -335,8 +354,25 @@ void parse_cmdline(int argc, char **argv)
                 argument = argv[i + 1];
                 from_next = true;
             }
-            if (cmdline_letter_option(&current_prefs, word[1], argument) == 1 && from_next)
+            int taken;
+            if (apply)
+                taken = cmdline_letter_option(&current_prefs, word[1], argument);
+            else if (word[1] == 'h')
+                print_help_and_exit();
+            else
+                taken = letter_takes_argument(word[1]) && argument != nullptr ? 1 : 0;
+            if (taken == 1 && from_next)
                 i++;
         }
     }
+}
+
+void parse_cmdline(int argc, char **argv)
+{
+    walk_cmdline(argc, argv, true);
+}
+
+void cmdline_help_or_version(int argc, char **argv)
+{
+    walk_cmdline(argc, argv, false);
 }

@@ -1,6 +1,7 @@
 // The status bar in the bottom eleven host rows: nine boxes for the CPU idle figure, the frame
-// rate, the power, hard-disk and CD lamps and the four floppy drives with their tracks,
-// painted from the host UI status record after the emulated lines of a drawn frame.
+// rate, the power, hard-disk and CD lamps and the four floppy drives with their tracks, black
+// between them, painted whole from the host UI status record after the emulated lines of a
+// drawn frame.
 #include <algorithm>
 #include <cstring>
 
@@ -20,6 +21,7 @@ constexpr int GLYPH_COUNT = 14;
 constexpr int FONT_ROW = GLYPH_COUNT * GLYPH_SIZE;
 constexpr int GLYPH_C = 10, GLYPH_H = 11, GLYPH_D = 12, GLYPH_PERCENT = 13;
 constexpr uint16_t FRAME_COLOUR = 0x333;
+constexpr uint16_t GAP_COLOUR = 0x000;
 
 // Glyphs 0-9, C, H, D and %: 'x' white, '+' black outline, '-' left as it is.
 const char font[GLYPH_SIZE][FONT_ROW + 1] = {
@@ -32,11 +34,18 @@ const char font[GLYPH_SIZE][FONT_ROW + 1] = {
     "+++++++---+++-++++++++++++++----+++++++++++++++++--+++--++++++++++++++++++++-++++++-++++----------",
 };
 
+constexpr int MAX_GLYPHS = 4;   // the idle figure 100 and its percent sign
+
 struct box {
     uint16_t colour;
-    int glyphs[4];
+    int glyphs[MAX_GLYPHS];
     int glyph_count;
 };
+
+// The bar's area from the first box's body: the widest figure reaches left of the first
+// frame pixel, the last box's frame pixel ends it.
+constexpr int BAR_LEFT = std::min(-1, (BOX_BODY - GLYPH_SIZE * MAX_GLYPHS) / 2);
+constexpr int BAR_RIGHT = BOX_PITCH * (BOX_COUNT - 1) + BOX_BODY;
 
 // One host row of the bar, with every store kept inside the row.
 struct bar_row {
@@ -105,9 +114,14 @@ void paint_led_status_line(int row)
     fill_boxes(boxes);
     const bool edge = row == first || row == last;
     const int font_row = row - (d.height - 9);
+    const int bar_x = d.width - BAR_RIGHT_MARGIN;
+    // The whole area first: the rows under the bar are not drawn again while the picture
+    // stays the same, so a wider figure of an earlier frame would stay in the gaps.
+    for (int x = bar_x + BAR_LEFT; x <= bar_x + BAR_RIGHT; x++)
+        out.put(x, GAP_COLOUR);
     for (int k = 0; k < BOX_COUNT; k++) {
         const box &b = boxes[k];
-        const int x = d.width - BAR_RIGHT_MARGIN + BOX_PITCH * k;
+        const int x = bar_x + BOX_PITCH * k;
         out.put(x - 1, FRAME_COLOUR);
         out.put(x + BOX_BODY, FRAME_COLOUR);
         for (int i = 0; i < BOX_BODY; i++)

@@ -241,6 +241,8 @@ void emulator_main(int argc, char **argv)
 {
     log_message("%s", version_banner);
     log_message("%s", build_date_line);
+    // A help or version request is answered before the first pass probes the host display.
+    cmdline_help_or_version(argc, argv);
     restart_mode = 1;
     std::strncat(restart_config_name, ".kytrc",
                  sizeof restart_config_name - std::strlen(restart_config_name) - 1);

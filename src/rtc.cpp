@@ -7,15 +7,15 @@
 #include "rtc.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "host_timer.h"
 #include "log.h"
 #include "memory.h"
 #include "options.h"
+#include "zfile.h"
 
 uint8_t battery_memory[BATTERY_MEMORY_SIZE];
 uint8_t rtc_registers[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 4};
@@ -23,13 +23,13 @@ uint8_t rtc_registers[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 4};
 static bool battery_loaded;
 static bool flash_reported;
 
-static void report_flash_problem(const char *name, const char *what)
+static void report_flash_problem(const char *name, const char *what, const char *reason)
 {
     if (flash_reported)
         return;
     flash_reported = true;
     log_message("Flash file %s cannot be %s (%s): the battery memory is kept for this run only\n",
-                name, what, std::strerror(errno));
+                name, what, reason);
 }
 
 void rtc_forget_battery_memory()
@@ -39,51 +39,45 @@ void rtc_forget_battery_memory()
     flash_reported = false;
 }
 
-// The configured flash file opened with flags, or -1 (reported once when a file is named).
-static int open_flash(int flags, const char *what)
+// The configured flash file opened with a stdio mode, or null (reported once when a file is
+// named). Only a regular file is taken: a FIFO or a device there would block the access
+// that first touches the battery memory, or feed it endless data.
+static FILE *open_flash(const char *mode, const char *what)
 {
     const char *name = current_prefs.flash_file;
     if (name[0] == '\0')
-        return -1;
-    int fd = open(name, flags);
-    if (fd < 0)
-        report_flash_problem(name, what);
-    return fd;
+        return nullptr;
+    bool not_regular = false;
+    FILE *f = open_regular_file(name, mode, &not_regular);
+    if (f == nullptr)
+        report_flash_problem(name, what, not_regular ? "not a regular file" : std::strerror(errno));
+    return f;
 }
 
-// The flash file's first 2 KB; a shorter file leaves the rest zero.
+// The flash file's first 2 KB.
 static void load_battery_memory()
 {
     battery_loaded = true;
-    int fd = open_flash(O_RDONLY, "opened");
-    if (fd < 0)
+    FILE *f = open_flash("rb", "opened");
+    if (f == nullptr)
         return;
-    size_t got = 0;
-    while (got < sizeof battery_memory) {
-        ssize_t n = read(fd, battery_memory + got, sizeof battery_memory - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    close(fd);
+    // A short file leaves the rest as it is: zero, as at program start.
+    (void)std::fread(battery_memory, 1, sizeof battery_memory, f);
+    std::fclose(f);
 }
 
 // One changed byte into the existing file, in place: the file is neither created nor
 // truncated.
 static void write_through(uint32_t offset, uint8_t value)
 {
-    int fd = open_flash(O_WRONLY, "opened for writing");
-    if (fd < 0)
+    FILE *f = open_flash("rb+", "opened for writing");
+    if (f == nullptr)
         return;
-    ssize_t n;
-    do {
-        n = pwrite(fd, &value, 1, static_cast<off_t>(offset));
-    } while (n < 0 && errno == EINTR);
-    if (n != 1)
-        report_flash_problem(current_prefs.flash_file, "written");
-    close(fd);
+    bool written = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
+                   std::fputc(value, f) != EOF && std::fflush(f) == 0;
+    if (!written)
+        report_flash_problem(current_prefs.flash_file, "written", std::strerror(errno));
+    std::fclose(f);
 }
 
 static inline bool battery_address(uint32_t addr)

@@ -16,7 +16,7 @@ extern char **environ;
 
 KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &files,
                        const KytFiles &links, unsigned watchdog_seconds,
-                       const std::vector<std::string> &environment)
+                       const std::vector<std::string> &environment, bool stdout_in_log)
 {
     char dir[] = "/tmp/orvo-run-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
@@ -41,9 +41,11 @@ KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &fil
         if (std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0 && std::strncmp(*e, "SDL_AUDIODRIVER=", 16) != 0)
             env_strings.push_back(*e);
     for (const std::string &entry : environment) {
-        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool removal = entry.find('=') == std::string::npos;
+        const std::string name = removal ? entry + "=" : entry.substr(0, entry.find('=') + 1);
         std::erase_if(env_strings, [&](const std::string &e) { return e.compare(0, name.size(), name) == 0; });
-        env_strings.push_back(entry);
+        if (!removal)
+            env_strings.push_back(entry);
     }
     std::vector<char *> argv = {program.data()};
     std::vector<std::string> arg_copies = args;
@@ -66,7 +68,7 @@ KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &fil
         if (chdir(dir_.c_str()) != 0 || null_fd < 0)
             _exit(127);
         dup2(null_fd, 0);
-        dup2(null_fd, 1);
+        dup2(stdout_in_log ? fds[1] : null_fd, 1);
         dup2(fds[1], 2);
         alarm(watchdog_seconds);
         execve(program.c_str(), argv.data(), envp.data());

@@ -20,10 +20,12 @@ struct KytRun {
 // fails its test instead of holding up the suite.
 class KytProcess {
 public:
-    // environment: "NAME=value" entries that replace the inherited ones and the defaults.
+    // environment: "NAME=value" entries that replace the inherited ones and the defaults; a
+    // plain "NAME" removes the variable. With stdout_in_log, standard output goes into the
+    // same pipe as the log (else to /dev/null).
     KytProcess(const std::vector<std::string> &args, const KytFiles &files = {},
                const KytFiles &links = {}, unsigned watchdog_seconds = 120,
-               const std::vector<std::string> &environment = {});
+               const std::vector<std::string> &environment = {}, bool stdout_in_log = false);
     ~KytProcess();
     KytProcess(const KytProcess &) = delete;
     KytProcess &operator=(const KytProcess &) = delete;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -327,6 +328,42 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     for (size_t i = 2; i < lines.size(); i++)
         EXPECT_EQ(lines[i].rfind(std::string(option_help[i - 2].key) + ": ", 0), 0u) << lines[i];
     EXPECT_EQ(text.back(), '\n');
+}
+
+// Every size the help lists names the unit its key is read and written in: a value of 2
+// read from the key is two of those units, and the record written out gives 2 back.
+TEST_F(CommandLine, HelpGivesEachSizeInTheUnitsOfItsKey)
+{
+    const struct {
+        const char *key;
+        const char *unit;
+        std::function<int64_t()> field;
+        int64_t unit_bytes;
+    } cases[] = {
+        {"fastmem_size", "Size in megabytes of", F(fastmem_size), 0x100000},
+        {"chipmem_size", "Size in 512 KB units of", F(chipmem_size), 0x80000},
+        {"bogomem_size", "Size in 256 KB units of", F(bogomem_size), 0x40000},
+        {"a3000mem_size", "Size in megabytes of", F(a3000mem_size), 0x100000},
+        {"gfxcard_size", "Size in megabytes of", F(gfxcard_size), 0x100000},
+        {"z3mem_size", "Size in megabytes of", F(z3mem_size), 0x100000},
+    };
+    int sizes_in_help = 0;
+    for (const option_help_entry &e : option_help)
+        sizes_in_help += std::strstr(e.key, "_size") != nullptr;
+    EXPECT_EQ(sizes_in_help, static_cast<int>(std::size(cases))) << "a size without a case here";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        const option_help_entry *help = nullptr;
+        for (const option_help_entry &e : option_help)
+            if (std::strcmp(e.key, c.key) == 0)
+                help = &e;
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(std::string(help->text).rfind(c.unit, 0), 0u) << help->text;
+        reset_config_state();
+        config_parse_line(&current_prefs, (std::string(c.key) + "=2").c_str(), 0);
+        EXPECT_EQ(c.field(), 2 * c.unit_bytes);
+        EXPECT_NE(written_config(&current_prefs).find("\n" + std::string(c.key) + "=2\n"), std::string::npos);
+    }
 }
 
 using CommandLineDeathTest = CommandLine;

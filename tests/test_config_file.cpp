@@ -288,6 +288,37 @@ TEST_F(ConfigFile, RepeatedUnknownKeyIsKeptAndReportedOnce)
     EXPECT_EQ(count, 1);
 }
 
+// The repeat test compares whole keys: an unknown key that is the part before the dot of a
+// later one (or of a target the host parser knows) does not hide that line, whichever comes
+// first; the same whole key in another case is still one line. Every unknown line is saved.
+TEST_F(ConfigFile, UnknownKeysSharingThePartBeforeTheDotAreAllSaved)
+{
+    const struct {
+        const char *file;
+        std::vector<std::string> saved;   // the unknown lines written back, newest first
+    } cases[] = {
+        {"a=1\na.b=2\n", {"a.b=2", "a=1"}},
+        {"a.b=2\na=1\n", {"a=1", "a.b=2"}},
+        {"a=1\na.b=2\na.c=3\nA.B=4\n", {"a.c=3", "a.b=2", "a=1"}},
+        {"sdl=1\nsdl.unheard_of=2\n", {"sdl.unheard_of=2", "sdl=1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        reset_config_state();
+        temp_file file(c.file);
+        LogCapture cap;
+        ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
+        std::string block = "config_version=0.8.29\n";
+        for (const std::string &line : c.saved) {
+            block += line + "\n";
+            size_t eq = line.find('=');
+            EXPECT_TRUE(reported_unknown(cap.text(), line.substr(0, eq), line.substr(eq + 1))) << cap.text();
+        }
+        EXPECT_NE(written_config(&current_prefs).find(block + "amiga.rom_path"), std::string::npos)
+            << written_config(&current_prefs);
+    }
+}
+
 // Repeated keys are found through an index of the list; it follows whichever list a record
 // holds, lines prepended from outside the reader (the letter options), and a reset.
 TEST_F(ConfigFile, RepeatedKeysAreFoundInTheRecordsOwnList)

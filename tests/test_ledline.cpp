@@ -72,10 +72,13 @@ protected:
         for (int row = host_display.height - 11; row < host_display.height; row++)
             paint_led_status_line(row);
     }
-    uint32_t raw(int x, int row) const
+    uint32_t raw(int x, int row) const { return raw_in(buffer, x, row); }
+    // The same pixel in a copy of the frame buffer.
+    uint32_t raw_in(const std::vector<uint8_t> &from, int x, int row) const
     {
         uint32_t v = 0;
-        std::memcpy(&v, row_starts[row] + x * host_display.pixel_bytes, static_cast<size_t>(host_display.pixel_bytes));
+        const size_t at = static_cast<size_t>(row_starts[row] - buffer.data() + x * host_display.pixel_bytes);
+        std::memcpy(&v, from.data() + at, static_cast<size_t>(host_display.pixel_bytes));
         return v;
     }
     uint32_t pixel_of(uint16_t colour) const
@@ -99,15 +102,19 @@ protected:
         }
         return rows;
     }
-    // The glyph as it shows at host x in a box: its transparent cells on a black body read as
-    // black.
+    // The glyph as it shows at host x in a box: its transparent cells read as black where the
+    // ground is black, on a black body and in the gaps beside the box's frame pixels.
     std::vector<std::string> picture(const char *const (&g)[7], int x, int slot, uint16_t body) const
     {
+        const int left = box_x(slot), right = box_x(slot) + 23;
         std::vector<std::string> rows(g, g + 7);
         for (std::string &r : rows)
-            for (int c = 0; c < 7; c++)
-                if (r[c] == '-' && body == 0x000 && x + c >= box_x(slot) && x + c < box_x(slot) + 24)
+            for (int c = 0; c < 7; c++) {
+                const int at = x + c;
+                const bool black = at >= left && at <= right ? body == 0x000 : at < left - 1 || at > right + 1;
+                if (r[c] == '-' && black)
                     r[c] = '+';
+            }
         return rows;
     }
 
@@ -206,26 +213,70 @@ TEST_F(LedLine, BoxesShowTheFiguresAndLamps)
     }
 }
 
-// On a 640-pixel screen the bar spans x = 341 ... 622 (the boxes' frame pixels included); the
-// gaps between boxes and everything left of the bar stay as they were.
+// On a 640-pixel screen the boxes span x = 341 ... 622 (their frame pixels included); the bar
+// paints x = 340 ... 622, the pixel that the widest idle figure reaches left of the first box
+// and the gaps between the boxes included, black where no box is. Everything left and right
+// of it stays as it was.
 TEST_F(LedLine, TheBarSpansItsNineBoxesAtTheRightEnd)
 {
     open(640, 200, 4);
     paint_bar();
     const uint32_t untouched = 0xA5A5A5A5u;
     for (int row = 189; row < 200; row++) {
-        EXPECT_EQ(raw(340, row), untouched) << row;
+        EXPECT_EQ(raw(339, row), untouched) << row;
+        EXPECT_EQ(raw(340, row), pixel_of(0x000)) << row;
         EXPECT_EQ(raw(341, row), pixel_of(0x333)) << row;
         EXPECT_EQ(raw(622, row), pixel_of(0x333)) << row;
         EXPECT_EQ(raw(623, row), untouched) << row;
-        for (int k = 0; k < 8; k++) {
-            EXPECT_EQ(raw(box_x(k) + 25, row), untouched) << "the gaps, " << k;
-            EXPECT_EQ(raw(box_x(k) + 30, row), untouched) << k;
-        }
+        for (int k = 0; k < 8; k++)
+            for (int x = box_x(k) + 25; x <= box_x(k) + 30; x++)
+                EXPECT_EQ(raw(x, row), pixel_of(0x000)) << "the gaps, " << k << " x " << x;
     }
     for (int x = 0; x < 640; x++)
         ASSERT_EQ(raw(x, 188), untouched) << "the row above the bar, " << x;
     EXPECT_EQ(buffer[GUARD + 200 * row_bytes], CANARY) << "nothing after the last row";
+}
+
+// The rows under the bar are not drawn again while the picture stays the same, so each
+// frame's bar repaints its whole area: after a wide figure ("100%" reaches past both frame
+// pixels of its box) the next frame's bar is the one painted into a fresh buffer, for every
+// figure and lamp that changes between the two.
+TEST_F(LedLine, EachFramesBarRepaintsItsWholeArea)
+{
+    const struct {
+        const char *what;
+        void (*wide)(ui_status_record &);
+    } cases[] = {
+        {"idle 100%", [](ui_status_record &u) { u.cpu_idle = 1000; }},
+        {"rate 100, drives on high tracks, every lamp lit",
+         [](ui_status_record &u) {
+             u.frame_rate = 1000;
+             u.power_led = 1;
+             u.hd_led = 2;
+             u.cd_led = 1;
+             for (ui_drive_status &d : u.drive) {
+                 d.motor = 1;
+                 d.track = 88;
+             }
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        open(640, 40, 4);
+        std::memset(&ui_status, 0, sizeof ui_status);
+        ui_status.cpu_idle = 94;
+        paint_bar();
+        const std::vector<uint8_t> fresh = buffer;
+        std::fill(buffer.begin(), buffer.end(), CANARY);
+        c.wide(ui_status);
+        paint_bar();
+        std::memset(&ui_status, 0, sizeof ui_status);
+        ui_status.cpu_idle = 94;
+        paint_bar();
+        for (int row = 29; row < 40; row++)
+            for (int x = 0; x < 640; x++)
+                ASSERT_EQ(raw(x, row), raw_in(fresh, x, row)) << "row " << row << " x " << x;
+    }
 }
 
 // 8-, 16- and 32-bit pixels, and the one-line buffer of a driver that has one.

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host_timer.h"
 #include "memory.h"
@@ -206,22 +207,46 @@ TEST_F(Rtc, MissingFlashFileIsReportedOnceAndNotCreated)
     EXPECT_NE(stat(path.c_str(), &st), 0);
 }
 
-TEST_F(Rtc, UnwritableFlashFileIsReportedOnce)
+// Flash files that cannot serve are reported once and the memory keeps what is written for
+// the run. Anything but a regular file is refused at the first use: a directory, or a device
+// that would feed endless data (a FIFO, which would block the access, is run end to end in
+// the startup tests). A file read at the first use may be unwritable later: a directory in
+// its place then, which no user can open for writing.
+TEST_F(Rtc, FlashFilesThatCannotServeAreReportedOnce)
 {
-    // A directory in place of the file: it opens for reading, never for writing, for any user.
     TempDir dir;
-    std::string path = dir.file("nvr.d");
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    use_flash(path);
-    LogCapture log;
-    EXPECT_EQ(get_byte(0xDC8000), 0u);
-    put_byte(0xDC8000, 1);
-    put_byte(0xDC8001, 2);
-    EXPECT_EQ(get_byte(0xDC8001), 2u);
-    std::string text = log.text();
-    size_t first = text.find("Flash file " + path + " cannot be opened for writing");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("Flash file", first + 1), std::string::npos);
+    const struct {
+        const char *what;
+        std::string path;
+        bool replaced_after_the_first_use;
+        uint32_t first_byte;
+        const char *message;
+    } cases[] = {
+        {"a directory", dir.file("nvr.d"), false, 0, " cannot be opened (not a regular file)"},
+        {"a device", "/dev/zero", false, 0, " cannot be opened (not a regular file)"},
+        {"a file that became a directory", dir.file("kyt.nvr"), true, 9, " cannot be opened for writing"},
+    };
+    ASSERT_EQ(mkdir(cases[0].path.c_str(), 0755), 0);
+    write_plain(cases[2].path, bytes{9});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rtc_forget_battery_memory();
+        use_flash(c.path);
+        LogCapture log;
+        EXPECT_EQ(get_byte(0xDC8000), c.first_byte);
+        if (c.replaced_after_the_first_use) {
+            ASSERT_EQ(unlink(c.path.c_str()), 0);
+            ASSERT_EQ(mkdir(c.path.c_str(), 0755), 0);
+        }
+        put_byte(0xDC8000, 1);
+        put_byte(0xDC8001, 2);
+        EXPECT_EQ(get_byte(0xDC8000), 1u);
+        EXPECT_EQ(get_byte(0xDC8001), 2u);
+        std::string text = log.text();
+        size_t first = text.find("Flash file " + c.path + c.message);
+        ASSERT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find("Flash file", first + 1), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "drawing.h"
 #include "gfx-sdl/hotkeys.h"
@@ -19,19 +18,9 @@
 #include "kyt_run.h"
 #include "main.h"
 #include "options.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
-
-std::vector<std::string> *calls;
-std::vector<int> *call_args;
-void record_call(const char *name, int a, int b)
-{
-    calls->push_back(name);
-    call_args->push_back(a);
-    call_args->push_back(b);
-}
 
 // The video driver the tests run with: SDL_VIDEODRIVER, dummy when it is not set.
 std::string video_driver_setting()
@@ -40,32 +29,19 @@ std::string video_driver_setting()
     return v != nullptr ? v : "dummy";
 }
 
-// Default preferences, the stand-ins' calls recorded, the driver probed; closed at the end.
+// Default preferences, the driver probed; closed at the end.
 class SdlDisplay : public ::testing::Test {
 protected:
     void SetUp() override
     {
         prefs_set_defaults(&current_prefs, 0);
         std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
-        calls = &seen;
-        call_args = &args;
-        standin_call_hook = record_call;
         ASSERT_EQ(sdl_display_probe(), 1);
     }
     void TearDown() override
     {
         sdl_display_close();
-        standin_call_hook = nullptr;
     }
-    int count(const char *name) const
-    {
-        int n = 0;
-        for (const std::string &s : seen)
-            n += s == name;
-        return n;
-    }
-    std::vector<std::string> seen;
-    std::vector<int> args;
     // Holds an Amiga key and begins a hotkey sequence (its prefix key down), so a test can
     // see what a screen opening forgets.
     static void hold_keys()
@@ -331,7 +307,6 @@ TEST_F(SdlDisplay, FullScreenTwiceReturnsToTheWindowAsBefore)
         ASSERT_EQ(sdl_display_start(), 1);
         int grab = SDL_WM_GrabInput(SDL_GRAB_QUERY), cursor = SDL_ShowCursor(SDL_QUERY);
         EXPECT_EQ(cursor, h ? SDL_DISABLE : SDL_ENABLE);
-        seen.clear();
         redraw_count = screen_lost = 0;
         hold_keys();
         sdl_switch_fullscreen();
@@ -385,7 +360,6 @@ TEST_F(SdlDisplay, GrabSwitchesInAWindowOnlyAndShowsThePointerUnlessHidden)
 TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
 {
     ASSERT_EQ(sdl_display_start(), 1);
-    seen.clear();
     redraw_count = 0;
     hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);

@@ -33,6 +33,59 @@ TEST(Startup, HelpPrintsTheHeaderAndFiftyFiveOptionLines)
     EXPECT_NE(rest.find("\nfilesystem: access,'Amiga volume-name'"), std::string::npos);
 }
 
+// Help and version are answered before anything of the host's is opened. Without an X
+// display and without a chosen video driver, SDL would fall back to a text-mode driver that
+// writes terminal escapes; the run writes none (standard output and error alike) and never
+// reaches the display probe, whose lines begin with "SDLGFX:".
+TEST(Startup, HelpAndVersionOpenNoDisplay)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *expect;
+    } cases[] = {
+        {{"-h"}, "KYT Configuration Help:\n"},
+        {{"-help"}, "KYT Configuration Help:\n"},
+        {{"-hx"}, "KYT Configuration Help:\n"},
+        {{"-s", "use_gui=no", "-r", "kick.rom", "-h"}, "KYT Configuration Help:\n"},
+        {{"-version"}, "\nOrvo 0.8.29-WIP3\nBuild date: Jul 31 2006 16:00:22\n"},
+        {{"-f", "none.cfg", "-version", "-h"}, "\nOrvo 0.8.29-WIP3\nBuild date: Jul 31 2006 16:00:22\n"},
+    };
+    for (const auto &c : cases) {
+        std::string words;
+        for (const std::string &a : c.args)
+            words += a + " ";
+        SCOPED_TRACE(words);
+        KytProcess kyt(c.args, {}, {}, 20, {"DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm"}, true);
+        ASSERT_TRUE(kyt.started()) << kyt.log();
+        EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+        EXPECT_NE(kyt.log().find(c.expect), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find('\x1b'), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find("SDLGFX:"), std::string::npos) << kyt.log();
+    }
+}
+
+// A "-h" that is another option's argument is no help request: the run goes on as usual.
+TEST(Startup, HelpWordAsAnArgumentIsNoHelpRequest)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *expect;
+    } cases[] = {
+        {{"-r", "-h"}, "Failed to load Kickstart image '-h'\n"},
+        {{"-s", "-h"}, "CFGFILE: line was incomplete with only -h\n"},
+        {{"-cfgparam", "-h"}, "Failed to load Kickstart image 'kick.rom'\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args = {"-s", "use_gui=no"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        KytRun r = run_kyt(args);
+        EXPECT_EQ(r.exit_code, 1) << r.log;
+        EXPECT_NE(r.log.find(c.expect), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("KYT Configuration Help:"), std::string::npos) << r.log;
+    }
+}
+
 // In an empty directory: no options file, no front end, no Kickstart. The program runs its
 // start-up and shut-down sequences, restarts with the front end forced on, and ends on the
 // front-end failure with exit code 1, since the run failed.
@@ -230,11 +283,11 @@ TEST(Startup, AnOverlongOptionsLineLoadsNothingItNames)
     EXPECT_NE(r.log.find("Failed to load Kickstart image 'kick.rom'\n"), std::string::npos) << r.log;
 }
 
-// A Kickstart image of the tests' own whose code (guest/busy_rom.s) reads unmapped memory
-// once and then loops.
-static std::string busy_kickstart()
+// A Kickstart image of the tests' own whose code (guest/busy_rom.s, or the program named)
+// reads unmapped memory once and then loops.
+static std::string busy_kickstart(const std::string &program = "busy_rom")
 {
-    std::ifstream in(std::string(ORVO_GUEST_DIR) + "/busy_rom.bin", std::ios::binary);
+    std::ifstream in(std::string(ORVO_GUEST_DIR) + "/" + program + ".bin", std::ios::binary);
     std::string code((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes rom = make_rom(262144, 9);
     EXPECT_FALSE(code.empty());
@@ -309,6 +362,28 @@ TEST(Startup, StartInTheDebuggerRunsOnWithoutIt)
     kyt.send_signal(SIGINT);
     EXPECT_EQ(kyt.wait(), 0) << kyt.log();
     EXPECT_EQ(kyt.log().find(message, at + 1), std::string::npos) << kyt.log();
+}
+
+// A FIFO as the flash file: the guest's first use of the battery memory (guest/flash_rom.s,
+// with a 256 KB extended ROM) neither blocks nor reads the FIFO. The refusal is logged once,
+// the memory keeps the byte written for the run, and the break key ends the run normally.
+TEST(Startup, FifoAsTheFlashFileIsRefusedOnceAndTheRunGoesOn)
+{
+    TempDir dir;
+    std::string fifo = dir.file("flash");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    KytProcess kyt({"-s", "use_gui=no", "-s", "log_illegal_mem=yes", "-s", "kickstart_ext_rom_file=ext.rom",
+                    "-s", "flash_file=" + fifo},
+                   {{"kick.rom", busy_kickstart("flash_rom")}, {"ext.rom", std::string(262144, '\0')}}, {}, 30);
+    ASSERT_TRUE(kyt.started()) << kyt.log();
+    ASSERT_TRUE(kyt.wait_for_log("Illegal wget at 00400000\n")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    const std::string refusal = "Flash file " + fifo + " cannot be opened (not a regular file): "
+                                "the battery memory is kept for this run only\n";
+    size_t at = kyt.log().find(refusal);
+    ASSERT_NE(at, std::string::npos) << kyt.log();
+    EXPECT_EQ(kyt.log().find("Flash file", at + 1), std::string::npos) << kyt.log();
 }
 
 // The run command (scripts/run.sh) builds and runs a tree that the test command
