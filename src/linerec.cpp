@@ -327,6 +327,9 @@ void write_color_register(int hpos, int n, uint16_t value)
         c.host_colors[n] = colour12_pixels[value];
         return;
     }
+    // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
+    if (bplcon2 & 0x0100)
+        return;
     int r = ((bplcon3 >> 13) & 7) * 32 + n;
     uint32_t red = (value >> 8) & 0xF, green = (value >> 4) & 0xF, blue = value & 0xF;
     uint32_t old = c.aga_colors[r], rgb;
