@@ -1881,6 +1881,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
     stir_sprites_and_colours();
+    for (uint16_t &c : chip_colors.ecs_colors)
+        c = 0x0111;
     sprites[3].armed = 1;
     armed_sprites = 1;
     line_in_progress.plfleft = 0x40;
@@ -1944,10 +1946,13 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // Drawing's set-up (which clears the display) comes last; it starts the card afresh.
     expect_in_order({"clear_display"});
     EXPECT_EQ(rtg_state.card_width, 0);
-    // The colour registers are 0, the sprites, their count and the collision bits cleared,
+    // The colour registers of the new chipset (the 32 ECS registers) are 0 while the AGA
+    // registers keep their values, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
-    for (int c = 0; c < 256; c++)
-        EXPECT_EQ(chip_colors.aga_colors[c], 0u) << c;
+    for (int c = 0; c < 32; c++) {
+        EXPECT_EQ(chip_colors.ecs_colors[c], 0) << c;
+        EXPECT_EQ(chip_colors.aga_colors[c], 0x010101u) << c;
+    }
     EXPECT_EQ(armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
         EXPECT_EQ(sprites[n].pointer, 0u) << n;
