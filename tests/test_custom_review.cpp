@@ -2400,6 +2400,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     start_copper();
     dmacon = 0x0200;
     stir_cias();
+    chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -2415,7 +2416,8 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     EXPECT_EQ(cia[CIA_B].cra, 0x01u);
     EXPECT_EQ(kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
-    EXPECT_EQ(index_of(names(), "line_records_reset"), -1);
+    // The colour registers are not returned to their power-on values.
+    EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
     state_mode = 0;
 }
 
