@@ -688,6 +688,10 @@ TEST_F(Card, HostileRectanglesAreRefused)
         {"memory outside the card", 0x1000, 64, 0, 0, 4, 4},
         {"memory before the card", CARD - 64, 64, 0, 0, 4, 4},
         {"negative rows wrap", CARD + 0x80000, -32768, 0, 0x7FFF, 1, 1},
+        // Rows that would overlap: the bytes per row below the rectangle's row of 16 bytes.
+        {"bytes per row below the row", CARD, 8, 0, 0, 4, 4},
+        {"bytes per row below the row, going up", CARD + 0x100, -8, 0, 0, 4, 4},
+        {"bytes per row 0", CARD, 0, 0, 0, 4, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
