@@ -1,6 +1,7 @@
 // The graphics card: card memory and its refresh to the host screen, the offered modes, and the
-// services of the Amiga-side driver. Every rectangle a service draws is checked whole against
-// card memory first; a service that cannot draw answers 0 and the Amiga side draws by itself.
+// services of the Amiga-side driver. Every rectangle a service draws or reads is checked whole
+// against card memory and its RenderInfo's row (service_rect) before any loop or buffer; a
+// service that cannot draw answers 0 and the Amiga side draws by itself.
 #include "picasso96.h"
 
 #include <algorithm>
@@ -736,7 +737,7 @@ static uint32_t picasso_blit_planar_chunky(cpu_regs *r)
         return 0;
     if (rtg_bytes_per_pixel(ri.format) != 1 || !planar_source_fits(bm, sx, sy, w, h))
         return 0;
-    uint8_t *dst = rect_memory(ri, dx, dy, w, h, 1);
+    uint8_t *dst = service_rect(ri, dx, dy, w, h, 1);
     if (dst == nullptr)
         return 0;
     int shift = static_cast<int>(sx & 7);
@@ -783,7 +784,7 @@ static uint32_t picasso_blit_planar_direct(cpu_regs *r)
     int b = rtg_bytes_per_pixel(ri.format);
     if (b < 2 || !planar_source_fits(bm, sx, sy, w, h))
         return 0;
-    uint8_t *dst = rect_memory(ri, dx, dy, w, h, b);
+    uint8_t *dst = service_rect(ri, dx, dy, w, h, b);
     if (dst == nullptr)
         return 0;
     uint32_t colours[256];
@@ -1045,7 +1046,7 @@ static uint32_t picasso_blit_pattern(cpu_regs *r)
         if (b > 1)
             mask = 0xFF;
     }
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     uint8_t fgb[4], bgb[4];
@@ -1095,7 +1096,7 @@ static uint32_t picasso_blit_template(cpu_regs *r)
         log_message("%s", invalid_template);
         return 0;
     }
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     uint8_t fgb[4], bgb[4];
