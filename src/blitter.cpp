@@ -560,6 +560,16 @@ inline int slot_use(int p)
     return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
 }
 
+// A D word made by the cycle-exact blitter: a non-zero one clears the zero flag, and DMACONR
+// shows it at once (a timed blit shows its flag when it ends).
+inline void note_d_word(uint16_t d)
+{
+    if (d) {
+        blit_info.zero_flag = 0;
+        blitter_zero_flag = 0;
+    }
+}
+
 // The word of column blit_col from the current A, B and C data (steps 2 to 5 of a word's
 // completion): masks, shifts, minterm and fill.
 uint16_t compute_word()
@@ -580,8 +590,7 @@ uint16_t compute_word()
         d = static_cast<uint32_t>(hi[0] << 8) | lo[0];
         blit_fill_carry = hi[1];
     }
-    if (d)
-        p.zero_flag = 0;
+    note_d_word(static_cast<uint16_t>(d));
     return static_cast<uint16_t>(d);
 }
 
@@ -753,8 +762,7 @@ bool line_cycle(int p)
         blit_line_advance();
         line_texture = static_cast<uint16_t>((line_texture << 1) | (line_texture >> 15));
         blit_info.vblitsize--;
-        if (blit_info.ddat)
-            blit_info.zero_flag = 0;
+        note_d_word(blit_info.ddat);
         if (bltcon0 & 0x0200)
             chip_ram_bank.wput(bltdpt, blit_info.ddat);
         line_dma_slots[p] |= BLITTER_SLOT_MARK;

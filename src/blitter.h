@@ -6,7 +6,8 @@
 
 // 0 idle, 1 started without DMA, other values working.
 extern int32_t blitter_state;
-// BZERO as DMACONR shows it (the zero flag of the last blit).
+// BZERO as DMACONR shows it: the zero flag of the last blit, and during a cycle-exact blit
+// that of the words made so far.
 extern uint32_t blitter_zero_flag;
 
 // Handler of event slot 4.

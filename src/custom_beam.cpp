@@ -555,7 +555,7 @@ void hsync_event_handler()
         (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
-        blit_slowdown(first, last - (16 << (fmode & 3)), unit_length, free_per_unit);
+        blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);
     }
     if (p.sound_output != 0)
         audio_dma_change(1);

@@ -327,6 +327,9 @@ void write_color_register(int hpos, int n, uint16_t value)
         c.host_colors[n] = colour12_pixels[value];
         return;
     }
+    // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
+    if (bplcon2 & 0x0100)
+        return;
     int r = ((bplcon3 >> 13) & 7) * 32 + n;
     uint32_t red = (value >> 8) & 0xF, green = (value >> 4) & 0xF, blue = value & 0xF;
     uint32_t old = c.aga_colors[r], rgb;
@@ -353,7 +356,12 @@ uint16_t read_color_register(int n)
 void line_records_reset()
 {
     color_snapshot_record &c = chip_colors;
-    std::memset(&c, 0, sizeof c);
+    std::memset(c.ecs_colors, 0, sizeof c.ecs_colors);
+    std::memset(c.host_colors, 0, sizeof c.host_colors);
+    // Without AGA the AGA registers keep their values: a state saved on this chipset still
+    // carries them.
+    if (aga())
+        std::memset(c.aga_colors, 0, sizeof c.aga_colors);
     int count = aga() ? 256 : 32;
     for (int n = 0; n < count; n++)
         c.host_colors[n] = aga() ? aga_host_pixel(0) : colour12_pixels[0];

@@ -129,7 +129,8 @@ void swap_change_tables();
 // COLOR00-COLOR31 write and read (n = 0-31).
 void write_color_register(int hpos, int n, uint16_t value);
 uint16_t read_color_register(int n);
-// All colour registers 0 with their host values (chipset reset).
+// Chipset reset: the colour registers of the chipset 0 with their host values (the 32 ECS
+// registers without AGA, where the AGA registers keep their values; all with AGA).
 void line_records_reset();
 // Every chipset reset: the per-frame sprite entry tables and both sprite pixel buffers start
 // empty.

@@ -1,6 +1,7 @@
 // The graphics card: card memory and its refresh to the host screen, the offered modes, and the
-// services of the Amiga-side driver. Every rectangle a service draws is checked whole against
-// card memory first; a service that cannot draw answers 0 and the Amiga side draws by itself.
+// services of the Amiga-side driver. Every rectangle a service draws or reads is checked whole
+// against card memory and its RenderInfo's row (service_rect) before any loop or buffer; a
+// service that cannot draw answers 0 and the Amiga side draws by itself.
 #include "picasso96.h"
 
 #include <algorithm>
@@ -245,6 +246,17 @@ static uint8_t *rect_memory(const renderinfo_copy &ri, int64_t x, int64_t y, int
     int64_t hi = std::max(first, last) + w * b;
     uint8_t *base = card_range(lo, hi - lo);
     return base == nullptr ? nullptr : base + (first - lo);
+}
+
+// The card memory of a rectangle a service draws or reads, as rect_memory gives it, and only
+// when the RenderInfo's rows hold the rectangle's row (width x bytes per pixel at most the
+// bytes per row, rows going down or up), so that no two of its rows meet.
+static uint8_t *service_rect(const renderinfo_copy &ri, int64_t x, int64_t y, int64_t w, int64_t h, int b)
+{
+    int64_t bpr = ri.bytes_per_row;
+    if (w * b > (bpr < 0 ? -bpr : bpr))
+        return nullptr;
+    return rect_memory(ri, x, y, w, h, b);
 }
 
 void picasso_draw_rect(const renderinfo_copy &ri, int b, int src_x, int src_y, int x, int y,
@@ -494,7 +506,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
     if (format != ri.format)
         log_message("Weird Stuff!\n");
     int b = rtg_bytes_per_pixel(format);
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     if (mask != 0xFF && b == 1) {
@@ -528,7 +540,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
     for (uint32_t j = 0; j < w; j++)
         std::memcpy(p + j * b, bytes, static_cast<size_t>(b));
     for (uint32_t i = 1; i < h; i++)
-        std::memcpy(p + static_cast<int64_t>(i) * ri.bytes_per_row, p, static_cast<size_t>(w) * b);
+        std::memmove(p + static_cast<int64_t>(i) * ri.bytes_per_row, p, static_cast<size_t>(w) * b);
     if (!screen_shown(ri.address))
         return 1;
     const rtg_state_record &s = rtg_state;
@@ -725,7 +737,7 @@ static uint32_t picasso_blit_planar_chunky(cpu_regs *r)
         return 0;
     if (rtg_bytes_per_pixel(ri.format) != 1 || !planar_source_fits(bm, sx, sy, w, h))
         return 0;
-    uint8_t *dst = rect_memory(ri, dx, dy, w, h, 1);
+    uint8_t *dst = service_rect(ri, dx, dy, w, h, 1);
     if (dst == nullptr)
         return 0;
     int shift = static_cast<int>(sx & 7);
@@ -772,7 +784,7 @@ static uint32_t picasso_blit_planar_direct(cpu_regs *r)
     int b = rtg_bytes_per_pixel(ri.format);
     if (b < 2 || !planar_source_fits(bm, sx, sy, w, h))
         return 0;
-    uint8_t *dst = rect_memory(ri, dx, dy, w, h, b);
+    uint8_t *dst = service_rect(ri, dx, dy, w, h, b);
     if (dst == nullptr)
         return 0;
     uint32_t colours[256];
@@ -822,8 +834,8 @@ static uint32_t picasso_blit_rect_masked(cpu_regs *r)
     int b = rtg_bytes_per_pixel(ri.format);
     if (b > 1)
         mask = 0xFF;
-    uint8_t *src = rect_memory(ri, sx, sy, w, h, b);
-    uint8_t *dst = rect_memory(ri, dx, dy, w, h, b);
+    uint8_t *src = service_rect(ri, sx, sy, w, h, b);
+    uint8_t *dst = service_rect(ri, dx, dy, w, h, b);
     if (src == nullptr || dst == nullptr)
         return 0;
     size_t n = static_cast<size_t>(w) * b;
@@ -883,8 +895,8 @@ static uint32_t picasso_blit_rect_op(cpu_regs *r)
         return 1;
     }
     int b = rtg_bytes_per_pixel(src_ri.format);
-    uint8_t *src = rect_memory(src_ri, sx, sy, w, h, b);
-    uint8_t *dst = rect_memory(dst_ri, dx, dy, w, h, b);
+    uint8_t *src = service_rect(src_ri, sx, sy, w, h, b);
+    uint8_t *dst = service_rect(dst_ri, dx, dy, w, h, b);
     if (src == nullptr || dst == nullptr)
         return 0;
     size_t n = static_cast<size_t>(w) * b;
@@ -943,7 +955,7 @@ static uint32_t picasso_invert_rect(cpu_regs *r)
     int b = rtg_bytes_per_pixel(dreg(r, 7));
     if (b > 1)
         mask = 0xFF;
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     size_t n = static_cast<size_t>(w) * b;
@@ -1034,7 +1046,7 @@ static uint32_t picasso_blit_pattern(cpu_regs *r)
         if (b > 1)
             mask = 0xFF;
     }
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     uint8_t fgb[4], bgb[4];
@@ -1084,7 +1096,7 @@ static uint32_t picasso_blit_template(cpu_regs *r)
         log_message("%s", invalid_template);
         return 0;
     }
-    uint8_t *p = rect_memory(ri, x, y, w, h, b);
+    uint8_t *p = service_rect(ri, x, y, w, h, b);
     if (p == nullptr)
         return 0;
     uint8_t fgb[4], bgb[4];

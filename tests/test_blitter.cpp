@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitplanes.h"
 #include "blitter.h"
 #include "chipset_fixture.h"
 #include "custom.h"
@@ -417,6 +418,42 @@ TEST_F(Blitter, BitplaneSlowdown)
         copy_blit(10, 4);
         blit_slowdown(c.start, c.end, c.unit, c.free_per_unit);
         EXPECT_EQ(finish(), 80 + c.late) << c.start << " " << c.end << " " << c.unit;
+    }
+}
+
+// The line end hands the slowdown the line's last fetch position less 16 << fetchmode, the
+// fetch mode being 0, 1, 1, 2 for FMODE 0-3. An A-D copy of 150 words (300 colour clocks)
+// started at a line start beside eight lores planes meets one line end before it is due and
+// is late by what that line's fetch costs it.
+TEST_F(Blitter, TheLineEndsSlowdownTakesTheFetchModesWordWidth)
+{
+    const struct {
+        uint16_t fmode;
+        int fetchmode;
+    } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}};
+    chip_start_up_once();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fmode);
+        fresh_display(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
+        write(0x1FC, c.fmode);
+        write(0x100, 0x0210);   // eight lores planes
+        write(0x096, 0x8340);   // DMAEN, BPLEN and BLTEN
+        run_to_line(0x40);
+        copy_blit(50, 3);
+        ASSERT_EQ(current_hpos(), 0);
+        // The line's fetch, as the line end sees it.
+        beam_to(static_cast<int>(cck_per_line) - 1);
+        int first, last, unit, free_per_unit;
+        bitplane_line_fetch_info(&first, &last, &unit, &free_per_unit);
+        ASSERT_GT(unit, 0);
+        const int end = last - (16 << c.fetchmode);
+        const int units = unit + end - first - 1 > 0 ? (unit + end - first - 1) / unit : 0;
+        // The A-D pattern is busy in both of its 2 cycles.
+        const int need = unit * units * 2 / 2, have = units * free_per_unit;
+        const int late = have < need ? need - have : 0;
+        EXPECT_GT(units, 0);
+        EXPECT_EQ(finish() + static_cast<int>(cck_per_line) - 1, 300 + late);
+        write(0x096, 0x0100);
     }
 }
 

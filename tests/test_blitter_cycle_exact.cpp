@@ -1,8 +1,8 @@
 // The cycle-exact blitter: the colour clocks its diagrams use on a free line and around the
-// refresh slots, blits with no channels, blitter DMA switched off and on, BLTCON0 written
-// during a blit, cycle-exact blitting switched off during a blit, the longest line, the
-// CPU's share of the bus beside a busy blit with and without BLTPRI, and the same results
-// as the whole-blit engine on random blits.
+// refresh slots, BZERO while a blit runs, blits with no channels, blitter DMA switched off and
+// on, BLTCON0 written during a blit, cycle-exact blitting switched off during a blit, the
+// longest line, the CPU's share of the bus beside a busy blit with and without BLTPRI, and the
+// same results as the whole-blit engine on random blits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -126,6 +126,52 @@ TEST_F(BlitterCycleExact, CopiesTheWords)
         EXPECT_EQ(chip_dma_read(DST + 2 * i), 0x1111 * (i + 1)) << i;
     EXPECT_EQ(bltdpt, DST + 12);
     EXPECT_EQ(bltapt, SRC + 12);
+}
+
+// DMACONR read during a one-word A-D copy of 3 rows (its A reads at 0, 2 and 4, its end at
+// 7): BZERO shows the words made so far, cleared from the read of the first non-zero one;
+// BBUSY until the end.
+TEST_F(BlitterCycleExact, BzeroFollowsTheWordsMadeSoFar)
+{
+    const struct {
+        uint16_t third;
+        int cleared_at;   // -1: never
+    } cases[] = {{0x1234, 4}, {0x0000, -1}};
+    for (const auto &c : cases) {
+        run_to_line(static_cast<uint32_t>(vpos + 1));
+        clear_slots(false);
+        chip_dma_write(SRC, 0);
+        chip_dma_write(SRC + 2, 0);
+        chip_dma_write(SRC + 4, c.third);
+        start(0x09F0, 1, 3);
+        for (int h = 0; h <= 8; h++) {
+            beam_to(h);
+            const uint16_t v = static_cast<uint16_t>(get_word(0xDFF002));
+            EXPECT_EQ((v & DMAF_BZERO) != 0, c.cleared_at < 0 || h < c.cleared_at) << std::hex << c.third << " at " << std::dec << h;
+            EXPECT_EQ((v & DMAF_BBUSY) != 0, h < 7) << std::hex << c.third << " at " << std::dec << h;
+        }
+    }
+    // A line of 2 pixels (idle, C, idle, D each) drawn with A ? B : C: its first dot, made at
+    // 3, clears BZERO.
+    run_to_line(static_cast<uint32_t>(vpos + 1));
+    clear_slots(false);
+    chip_dma_write(DST, 0);
+    write(0x040, 0x0BCA);
+    write(0x042, 0x0001);
+    write(0x074, 0x8000);
+    write(0x072, 0xFFFF);
+    write(0x062, 0);
+    write(0x064, 0);
+    pointer(0x050, 0);
+    pointer(0x048, DST);
+    pointer(0x054, DST);
+    write(0x058, (2 << 6) | 2);
+    for (int h = 0; h <= 8; h++) {
+        beam_to(h);
+        const uint16_t v = static_cast<uint16_t>(get_word(0xDFF002));
+        EXPECT_EQ((v & DMAF_BZERO) != 0, h < 3) << "line at " << h;
+        EXPECT_EQ((v & DMAF_BBUSY) != 0, h < 7) << "line at " << h;
+    }
 }
 
 // With blitter DMA off the cursor follows the beam and nothing moves; the blit then goes on

@@ -4,13 +4,18 @@
 
 #include <string>
 #include <sys/time.h>
+#include <vector>
 
 #include "autoconf.h"
+#include "byteorder.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "gfxutil.h"
 #include "host_timer.h"
 #include "chipset_fixture.h"
+#include "linerec.h"
+#include "options.h"
 #include "support.h"
 #include "traps.h"
 
@@ -117,6 +122,43 @@ TEST_F(ChipsetLife, ThePendingChipsetTakesEffectAtTheReset)
     chipset_reset();
     EXPECT_EQ(current_prefs.chipset, 7u);
     EXPECT_EQ(custom_register_peek(0xDFF004), 0x2300u);
+}
+
+// A reset clears the colour registers of its chipset: without AGA the 32 ECS registers, and
+// the AGA registers keep their values, which the "AGAC" body still carries; with AGA all 256.
+TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
+{
+    auto agac_entry = [](int n) {
+        std::vector<uint8_t> body(AGAC_CHUNK_BYTES);
+        size_t length = 0;
+        save_aga_colors(&length, body.data());
+        return get_be32(body.data() + 4 * n);
+    };
+    pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA;
+    chipset_reset();
+    put_word(0xDFF18A, 0x0ABC);   // COLOR05: 0xAABBCC
+    put_word(0xDFF106, 0xEC00);   // BPLCON3: bank 7
+    put_word(0xDFF1BE, 0x0123);   // register 255: 0x112233
+    ASSERT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
+    ASSERT_EQ(chip_colors.aga_colors[255], 0x112233u);
+
+    pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE;
+    chipset_reset();
+    put_word(0xDFF18A, 0x0456);
+    ASSERT_EQ(chip_colors.ecs_colors[5], 0x0456);
+    chipset_reset();
+    EXPECT_EQ(chip_colors.ecs_colors[5], 0);
+    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
+    EXPECT_EQ(chip_colors.aga_colors[255], 0x112233u);
+    EXPECT_EQ(agac_entry(5), 0xAABBCCu);
+    EXPECT_EQ(agac_entry(255), 0x112233u);
+
+    pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA;
+    chipset_reset();
+    EXPECT_EQ(chip_colors.aga_colors[5], 0u);
+    EXPECT_EQ(chip_colors.aga_colors[255], 0u);
+    EXPECT_EQ(agac_entry(255), 0u);
 }
 
 TEST_F(ChipsetLife, FrameEndPreferencesRebuildOnlyForTheChipsetSettings)

@@ -1881,6 +1881,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
     stir_sprites_and_colours();
+    for (uint16_t &c : chip_colors.ecs_colors)
+        c = 0x0111;
     sprites[3].armed = 1;
     armed_sprites = 1;
     line_in_progress.plfleft = 0x40;
@@ -1944,10 +1946,13 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // Drawing's set-up (which clears the display) comes last; it starts the card afresh.
     expect_in_order({"clear_display"});
     EXPECT_EQ(rtg_state.card_width, 0);
-    // The colour registers are 0, the sprites, their count and the collision bits cleared,
+    // The colour registers of the new chipset (the 32 ECS registers) are 0 while the AGA
+    // registers keep their values, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
-    for (int c = 0; c < 256; c++)
-        EXPECT_EQ(chip_colors.aga_colors[c], 0u) << c;
+    for (int c = 0; c < 32; c++) {
+        EXPECT_EQ(chip_colors.ecs_colors[c], 0) << c;
+        EXPECT_EQ(chip_colors.aga_colors[c], 0x010101u) << c;
+    }
     EXPECT_EQ(armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
         EXPECT_EQ(sprites[n].pointer, 0u) << n;
@@ -2395,6 +2400,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     start_copper();
     dmacon = 0x0200;
     stir_cias();
+    chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -2410,7 +2416,8 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     EXPECT_EQ(cia[CIA_B].cra, 0x01u);
     EXPECT_EQ(kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
-    EXPECT_EQ(index_of(names(), "line_records_reset"), -1);
+    // The colour registers are not returned to their power-on values.
+    EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
     state_mode = 0;
 }
 

@@ -115,6 +115,32 @@ TEST_F(LineRecords, AgaColourWritesRecordTheBankRegisterAndTheWholeColour)
     EXPECT_EQ(chip_colors.host_colors[65], aga_red_pixels[0xF1] | aga_green_pixels[0x82] | aga_blue_pixels[0x03]);
 }
 
+// With RDRAM (BPLCON2 bit 8) on AGA the colour registers read back and a write changes
+// nothing: no register, no host colour, no change entry.
+TEST_F(LineRecords, AgaColourWritesWithRdramChangeNothing)
+{
+    use_chipset(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
+    run_to_line(0x40);
+    beam_to(50);
+    put_word(0xDFF182, 0x0F80);   // COLOR01: 0xFF8800
+    const uint32_t host_before = chip_colors.host_colors[1];
+    put_word(0xDFF104, 0x0100);   // BPLCON2: RDRAM
+    const int32_t next = color_change_next;
+    const int32_t snapshot = snapshot_current;
+    for (uint16_t v : {0x0123, 0x0000, 0x0FFF}) {
+        put_word(0xDFF182, v);
+        EXPECT_EQ(chip_colors.aga_colors[1], 0xFF8800u) << v;
+        EXPECT_EQ(chip_colors.host_colors[1], host_before) << v;
+        EXPECT_EQ(color_change_next, next) << v;
+        EXPECT_EQ(snapshot_current, snapshot) << v;
+        EXPECT_EQ(get_word(0xDFF182), 0x0F80u) << "the register reads back unchanged";
+    }
+    // RDRAM off again: the write lands.
+    put_word(0xDFF104, 0x0000);
+    put_word(0xDFF182, 0x0123);
+    EXPECT_EQ(chip_colors.aga_colors[1], 0x112233u);
+}
+
 TEST_F(LineRecords, NothingIsRecordedAboveTheFirstDisplayLine)
 {
     ASSERT_GT(first_display_line, 10u);

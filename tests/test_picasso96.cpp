@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -688,6 +689,10 @@ TEST_F(Card, HostileRectanglesAreRefused)
         {"memory outside the card", 0x1000, 64, 0, 0, 4, 4},
         {"memory before the card", CARD - 64, 64, 0, 0, 4, 4},
         {"negative rows wrap", CARD + 0x80000, -32768, 0, 0x7FFF, 1, 1},
+        // Rows that would overlap: the bytes per row below the rectangle's row of 16 bytes.
+        {"bytes per row below the row", CARD, 8, 0, 0, 4, 4},
+        {"bytes per row below the row, going up", CARD + 0x100, -8, 0, 0, 4, 4},
+        {"bytes per row 0", CARD, 0, 0, 0, 4, 4},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -710,6 +715,79 @@ TEST_F(Card, HostileRectanglesAreRefused)
     LogCapture log;
     EXPECT_EQ(fill(0x00F00000 - 4, 0, 0, 1, 1, 0, 9), 0u);
     EXPECT_NE(log.text().find("P96: ERROR - Invalid RenderInfo memory area.\n"), std::string::npos);
+}
+
+// A RenderInfo of 0 or 1 bytes per row would let a rectangle of any size pass as a few bytes
+// of card memory: each drawing service answers 0 at once, before any loop or buffer, and
+// touches nothing.
+TEST_F(Card, RowsNarrowerThanTheRectangleAreRefusedAtOnce)
+{
+    start_card(HOST32);
+    std::vector<uint8_t> chip_before(chip_ram + 0x8000, chip_ram + 0x80000);
+    // Each call's records (A1, A2, A3) and data registers: a rectangle of 0xFFFF x 0xFFFF,
+    // for the copies 0xFFFF x 0xFFEF from row 0 to row 0x10, with the pen and mask of a fill,
+    // the mask of a copy, template, pattern or invert, the opcode of a rectangle operation,
+    // the minterm and plane mask of a planar blit, and the format.
+    enum record_kind { NONE, TEMPLATE, PATTERN, BITMAP };
+    constexpr uint32_t W = 0xFFFF, PEN = 0xFFFFFFFF;
+    // A Template (2 bytes per row) or Pattern (one word) in chip RAM with both pens set and
+    // foreground and background drawn, or a BitMap of the largest size with one plane of
+    // clear bits (no memory to check).
+    auto write_record = [&](record_kind kind) {
+        if (kind == BITMAP) {
+            put_word(RECORD, 0xFFFF);
+            put_word(RECORD + 2, 0xFFFF);
+            put_word(RECORD + 4, 1);
+            put_long(RECORD + 8, 0);
+            return;
+        }
+        put_long(RECORD, CHIP_DATA);
+        put_long(RECORD + 4, kind == TEMPLATE ? 0x00020001 : 0);
+        put_long(RECORD + 8, PEN);
+        put_long(RECORD + 12, PEN);
+        put_word(RECORD + 16, 0x0001);   // pattern size 0, draw mode 1
+    };
+    struct Service {
+        const char *what;
+        uint32_t number;
+        uint32_t format;   // the RenderInfo's
+        record_kind record;
+        uint32_t a1, a2;
+        uint32_t d[8];
+    };
+    const Service services[] = {
+        {"fill", 17, 9, NONE, RI, 0, {0, 0, W, W, PEN, 0xFF, 0, 9}},
+        {"masked fill", 17, 1, NONE, RI, 0, {0, 0, W, W, 0xFF, 0x3C, 0, 1}},
+        {"copy", 25, 9, NONE, RI, 0, {0, 0, 0, 0x10, W, 0xFFEF, 0xFF, 9}},
+        {"masked copy", 25, 1, NONE, RI, 0, {0, 0, 0, 0x10, W, 0xFFEF, 0x3C, 1}},
+        {"template", 27, 9, TEMPLATE, RI, RECORD, {0, 0, W, W, 0xFF, 0, 0, 9}},
+        {"rectangle copy", 28, 9, NONE, RI, 0, {0, 0, 0, 0x10, W, 0xFFEF, 12, 9}},
+        {"rectangle exchange", 28, 1, NONE, RI, 0, {0, 0, 0, 0x10, W, 0xFFEF, 30, 1}},
+        {"pattern", 30, 1, PATTERN, RI, RECORD, {0, 0, W, W, 0xFF, 0, 0, 1}},
+        {"invert", 31, 1, NONE, RI, 0, {0, 0, W, W, 0xFF, 0, 0, 1}},
+        {"planar to chunky", 24, 1, BITMAP, RECORD, RI, {0, 0, 0, 0, W, W, 12, 0xFF}},
+        {"planar through colours", 32, 9, BITMAP, RECORD, RI, {0, 0, 0, 0, W, W, 12, 0xFF}},
+    };
+    for (int bytes_per_row : {0, 1}) {
+        for (const Service &s : services) {
+            SCOPED_TRACE(std::string(s.what) + ", bytes per row " + std::to_string(bytes_per_row));
+            renderinfo(RI, CARD, bytes_per_row, s.format);
+            if (s.record != NONE)
+                write_record(s.record);
+            areg(&r, 1) = s.a1;
+            areg(&r, 2) = s.a2;
+            areg(&r, 3) = CHIP_DATA;   // the colour index mapping of a planar blit
+            for (int i = 0; i < 8; i++)
+                dreg(&r, i) = s.d[i];
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(service(s.number), 0u);
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            EXPECT_LT(ms.count(), 250);
+        }
+    }
+    for (uint32_t i = 0; i < card_size; i++)
+        ASSERT_EQ(gfxcard_memory[i], 0) << i;
+    EXPECT_EQ(std::vector<uint8_t>(chip_ram + 0x8000, chip_ram + 0x80000), chip_before);
 }
 
 TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
