@@ -43,10 +43,6 @@ const uint8_t *plane_order(int active)
 
 uint32_t ddf_strange_count, ddf_strange_stop_count;
 
-inline uint32_t chipset_mask() { return current_prefs.chipset; }
-inline bool ecs_agnus() { return chipset_mask() & CHIPSET_ECS_AGNUS; }
-inline bool ecs_denise() { return chipset_mask() & CHIPSET_ECS_DENISE; }
-inline bool aga() { return chipset_mask() & CHIPSET_AGA; }
 
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()

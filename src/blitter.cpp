@@ -112,7 +112,6 @@ const diagram_row blit_cycle_diagram[2][16] = {
 const diagram_row blit_line_diagram = {0, 4, 0, 3, 0, 4};
 const diagram_row blit_flush_diagram = {0, 2, 0, 4};
 
-bool ecs_agnus() { return current_prefs.chipset & CHIPSET_ECS_AGNUS; }
 
 bool blitter_dma_on() { return (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN); }
 

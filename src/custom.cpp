@@ -42,9 +42,6 @@ irq_mark irq_pending[IRQ_MARKS];
 static uint32_t blitpri_warned;
 static uint32_t byte_put_warnings;
 
-static inline uint32_t chipset_mask() { return current_prefs.chipset; }
-static inline bool ecs_agnus() { return chipset_mask() & CHIPSET_ECS_AGNUS; }
-static inline bool aga() { return chipset_mask() & CHIPSET_AGA; }
 static inline bool ecs_agnus_only() { return ecs_agnus() && !aga(); }
 
 // ---- The bus value ------------------------------------------------------------------------
@@ -497,7 +494,7 @@ static uint16_t lisaid_value()
 {
     if (aga())
         return 0x00F8;
-    if (chipset_mask() & CHIPSET_ECS_DENISE)
+    if (ecs_denise())
         return 0x00FC;
     return 0xFFFF;
 }

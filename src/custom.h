@@ -6,6 +6,7 @@
 #include "byteorder.h"
 #include "events.h"
 #include "memory.h"
+#include "options.h"
 
 struct cpu_regs;
 
@@ -13,6 +14,11 @@ struct cpu_regs;
 constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
 constexpr uint32_t CHIPSET_ECS_DENISE = 2;
 constexpr uint32_t CHIPSET_AGA = 4;
+
+// The chipset the running machine has, from the preference.
+inline bool ecs_agnus() { return (current_prefs.chipset & CHIPSET_ECS_AGNUS) != 0; }
+inline bool ecs_denise() { return (current_prefs.chipset & CHIPSET_ECS_DENISE) != 0; }
+inline bool aga() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 
 // ---- Register space -------------------------------------------------------------------
 

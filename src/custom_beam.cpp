@@ -66,9 +66,6 @@ frame_statistics frame_stats;
 
 static uint32_t card_vtotal_taken;
 
-static inline bool ecs_agnus() { return current_prefs.chipset & CHIPSET_ECS_AGNUS; }
-static inline bool ecs_denise() { return current_prefs.chipset & CHIPSET_ECS_DENISE; }
-static inline bool aga() { return current_prefs.chipset & CHIPSET_AGA; }
 static inline bool pal() { return beamcon0 & 0x20; }
 static inline bool lof() { return long_frame & 0x8000; }
 

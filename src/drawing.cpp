@@ -54,7 +54,6 @@ static int nop_lock_display(host_display_record *) { return 1; }
 static void nop_unlock_display(host_display_record *) {}
 
 static bool line_doubling() { return current_prefs.gfx_linemode != 0; }
-static bool aga_chipset() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 static int line_pixels_wide() { return LINE_LORES_PIXELS << res_shift; }
 
 // ---- Geometry ---------------------------------------------------------------------------------
@@ -336,14 +335,14 @@ static void fill_shown_width(uint32_t colour)
 
 static uint32_t black_host_value()
 {
-    return aga_chipset() ? host_value_24(0) : colour12_pixels[0];
+    return aga() ? host_value_24(0) : colour12_pixels[0];
 }
 
 // Applies colour or bitplane-control change e to the colours and the record being drawn.
 static void apply_change(const color_change_entry &e)
 {
     if (e.regno < 0x1000) {
-        if (aga_chipset()) {
+        if (aga()) {
             int n = e.regno & 0xFF;
             draw_colours.aga_colors[n] = e.value & 0xFFFFFF;
             draw_colours.host_colors[n] = host_value_24(e.value);
@@ -418,7 +417,7 @@ static const uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS]
 // 55, or 110 on AGA, in the chipset's sprite units).
 static void sprite_line_span(const sprite_span &e, int &left, int &right)
 {
-    if (aga_chipset()) {
+    if (aga()) {
         left = ((e.pos - 110) * (1 << res_shift)) / 2;
         right = ((e.max - 110) * (1 << res_shift)) / 2;
     } else {

@@ -31,7 +31,6 @@ uint8_t sprite_first_pair[256];
 // pixel (most significant bit) in the lowest-addressed byte of the native word.
 static uint64_t plane_byte_spread[256];
 
-static inline bool aga_chipset() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 
 // The two playfields of a pixel byte: odd planes (bits 0, 2, 4, 6) and even planes (1, 3, 5, 7).
 static int pf1_of(int i) { return (i & 1) | ((i >> 1) & 2) | ((i >> 2) & 4) | ((i >> 3) & 8); }
@@ -74,11 +73,11 @@ void decode_line_modes()
 {
     const line_playfield_record &r = *draw_record;
     line_mode_state &m = line_modes;
-    bool aga = aga_chipset();
+    bool is_aga = aga();
     m.line_bplres = r.plane_res;
     m.line_planes = r.plane_count;
     m.line_ham = (r.line_flags & LINE_USES_HAM) != 0;
-    if (aga)
+    if (is_aga)
         m.line_ehb = (r.bplcon0 & 0x7010) == 0x6000 && !(r.bplcon2 & 0x0200);
     else
         m.line_ehb = (r.bplcon0 & 0xFC00) == 0x6000;
@@ -93,7 +92,7 @@ void decode_line_modes()
     m.line_esprm = r.bplcon4 & 0xF0;
     m.line_osprm = (r.bplcon4 & 0x0F) << 4;
     m.border_blank = (current_prefs.chipset & CHIPSET_ECS_DENISE) && (r.bplcon0 & 1) && (r.bplcon3 & 0x20);
-    m.border_sprites = aga && (r.bplcon0 & 1) && (r.bplcon3 & 2) && !m.border_blank;
+    m.border_sprites = is_aga && (r.bplcon0 & 1) && (r.bplcon3 & 2) && !m.border_blank;
     m.res_diff = static_cast<int>(res_shift) - m.line_bplres;
 }
 
@@ -109,7 +108,7 @@ static void copy_snapshot(const color_snapshot_record &s, int full)
     std::memcpy(draw_colours.host_colors, s.host_colors, sizeof draw_colours.host_colors);
     if (!full)
         return;
-    if (aga_chipset())
+    if (aga())
         std::memcpy(draw_colours.aga_colors, s.aga_colors, sizeof draw_colours.aga_colors);
     else
         std::memcpy(draw_colours.ecs_colors, s.ecs_colors, sizeof draw_colours.ecs_colors);
@@ -180,7 +179,7 @@ static uint32_t ham_colour;
 
 void ham_prime_line_start()
 {
-    ham_colour = aga_chipset() ? draw_colours.aga_colors[0] : draw_colours.ecs_colors[0];
+    ham_colour = aga() ? draw_colours.aga_colors[0] : draw_colours.ecs_colors[0];
 }
 
 void ham_decode_line(int start, int end)
@@ -190,9 +189,9 @@ void ham_decode_line(int start, int end)
     int pos = std::clamp(line_pixel_source(start), 0, INDEX_LINE_BYTES);
     int stop = std::clamp(line_pixel_source(end), pos, INDEX_LINE_BYTES);
     const line_mode_state &m = line_modes;
-    bool aga = aga_chipset();
+    bool is_aga = aga();
     uint32_t h = ham_colour;
-    int mode = !m.line_ham ? 0 : m.line_planes == 6 ? (aga ? 2 : 1) : (m.line_planes == 8 && aga) ? 3 : 0;
+    int mode = !m.line_ham ? 0 : m.line_planes == 6 ? (is_aga ? 2 : 1) : (m.line_planes == 8 && is_aga) ? 3 : 0;
     for (; pos < stop; pos++) {
         uint32_t i = index_line_buffer[pos];
         switch (mode) {
@@ -221,7 +220,7 @@ void ham_decode_line(int start, int end)
             }
             break;
         default:
-            h = aga ? draw_colours.aga_colors[i] : draw_colours.ecs_colors[i & 31] & 0xFFF;
+            h = is_aga ? draw_colours.aga_colors[i] : draw_colours.ecs_colors[i & 31] & 0xFFF;
             break;
         }
         ham_colour_line[pos] = h;
@@ -231,7 +230,7 @@ void ham_decode_line(int start, int end)
 
 void apply_five_plane_rule()
 {
-    if (aga_chipset() || line_modes.line_pf2_sprite_pri <= 5 || line_modes.line_planes != 5)
+    if (aga() || line_modes.line_pf2_sprite_pri <= 5 || line_modes.line_planes != 5)
         return;
     int a = std::clamp(line_pixel_source(pf_draw_start), 0, INDEX_LINE_BYTES);
     int b = std::clamp(line_pixel_source(pf_draw_end), a, INDEX_LINE_BYTES);
@@ -357,7 +356,7 @@ void sprite_compositor(const sprite_span &entry, const uint16_t *sprite_pixels, 
 {
     const uint16_t *pixels = sprite_pixels + entry.first_pixel;
     const uint8_t *marks = attach_marks + entry.first_pixel;
-    if (aga_chipset()) {
+    if (aga()) {
         sprite_aga(entry, pixels, marks);
         return;
     }
@@ -513,7 +512,7 @@ void write_index_line(int start, int end)
     if (start >= end || (bytes != 1 && bytes != 2 && bytes != 4))
         return;
     const line_mode_state &m = line_modes;
-    bool aga = aga_chipset();
+    bool is_aga = aga();
     int rule = (draw_record->line_flags & LINE_USES_HAM) ? RULE_HAM
                : m.line_dual                              ? RULE_DUAL
                : m.line_ehb                               ? RULE_EHB
@@ -533,7 +532,7 @@ void write_index_line(int start, int end)
         fill_border_span(start, end);
         return;
     }
-    src_pixel = writer_family(aga, step, bytes)[rule](c, src, start, end);
+    src_pixel = writer_family(is_aga, step, bytes)[rule](c, src, start, end);
 }
 
 void fill_border_span(int start, int end)

@@ -52,7 +52,6 @@ int32_t drawn_span_count;
 // The snapshot comparison of the line, kept for (previous, current) snapshot.
 int32_t cache_previous = -1, cache_current = -1, cache_differs;
 
-inline bool aga() { return current_prefs.chipset & CHIPSET_AGA; }
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 // Lines past the tables (very long frames) share the last record and row.

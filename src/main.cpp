@@ -33,7 +33,6 @@
 #include "scsiemul.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "sound-sdl/sound.h"
-#include "standins.h"
 #include "traps.h"
 #include "zfile.h"
 

@@ -36,10 +36,6 @@ uint32_t clx_enable, clx_match;
 
 namespace {
 
-inline uint32_t chipset_mask() { return current_prefs.chipset; }
-inline bool ecs_agnus() { return chipset_mask() & CHIPSET_ECS_AGNUS; }
-inline bool ecs_denise() { return chipset_mask() & CHIPSET_ECS_DENISE; }
-inline bool aga() { return chipset_mask() & CHIPSET_AGA; }
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 void set_armed(int n, uint32_t armed)

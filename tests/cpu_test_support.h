@@ -50,7 +50,7 @@ inline uint32_t peek16(uint32_t a) { return test_ram_wget(a); }
 inline void poke32(uint32_t a, uint32_t v) { test_ram_lput(a, v); }
 inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 
-// The main loop's own state and what it reads of the stand-ins: no request, no debugger, no
+// The main loop's own state and what it reads of other components: no request, no debugger, no
 // interrupt, not on a frame's last line.
 inline void reset_main_loop_state()
 {

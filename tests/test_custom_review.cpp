@@ -1,6 +1,6 @@
 // The chipset spine checked through what it calls: every register offset's write reaches its
-// handler (seen through the stand-ins' call reports, and in the state of the copper, the CIAs,
-// the serial port, the bitplanes, the blitter and the audio channels) or nothing, the bus value and the shadow
+// handler (seen in the state of the copper, the CIAs, the serial port, the bitplanes, the
+// blitter and the audio channels) or nothing, the bus value and the shadow
 // behind it, the name table, odd and byte accesses, the line and frame order of calls, the
 // line start's request-pipe status, pacing, interrupts, DMA control, reset and preferences.
 #include <gtest/gtest.h>
@@ -29,7 +29,6 @@
 #include "drawing.h"
 #include "gameports.h"
 #include "host_timer.h"
-#include "standins.h"
 #include "support.h"
 #include "host_ui.h"
 #include "gfxutil.h"
@@ -44,7 +43,7 @@
 
 namespace {
 
-// The calls reported by the stand-ins, as "name" or "name a" or "name a b".
+// The calls the tests' host display callbacks report, as "name" or "name a" or "name a b".
 std::vector<std::string> calls;
 // Called with each reported call's name before it is recorded, where a test looks at the
 // state of the real components at that moment.
@@ -140,7 +139,6 @@ protected:
         for (auto &m : irq_pending)
             m = {0, 0};
         calls.clear();
-        standin_call_hook = record_call;
         // Drawing a frame starts with locking the host display: reported as "lock_display".
         // Re-initialising drawing clears the host screen: "clear_display".
         saved_lock = host_display.lock_display;
@@ -158,7 +156,6 @@ protected:
         host_display.lock_display = saved_lock;
         host_display.clear_display = saved_clear;
         host_display.unlock_display = saved_unlock;
-        standin_call_hook = nullptr;
         call_probe = nullptr;
         ChipsetMachine::TearDown();
     }
@@ -271,103 +268,99 @@ protected:
 
 // ---- The write dispatch -----------------------------------------------------------------
 
-// What a word write of v reaches, by offset, on a chipset with every part (mask 7). An empty
-// text: no handler; "unassigned" rows also say so for the bus value on ECS Agnus.
+// Every word offset, on a chipset with every part (mask 7); "unassigned" rows have no
+// handler, which also shows in the bus value on ECS Agnus. What a write reaches is checked in
+// the state of the components it belongs to.
 struct write_row {
     uint32_t offset;
-    const char *reaches;
     bool unassigned;
 };
 
-std::vector<write_row> write_map(uint16_t v)
+std::vector<write_row> write_map()
 {
     std::vector<write_row> rows;
-    auto add = [&](uint32_t off, std::string what, bool unassigned) {
-        char *p = strdup(what.c_str());
-        rows.push_back({off, p, unassigned});
-    };
-    const std::string vs = std::to_string(v);
+    auto add = [&](uint32_t off, bool unassigned) { rows.push_back({off, unassigned}); };
     for (uint32_t off = 0; off < 0x200; off += 2) {
         if (off == 0x002)
-            add(off, "", true);   // the blitter's step before DMACONR (nothing without cycle-exact blits)
+            add(off, true);   // the blitter's step before DMACONR (nothing without cycle-exact blits)
         else if (off == 0x00A)
-            add(off, "", true);   // the game ports (checked in the test)
+            add(off, true);   // the game ports (checked in the test)
         else if (off == 0x00C)
-            add(off, "", true);   // the game ports (checked in the test)
+            add(off, true);   // the game ports (checked in the test)
         else if (off == 0x00E)
-            add(off, "", false);   // CLXDAT: the collision bits cleared (checked in the test)
+            add(off, false);   // CLXDAT: the collision bits cleared (checked in the test)
         else if (off == 0x012)
-            add(off, "", true);   // the game ports (checked in the test)
+            add(off, true);   // the game ports (checked in the test)
         else if (off == 0x014)
-            add(off, "", true);   // the game ports (checked in the test)
+            add(off, true);   // the game ports (checked in the test)
         else if (off == 0x016)
-            add(off, "", true);   // the game ports (checked in the test)
+            add(off, true);   // the game ports (checked in the test)
         else if (off == 0x018)
-            add(off, "", true);   // the serial port's read (checked in the test)
+            add(off, true);   // the serial port's read (checked in the test)
         else if (off <= 0x01E)
-            add(off, "", true);   // includes DSKBYTR, whose read is the disk component's own
+            add(off, true);   // includes DSKBYTR, whose read is the disk component's own
         else if (off >= 0x020 && off <= 0x026)
-            add(off, "", false);   // the disk registers (checked below)
+            add(off, false);   // the disk registers (checked below)
         else if (off == 0x028 || off == 0x02C)
-            add(off, "", true);
+            add(off, true);
         else if (off == 0x02A || off == 0x02E)
-            add(off, "", false);
+            add(off, false);
         else if (off == 0x030 || off == 0x032)
-            add(off, "", false);   // the serial port (checked in the test)
+            add(off, false);   // the serial port (checked in the test)
         else if (off == 0x034)
-            add(off, "", false);   // POTGO (checked in the test)
+            add(off, false);   // POTGO (checked in the test)
         else if (off == 0x036)
-            add(off, "", false);   // JOYTEST (checked in the test)
+            add(off, false);   // JOYTEST (checked in the test)
         else if (off >= 0x038 && off <= 0x03E)
-            add(off, "", true);
+            add(off, true);
         else if (off >= 0x068 && off <= 0x06E)
-            add(off, "", true);
+            add(off, true);
         else if (off >= 0x040 && off <= 0x074)
-            add(off, "", false);   // the blitter's registers (checked in the test)
+            add(off, false);   // the blitter's registers (checked in the test)
         else if (off >= 0x076 && off <= 0x07C)
-            add(off, "", true);
+            add(off, true);
         else if (off == 0x07E)
-            add(off, "", false);   // DSKSYNC (checked below)
+            add(off, false);   // DSKSYNC (checked below)
         else if (off >= 0x080 && off <= 0x08A)
-            add(off, "", false);   // the copper's list addresses and restarts (checked in the test)
+            add(off, false);   // the copper's list addresses and restarts (checked in the test)
         else if (off == 0x08C)
-            add(off, "", true);
+            add(off, true);
         else if (off >= 0x08E && off <= 0x094)
-            add(off, "", false);   // the display window and DDF (checked in the test)
+            add(off, false);   // the display window and DDF (checked in the test)
         else if (off == 0x096)   // nothing changes with bit 15 clear from 0 (the blitter in the test)
-            add(off, "", false);
+            add(off, false);
         else if (off == 0x098)
-            add(off, "", false);   // CLXCON (checked in the test)
+            add(off, false);   // CLXCON (checked in the test)
         else if (off == 0x09A)
-            add(off, "", false);
+            add(off, false);
         else if (off == 0x09C)   // v has AUD2 (bit 9); the CIA and serial rechecks (in the test)
-            add(off, "", false);
+            add(off, false);
         else if (off == 0x09E)
-            add(off, "", false);   // ADKCON (the audio channels' masks in the test)
+            add(off, false);   // ADKCON (the audio channels' masks in the test)
         else if (off >= 0x0A0 && off <= 0x0DE)
-            add(off, "", (off & 0xF) / 2 >= 6);   // the channel registers (checked in the test)
+            add(off, (off & 0xF) / 2 >= 6);   // the channel registers (checked in the test)
         else if (off >= 0x0E0 && off <= 0x0FE)
-            add(off, "", false);   // the plane pointers (checked in the test)
+            add(off, false);   // the plane pointers (checked in the test)
         else if (off >= 0x100 && off <= 0x10C)
-            add(off, "", false);   // BPLCON0-4 and the modulos (checked in the test)
+            add(off, false);   // BPLCON0-4 and the modulos (checked in the test)
         else if (off == 0x10E)
-            add(off, "", false);   // CLXCON2 (checked in the test)
+            add(off, false);   // CLXCON2 (checked in the test)
         else if (off == 0x110)
-            add(off, "", false);   // BPL1DAT (checked in the test)
+            add(off, false);   // BPL1DAT (checked in the test)
         else if (off >= 0x112 && off <= 0x11E)
-            add(off, "", true);
+            add(off, true);
         else if (off >= 0x120 && off <= 0x1BE)
-            add(off, "", false);   // sprite pointers and registers, colours (checked in the test)
+            add(off, false);   // sprite pointers and registers, colours (checked in the test)
         else if (off >= 0x1C0 && off <= 0x1CE)
-            add(off, "", false);   // beam registers (checked below)
+            add(off, false);   // beam registers (checked below)
         else if (off >= 0x1D0 && off <= 0x1DA)
-            add(off, "", true);
+            add(off, true);
         else if (off >= 0x1DC && off <= 0x1E2)
-            add(off, "", false);
+            add(off, false);
         else if (off == 0x1E4 || off == 0x1FC)
-            add(off, "", false);   // DIWHIGH and FMODE (checked in the test)
+            add(off, false);   // DIWHIGH and FMODE (checked in the test)
         else
-            add(off, "", true);
+            add(off, true);
     }
     return rows;
 }
@@ -579,7 +572,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
 {
     const uint16_t v = 0x1234;
     current_prefs.sound_output = 2;
-    for (const auto &row : write_map(v)) {
+    for (const auto &row : write_map()) {
         chipset_reset();
         beamcon0 = 0;
         clear_blitter();
@@ -644,7 +637,6 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         last_bus_value = 0;
         const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
-        EXPECT_EQ(joined(), row.reaches) << std::hex << "offset 0x" << row.offset;
         EXPECT_EQ(gameport_snapshot(), ports) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(bitplane_registers_now() == expect) << std::hex << "offset 0x" << row.offset;
         EXPECT_TRUE(sprite_colour_registers_now() == sprites_expect) << std::hex << "offset 0x" << row.offset;
@@ -670,7 +662,6 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         }
         EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
         EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
-        free(const_cast<char *>(row.reaches));
 
         const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
         const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
@@ -727,7 +718,7 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
     const uint16_t v = 0x1234;
     const uint32_t masks[] = {0, 1, 3, 7};
     for (uint32_t mask : masks) {
-        for (const auto &row : write_map(v)) {
+        for (const auto &row : write_map()) {
             current_prefs.chipset = mask;
             last_bus_value = 0;
             custom_reg_bank.wput(0xDFF000 + row.offset, v);
@@ -736,7 +727,6 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
                                                                     row.offset == 0x05E || row.offset == 0x1DC);
             const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
             EXPECT_EQ(last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
-            free(const_cast<char *>(row.reaches));
         }
     }
 }
@@ -1359,11 +1349,14 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     const uint32_t last_index = display_line_index;
     for (auto &half : line_draw_ranges)
         half[last_index].first_color_change = half[0].first_color_change = -7;
+    // A copper restart would leave a pending jump to list 1.
+    cop_state.state = COP_stop;
+    cop_state.pending_jump = 0;
     run_to_line_end();
     EXPECT_GT(quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
-    const auto n = names();
-    EXPECT_EQ(index_of(n, "copper_frame_restart"), -1) << joined(false);
+    EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
+    EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
     EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);

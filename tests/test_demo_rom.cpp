@@ -26,7 +26,6 @@
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
 #include "linerec.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {

@@ -18,7 +18,6 @@
 #include "main.h"
 #include "options.h"
 #include "prefs.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {

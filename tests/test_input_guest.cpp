@@ -28,7 +28,6 @@
 #include "newcpu.h"
 #include "options.h"
 #include "rom_maker.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {

@@ -15,7 +15,6 @@
 #include "main.h"
 #include "newcpu.h"
 #include "sound-sdl/sound.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {

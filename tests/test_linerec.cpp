@@ -16,7 +16,6 @@
 #include "linerec.h"
 #include "options.h"
 #include "sprites.h"
-#include "standins.h"
 
 namespace {
 
@@ -37,11 +36,6 @@ protected:
         ChipsetMachine::SetUp();
         chip_start_up_once();
         use_chipset(0);
-    }
-    void TearDown() override
-    {
-        standin_call_hook = nullptr;
-        ChipsetMachine::TearDown();
     }
     void use_chipset(uint32_t mask)
     {

@@ -19,7 +19,6 @@
 #include "keymap/keymap.h"
 #include "main.h"
 #include "options.h"
-#include "standins.h"
 #include "support.h"
 
 namespace {
