@@ -4,8 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
-#include <sys/time.h>
 
 #include "access_report.h"
 #include "audio.h"
@@ -26,6 +24,7 @@
 #include "log.h"
 #include "newcpu.h"
 #include "options.h"
+#include "rtc.h"
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
@@ -665,39 +664,6 @@ mem_bank custom_reg_bank = {custom_reg_lget, custom_reg_wget, custom_reg_bget, c
 
 // ---- Start-up ---------------------------------------------------------------------------------
 
-uint32_t even_bit_spread[256];
-uint32_t odd_bit_spread[256];
-uint32_t nibble_presence[256];
-uint32_t sprite_collision_mask[16];
-uint32_t sprite_pair_collision_bits[16];
-
-static void build_sprite_tables()
-{
-    for (uint32_t b = 0; b < 256; b++) {
-        uint32_t spread = 0;
-        for (int k = 0; k < 8; k++) {
-            if (b & (0x80u >> k))
-                spread |= 1u << (2 * k);
-        }
-        even_bit_spread[b] = spread;
-        odd_bit_spread[b] = spread << 1;
-        nibble_presence[b] = ((b & 0xF0) ? 2 : 0) + ((b & 0x0F) ? 1 : 0);
-    }
-    static constexpr int pair_bits[4][4] = {{0, 9, 10, 11}, {9, 0, 12, 13}, {10, 12, 0, 14}, {11, 13, 14, 0}};
-    for (uint32_t s = 0; s < 16; s++) {
-        uint32_t mask = 0, bits = 0;
-        for (int p = 0; p < 4; p++) {
-            mask |= ((s >> p) & 1 ? 0xFu : 0x3u) << (4 * p);
-            for (int q = p + 1; q < 4; q++) {
-                if (((s >> p) & 1) && ((s >> q) & 1))
-                    bits |= 1u << pair_bits[p][q];
-            }
-        }
-        sprite_collision_mask[s] = mask;
-        sprite_pair_collision_bits[s] = bits;
-    }
-}
-
 int custom_chip_init()
 {
     line_records_alloc();
@@ -814,27 +780,6 @@ void apply_chipset_prefs()
 }
 
 // ---- Traps, messages and the register dump ------------------------------------------------------
-
-// Seconds between 1 January 1970 and 1 January 1978.
-constexpr int64_t AMIGA_EPOCH_OFFSET = 252460800;
-
-uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
-{
-    return static_cast<uint32_t>(unix_seconds - AMIGA_EPOCH_OFFSET);
-}
-
-uint32_t time_of_day_trap(cpu_regs *r)
-{
-    if (dreg(r, 0) == 0)
-        return static_cast<uint32_t>(alive_countdown);
-    alive_countdown = 10;
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    uint32_t a0 = areg(r, 0);
-    put_long(a0, amiga_seconds_from_unix(tv.tv_sec));
-    put_long(a0 + 4, static_cast<uint32_t>(tv.tv_usec));
-    return 0;
-}
 
 void chipset_error_requester(const char *format, ...)
 {

@@ -129,20 +129,9 @@ uint16_t dmaconr_value();
 
 // ---- Start-up, reset and preferences ----------------------------------------------------
 
-// Tables built at start-up for the sprite and collision code.
-extern uint32_t even_bit_spread[256];
-extern uint32_t odd_bit_spread[256];
-extern uint32_t nibble_presence[256];
-extern uint32_t sprite_collision_mask[16];
-extern uint32_t sprite_pair_collision_bits[16];
-
 int custom_chip_init();
 void chipset_reset();
 void apply_chipset_prefs();
-// D0 = 0: frames left of the last alive call; else the host time at A0 and 0.
-// The seconds it writes: Unix time counted from 1 January 1978.
-uint32_t amiga_seconds_from_unix(int64_t unix_seconds);
-uint32_t time_of_day_trap(cpu_regs *r);
 void chipset_error_requester(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void dump_custom_registers();
 

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sys/time.h>
 
+#include "custom_beam.h"
 #include "host_timer.h"
 #include "log.h"
 #include "memory.h"
+#include "newcpu.h"
 #include "options.h"
 #include "zfile.h"
 
@@ -154,3 +157,24 @@ static void rtc_lput(uint32_t addr, uint32_t value)
 
 mem_bank rtc_bank = {rtc_lget, rtc_wget, rtc_bget, rtc_lput, rtc_wput, rtc_bput, bad_translation,
                      check_none, nullptr};
+
+// Seconds between 1 January 1970 and 1 January 1978.
+constexpr int64_t AMIGA_EPOCH_OFFSET = 252460800;
+
+uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
+{
+    return static_cast<uint32_t>(unix_seconds - AMIGA_EPOCH_OFFSET);
+}
+
+uint32_t time_of_day_trap(cpu_regs *r)
+{
+    if (dreg(r, 0) == 0)
+        return static_cast<uint32_t>(alive_countdown);
+    alive_countdown = 10;
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    uint32_t a0 = areg(r, 0);
+    put_long(a0, amiga_seconds_from_unix(tv.tv_sec));
+    put_long(a0 + 4, static_cast<uint32_t>(tv.tv_usec));
+    return 0;
+}

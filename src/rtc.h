@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+struct cpu_regs;
+
 struct mem_bank;
 extern mem_bank rtc_bank;
 
@@ -14,3 +16,9 @@ extern uint8_t rtc_registers[16];
 // Forgets the battery memory and the flash file's state, as at program start: the memory
 // is zero and is loaded from the flash file at its next use.
 void rtc_forget_battery_memory();
+
+// The time-of-day trap of the emulated ROM area: D0 = 0 answers the frames left of the last
+// alive call; else it writes the host time at A0 (seconds, then microseconds) and answers 0.
+// The seconds count from 1 January 1978.
+uint32_t amiga_seconds_from_unix(int64_t unix_seconds);
+uint32_t time_of_day_trap(cpu_regs *r);

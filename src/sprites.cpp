@@ -34,6 +34,39 @@ uint16_t clxdat;
 uint16_t clxcon, clxcon2;
 uint32_t clx_enable, clx_match;
 
+uint32_t even_bit_spread[256];
+uint32_t odd_bit_spread[256];
+uint32_t nibble_presence[256];
+uint32_t sprite_collision_mask[16];
+uint32_t sprite_pair_collision_bits[16];
+
+void build_sprite_tables()
+{
+    for (uint32_t b = 0; b < 256; b++) {
+        uint32_t spread = 0;
+        for (int k = 0; k < 8; k++) {
+            if (b & (0x80u >> k))
+                spread |= 1u << (2 * k);
+        }
+        even_bit_spread[b] = spread;
+        odd_bit_spread[b] = spread << 1;
+        nibble_presence[b] = ((b & 0xF0) ? 2 : 0) + ((b & 0x0F) ? 1 : 0);
+    }
+    static constexpr int pair_bits[4][4] = {{0, 9, 10, 11}, {9, 0, 12, 13}, {10, 12, 0, 14}, {11, 13, 14, 0}};
+    for (uint32_t s = 0; s < 16; s++) {
+        uint32_t mask = 0, bits = 0;
+        for (int p = 0; p < 4; p++) {
+            mask |= ((s >> p) & 1 ? 0xFu : 0x3u) << (4 * p);
+            for (int q = p + 1; q < 4; q++) {
+                if (((s >> p) & 1) && ((s >> q) & 1))
+                    bits |= 1u << pair_bits[p][q];
+            }
+        }
+        sprite_collision_mask[s] = mask;
+        sprite_pair_collision_bits[s] = bits;
+    }
+}
+
 namespace {
 
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }

@@ -69,3 +69,14 @@ void sprites_line_start();
 // after it, or null (nothing restored, the fault logged) for a short body or a bad number.
 uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length);
 const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length);
+
+// Tables for the sprite and collision code, built once at start-up by build_sprite_tables:
+// a byte's bits spread to the even (or odd) bits of a word, which of a byte's nibbles are
+// non-zero, and by CLXCON's four enable bits the sprite bits a collision test looks at and
+// the CLXDAT bits of the sprite pairs.
+extern uint32_t even_bit_spread[256];
+extern uint32_t odd_bit_spread[256];
+extern uint32_t nibble_presence[256];
+extern uint32_t sprite_collision_mask[16];
+extern uint32_t sprite_pair_collision_bits[16];
+void build_sprite_tables();

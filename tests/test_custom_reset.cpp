@@ -16,6 +16,8 @@
 #include "chipset_fixture.h"
 #include "linerec.h"
 #include "options.h"
+#include "rtc.h"
+#include "sprites.h"
 #include "support.h"
 #include "traps.h"
 

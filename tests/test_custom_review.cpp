@@ -38,6 +38,7 @@
 #include "picasso96.h"
 #include "gfx-sdl/rtg_screen.h"
 #include "serial.h"
+#include "rtc.h"
 #include "sprites.h"
 #include "traps.h"
 
