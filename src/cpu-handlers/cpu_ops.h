@@ -20,17 +20,7 @@
 #include "machdep/m68k.h"
 #include "memory.h"
 #include "newcpu.h"
-
-// Addressing modes as the handlers see them; the values are those of the decoder (amode of
-// readcpu.h), which cpu_table.cpp asserts.
-enum : int {
-    EA_DREG = 0, EA_AREG, EA_AIND, EA_AIPI, EA_APDI, EA_AD16, EA_AD8R, EA_ABSW, EA_ABSL,
-    EA_PC16, EA_PC8R, EA_IMMD,
-    // The indexed modes of the 68020 and up, brief or full extension format. Their address
-    // moves pc_host past the extension word and its displacements, so the operands after
-    // them take their offsets from the new pc_host.
-    EA_AD8RF = 16, EA_PC8RF
-};
+#include "readcpu.h"
 
 // Operand sizes: 0 byte, 1 word, 2 long.
 enum : int { SZ_B = 0, SZ_W = 1, SZ_L = 2 };
@@ -112,41 +102,41 @@ template <class A, int SZ> inline void mem_write(uint32_t a, uint32_t v)
 // evaluated and before this one is written.
 template <class A, int M, int SZ> inline uint32_t ea_address(cpu_regs *r, uint32_t reg, int off)
 {
-    if constexpr (M == EA_AIND) {
+    if constexpr (M == Aind) {
         return areg(r, static_cast<int>(reg));
-    } else if constexpr (M == EA_AIPI) {
+    } else if constexpr (M == Aipi) {
         uint32_t a = areg(r, static_cast<int>(reg));
         areg(r, static_cast<int>(reg)) = a + ea_step<SZ>(reg);
         return a;
-    } else if constexpr (M == EA_APDI) {
+    } else if constexpr (M == Apdi) {
         uint32_t a = areg(r, static_cast<int>(reg)) - ea_step<SZ>(reg);
         areg(r, static_cast<int>(reg)) = a;
         return a;
-    } else if constexpr (M == EA_AD16) {
+    } else if constexpr (M == Ad16) {
         return areg(r, static_cast<int>(reg)) + sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_AD8R) {
+    } else if constexpr (M == Ad8r) {
         return ea_brief_extension(r->regs, areg(r, static_cast<int>(reg)),
                                   static_cast<uint16_t>(A::ext_word(r, off)));
-    } else if constexpr (M == EA_AD8RF) {
+    } else if constexpr (M == Ad8rFull) {
         uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
         r->pc_host += off + 2;
         return ea_full_extension(r, areg(r, static_cast<int>(reg)), ext);
-    } else if constexpr (M == EA_PC8RF) {
+    } else if constexpr (M == PC8rFull) {
         uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
         uint32_t base = guest_pc(r) + static_cast<uint32_t>(off);
         r->pc_host += off + 2;
         return ea_full_extension(r, base, ext);
-    } else if constexpr (M == EA_ABSW) {
+    } else if constexpr (M == absw) {
         return sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_ABSL) {
+    } else if constexpr (M == absl) {
         return A::ext_long(r, off);
-    } else if constexpr (M == EA_PC16) {
+    } else if constexpr (M == PC16) {
         return guest_pc(r) + static_cast<uint32_t>(off) + sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_PC8R) {
+    } else if constexpr (M == PC8r) {
         return ea_brief_extension(r->regs, guest_pc(r) + static_cast<uint32_t>(off),
                                   static_cast<uint16_t>(A::ext_word(r, off)));
     } else {
-        static_assert(M == EA_AIND, "mode has no address");
+        static_assert(M == Aind, "mode has no address");
         return 0;
     }
 }
@@ -165,11 +155,11 @@ template <class A, int SZ> inline uint32_t immediate(const cpu_regs *r, int off)
 // Value of a source operand at its size (zero-extended).
 template <class A, int M, int SZ> inline uint32_t operand_read(cpu_regs *r, uint32_t reg, int off)
 {
-    if constexpr (M == EA_DREG)
+    if constexpr (M == Dreg)
         return dreg(r, static_cast<int>(reg)) & size_mask<SZ>();
-    else if constexpr (M == EA_AREG)
+    else if constexpr (M == Areg)
         return areg(r, static_cast<int>(reg)) & size_mask<SZ>();
-    else if constexpr (M == EA_IMMD)
+    else if constexpr (M == Immd)
         return immediate<A, SZ>(r, off);
     else
         return mem_read<A, SZ>(ea_address<A, M, SZ>(r, reg, off));
