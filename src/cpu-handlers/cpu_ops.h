@@ -9,7 +9,8 @@
 //   A::ext_long(regs, off)  the 32-bit value at offset off
 //   A::translate(addr)      host pointer for an absolute jump target
 // The fast family's policy is fast_access below; the prefetch and cycle-exact families supply
-// their own with their bus and queue discipline and reuse everything else.
+// their own bus discipline, read the instruction stream only through the prefetch pair steps
+// below (which take their words through A::read_word) and reuse everything else.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -536,6 +537,45 @@ inline void set_sr(cpu_regs *r, uint32_t sr)
 {
     r->sr = static_cast<uint16_t>(sr);
     unpack_status_register(r);
+}
+
+// ---- the 68000 prefetch pair ----
+//
+// The 68000 families keep the chip's two prefetch words in cpu_regs: prefetch_op holds the
+// word at the instruction's PC (the opcode being executed), prefetch_ext the word after it.
+// Every instruction word is read once, through A::read_word, as a refill of that pair; pc_host
+// only carries the PC.
+
+// Takes the extension word at pc + off, which prefetch_ext holds, and refills prefetch_ext
+// with the word after it.
+template <class A> inline uint32_t prefetch_take(cpu_regs *r, uint32_t pc, int off)
+{
+    uint32_t w = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(off) + 2));
+    return w;
+}
+
+// Closing read of an instruction of len bytes at pc: the word at pc + len, which prefetch_ext
+// holds, becomes the next opcode and the word after it is read. pc_host is the handler's to
+// move.
+template <class A> inline void prefetch_close(cpu_regs *r, uint32_t pc, int len)
+{
+    r->prefetch_op = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(len) + 2));
+}
+
+// Both words at a new PC: the target word fills both, then the word after it is read.
+template <class A> inline void prefetch_refill(cpu_regs *r, uint32_t target)
+{
+    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(A::read_word(target));
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(target + 2));
+}
+
+// Continues at an absolute target: the PC set through the target's bank, then the refill.
+template <class A> inline void prefetch_jump(cpu_regs *r, uint32_t target)
+{
+    set_pc(r, target);
+    prefetch_refill<A>(r, target);
 }
 
 // ---- register lists ----
