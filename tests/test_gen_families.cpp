@@ -49,10 +49,12 @@ TEST(PrefetchFamily, GeneratedHandlersUnchanged)
     int functions = 0;
     uint64_t digest = family_digest("/cpu-handlers/handlers_%x.cpp", "_pf", functions);
     EXPECT_EQ(functions, 1567);
-    // The family with STOP leaving no stopped state while a trace is due, and the odd-address
+    // The family with STOP leaving no stopped state while a trace is due, the odd-address
     // tests of operands that are only written (MOVE and MOVEM to memory, PEA and LINK pushes)
-    // raising their fault as a write.
-    EXPECT_EQ(digest, 0xa8c0eddc24c6b72eu);
+    // raising their fault as a write, and every access made through the access policy P and
+    // the shared prefetch pair steps (prefetch_take, prefetch_close, prefetch_refill,
+    // prefetch_jump).
+    EXPECT_EQ(digest, 0x5dc713c48f09fb2au);
 }
 
 TEST(CycleExactFamily, GeneratedHandlersUnchanged)
@@ -60,7 +62,8 @@ TEST(CycleExactFamily, GeneratedHandlersUnchanged)
     int functions = 0;
     uint64_t digest = family_digest("/cpu-handlers/handlers_ce_%x.cpp", "_ce", functions);
     EXPECT_EQ(functions, 1567);
-    EXPECT_EQ(digest, 0x6bb1f84854bc36c0u);
+    // Every access made through the access policy C and the shared prefetch pair steps.
+    EXPECT_EQ(digest, 0xf4137a75efbec2e6u);
 }
 
 } // namespace
