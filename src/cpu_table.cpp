@@ -1,7 +1,6 @@
 // Building the opcode handler table from the op table the CPU settings choose.
 #include "cpu_table.h"
 
-#include "cpu-handlers/cpu_ops.h"
 #include "exceptions.h"
 #include "log.h"
 #include "missing.h"
@@ -12,14 +11,6 @@
 cpuop_func handler_table[65536];
 
 namespace {
-
-// The generator names the handlers' addressing modes after the decoder's records, whose
-// numbers they must keep.
-constexpr bool same_mode(int handler_mode, amode decoder_mode) { return handler_mode == decoder_mode; }
-static_assert(same_mode(EA_DREG, Dreg) && same_mode(EA_AREG, Areg) && same_mode(EA_AIND, Aind) &&
-              same_mode(EA_AIPI, Aipi) && same_mode(EA_APDI, Apdi) && same_mode(EA_AD16, Ad16) &&
-              same_mode(EA_AD8R, Ad8r) && same_mode(EA_ABSW, absw) && same_mode(EA_ABSL, absl) &&
-              same_mode(EA_PC16, PC16) && same_mode(EA_PC8R, PC8r) && same_mode(EA_IMMD, Immd));
 
 void log_readcpu(const char *text)
 {

@@ -26,9 +26,6 @@ void default_fatal(const char *file, int line)
     std::exit(1);
 }
 
-const char *const amode_names[12] = {"Dreg", "Areg", "Aind", "Aipi", "Apdi", "Ad16",
-                                     "Ad8r", "absw", "absl", "PC16", "PC8r", "Immd"};
-
 // Values and positions of every field kind for one expansion step.
 struct field_values {
     int value[FK_CACHE + 1];
@@ -359,9 +356,12 @@ const char *mnemonic_text(int id)
     return "ILLEGAL";
 }
 
+const char *const amode_names[Immd + 1] = {"Dreg", "Areg", "Aind", "Aipi", "Apdi", "Ad16",
+                                           "Ad8r", "absw", "absl", "PC16", "PC8r", "Immd"};
+
 int parse_amode_name(const char *name)
 {
-    for (int i = 0; i < 12; i++)
+    for (int i = 0; i <= Immd; i++)
         if (std::strncmp(name, amode_names[i], 4) == 0)
             return i;
     fatal(__LINE__);

@@ -3,11 +3,18 @@
 #pragma once
 #include <cstdint>
 
-// Addressing modes of the decoded records.
+// Addressing modes of the decoded records, and of the handlers' operand helpers.
 enum amode : uint8_t {
     Dreg, Areg, Aind, Aipi, Apdi, Ad16, Ad8r, absw, absl, PC16, PC8r, Immd,
-    ImmB, ImmW, ImmL, ImmQ, NoOperand
+    ImmB, ImmW, ImmL, ImmQ, NoOperand,
+    // Handler forms only, never in a record: Ad8r and PC8r as the 68020 and up decode them,
+    // brief or full extension format. Their address moves pc_host past the extension word and
+    // its displacements, so the operands after them take their offsets from the new pc_host.
+    Ad8rFull, PC8rFull
 };
+
+// Names of the modes Dreg to Immd, as the definitions and the generated handlers write them.
+extern const char *const amode_names[Immd + 1];
 
 // Field kinds of the definition patterns.
 enum field_kind : uint8_t {

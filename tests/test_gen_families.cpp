@@ -1,6 +1,7 @@
-// The generated handler families: the prefetch family's handlers are the same text as when
-// the two 68000 back ends came to share their operand steps. A change to the prefetch family
-// made on purpose changes the digest below with it.
+// The generated handler families: the prefetch and cycle-exact families' handlers are the
+// same text as when the digests below were last taken. A change to a family's generated text
+// made on purpose changes its digest with it; any other change of the generator that moves a
+// digest is a fault.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,20 +11,22 @@
 
 namespace {
 
-// FNV-1a over the text of every insn_HHHH_pf function, in file and line order.
-uint64_t prefetch_family_digest(int &functions)
+// FNV-1a over the text of every insn_HHHH<suffix> function of the sixteen files named by
+// file_format (one per opcode line), in file and line order.
+uint64_t family_digest(const char *file_format, const char *suffix, int &functions)
 {
     uint64_t h = 0xcbf29ce484222325u;
     functions = 0;
+    std::string marker = std::string(suffix) + "(";
     for (int line = 0; line < 16; line++) {
         char name[64];
-        std::snprintf(name, sizeof name, "/cpu-handlers/handlers_%x.cpp", line);
+        std::snprintf(name, sizeof name, file_format, line);
         std::ifstream in(std::string(ORVO_BINARY_DIR) + name);
         EXPECT_TRUE(in.good()) << name;
         std::string l;
         bool inside = false;
         while (std::getline(in, l)) {
-            if (!inside && l.rfind("uint32_t insn_", 0) == 0 && l.find("_pf(") != std::string::npos) {
+            if (!inside && l.rfind("uint32_t insn_", 0) == 0 && l.find(marker) != std::string::npos) {
                 inside = true;
                 functions++;
             }
@@ -44,12 +47,23 @@ uint64_t prefetch_family_digest(int &functions)
 TEST(PrefetchFamily, GeneratedHandlersUnchanged)
 {
     int functions = 0;
-    uint64_t digest = prefetch_family_digest(functions);
+    uint64_t digest = family_digest("/cpu-handlers/handlers_%x.cpp", "_pf", functions);
     EXPECT_EQ(functions, 1567);
-    // The family with STOP leaving no stopped state while a trace is due, and the odd-address
+    // The family with STOP leaving no stopped state while a trace is due, the odd-address
     // tests of operands that are only written (MOVE and MOVEM to memory, PEA and LINK pushes)
-    // raising their fault as a write.
-    EXPECT_EQ(digest, 0xa8c0eddc24c6b72eu);
+    // raising their fault as a write, and every access made through the access policy P and
+    // the shared prefetch pair steps (prefetch_take, prefetch_close, prefetch_refill,
+    // prefetch_jump).
+    EXPECT_EQ(digest, 0x5dc713c48f09fb2au);
+}
+
+TEST(CycleExactFamily, GeneratedHandlersUnchanged)
+{
+    int functions = 0;
+    uint64_t digest = family_digest("/cpu-handlers/handlers_ce_%x.cpp", "_ce", functions);
+    EXPECT_EQ(functions, 1567);
+    // Every access made through the access policy C and the shared prefetch pair steps.
+    EXPECT_EQ(digest, 0xf4137a75efbec2e6u);
 }
 
 } // namespace

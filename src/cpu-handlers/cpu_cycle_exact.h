@@ -7,14 +7,9 @@
 //   CIA       0xA00000-0xBFFFFF: the bank alone, which waits for the E clock itself;
 //   other     every other address: 4 cycles (0x400 units), then the bank.
 // A long is two word accesses, high word first, each routed by its own address. Internal
-// time goes through ce_idle. The two prefetch words live in cpu_regs: prefetch_op holds the
-// word at the PC, prefetch_ext the word after it; every instruction word is read through
-// ce_read_word as a refill of that pair, never through pc_host, which only carries the PC.
-//
-// The names used for the steps everywhere: ce_take_ext (take an extension word, refill it),
-// ce_prefetch_close (promote prefetch_ext to prefetch_op and make the closing read),
-// ce_refill (both words at a new PC reached by moving pc_host), ce_jump_refill (the same at
-// an absolute target, the PC set through the target's bank), ce_idle (internal time).
+// time goes through ce_idle. Every instruction word is read through ce_read_word, the policy's
+// read_word, by the prefetch pair steps of cpu_ops.h (prefetch_take, prefetch_close,
+// prefetch_refill and prefetch_jump), never through pc_host, which only carries the PC.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -115,37 +110,6 @@ struct ce_access {
     static void write_word(uint32_t a, uint32_t v) { ce_write_word(a, v); }
     static void write_long(uint32_t a, uint32_t v) { ce_write_long(a, v); }
 };
-
-// Takes the extension word at pc + off, which prefetch_ext holds, and refills prefetch_ext
-// with the word after it.
-inline uint32_t ce_take_ext(cpu_regs *r, uint32_t pc, int off)
-{
-    uint32_t w = r->prefetch_ext;
-    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + static_cast<uint32_t>(off) + 2));
-    return w;
-}
-
-// The closing prefetch of an instruction of len bytes at pc: the word at pc + len becomes the
-// next opcode and the word after it is read. pc_host is the handler's to move.
-inline void ce_prefetch_close(cpu_regs *r, uint32_t pc, int len)
-{
-    r->prefetch_op = r->prefetch_ext;
-    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + static_cast<uint32_t>(len) + 2));
-}
-
-// Both prefetch words at a new PC: the target word fills both, then the word after it.
-inline void ce_refill(cpu_regs *r, uint32_t target)
-{
-    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(ce_read_word(target));
-    r->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));
-}
-
-// Continues at an absolute target: the PC set through the target's bank, then the refill.
-inline void ce_jump_refill(cpu_regs *r, uint32_t target)
-{
-    set_pc(r, target);
-    ce_refill(r, target);
-}
 
 // Internal time of MULU.W and MULS.W after the closing read: 36 cycles plus 2 per one bit of
 // the source (MULU) or per change between adjacent bits of the source shifted left once

@@ -9,7 +9,8 @@
 //   A::ext_long(regs, off)  the 32-bit value at offset off
 //   A::translate(addr)      host pointer for an absolute jump target
 // The fast family's policy is fast_access below; the prefetch and cycle-exact families supply
-// their own with their bus and queue discipline and reuse everything else.
+// their own bus discipline, read the instruction stream only through the prefetch pair steps
+// below (which take their words through A::read_word) and reuse everything else.
 #pragma once
 #include <bit>
 #include <cstdint>
@@ -20,17 +21,7 @@
 #include "machdep/m68k.h"
 #include "memory.h"
 #include "newcpu.h"
-
-// Addressing modes as the handlers see them; the values are those of the decoder (amode of
-// readcpu.h), which cpu_table.cpp asserts.
-enum : int {
-    EA_DREG = 0, EA_AREG, EA_AIND, EA_AIPI, EA_APDI, EA_AD16, EA_AD8R, EA_ABSW, EA_ABSL,
-    EA_PC16, EA_PC8R, EA_IMMD,
-    // The indexed modes of the 68020 and up, brief or full extension format. Their address
-    // moves pc_host past the extension word and its displacements, so the operands after
-    // them take their offsets from the new pc_host.
-    EA_AD8RF = 16, EA_PC8RF
-};
+#include "readcpu.h"
 
 // Operand sizes: 0 byte, 1 word, 2 long.
 enum : int { SZ_B = 0, SZ_W = 1, SZ_L = 2 };
@@ -112,41 +103,41 @@ template <class A, int SZ> inline void mem_write(uint32_t a, uint32_t v)
 // evaluated and before this one is written.
 template <class A, int M, int SZ> inline uint32_t ea_address(cpu_regs *r, uint32_t reg, int off)
 {
-    if constexpr (M == EA_AIND) {
+    if constexpr (M == Aind) {
         return areg(r, static_cast<int>(reg));
-    } else if constexpr (M == EA_AIPI) {
+    } else if constexpr (M == Aipi) {
         uint32_t a = areg(r, static_cast<int>(reg));
         areg(r, static_cast<int>(reg)) = a + ea_step<SZ>(reg);
         return a;
-    } else if constexpr (M == EA_APDI) {
+    } else if constexpr (M == Apdi) {
         uint32_t a = areg(r, static_cast<int>(reg)) - ea_step<SZ>(reg);
         areg(r, static_cast<int>(reg)) = a;
         return a;
-    } else if constexpr (M == EA_AD16) {
+    } else if constexpr (M == Ad16) {
         return areg(r, static_cast<int>(reg)) + sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_AD8R) {
+    } else if constexpr (M == Ad8r) {
         return ea_brief_extension(r->regs, areg(r, static_cast<int>(reg)),
                                   static_cast<uint16_t>(A::ext_word(r, off)));
-    } else if constexpr (M == EA_AD8RF) {
+    } else if constexpr (M == Ad8rFull) {
         uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
         r->pc_host += off + 2;
         return ea_full_extension(r, areg(r, static_cast<int>(reg)), ext);
-    } else if constexpr (M == EA_PC8RF) {
+    } else if constexpr (M == PC8rFull) {
         uint16_t ext = static_cast<uint16_t>(A::ext_word(r, off));
         uint32_t base = guest_pc(r) + static_cast<uint32_t>(off);
         r->pc_host += off + 2;
         return ea_full_extension(r, base, ext);
-    } else if constexpr (M == EA_ABSW) {
+    } else if constexpr (M == absw) {
         return sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_ABSL) {
+    } else if constexpr (M == absl) {
         return A::ext_long(r, off);
-    } else if constexpr (M == EA_PC16) {
+    } else if constexpr (M == PC16) {
         return guest_pc(r) + static_cast<uint32_t>(off) + sext16(A::ext_word(r, off));
-    } else if constexpr (M == EA_PC8R) {
+    } else if constexpr (M == PC8r) {
         return ea_brief_extension(r->regs, guest_pc(r) + static_cast<uint32_t>(off),
                                   static_cast<uint16_t>(A::ext_word(r, off)));
     } else {
-        static_assert(M == EA_AIND, "mode has no address");
+        static_assert(M == Aind, "mode has no address");
         return 0;
     }
 }
@@ -165,11 +156,11 @@ template <class A, int SZ> inline uint32_t immediate(const cpu_regs *r, int off)
 // Value of a source operand at its size (zero-extended).
 template <class A, int M, int SZ> inline uint32_t operand_read(cpu_regs *r, uint32_t reg, int off)
 {
-    if constexpr (M == EA_DREG)
+    if constexpr (M == Dreg)
         return dreg(r, static_cast<int>(reg)) & size_mask<SZ>();
-    else if constexpr (M == EA_AREG)
+    else if constexpr (M == Areg)
         return areg(r, static_cast<int>(reg)) & size_mask<SZ>();
-    else if constexpr (M == EA_IMMD)
+    else if constexpr (M == Immd)
         return immediate<A, SZ>(r, off);
     else
         return mem_read<A, SZ>(ea_address<A, M, SZ>(r, reg, off));
@@ -546,6 +537,45 @@ inline void set_sr(cpu_regs *r, uint32_t sr)
 {
     r->sr = static_cast<uint16_t>(sr);
     unpack_status_register(r);
+}
+
+// ---- the 68000 prefetch pair ----
+//
+// The 68000 families keep the chip's two prefetch words in cpu_regs: prefetch_op holds the
+// word at the instruction's PC (the opcode being executed), prefetch_ext the word after it.
+// Every instruction word is read once, through A::read_word, as a refill of that pair; pc_host
+// only carries the PC.
+
+// Takes the extension word at pc + off, which prefetch_ext holds, and refills prefetch_ext
+// with the word after it.
+template <class A> inline uint32_t prefetch_take(cpu_regs *r, uint32_t pc, int off)
+{
+    uint32_t w = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(off) + 2));
+    return w;
+}
+
+// Closing read of an instruction of len bytes at pc: the word at pc + len, which prefetch_ext
+// holds, becomes the next opcode and the word after it is read. pc_host is the handler's to
+// move.
+template <class A> inline void prefetch_close(cpu_regs *r, uint32_t pc, int len)
+{
+    r->prefetch_op = r->prefetch_ext;
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(len) + 2));
+}
+
+// Both words at a new PC: the target word fills both, then the word after it is read.
+template <class A> inline void prefetch_refill(cpu_regs *r, uint32_t target)
+{
+    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(A::read_word(target));
+    r->prefetch_ext = static_cast<uint16_t>(A::read_word(target + 2));
+}
+
+// Continues at an absolute target: the PC set through the target's bank, then the refill.
+template <class A> inline void prefetch_jump(cpu_regs *r, uint32_t target)
+{
+    set_pc(r, target);
+    prefetch_refill<A>(r, target);
 }
 
 // ---- register lists ----

@@ -27,14 +27,15 @@ namespace {
 struct ce_generator : m68000_emitter {
     int figure = 0;
 
-    ce_generator(uint32_t op, const instr &r, handler_code &o) : m68000_emitter(op, r, o) {}
+    ce_generator(uint32_t op, const instr &r, handler_code &o) : m68000_emitter(op, r, o, "C") {}
 
-    std::string take(int off) override
+    void bus_words(int n) override { figure += 4 * n; }
+    std::string early_return() const override { return "return 0;"; }
+    bool end(int length) override
     {
-        std::string v = fresh("w");
-        line(format("uint32_t %s = ce_take_ext(regs, pc, %d);", v.c_str(), off));
-        figure += 4;
-        return v;
+        if (length != 0)
+            advance(length);
+        return finish();
     }
 
     void indexed_time(bool indexed_free) override
@@ -49,61 +50,23 @@ struct ce_generator : m68000_emitter {
         figure += n;
     }
 
-    void close(int length)
+    std::string memory_source(const operand &o, int pc_off) override
     {
-        line(format("ce_prefetch_close(regs, pc, %d);", length));
-        figure += 4;
+        std::string a;
+        return read_memory(o, a, pc_off);
     }
+    std::string read_modify(const operand &o, std::string &a) override { return read_modify_operand(o, a, 2); }
+    void internal_time(int n) override { idle(n); }
 
-    void advance(int length) { line(format("regs->pc_host += %d;", length)); }
-
-    // Odd-address test of a word or long access: the PC value is pc + pc_off. A test before a
-    // write that no read precedes raises the fault as a write.
-    void odd_test(int size, const std::string &a, int pc_off, bool write_access = false)
+    // The time grows with the count as given, not reduced by the width.
+    void shift_register_result(const std::string &fn) override
     {
-        if (size == 0)
-            return;
-        line(format("if (%s & 1) {", a.c_str()));
-        line(format("    %s(static_cast<uint16_t>(opcode), pc + %d, %s);",
-                    write_access ? "address_error_write" : "address_error_data", pc_off, a.c_str()));
-        line("    return 0;");
-        line("}");
+        line(format("uint32_t r = %s(regs, v, c, false);", fn.c_str()));
+        int base = sz == 2 ? 8 : 6;
+        line(format("ce_idle(%d + 2 * static_cast<int32_t>(c));", base));
+        figure += base;
+        line(format("set_dreg<%s>(regs, %s, r);", szn(sz), dst.reg.c_str()));
     }
-
-    void privilege_check()
-    {
-        out.privileged = 1;
-        line("if (!regs->s) {");
-        line("    take_exception(8, regs, 0);");
-        line("    return 0;");
-        line("}");
-    }
-
-    std::string read(int size, const std::string &a)
-    {
-        std::string v = fresh("m");
-        line(format("uint32_t %s = mem_read<C, %s>(%s);", v.c_str(), szn(size), a.c_str()));
-        figure += size == 2 ? 8 : 4;
-        return v;
-    }
-
-    void write(int size, const std::string &a, const std::string &v)
-    {
-        line(format("mem_write<C, %s>(%s, %s);", szn(size), a.c_str(), v.c_str()));
-        figure += size == 2 ? 8 : 4;
-        out.word_long_write = out.word_long_write || size != 0;
-        out.memory_write = true;
-    }
-
-    std::string stream_read(int off) override
-    {
-        figure += 4;
-        return format("ce_read_word(pc + %d)", off);
-    }
-    void push_test(const std::string &sp, int pc_off) override { odd_test(2, sp, pc_off, true); }
-    void pea_indexed_time() override { idle(4); }
-    void push_write(const std::string &sp, const std::string &v) override { write(2, sp, v); }
-    void queue_close(int length) override { close(length); }
 
     // The write of NEGX, NEG, NOT and CLR: a long goes low word first.
     void write_low_first(int size, const std::string &a, const std::string &v)
@@ -113,7 +76,7 @@ struct ce_generator : m68000_emitter {
             return;
         }
         line(format("ce_write_long_low_first(%s, %s);", a.c_str(), v.c_str()));
-        figure += 8;
+        bus_words(2);
         out.word_long_write = out.memory_write = true;
     }
 
@@ -144,21 +107,6 @@ struct ce_generator : m68000_emitter {
         return v;
     }
 
-    // A source operand at its size, zero-extended.
-    std::string fetch_source(const operand &o, int pc_off = 2)
-    {
-        switch (o.mode) {
-        case Dreg: case Areg: case ImmQ:
-            return register_source(o);
-        case Immd:
-            return immediate(o);
-        default: {
-            std::string a;
-            return read_memory(o, a, pc_off);
-        }
-        }
-    }
-
     bool finish()
     {
         line("return 0;");
@@ -171,14 +119,12 @@ struct ce_generator : m68000_emitter {
     bool gen_move_to_memory();
     bool tested_jump_target(int pc_off, int &wait);
     bool gen_alu() override;
-    bool gen_pair() override;
+    bool gen_pair(const char *fn) override;
     bool gen_unary() override;
     bool gen_unary_memory();
-    bool gen_shift() override;
-    bool gen_bit() override;
+    bool gen_bit_memory(const operand &o, const char *op, const std::string &bit) override;
     bool gen_muldiv() override;
-    bool gen_chk() override;
-    bool gen_branch();
+    bool gen_branch() override;
     bool gen_bsr();
     bool gen_flow() override;
     bool gen_status() override;
@@ -261,8 +207,7 @@ bool ce_generator::gen_move_to_memory()
             write(sz, a, v);
             advance(len);
             line(flags);
-            line(format("ce_refill(regs, pc + %d);", len));
-            figure += 8;
+            refill(format("pc + %d", len));
         }
         break;
     }
@@ -299,19 +244,7 @@ bool ce_generator::gen_alu()
             s = fetch_source(src);
             idle(wait);
         }
-        close(len);
-        std::string sv = quick ? s : format("sext<%s>(%s)", szn(sz), s.c_str());
-        line(format("uint32_t &an = areg(regs, %s);", dst.reg.c_str()));
-        if (m == M_ADDA || m == M_ADD)
-            line(format("an += %s;", sv.c_str()));
-        else if (m == M_SUBA || m == M_SUB)
-            line(format("an -= %s;", sv.c_str()));
-        else if (m == M_CMPA)
-            line(format("alu_cmp<SZ_L>(regs, %s, an);", sv.c_str()));
-        else
-            return false;
-        advance(len);
-        return finish();
+        return address_register_alu(s);
     }
     const char *fn = alu_call_format(m);
     if (fn == nullptr)
@@ -338,16 +271,7 @@ bool ce_generator::gen_alu()
         std::string s = fetch_source(src);
         if (!wait_first && wait != 0)
             idle(wait);
-        close(len);
-        std::string d = fresh("d");
-        line(format("uint32_t %s = dreg(regs, %s) & size_mask<%s>();", d.c_str(), dst.reg.c_str(), szn(sz)));
-        std::string op = format(fn, szn(sz), s.c_str(), d.c_str());
-        if (m == M_CMP)
-            line(op + ";");
-        else
-            line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), dst.reg.c_str(), op.c_str()));
-        advance(len);
-        return finish();
+        return data_register_alu(fn, s);
     }
     if (!is_memory(dst.mode))
         return false;
@@ -358,8 +282,7 @@ bool ce_generator::gen_alu()
         std::string d = read_memory(dst, a, lng ? 6 : 4);
         close(len);
         line(format(fn, szn(sz), s.c_str(), d.c_str()) + ";");
-        advance(len);
-        return finish();
+        return end(len);
     }
     if (m == M_ADD && src.mode == Dreg && dst.mode == absl && sz == 0) {
         std::string s = fetch_source(src);
@@ -367,8 +290,7 @@ bool ce_generator::gen_alu()
         std::string d = read_memory(dst, a);
         close(len);
         write(0, a, format(fn, szn(sz), s.c_str(), d.c_str()));
-        advance(len);
-        return finish();
+        return end(len);
     }
     if (!immediate_form && !quick && src.mode != Dreg)
         return false;
@@ -382,30 +304,24 @@ bool ce_generator::gen_alu()
     std::string r = fresh("r");
     line(format("uint32_t %s = %s;", r.c_str(), format(fn, szn(sz), s.c_str(), d.c_str()).c_str()));
     write(sz, a, r);
-    advance(len);
-    return finish();
+    return end(len);
 }
 
 // ADDX, SUBX, ABCD and SBCD on data registers, and CMPM.
-bool ce_generator::gen_pair()
+bool ce_generator::gen_pair(const char *fn)
 {
     int m = rec.mnemonic_id;
-    const char *fn = alu_call_format(m);
-    if (fn == nullptr)
-        return false;
     if (src.mode == Dreg) {
         bool bcd = m == M_ABCD || m == M_SBCD;
         if (sz == 2)
             idle(2);
         close(2);
-        line(format("uint32_t s = dreg(regs, %s) & size_mask<%s>();", src.reg.c_str(), szn(sz)));
-        line(format("uint32_t d = dreg(regs, %s) & size_mask<%s>();", dst.reg.c_str(), szn(sz)));
+        pair_register_lines();
         line(format("uint32_t r = %s;", format(fn, szn(sz), "s", "d").c_str()));
         if (bcd)
             idle(2);
         line(format("set_dreg<%s>(regs, %s, r);", szn(sz), dst.reg.c_str()));
-        advance(2);
-        return finish();
+        return end(2);
     }
     if (m != M_CMPM) {
         // -(Ay),-(Ax): the source read and Ay stepped before Ax is read and tested; no idle of
@@ -429,8 +345,7 @@ bool ce_generator::gen_pair()
         if (bcd)
             idle(2);
         write(sz, da, "r");
-        advance(2);
-        return finish();
+        return end(2);
     }
     // The destination register is read after the source's step: (A0)+,(A0)+ compares the
     // stepped address.
@@ -439,8 +354,7 @@ bool ce_generator::gen_pair()
     std::string d = read_memory(dst, da);
     close(2);
     line(format(fn, szn(sz), s.c_str(), d.c_str()) + ";");
-    advance(2);
-    return finish();
+    return end(2);
 }
 
 // NEGX, NEG, NOT, CLR, NBCD, TAS and Scc on a data register, and TST.
@@ -452,8 +366,7 @@ bool ce_generator::gen_unary()
         std::string v = fetch_source(o);
         close(len);
         line(format("flags_nz<%s>(regs, %s);", szn(sz), v.c_str()));
-        advance(len);
-        return finish();
+        return end(len);
     }
     if (o.mode != Dreg)
         return gen_unary_memory();
@@ -466,8 +379,7 @@ bool ce_generator::gen_unary()
         line("} else {");
         line("    d &= ~0xFFu;");
         line("}");
-        advance(2);
-        return finish();
+        return end(2);
     }
     if (sz == 2 || m == M_NBCD)
         idle(2);
@@ -477,8 +389,7 @@ bool ce_generator::gen_unary()
         line("flags_nz<SZ_B>(regs, v);");
         close(2);
         line(format("set_dreg<SZ_B>(regs, %s, v | 0x80);", o.reg.c_str()));
-        advance(2);
-        return finish();
+        return end(2);
     }
     close(2);
     std::string r;
@@ -491,8 +402,7 @@ bool ce_generator::gen_unary()
     default: return false;
     }
     line(format("set_dreg<%s>(regs, %s, %s);", szn(sz), o.reg.c_str(), r.c_str()));
-    advance(2);
-    return finish();
+    return end(2);
 }
 
 // NEGX, NEG, NOT and CLR on a word or long in memory: CLR reads its operand too; a long
@@ -512,8 +422,7 @@ bool ce_generator::gen_unary_memory()
         line(format("static_cast<void>(%s);", v.c_str()));
         close(len);
         write(0, a, format("cc_test(regs->cc_flags, %d) ? 0xFFu : 0u", rec.condition));
-        advance(len);
-        return finish();
+        return end(len);
     }
     if (m != M_NEGX && m != M_NEG && m != M_NOT && m != M_CLR && m != M_NBCD && m != M_TAS)
         return false;
@@ -524,8 +433,7 @@ bool ce_generator::gen_unary_memory()
         idle(2);
         close(len);
         write(0, a, v + " | 0x80");
-        advance(len);
-        return finish();
+        return end(len);
     }
     close(len);
     std::string r;
@@ -541,58 +449,13 @@ bool ce_generator::gen_unary_memory()
     }
     line(format("uint32_t res = %s;", r.c_str()));
     write_low_first(sz, a, "res");
-    advance(len);
-    return finish();
+    return end(len);
 }
 
-// Register shifts and rotates, and ROL.W (xxx).L.
-bool ce_generator::gen_shift()
+// BTST on memory and immediates, BCHG, BCLR and BSET on memory.
+bool ce_generator::gen_bit_memory(const operand &o, const char *op, const std::string &bit)
 {
-    bool memory = rec.mnemonic_id >= M_ASRW;
-    std::string fn = shift_function(rec.mnemonic_id, memory ? 1 : sz);
-    if (memory) {
-        operand o = src;
-        o.size = 1;
-        std::string a;
-        std::string v = read_modify_operand(o, a, 2);
-        close(len);
-        write(1, a, format("%s(regs, %s, 1, true)", fn.c_str(), v.c_str()));
-        advance(len);
-        return finish();
-    }
-    if (src.mode == ImmQ)
-        line("uint32_t c = static_cast<uint32_t>(quick_imm_table[(opcode >> 9) & 7]);");
-    else
-        line(format("uint32_t c = dreg(regs, %s) & 63;", src.reg.c_str()));
-    line(format("uint32_t v = dreg(regs, %s);", dst.reg.c_str()));
-    close(2);
-    line(format("uint32_t r = %s(regs, v, c, false);", fn.c_str()));
-    // The time grows with the count as given, not reduced by the width.
-    int base = sz == 2 ? 8 : 6;
-    line(format("ce_idle(%d + 2 * static_cast<int32_t>(c));", base));
-    figure += base;
-    line(format("set_dreg<%s>(regs, %s, r);", szn(sz), dst.reg.c_str()));
-    advance(2);
-    return finish();
-}
-
-// BTST on every destination, BCHG, BCLR and BSET on a data register.
-bool ce_generator::gen_bit()
-{
-    const char *op = bit_op_name(rec.mnemonic_id);
-    bool test = rec.mnemonic_id == M_BTST;
-    std::string bit = bit_number();
-    if (dst.mode == Dreg) {
-        idle(test ? 2 : 4);
-        close(len);
-        line(format("uint32_t &d = dreg(regs, %s);", dst.reg.c_str()));
-        line(format("%salu_bit<%s>(regs, d, %s & 31);", test ? "" : "d = ", op, bit.c_str()));
-        advance(len);
-        return finish();
-    }
-    operand o = dst;
-    o.size = 0;
-    if (!test) {
+    if (rec.mnemonic_id != M_BTST) {
         // BCHG, BCLR and BSET on memory: read, closing read, the byte always written.
         std::string a = address(o, true);
         if (o.mode == Apdi || o.mode == Ad8r || o.mode == PC8r)
@@ -601,8 +464,7 @@ bool ce_generator::gen_bit()
         reg_update(o, a);
         close(len);
         write(0, a, format("alu_bit<%s>(regs, %s, %s & 7)", op, v.c_str(), bit.c_str()));
-        advance(len);
-        return finish();
+        return end(len);
     }
     std::string v;
     if (o.mode == Immd) {
@@ -613,8 +475,7 @@ bool ce_generator::gen_bit()
     }
     close(len);
     line(format("alu_bit<BIT_TST>(regs, %s, %s & 7);", v.c_str(), bit.c_str()));
-    advance(len);
-    return finish();
+    return end(len);
 }
 
 // MULU.W, MULS.W: the time after the closing read. DIVU.W, DIVS.W: the time before it.
@@ -650,26 +511,7 @@ bool ce_generator::gen_muldiv()
     line("ce_idle(t);");
     line(format("alu_div<%s>(regs, %s, %s);", divs ? "true" : "false", v.c_str(), dst.reg.c_str()));
     close(len);
-    advance(len);
-    return finish();
-}
-
-bool ce_generator::gen_chk()
-{
-    std::string b = fetch_source(src);
-    line(format("int32_t bound = static_cast<int32_t>(sext<%s>(%s));", szn(sz), b.c_str()));
-    line(format("int32_t v = static_cast<int32_t>(sext<%s>(dreg(regs, %s)));", szn(sz), dst.reg.c_str()));
-    advance(len);
-    idle(6);
-    close(len);
-    line("if (v < 0) {");
-    line("    regs->cc_flags |= FLAG_N;");
-    line("    take_exception(6, regs, pc);");
-    line("} else if (v > bound) {");
-    line("    regs->cc_flags &= ~FLAG_N;");
-    line("    take_exception(6, regs, pc);");
-    line("}");
-    return finish();
+    return end(len);
 }
 
 // BRA and Bcc in their byte, word and 0xFF forms; 2 cycles before anything else.
@@ -686,7 +528,7 @@ bool ce_generator::gen_branch()
         if (!always) {
             line(format("if (!%s) {", cond.c_str()));
             line("    regs->pc_host += 2;");
-            line("    ce_prefetch_close(regs, pc, 2);");
+            line(format("    prefetch_close<%s>(regs, pc, 2);", bus));
             line("    return 0;");
             line("}");
         }
@@ -697,11 +539,11 @@ bool ce_generator::gen_branch()
         line(format("if (!%s) {", cond.c_str()));
         if (form == 1) {
             line("    regs->pc_host += 4;");
-            line("    ce_refill(regs, pc + 4);");
+            line(format("    prefetch_refill<%s>(regs, pc + 4);", bus));
         } else {
             line("    regs->pc_host += 2;");
             line("    ce_idle(2);");
-            line("    ce_prefetch_close(regs, pc, 2);");
+            line(format("    prefetch_close<%s>(regs, pc, 2);", bus));
         }
         line("    return 0;");
         line("}");
@@ -712,8 +554,7 @@ bool ce_generator::gen_branch()
     line("    return 0;");
     line("}");
     line("regs->pc_host += 2 + disp;");
-    line("ce_refill(regs, pc + 2 + disp);");
-    figure += 8;
+    refill("pc + 2 + disp");
     return finish();
 }
 
@@ -736,8 +577,7 @@ bool ce_generator::gen_bsr()
     line("areg(regs, 7) = sp;");
     write(2, "sp", format("pc + %d", form == 0 ? 2 : 4));
     line("regs->pc_host += 2 + disp;");
-    line("ce_refill(regs, pc + 2 + disp);");
-    figure += 8;
+    refill("pc + 2 + disp");
     return finish();
 }
 
@@ -762,25 +602,23 @@ bool ce_generator::gen_flow()
 {
     int m = rec.mnemonic_id;
     switch (m) {
-    case M_BCC: case M_BSR:
-        return gen_branch();
     case M_DBCC:
         idle(2);
         line(format("if (cc_test(regs->cc_flags, %d)) {", rec.condition));
         line("    ce_idle(2);");
-        line("    ce_jump_refill(regs, pc + 4);");
+        line(format("    prefetch_jump<%s>(regs, pc + 4);", bus));
         line("    return 0;");
         line("}");
         line("uint32_t disp = sext16(regs->prefetch_ext);");
         line("uint32_t target = pc + 2 + disp;");
         line("regs->pc_host += 2 + disp;");
-        line("uint32_t v = ce_read_word(target);");
+        line(format("uint32_t v = %s::read_word(target);", bus));
         line(format("uint32_t &d = dreg(regs, %s);", src.reg.c_str()));
         line("uint32_t count = d & 0xFFFF;");
         line("d = (d & 0xFFFF0000u) | ((count - 1) & 0xFFFF);");
         line("regs->prefetch_ext = static_cast<uint16_t>(v);");
         line("if (count == 0) {");
-        line("    ce_jump_refill(regs, pc + 4);");
+        line(format("    prefetch_jump<%s>(regs, pc + 4);", bus));
         line("    return 0;");
         line("}");
         line("if (disp & 1) {");
@@ -788,7 +626,7 @@ bool ce_generator::gen_flow()
         line("    return 0;");
         line("}");
         line("regs->prefetch_op = static_cast<uint16_t>(v);");
-        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
+        line(format("regs->prefetch_ext = static_cast<uint16_t>(%s::read_word(target + 2));", bus));
         figure += 8;
         return finish();
     case M_JSR: {
@@ -798,13 +636,13 @@ bool ce_generator::gen_flow()
         if (!tested_jump_target(len, wait))
             return false;
         line("set_pc(regs, target);");
-        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target));");
+        line(format("regs->prefetch_ext = static_cast<uint16_t>(%s::read_word(target));", bus));
         line("uint32_t sp = areg(regs, 7) - 4;");
         line("areg(regs, 7) = sp;");
-        line(format("ce_write_long(sp, pc + %d);", len));
+        line(format("%s::write_long(sp, pc + %d);", bus, len));
         out.word_long_write = out.memory_write = true;
         line("regs->prefetch_op = regs->prefetch_ext;");
-        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(target + 2));");
+        line(format("regs->prefetch_ext = static_cast<uint16_t>(%s::read_word(target + 2));", bus));
         figure += 16;
         return finish();
     }
@@ -814,20 +652,19 @@ bool ce_generator::gen_flow()
             return false;
         if (wait != 0)
             idle(wait);
-        line("ce_jump_refill(regs, target);");
-        figure += 8;
+        jump("target");
         return finish();
     }
     case M_RTS:
         // A7 is not tested; an odd return address is.
-        line("uint32_t target = ce_read_long(areg(regs, 7));");
+        line(format("uint32_t target = %s::read_long(areg(regs, 7));", bus));
+        bus_words(2);
         line("areg(regs, 7) += 4;");
         line("if (target & 1) {");
         line("    address_error_data(0x4E75, pc, target);");
         line("    return 0;");
         line("}");
-        line("ce_jump_refill(regs, target);");
-        figure += 16;
+        jump("target");
         return finish();
     case M_RTR:
     case M_RTE:
@@ -835,50 +672,31 @@ bool ce_generator::gen_flow()
             privilege_check();
         else
             line("pack_status_register(regs);");
-        odd_test(2, "areg(regs, 7)", 2);
-        line("uint32_t word = ce_read_word(areg(regs, 7));");
-        line("areg(regs, 7) += 2;");
-        line("uint32_t target = ce_read_long(areg(regs, 7));");
-        line(m == M_RTE ? "regs->sr = static_cast<uint16_t>(word);"
-                        : "regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (word & 0xFF));");
-        line("areg(regs, 7) += 4;");
-        line("set_pc(regs, target);");
-        line("unpack_status_register(regs);");
-        line("ce_refill(regs, target);");
-        figure += 20;
+        status_return(m == M_RTE ? "word" : "(regs->sr & 0xFF00) | (word & 0xFF)");
         return finish();
     case M_RTD:
         odd_test(2, "areg(regs, 7)", 2);
-        line("uint32_t target = ce_read_long(areg(regs, 7));");
+        line(format("uint32_t target = %s::read_long(areg(regs, 7));", bus));
+        bus_words(2);
         line("areg(regs, 7) += 4;");
-        line("uint32_t d = sext16(ce_take_ext(regs, pc, 2));");
+        line("uint32_t d = sext16(" + take_call(2) + ");");
         line("areg(regs, 7) += d;");
         line("if (target & 1) {");
         line("    address_error_data(0x4E74, pc, target);");
         line("    return 0;");
         line("}");
-        line("ce_jump_refill(regs, target);");
-        figure += 20;
+        jump("target");
         return finish();
     case M_TRAP:
         line("regs->pc_host += 2;");
         line("take_exception(32 + static_cast<int>(opcode & 15), regs, 0);");
-        return finish();
-    case M_TRAPV:
-        line("regs->pc_host += 2;");
-        line("if (regs->cc_flags & FLAG_V) {");
-        line("    take_exception(7, regs, pc + 2);");
-        line("    return 0;");
-        line("}");
-        close(2);
         return finish();
     default:
         return false;
     }
 }
 
-// MOVE from SR to a register, MOVE to CCR and SR, the immediates to CCR and SR, the USP
-// moves, STOP, RESET and NOP.
+// MOVE from SR and the immediates to CCR and SR.
 bool ce_generator::gen_status()
 {
     int m = rec.mnemonic_id;
@@ -895,35 +713,14 @@ bool ce_generator::gen_status()
             close(len);
             line("pack_status_register(regs);");
             write(1, a, "regs->sr");
-            advance(len);
-            return finish();
+            return end(len);
         }
         if (sz != 1 || src.mode != Dreg)
             return false;
         idle(2);
         close(2);
         line(format("set_dreg<SZ_W>(regs, %s, current_sr(regs));", src.reg.c_str()));
-        advance(2);
-        return finish();
-    case M_MV2SR: {
-        operand o = src;
-        o.size = 1;
-        if (sz == 1)
-            privilege_check();
-        std::string v = fetch_source(o);
-        if (sz == 1) {
-            idle(4);
-            line(format("regs->sr = static_cast<uint16_t>(%s);", v.c_str()));
-        } else {
-            idle(8);
-            line("pack_status_register(regs);");
-            line(format("regs->sr = static_cast<uint16_t>((regs->sr & 0xFF00) | (%s & 0xFF));", v.c_str()));
-        }
-        close(len);
-        line("unpack_status_register(regs);");
-        advance(len);
-        return finish();
-    }
+        return end(2);
     case M_ORSR: case M_ANDSR: case M_EORSR: {
         if (sz == 1)
             privilege_check();
@@ -931,60 +728,9 @@ bool ce_generator::gen_status()
         std::string w = take(2);
         idle(4);
         close(4);
-        std::string v = sz == 1 ? w : w + " & 0xFF";
-        line("uint32_t sr = regs->sr;");
-        if (m == M_ORSR)
-            line(format("sr |= %s;", v.c_str()));
-        else if (m == M_EORSR)
-            line(format("sr ^= %s;", v.c_str()));
-        else
-            line(format("sr &= %s;", sz == 1 ? v.c_str() : format("0xFF00 | (%s)", v.c_str()).c_str()));
-        line("regs->sr = static_cast<uint16_t>(sr);");
-        line("unpack_status_register(regs);");
-        advance(4);
-        return finish();
+        status_immediate_lines(w, "regs->sr");
+        return end(4);
     }
-    case M_MVR2USP:
-        privilege_check();
-        line(format("uint32_t v = areg(regs, %s);", src.reg.c_str()));
-        close(2);
-        line("regs->usp = v;");
-        advance(2);
-        return finish();
-    case M_MVUSP2R:
-        privilege_check();
-        close(2);
-        line(format("areg(regs, %s) = regs->usp;", src.reg.c_str()));
-        advance(2);
-        return finish();
-    case M_STOP:
-        privilege_check();
-        line("uint32_t sr = ce_take_ext(regs, pc, 2);");
-        figure += 4;
-        line("regs->sr = static_cast<uint16_t>(sr);");
-        line("unpack_status_register(regs);");
-        // With a trace due the trace exception comes first: the CPU is not stopped at all,
-        // so that no stopped state without the STOP flag is left behind.
-        line("if (!(regs->special_flags & SPCFLAG_DOTRACE)) {");
-        line("    regs->is_stopped = 1;");
-        line("    regs->special_flags |= SPCFLAG_STOP;");
-        line("}");
-        line("regs->pc_host += 4;");
-        line("ce_refill(regs, pc + 4);");
-        figure += 8;
-        return finish();
-    case M_RESET:
-        privilege_check();
-        line("regs->prefetch_op = regs->prefetch_ext;");
-        line("regs->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + 4));");
-        figure += 4;
-        line("reset_instruction();");
-        advance(2);
-        return finish();
-    case M_NOP:
-        close(2);
-        advance(2);
-        return finish();
     default:
         return false;
     }
@@ -999,23 +745,18 @@ bool ce_generator::gen_movem()
     if (rec.mnemonic_id != M_MVMEL)
         return false;
     const operand &o = dst;
-    line("uint32_t mask = ce_take_ext(regs, pc, 2);");
-    figure += 4;
+    line("uint32_t mask = " + take_call(2) + ";");
     std::string a = address(o, true);
-    line(format("if (%s & 1) {", a.c_str()));
-    line(format("    address_error_data(static_cast<uint16_t>(opcode), pc + 4, %s);", a.c_str()));
-    line("    return 0;");
-    line("}");
+    odd_test(2, a, 4);
     if (o.mode == Ad8r || o.mode == PC8r)
         idle(2);
     line(format("uint32_t end = movem_load<C, %s>(regs, mask, %s);", szn(sz), a.c_str()));
-    line("ce_read_word(end);");
-    figure += 4;
+    line(format("%s::read_word(end);", bus));
+    bus_words(1);
     if (o.mode == Aipi)
         line(format("areg(regs, %s) = end;", o.reg.c_str()));
     close(len);
-    advance(len);
-    return finish();
+    return end(len);
 }
 
 // MOVEM registers to memory: the mask and the address words, the odd test of the start
@@ -1023,8 +764,7 @@ bool ce_generator::gen_movem()
 bool ce_generator::gen_movem_store()
 {
     const operand &o = dst;
-    line("uint32_t mask = ce_take_ext(regs, pc, 2);");
-    figure += 4;
+    line("uint32_t mask = " + take_call(2) + ";");
     std::string a;
     if (o.mode == Apdi) {
         a = fresh("a");
@@ -1041,96 +781,27 @@ bool ce_generator::gen_movem_store()
     else
         line(format("movem_store<C, %s>(regs, mask, %s);", szn(sz), a.c_str()));
     close(len);
-    advance(len);
-    return finish();
+    return end(len);
 }
 
 bool ce_generator::gen_misc()
 {
     int m = rec.mnemonic_id;
     switch (m) {
-    case M_LEA: {
-        std::string a = address(src, true);
-        if (src.mode == Ad8r || src.mode == PC8r)
-            idle(4);
-        close(len);
-        line(format("areg(regs, %s) = %s;", dst.reg.c_str(), a.c_str()));
-        advance(len);
-        return finish();
-    }
-    case M_PEA:
-        pea_lines();
-        advance(len);
-        return finish();
     case M_LINK: {
         // The push first (LINK A7 pushes the decremented A7), then the two closing reads.
-        line("uint32_t sp = areg(regs, 7) - 4;");
-        odd_test(2, "sp", 2, true);
-        line("areg(regs, 7) = sp;");
-        line(format("uint32_t n = %s;", src.reg.c_str()));
-        write(2, "sp", "areg(regs, n)");
+        link_push_lines();
         line("areg(regs, n) = sp;");
         std::string x = take(2);
         line(format("areg(regs, 7) = sp + sext16(%s);", x.c_str()));
         close(4);
-        advance(4);
-        return finish();
+        return end(4);
     }
     case M_UNLK:
-        line(format("uint32_t n = %s;", src.reg.c_str()));
-        line("uint32_t a = areg(regs, n);");
-        line("areg(regs, 7) = a;");
-        odd_test(2, "a", 2);
-        line("uint32_t v = ce_read_long(a);");
-        figure += 8;
-        line("areg(regs, 7) = a + 4;");
-        close(2);
+        unlink_lines();
         advance(2);
         line("areg(regs, n) = v;");
         return finish();
-    case M_EXG: {
-        idle(2);
-        close(2);
-        exchange_lines();
-        advance(2);
-        return finish();
-    }
-    case M_SWAP:
-        close(2);
-        swap_lines();
-        advance(2);
-        return finish();
-    case M_EXT:
-        close(2);
-        ext_lines();
-        advance(2);
-        return finish();
-    case M_MVPMR: {
-        // The bytes at every other address, most significant first, before the closing read.
-        std::string w = take(2);
-        line(format("uint32_t a = areg(regs, %s) + sext16(%s);", src.reg.c_str(), w.c_str()));
-        int n = sz == 1 ? 2 : 4;
-        line("uint32_t v = 0;");
-        for (int i = 0; i < n; i++)
-            line(format("v = (v << 8) | ce_read_byte(a + %d);", 2 * i));
-        figure += 4 * n;
-        close(4);
-        if (sz == 1)
-            line(format("set_dreg<SZ_W>(regs, %s, v);", dst.reg.c_str()));
-        else
-            line(format("dreg(regs, %s) = v;", dst.reg.c_str()));
-        advance(4);
-        return finish();
-    }
-    case M_MVPRM: {
-        // The bytes of Dn, most significant first, at every other address before the closing
-        // read.
-        figure += 4 * movep_store_lines("ce_write_byte");
-        out.memory_write = true;
-        close(4);
-        advance(4);
-        return finish();
-    }
     default:
         return false;
     }

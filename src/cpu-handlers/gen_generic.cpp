@@ -15,12 +15,6 @@ const char *const generic_prologue =
 
 namespace {
 
-// The EA_ names of cpu_ops.h by the decoder's amode (Dreg to Immd), whose values they share.
-const char *const mode_names[] = {"EA_DREG", "EA_AREG", "EA_AIND", "EA_AIPI", "EA_APDI",
-                                  "EA_AD16", "EA_AD8R", "EA_ABSW", "EA_ABSL", "EA_PC16",
-                                  "EA_PC8R", "EA_IMMD"};
-static_assert(sizeof mode_names / sizeof mode_names[0] == Immd + 1);
-
 // Cost of one access of the operand machinery.
 int access_cost(int size)
 {
@@ -61,9 +55,9 @@ struct generator : operand_layout {
     // emitted code, since a full-extension operand moves pc_host.
     std::string operand_call(const char *fn, const operand &o)
     {
-        const char *mode = mode_names[o.mode];
+        const char *mode = amode_names[o.mode];
         if (full_mode(o.mode))
-            mode = o.mode == Ad8r ? "EA_AD8RF" : "EA_PC8RF";
+            mode = o.mode == Ad8r ? "Ad8rFull" : "PC8rFull";
         std::string e = format("%s<A, %s, %s>(regs, %s, %d)", fn, mode, size_names[o.size],
                                o.reg.empty() ? "0" : o.reg.c_str(), o.off - consumed);
         if (full_mode(o.mode)) {
