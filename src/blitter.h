@@ -32,7 +32,7 @@ constexpr size_t BLITTER_CHUNK_BYTES = 4;
 uint8_t *save_blitter_state(size_t *length, uint8_t *buffer);
 // Restores the body of length bytes after the custom-chip chunk; a blit that waited for DMA
 // starts again from the restored registers. Answers the data after the chunk, or null (and
-// changes nothing) when the body is short.
+// changes nothing, the restore under way cancelled) when the body is not its size.
 const uint8_t *restore_blitter_state(const uint8_t *body, size_t length);
 // Units of cycle_clock until a timed blit's event completes it (0 when none is armed).
 uint64_t blitter_time_to_finish();

@@ -770,11 +770,8 @@ static uint32_t get_u24_low_first(state_reader *r)
 const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len)
 {
     static const char *const names[2] = {"CIAA", "CIAB"};
-    if (body == nullptr || len < CIA_CHUNK_SIZE) {
-        log_message("State chunk %s is %zu bytes, %zu expected: not restored\n", names[num & 1],
-                    body == nullptr ? static_cast<size_t>(0) : len, CIA_CHUNK_SIZE);
+    if (!state_body_fits(names[num & 1], body, len, CIA_CHUNK_SIZE))
         return nullptr;
-    }
     state_reader r = state_reader_make(body, CIA_CHUNK_SIZE);
     cia_state &c = cia[num & 1];
     c.pra = state_get_u8(&r);

@@ -149,7 +149,7 @@ constexpr size_t AGAC_CHUNK_BYTES = 1024;
 // new buffer when it is null, and answers the buffer with its used length.
 uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full);
 // Reads a "CHIP" body of the state-file layout from a chunk of length bytes, every value
-// masked to its register; answers the position after it, or null when the chunk is short
+// masked to its register; answers the position after it, or null when the chunk is not its size
 // (nothing restored, the fault logged, the restore under way cancelled).
 const uint8_t *restore_custom_state(const uint8_t *body, size_t length);
 uint8_t *save_aga_colors(size_t *length, uint8_t *buffer);

@@ -62,18 +62,6 @@ void blitter_write_pointer(uint32_t offset, uint32_t value)
     blitter_write(offset + 2, static_cast<uint16_t>(value));
 }
 
-// A chunk shorter than its body restores nothing: the fault is logged and the restore
-// under way is cancelled, so that it is never reported as done.
-bool chunk_fits(const char *name, const uint8_t *body, size_t length, size_t expected)
-{
-    if (body != nullptr && length >= expected)
-        return true;
-    log_message("State chunk %s is %zu bytes, %zu expected: not restored\n", name,
-                body == nullptr ? static_cast<size_t>(0) : length, expected);
-    savestate_restore_failed();
-    return false;
-}
-
 } // namespace
 
 uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
@@ -187,7 +175,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
 
 const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
 {
-    if (!chunk_fits("CHIP", body, length, CHIP_CHUNK_BYTES))
+    if (!state_body_fits("CHIP", body, length, CHIP_CHUNK_BYTES))
         return nullptr;
     audio_clear_channels();
     state_reader r = state_reader_make(body, CHIP_CHUNK_BYTES);
@@ -281,7 +269,7 @@ uint8_t *save_aga_colors(size_t *length, uint8_t *buffer)
 
 const uint8_t *restore_aga_colors(const uint8_t *body, size_t length)
 {
-    if (!chunk_fits("AGAC", body, length, AGAC_CHUNK_BYTES))
+    if (!state_body_fits("AGAC", body, length, AGAC_CHUNK_BYTES))
         return nullptr;
     state_reader r = state_reader_make(body, AGAC_CHUNK_BYTES);
     for (uint32_t &c : chip_colors.aga_colors)

@@ -107,7 +107,6 @@ void keybuf_reset()
     input_apply_config(&current_prefs);
 }
 
-constexpr size_t KEYB_CHUNK_SIZE = 8;
 
 uint8_t *save_keyboard_state(size_t *len)
 {

@@ -25,6 +25,7 @@ struct keyjoy_flags {
 extern keyjoy_flags keyjoy_state[2];
 
 // The "KEYB" state chunk: an allocated body of *len bytes; the restore answers the body's
-// end, or null when it is too short.
+// end, or null when it is not KEYB_CHUNK_SIZE bytes long.
+constexpr size_t KEYB_CHUNK_SIZE = 8;
 uint8_t *save_keyboard_state(size_t *len);
 const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len);

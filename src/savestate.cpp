@@ -44,10 +44,11 @@ void state_put_string(uint8_t **dst, const char *s)
 
 bool state_body_fits(const char *name, const uint8_t *body, size_t len, size_t need)
 {
-    if (body != nullptr && len >= need)
+    if (body != nullptr && len == need)
         return true;
     log_message("State chunk %s is %zu bytes, %zu expected: not restored\n", name,
                 body == nullptr ? static_cast<size_t>(0) : len, need);
+    savestate_restore_failed();
     return false;
 }
 

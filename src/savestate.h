@@ -33,8 +33,9 @@ struct state_reader {
 };
 
 state_reader state_reader_make(const uint8_t *body, size_t len);
-// A chunk body of a fixed size: true when body holds at least need bytes; otherwise logs
-// "State chunk NAME is LEN bytes, NEED expected: not restored".
+// The length check of every fixed-size chunk body: true when body holds exactly need bytes.
+// A short or oversized body restores nothing: it logs "State chunk NAME is LEN bytes, NEED
+// expected: not restored" and cancels the restore under way (savestate_restore_failed).
 bool state_body_fits(const char *name, const uint8_t *body, size_t len, size_t need);
 uint8_t state_get_u8(state_reader *r);
 uint16_t state_get_u16(state_reader *r);

@@ -575,11 +575,14 @@ uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
 
 const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
 {
-    if (n < 0 || n > 7 || body == nullptr || length < SPRITE_CHUNK_BYTES) {
-        log_message("State chunk SPR%d is %zu bytes, %zu expected: not restored\n", n & 7,
-                    body == nullptr ? static_cast<size_t>(0) : length, SPRITE_CHUNK_BYTES);
+    if (n < 0 || n > 7) {
+        log_message("State chunk for sprite %d: there is no such sprite: not restored\n", n);
+        savestate_restore_failed();
         return nullptr;
     }
+    static const char *const names[8] = {"SPR0", "SPR1", "SPR2", "SPR3", "SPR4", "SPR5", "SPR6", "SPR7"};
+    if (!state_body_fits(names[n], body, length, SPRITE_CHUNK_BYTES))
+        return nullptr;
     state_reader in = state_reader_make(body, SPRITE_CHUNK_BYTES);
     sprite_registers &r = sprite_regs[n];
     sprites[n].pointer = state_get_u32(&in);

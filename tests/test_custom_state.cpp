@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "blitter.h"
+#include "cia.h"
+#include "keybuf.h"
 #include "byteorder.h"
 #include "chipset_fixture.h"
 #include "copper.h"
@@ -350,6 +352,82 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
     }
     EXPECT_EQ(restore_custom_state(nullptr, CHIP_CHUNK_BYTES), nullptr);
     EXPECT_EQ(restore_aga_colors(nullptr, AGAC_CHUNK_BYTES), nullptr);
+}
+
+// Every fixed-size chunk of the chipset takes its body only at its exact length: a body a byte
+// short or a byte long restores nothing (the state saved again is what it was), says so, and
+// cancels the restore under way.
+TEST_F(ChipState, EveryChunkRefusesAShortOrOversizedBodyAndCancelsTheRestore)
+{
+    write_all(setting_a);
+    struct chunk {
+        const char *name;
+        size_t size;
+        std::vector<uint8_t> (*save)();
+        const uint8_t *(*restore)(const uint8_t *, size_t);
+    };
+    static auto owned = [](uint8_t *p, size_t n) {
+        std::vector<uint8_t> v(p, p + n);
+        std::free(p);
+        return v;
+    };
+    const chunk chunks[] = {
+        {"CHIP", CHIP_CHUNK_BYTES, [] { return chip_body(); }, restore_custom_state},
+        {"AGAC", AGAC_CHUNK_BYTES, [] { return agac_body(); }, restore_aga_colors},
+        {"CIAA", CIA_CHUNK_SIZE,
+         [] {
+             size_t n = 0;
+             uint8_t *p = save_cia_state(CIA_A, &n);
+             return owned(p, n);
+         },
+         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_A, b, n); }},
+        {"CIAB", CIA_CHUNK_SIZE,
+         [] {
+             size_t n = 0;
+             uint8_t *p = save_cia_state(CIA_B, &n);
+             return owned(p, n);
+         },
+         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_B, b, n); }},
+        {"SPR3", SPRITE_CHUNK_BYTES,
+         [] {
+             size_t n = 0;
+             uint8_t *p = save_sprite_state(3, nullptr, &n);
+             return owned(p, n);
+         },
+         [](const uint8_t *b, size_t n) { return restore_sprite_state(3, b, n); }},
+        {"KEYB", KEYB_CHUNK_SIZE,
+         [] {
+             size_t n = 0;
+             uint8_t *p = save_keyboard_state(&n);
+             return owned(p, n);
+         },
+         restore_keyboard_state},
+        {"BLIT", BLITTER_CHUNK_BYTES,
+         [] {
+             size_t n = 0;
+             uint8_t *p = save_blitter_state(&n, nullptr);
+             return owned(p, n);
+         },
+         restore_blitter_state},
+    };
+    for (const chunk &c : chunks) {
+        const std::vector<uint8_t> before = c.save();
+        ASSERT_EQ(before.size(), c.size) << c.name;
+        // A body unlike the state, so that a restore would show.
+        const std::vector<uint8_t> other(c.size + 1, 0x5A);
+        for (size_t length : {c.size - 1, c.size + 1}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(length));
+            state_mode = STATE_MODE_RESTORING;
+            LogCapture log;
+            EXPECT_EQ(c.restore(other.data(), length), nullptr);
+            EXPECT_NE(log.text().find("State chunk " + std::string(c.name) + " is " + std::to_string(length) +
+                                      " bytes, " + std::to_string(c.size) + " expected: not restored"),
+                      std::string::npos)
+                << log.text();
+            EXPECT_EQ(state_mode, STATE_MODE_IDLE);
+            EXPECT_EQ(c.save(), before);
+        }
+    }
 }
 
 // Bodies of all ones and all zeros: every value lands within its register, and the machine
