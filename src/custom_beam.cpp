@@ -1,11 +1,6 @@
 // The beam: frame geometry for PAL, NTSC and programmable timing, the beam registers, the
 // line handler with its per-line and per-frame work, real-time pacing and frame statistics.
 #include "custom_beam.h"
-#include "access_report.h"
-#include "akiko.h"
-#include "debug.h"
-#include "host_ui.h"
-#include "traps.h"
 
 #include "access_report.h"
 #include "akiko.h"

@@ -22,7 +22,6 @@
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
-#include "keybuf.h"
 #include "log.h"
 #include "memory.h"
 #include "missing.h"
