@@ -7,6 +7,7 @@
 #include "blitter.h"
 #include "copper.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -48,12 +49,14 @@ int colour_clock_step()
 }
 
 // Waits for a colour clock that neither DMA nor the bitplane fetch uses and takes it for
-// the CPU.
+// the CPU. A pending quit, reset or break ends the wait: the CPU then takes the colour clock
+// it is at, so that the instruction can end and the run loop act on the request.
 void take_bus_slot()
 {
     int hpos;
     for (;;) {
         bool blitter_priority = (dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
+        uint32_t before = cycle_clock;
         hpos = colour_clock_step();
         int owner = bitplane_slot_owner(hpos);
         if (blitter_state != 0) {
@@ -67,6 +70,12 @@ void take_bus_slot()
         }
         if (slot_byte(hpos) == 0 && owner == 0)
             break;
+        if (cpu_request_pending())
+            break;
+        // The last line's hold kept the beam where it is: the host waits for real time
+        // instead of the loop spinning on the hold.
+        if (cycle_clock == before)
+            wait_for_frame_deadline();
     }
     cpu_wait_count = 0;
     if (hpos < LINE_DMA_SLOTS)

@@ -16,7 +16,8 @@ extern int32_t cpu_wait_count;
 // BLTPRI a CPU held back three colour clocks by a busy blitter takes the next free one),
 // marks it 0x40, accesses through the bank table (size 1 a word, 0 a byte; a negative size
 // takes the slot and accesses nothing) and spends one more colour clock. At least two
-// colour clocks; the read answers 0 for a negative size.
+// colour clocks; the read answers 0 for a negative size. A pending quit, reset or break
+// (cpu_request_pending) ends the wait at the colour clock it has reached.
 uint32_t cpu_chip_read_wait(uint32_t addr, int size);
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
 // Spends units of CPU time (256 per CPU cycle) in colour clocks, a remainder counting as a

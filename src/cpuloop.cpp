@@ -40,6 +40,17 @@ void advance_chipset_clock(uint32_t units)
     advance_clock(units);
 }
 
+// The clock advance of a CPU that waits (stopped, halted, held by the blitter): where the
+// last-line hold drops the time, the host waits for the frame's deadline, so that the wait
+// loop never spins on the hold.
+static void advance_clock_waiting(uint32_t t)
+{
+    uint32_t before = cycle_clock;
+    advance_clock(t);
+    if (cycle_clock == before)
+        wait_for_frame_deadline();
+}
+
 // Takes the pending interrupt when its level is above the mask.
 static inline void check_interrupt()
 {
@@ -112,11 +123,28 @@ static bool interrupt_and_break_pass()
     return false;
 }
 
+// The halted CPU: no instruction and no interrupt, the chipset running on, until a break (the
+// reset that the double fault asked for, a quit, the break key). Always answers true.
+static bool halted_wait()
+{
+    for (;;) {
+        advance_clock_waiting(2048);
+        copper_pass();
+        fold_special_flag_requests();
+        if (regs.special_flags & SPCFLAG_BRK) {
+            regs.special_flags &= ~SPCFLAG_BRK;
+            return true;
+        }
+    }
+}
+
 // The flag handling after an instruction of time c. Answers true when the run loop must
 // return to m68k_go (break). blitter_wait is off for the cycle-exact loop.
 static bool handle_special_flags(uint32_t c, bool blitter_wait)
 {
     fold_special_flag_requests();
+    if (regs.special_flags & SPCFLAG_HALT)
+        return halted_wait();
     if (regs.special_flags & SPCFLAG_ACTION_REPLAY) {
         cartridge_hooks();
         if ((regs.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
@@ -126,17 +154,18 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
 
     copper_pass();
     if (blitter_wait) {
+        // A pending quit, reset or break ends the wait for the blitter.
         int64_t left = c;
         while ((regs.special_flags & SPCFLAG_BLTNASTY) && (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
-               left > 0 && !current_prefs.blitter_cycle_exact) {
+               left > 0 && !current_prefs.blitter_cycle_exact && !cpu_request_pending()) {
             int n = blitter_nasty_wait();
             if (n) {
                 left -= static_cast<int64_t>(n) * 1024;
                 if (left <= 511)
                     left = 0;
-                advance_clock(static_cast<uint32_t>(n) * 512);
+                advance_clock_waiting(static_cast<uint32_t>(n) * 512);
             } else {
-                advance_clock(2048);
+                advance_clock_waiting(2048);
             }
             copper_pass();
         }
@@ -146,7 +175,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         take_exception(9, &regs, trace_pc);
 
     while (regs.special_flags & SPCFLAG_STOP) {
-        advance_clock(2048);
+        advance_clock_waiting(2048);
         copper_pass();
         if (interrupt_and_break_pass())
             return true;
@@ -296,6 +325,11 @@ void m68k_go(int may_run)
         }
         if (regs.fault_kind)
             pending_fault();
+        // A halted CPU runs nothing until the reset.
+        if (regs.special_flags & SPCFLAG_HALT) {
+            halted_wait();
+            continue;
+        }
 
         const prefs_record &p = current_prefs;
         if (p.cpu_type == 0 && p.cpu_cycle_exact)

@@ -384,22 +384,11 @@ static void frame_statistics_step()
     frame_stats.frame_time_sum = 0;
 }
 
-// Waits for the end of the frame in real time: sleeps in 2 ms steps until less than 4 ms
-// are left, then waits for the deadline itself. A late frame is not made up later.
-static void pace_frame()
+// Sleeps in 2 ms steps until less than 4 ms are left before frame_deadline (a deadline more
+// than a second away either way is moved to now).
+static void sleep_until_near_deadline()
 {
-    const prefs_record &p = current_prefs;
-    if (p.gfx_vsync && p.gfx_fullscreen_amiga)
-        return;
     int64_t second = timebase_hz;
-    if (p.cpu_speed == -1) {
-        frame_deadline += ticks_per_frame;
-        uint32_t now = host_clock_now();
-        if (host_diff(now, frame_deadline) > 0 || deadline_rebase_pending)
-            frame_deadline = now + ticks_per_frame;
-        deadline_rebase_pending = 0;
-        return;
-    }
     int64_t ms_ticks = timebase_hz / 1000 != 0 ? timebase_hz / 1000 : 1;
     for (;;) {
         uint32_t now = host_clock_now();
@@ -412,18 +401,49 @@ static void pace_frame()
             break;
         host_sleep_ms(2);
     }
-    uint32_t start = host_clock_now();
-    uint32_t e;
+}
+
+// Waits for frame_deadline itself; answers the host time at which it was reached (a deadline
+// more than a second away either way becomes that time).
+static uint32_t reach_deadline()
+{
+    int64_t second = timebase_hz;
     for (;;) {
-        e = host_clock_now();
+        uint32_t e = host_clock_now();
         int64_t d = host_diff(e, frame_deadline);
         if (d > second || d < -second) {
             frame_deadline = e;
-            break;
+            return e;
         }
         if (d >= 0)
-            break;
+            return e;
     }
+}
+
+void wait_for_frame_deadline()
+{
+    sleep_until_near_deadline();
+    reach_deadline();
+}
+
+// Waits for the end of the frame in real time: sleeps in 2 ms steps until less than 4 ms
+// are left, then waits for the deadline itself. A late frame is not made up later.
+static void pace_frame()
+{
+    const prefs_record &p = current_prefs;
+    if (p.gfx_vsync && p.gfx_fullscreen_amiga)
+        return;
+    if (p.cpu_speed == -1) {
+        frame_deadline += ticks_per_frame;
+        uint32_t now = host_clock_now();
+        if (host_diff(now, frame_deadline) > 0 || deadline_rebase_pending)
+            frame_deadline = now + ticks_per_frame;
+        deadline_rebase_pending = 0;
+        return;
+    }
+    sleep_until_near_deadline();
+    uint32_t start = host_clock_now();
+    uint32_t e = reach_deadline();
     frame_deadline = e + ticks_per_frame;
     idle_time += host_clock_now() - start;
 }

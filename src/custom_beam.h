@@ -62,6 +62,10 @@ void reset_frame_stats();
 // so that time reaching the line's end is dropped. A host time more than a second away from
 // the deadline re-bases it first.
 bool last_line_hold();
+// The CPU's waits on the last line's hold: the host waits for frame_deadline (sleeping in 2 ms
+// steps until less than 4 ms are left, as the frame pacing does), so that a wait hands the
+// time over to real time instead of spinning on the hold.
+void wait_for_frame_deadline();
 
 // Beam registers (dispatched by the register space).
 uint16_t read_vposr();

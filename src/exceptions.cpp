@@ -64,13 +64,15 @@ static uint32_t access_info_word(uint32_t base, uint8_t old_s)
 }
 
 // Jumps to the handler whose vector was fetched and finishes the exception; an odd vector
-// raises an address error, or a hard reset when it happens while one is being taken.
+// raises an address error. An odd vector while a bus or address error is taken is a double
+// fault: the CPU halts where it is until the hard reset it requests.
 static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint8_t old_t1,
                           uint8_t old_t0)
 {
     if (newpc & 1) {
         if (nr == 2 || nr == 3) {
             request_reset(1);
+            r->special_flags |= SPCFLAG_HALT;
         } else {
             set_address_error_info(0, 0, newpc, pc, r->prefetch_op);
             take_exception(3, r, newpc);

@@ -5,6 +5,7 @@
 
 #include "byteorder.h"
 #include "machdep/m68k.h"
+#include "main.h"
 #include "memory.h"
 
 struct cpu_regs {
@@ -89,6 +90,9 @@ inline void set_pc(cpu_regs *r, uint32_t pc)
 }
 
 // special_flags bits.
+// The CPU is halted after a double fault: it runs no instruction and takes no interrupt until
+// the reset the fault asked for; the chipset runs on meanwhile.
+constexpr uint32_t SPCFLAG_HALT = 0x1;
 constexpr uint32_t SPCFLAG_STOP = 0x2;
 constexpr uint32_t SPCFLAG_COPPER = 0x4;
 constexpr uint32_t SPCFLAG_INT = 0x8;
@@ -103,6 +107,15 @@ constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
 // them into special_flags before they handle the flags, so no bit is lost to a concurrent
 // plain update of special_flags.
 extern std::atomic<uint32_t> special_flag_requests;
+
+// A quit, reset or break waits to be acted on: quit_state is set, or the break bit is in
+// special_flags or asked for. The CPU's waits (for a bus slot, for the blitter) give way to
+// it, so that the instruction can end and the run loop act on the request.
+inline bool cpu_request_pending()
+{
+    return quit_state != 0 ||
+           ((regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+}
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated
 // anew (the next block, a mirror, another bank or a bad translation). Answers false when

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -46,3 +47,19 @@ std::string LogCapture::text()
     ss << in.rdbuf();
     return ss.str();
 }
+
+static double clock_seconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+HostTimeSpent::HostTimeSpent()
+    : wall_start_(clock_seconds(CLOCK_MONOTONIC)), cpu_start_(clock_seconds(CLOCK_THREAD_CPUTIME_ID))
+{
+}
+
+double HostTimeSpent::wall_seconds() const { return clock_seconds(CLOCK_MONOTONIC) - wall_start_; }
+
+double HostTimeSpent::cpu_seconds() const { return clock_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start_; }

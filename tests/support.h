@@ -14,3 +14,15 @@ private:
     void *file_;
     void *previous_;
 };
+
+// The host time spent from its making on: wall-clock seconds, and CPU seconds of the thread
+// that made it (a wait that sleeps spends little of them, one that spins all).
+class HostTimeSpent {
+public:
+    HostTimeSpent();
+    double wall_seconds() const;
+    double cpu_seconds() const;
+
+private:
+    double wall_start_, cpu_start_;
+};

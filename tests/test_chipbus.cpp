@@ -16,7 +16,9 @@
 #include "custom_beam.h"
 #include "events.h"
 #include "host_timer.h"
+#include "newcpu.h"
 #include "options.h"
+#include "support.h"
 
 namespace {
 
@@ -181,6 +183,58 @@ TEST_F(ChipBus, LastLineHoldsTheClockWhileTheHostIsAhead)
     frame_deadline = host_clock_now() - 1;
     step_cycle_exact(0x200);
     EXPECT_EQ(current_hpos(), 0);
+}
+
+// A quit, reset or break waiting to be acted on ends the wait for a slot: the access takes the
+// colour clock it has reached, busy or not, and costs its two colour clocks. Without one it
+// waits for the first free slot.
+TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
+{
+    const struct {
+        const char *what;
+        int32_t quit;
+        uint32_t flags, asked;
+        int taken;
+    } cases[] = {
+        {"no request", 0, 0, 0, 0x51},
+        {"quit asked", -1, 0, 0, 0x41},
+        {"hard reset to be acted on", 3, SPCFLAG_BRK, 0, 0x41},
+        {"break key", 0, 0, SPCFLAG_BRK, 0x41},
+        {"break bit", 0, SPCFLAG_BRK, 0, 0x41},
+    };
+    for (const auto &c : cases) {
+        run_to_line(static_cast<uint32_t>(vpos + 1));
+        beam_to(0x40);
+        for (int h = 0x41; h <= 0x50; h++)
+            line_dma_slots[h] = 0x10;
+        quit_state = c.quit;
+        regs.special_flags = c.flags;
+        special_flag_requests = c.asked;
+        uint32_t before = cycle_clock;
+        cpu_chip_read_wait(DATA, 1);
+        EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << c.what;
+        EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - 0x40) * 512) << c.what;
+        EXPECT_EQ(special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
+        quit_state = 0;
+        regs.special_flags = 0;
+        special_flag_requests = 0;
+    }
+}
+
+// On the last line's hold an access that finds its slot busy does not spin: the host sleeps
+// until the frame's deadline, then the beam moves on to a free slot of the next line.
+TEST_F(ChipBus, ABusyAccessOnTheLastLineHoldSleepsUntilTheDeadline)
+{
+    beam_to(static_cast<int>(cck_per_line) - 1);
+    line_dma_slots[cck_per_line - 1] = 0x10;
+    frame_last_line_flag = 1;
+    frame_deadline = host_clock_now() + timebase_hz / 10;
+    HostTimeSpent spent;
+    cpu_chip_read_wait(DATA, 1);
+    EXPECT_GE(spent.wall_seconds(), 0.095);
+    EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold";
+    EXPECT_EQ(cpu_slots(), std::vector<int>{0}) << "the first colour clock of the next line";
+    EXPECT_EQ(current_hpos(), 1);
 }
 
 // With HTOTAL 0xFF a line has 256 colour clocks: an access at the line's last colour clock

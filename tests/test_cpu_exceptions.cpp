@@ -157,8 +157,10 @@ TEST(ExceptionFrames, OddVectorRaisesAddressError)
     EXPECT_EQ(peek16(sp + 6), 0x4E40u);
     EXPECT_EQ(peek32(sp + 10), FAULT_PC);
     EXPECT_EQ(quit_state, 0);
+    EXPECT_FALSE(regs.special_flags & SPCFLAG_HALT);
 }
 
+// A double fault: the CPU halts where it is until the hard reset it asks for.
 TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
 {
     for (int nr : {2, 3}) {
@@ -168,8 +170,10 @@ TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
         take_exception(nr, &regs, 0);
         EXPECT_EQ(quit_state, -3) << nr;
         EXPECT_EQ(areg(&regs, 7), SUPER_SP - 14) << nr;   // no second frame
+        EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << nr;
+        EXPECT_EQ(guest_pc(&regs), FAULT_PC) << nr;
+        quit_state = 0;
     }
-    quit_state = 0;
 }
 
 TEST(ExceptionFrames, InterruptWithMasterBitLeavesThrowawayFrame)

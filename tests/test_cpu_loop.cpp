@@ -299,6 +299,126 @@ TEST(RunLoop, LastLineHoldsTimeUntilTheDeadline)
     frame_last_line_flag = 0;
 }
 
+// The blitter holds the CPU (BLTPRI: special_flags 0x200 with blitter DMA on) until a CIA
+// event at 10000 ends the blit. A quit, reset or break waiting to be acted on ends the wait
+// at once; with none the CPU waits in steps of 2048 units as before.
+uint32_t blit_end_at;
+void blit_end_event()
+{
+    blit_end_at = cycle_clock;
+    regs.special_flags &= ~SPCFLAG_BLTNASTY;
+    event_table[EV_CIA].active = 0;
+    schedule_next_event();
+}
+
+TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
+{
+    const struct {
+        const char *what;
+        int32_t quit;
+        uint32_t flags, asked;
+        uint32_t clock, pc;
+    } cases[] = {
+        {"no request: waits for the blit's end", 0, 0, 0, 1234 + 5 * 2048 + 8, 0x1004},
+        {"quit asked", -1, 0, 0, 1234 + 8, 0x1004},
+        {"reset to be acted on", 2, 0, 0, 1234 + 8, 0x1004},
+        {"break key", 0, 0, SPCFLAG_BRK, 1234, 0x1002},
+        {"break bit", 0, SPCFLAG_BRK, 0, 1234, 0x1002},
+    };
+    for (const auto &c : cases) {
+        prepare();
+        load_program({OP_NOP, OP_BREAK});
+        event_table[EV_CIA] = {1, 10000, 0, blit_end_event};
+        schedule_next_event();
+        dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+        regs.special_flags = SPCFLAG_BLTNASTY | c.flags;
+        quit_state = c.quit;
+        special_flag_requests = c.asked;
+        run_loop_fast();
+        EXPECT_EQ(cycle_clock, c.clock) << c.what;
+        EXPECT_EQ(guest_pc(&regs), c.pc) << c.what;
+        EXPECT_EQ(unexpected_count, 0) << c.what;
+        dmacon = 0;
+        quit_state = 0;
+    }
+}
+
+// A horizontal sync due on the frame's last line, which ends the frame the way a quit does
+// (quit_state 1 and the break bit).
+void frame_end_quit()
+{
+    quit_state = 1;
+    regs.special_flags |= SPCFLAG_BRK;
+    event_table[EV_HSYNC].due += 1000000;
+    schedule_next_event();
+}
+
+// A CPU that waits (stopped, halted, held by the blitter) on the last line of a frame at
+// maximum speed, with the host 100 ms ahead of the frame's deadline: the host sleeps until the
+// deadline instead of the wait spinning on the hold, then the frame ends.
+TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
+{
+    const struct {
+        const char *what;
+        std::vector<uint16_t> program;
+        uint32_t flags;
+    } cases[] = {
+        {"stopped", {OP_STOP, 0x2000}, 0},
+        {"halted", {OP_NOP}, SPCFLAG_HALT},
+        {"held by the blitter", {OP_NOP}, SPCFLAG_BLTNASTY},
+    };
+    for (const auto &c : cases) {
+        prepare();
+        load_program(c.program);
+        nop_time = 100;
+        dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+        regs.special_flags = c.flags;
+        event_table[EV_HSYNC] = {1, 1000, 0, frame_end_quit};
+        schedule_next_event();
+        frame_last_line_flag = 1;
+        frame_deadline = host_clock_now() + timebase_hz / 10;
+        HostTimeSpent spent;
+        run_loop_fast();
+        EXPECT_EQ(quit_state, 1) << c.what;
+        EXPECT_GE(spent.wall_seconds(), 0.095) << c.what;
+        EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold: " << c.what;
+        EXPECT_EQ(unexpected_count, 0) << c.what;
+        dmacon = 0;
+        frame_last_line_flag = 0;
+        quit_state = 0;
+    }
+}
+
+// The lines of start_lines, the last of which acts on a quit as a frame end does.
+void line_event_then_quit()
+{
+    line_event();
+    if (vpos == break_line)
+        quit_state = 1;
+}
+
+// A halted CPU runs no instruction and takes no interrupt; the chipset's lines go on until the
+// frame end's request leaves the main loop.
+TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
+{
+    prepare(0);
+    load_program({OP_NOP, OP_QUIT});
+    poke32(4 * 27, 0x3000);
+    poke16(0x3000, OP_QUIT);
+    request_level(3);
+    regs.imask = 0;
+    regs.special_flags = SPCFLAG_HALT | SPCFLAG_INT;
+    start_lines(5);
+    event_table[EV_HSYNC].handler = line_event_then_quit;
+    m68k_go(1);
+    EXPECT_EQ(unexpected_count, 0);
+    EXPECT_EQ(guest_pc(&regs), 0x1000u) << "an instruction ran";
+    EXPECT_EQ(regs.imask, 0u) << "the interrupt was taken";
+    EXPECT_EQ(vpos, 5u);
+    EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
+    quit_state = 0;
+}
+
 TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
 {
     prepare(0, true, true);

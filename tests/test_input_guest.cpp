@@ -28,6 +28,7 @@
 #include "newcpu.h"
 #include "options.h"
 #include "rom_maker.h"
+#include "sdl_key_events.h"
 #include "support.h"
 
 namespace {
@@ -73,16 +74,6 @@ void boot_with_input_defaults(const std::string &name)
     ASSERT_EQ(defaults.joyport0, 200) << "the mouse is on port 0";
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, [](prefs_record &) {})) << name;
     EXPECT_EQ(quit_state, 1);
-}
-
-// A host key waiting in SDL's queue.
-void push_key(int symbol, bool down)
-{
-    SDL_Event e{};
-    e.type = e.key.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.sym = static_cast<SDLKey>(symbol);
-    ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
 
 TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
