@@ -46,3 +46,11 @@ std::string LogCapture::text()
     ss << in.rdbuf();
     return ss.str();
 }
+
+int occurrences(const std::string &log, const std::string &text)
+{
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        n++;
+    return n;
+}

@@ -14,3 +14,6 @@ private:
     void *file_;
     void *previous_;
 };
+
+// How often text occurs in a log.
+int occurrences(const std::string &log, const std::string &text);
