@@ -379,16 +379,19 @@ machine_snapshot snapshot()
 }
 
 // The counting guest's reports, and the sound device's state at each.
+// The counting guest's reports, and the sound device's state and the host's time at each.
 struct counter_run {
     std::vector<uint32_t> reports;
     std::vector<SDL_audiostatus> audio;
+    std::vector<std::chrono::steady_clock::time_point> times;
 };
 
-// Boots the counting guest with the sound device open (SDL's dummy driver) and the frames
-// drawn into pause_frame; at report pause_at the Pause key is pressed and on_redraw watches the
-// pause (see paused_redraw). The run ends at report 10, or when a quit on_redraw asks for
-// takes effect.
-counter_run run_counter(int pause_at, std::function<bool(bool)> on_redraw)
+// Boots the counting guest with the frames drawn into pause_frame and, unless paced sets up
+// real-time pacing, with no real-time waits and the sound device open (SDL's dummy driver);
+// at report pause_at the Pause key is pressed and on_redraw watches the pause (see
+// paused_redraw). The run ends at report 10, or when a quit on_redraw asks for takes effect.
+counter_run run_counter(int pause_at, std::function<bool(bool)> on_redraw,
+                        const std::function<void(prefs_record &)> &paced = {})
 {
     counter_run run;
     paused_redraw = std::move(on_redraw);
@@ -398,6 +401,7 @@ counter_run run_counter(int pause_at, std::function<bool(bool)> on_redraw)
     guest_report = [&](cpu_regs *r) {
         run.reports.push_back(dreg(r, 0));
         run.audio.push_back(SDL_GetAudioStatus());
+        run.times.push_back(std::chrono::steady_clock::now());
         if (run.reports.size() == 1) {
             // The drawing's own set-up is done.
             frame_done = host_display.frame_done;
@@ -418,14 +422,18 @@ counter_run run_counter(int pause_at, std::function<bool(bool)> on_redraw)
     std::fill(pause_frame.begin(), pause_frame.end(), 0xA5A5A5A5u);
     boot_with_input_defaults(
         "pause_counter",
-        [](prefs_record &p) {
+        [&paced](prefs_record &p) {
             p.gfx_fullscreen_amiga = 1;   // with gfx_vsync: no real-time waits, every frame drawn
             p.gfx_framerate = 1;
             p.gfx_linemode = 0;
             p.sound_latency = 20;
+            if (paced)
+                paced(p);
         },
-        [](int) {
+        [&paced](int) {
             draw_into_test_frame(pause_frame.data(), PAUSE_FRAME_WIDTH, PAUSE_FRAME_HEIGHT);
+            if (paced)
+                return;
             ASSERT_EQ(audio_probe(), 1);
             ASSERT_EQ(audio_open(), 1);
         });
@@ -487,6 +495,36 @@ TEST(InputGuest, PauseHoldsTheMachineAndTheNextPauseResumesItUnchanged)
     // redraws are those of at least half as many passes.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(last_held - first_held).count();
     EXPECT_GE(waited, (held_passes / 2 - 1) * 9) << "the pump passes do not wait between them";
+}
+
+// After a pause the real-time pacing starts afresh: the frame after it takes its whole frame of
+// the host's time (20 ms), where a deadline left from before the pause would let it run at once
+// to make up the time the pause took. At the real speed, and at the maximum speed, whose frame
+// waits on its last line.
+TEST(InputGuest, PacingAfterAPauseDoesNotMakeUpThePausedTime)
+{
+    for (int32_t speed : {0, -1}) {
+        LogCapture log;
+        int held = 0;
+        const counter_run run = run_counter(
+            3,
+            [&](bool in_hold) {
+                if (!in_hold || ++held < 5)
+                    return true;
+                push_pause_key();
+                return false;
+            },
+            [speed](prefs_record &p) {
+                p.gfx_vsync = 0;
+                p.gfx_fullscreen_amiga = 0;
+                p.cpu_speed = speed;
+            });
+        ASSERT_EQ(run.times.size(), 10u) << log.text();
+        // Report 5 comes at once after the pause (its frame end raised the vertical blank),
+        // report 6 at the end of the frame after it.
+        const auto frame_after = std::chrono::duration_cast<std::chrono::microseconds>(run.times[5] - run.times[4]);
+        EXPECT_GE(frame_after.count(), 15000) << "speed " << speed << ": the frame after the pause ran at once";
+    }
 }
 
 // While paused the hotkeys and the window still end the run at once: F12+Q, the window's close
