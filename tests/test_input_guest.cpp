@@ -305,9 +305,8 @@ TEST(InputGuest, TheDebuggerHotkeyLeavesTheMachineRunning)
 // ---- Pause ----
 //
 // The counting guest's reports, each the count at a vertical blank. While the emulation is
-// paused a thread of the test keeps an expose event waiting, as a window system sends them, so
-// that every pump pass redraws the last frame; the drawing's frame callback then looks at the
-// machine.
+// paused a thread of the test sends expose events, as a window system does, so that the pump
+// passes redraw the last frame; the drawing's frame callback then looks at the machine.
 
 constexpr int PAUSE_FRAME_WIDTH = 720, PAUSE_FRAME_HEIGHT = 600;
 std::vector<uint32_t> pause_frame(static_cast<size_t>(PAUSE_FRAME_WIDTH) * PAUSE_FRAME_HEIGHT);
@@ -318,16 +317,22 @@ std::vector<uint32_t> pause_frame(static_cast<size_t>(PAUSE_FRAME_WIDTH) * PAUSE
 // watching.
 std::function<bool(bool held)> paused_redraw;
 
+// Frame callbacks so far, counted for the expose source.
+std::atomic<int> frame_callbacks;
+
+// Sends an expose event, waits until the drawing has redrawn for it, then waits 2 ms more
+// before the next one, so that the pump pass that took it mostly finds no other and ends.
 class ExposeSource {
 public:
     ExposeSource()
         : thread_([this] {
               while (!stop_.load()) {
+                  const int before = frame_callbacks.load();
                   SDL_Event e{};
-                  if (SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_VIDEOEXPOSEMASK) == 0) {
-                      e.type = SDL_VIDEOEXPOSE;
-                      SDL_PushEvent(&e);
-                  }
+                  e.type = SDL_VIDEOEXPOSE;
+                  SDL_PushEvent(&e);
+                  for (int waited = 0; waited < 200 && frame_callbacks.load() == before && !stop_.load(); waited++)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
               }
           })
@@ -352,7 +357,7 @@ void push_pause_key()
 
 int paused_redraws;
 
-void watch_frame_done(host_display_record *, int, int)
+void watch_paused_redraw()
 {
     if (!emulation_paused || !paused_redraw)
         return;
@@ -364,6 +369,12 @@ void watch_frame_done(host_display_record *, int, int)
     }
     if (!paused_redraw(device_paused.load() == 1))
         paused_redraw = nullptr;
+}
+
+void watch_frame_done(host_display_record *, int, int)
+{
+    watch_paused_redraw();
+    frame_callbacks++;
 }
 
 // What a paused machine must keep: the emulated clock, the CPU's place, the guest's count and
@@ -491,8 +502,8 @@ TEST(InputGuest, PauseHoldsTheMachineAndTheNextPauseResumesItUnchanged)
     EXPECT_EQ(paused.reports, reference.reports) << "the pause changed what the guest counted";
     for (size_t i = 0; i < paused.audio.size(); i++)
         EXPECT_EQ(paused.audio[i], SDL_AUDIO_PLAYING) << "report " << i + 1;
-    // An expose that comes while a pass takes its events is taken in the same pass, so the
-    // redraws are those of at least half as many passes.
+    // An expose may come while a pass still takes its events, and is then taken in the same
+    // pass; the redraws are those of at least half as many passes.
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(last_held - first_held).count();
     EXPECT_GE(waited, (held_passes / 2 - 1) * 9) << "the pump passes do not wait between them";
 }
