@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libsdl1.2-dev zlib1g-dev
-          libminizip-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu xvfb xauth x11-apps x11-utils)
+          libminizip-dev binutils-m68k-linux-gnu gcc-m68k-linux-gnu xvfb xauth x11-apps x11-utils xdotool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -448,6 +448,38 @@ static void pace_frame()
     idle_time += host_clock_now() - start;
 }
 
+// ---- Pause --------------------------------------------------------------------------------------
+
+// The time a pause took is no frame's: the frame in progress gets a whole frame from now, its
+// length in the statistics starts now, and the pause's sleeps are not counted as idle time.
+static void resume_pacing(uint32_t idle_before)
+{
+    const uint32_t now = host_clock_now();
+    frame_deadline = now + ticks_per_frame;
+    frame_stats.last_frame_time = now;
+    idle_time = idle_before;
+}
+
+// While the emulation is paused, the machine stands at this frame end, where every component
+// is between two steps: no emulated time passes and the host sound is held. The host's events
+// and the hotkeys are taken every 10 ms, until the pause ends or a quit, reset or the break
+// key asks for the end of the pause.
+static void hold_while_paused()
+{
+    auto held = [] { return emulation_paused != 0 && quit_state == 0 && !debugger_break_quit_pending(); };
+    if (!held())
+        return;
+    const uint32_t idle_before = idle_time;
+    audio_pause(SOUND_HOLD_EMULATION_PAUSE);
+    do {
+        host_sleep_ms(10);
+        sdl_poll_events();
+        input_special_event();
+    } while (held());
+    audio_resume(SOUND_HOLD_EMULATION_PAUSE);
+    resume_pacing(idle_before);
+}
+
 // ---- The line handler ---------------------------------------------------------------------------
 
 
@@ -477,8 +509,8 @@ static void line_start()
     access_report_trap_install();
 }
 
-// The frame end. While a quit or reset is to be acted on, the frame work of the components
-// is skipped.
+// The frame end. A pause holds the machine after the event pump, before the frame's work.
+// While a quit or reset is to be acted on, the frame work of the components is skipped.
 static void frame_end(uint32_t last_line)
 {
     if (bplcon0 & BPLCON0_LPEN) {
@@ -491,6 +523,7 @@ static void frame_end(uint32_t last_line)
     if (frame_stats.skip > 0)
         frame_stats.skip--;
     sdl_poll_events();
+    hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
     if (bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;

@@ -1,5 +1,6 @@
-// The built-in debugger, least form: it can be asked for, says it is absent, and ends the run,
-// so that the break key still stops the emulator.
+// The built-in debugger, least form: it can be asked for and says it is absent. The console's
+// break key, which would enter it, ends the run instead, so that Ctrl-C still stops the
+// emulator; the debugger hotkey leaves the machine running.
 #include "debug.h"
 
 #include "log.h"
@@ -10,6 +11,8 @@ std::atomic<int32_t> debugger_on;
 int32_t debugger_trace_exceptions;
 
 static bool absence_logged;
+// Set by the break key; taken by debugger_check, which ends the run.
+static std::atomic<int32_t> break_quit_pending;
 
 void debugger_activate()
 {
@@ -18,6 +21,18 @@ void debugger_activate()
     static_assert(std::atomic<uint32_t>::is_always_lock_free);
     debugger_on = 1;
     special_flag_requests.fetch_or(SPCFLAG_BRK);
+}
+
+void debugger_break_key()
+{
+    // The quit request comes first: the check that the break brings about finds it.
+    break_quit_pending = 1;
+    debugger_activate();
+}
+
+bool debugger_break_quit_pending()
+{
+    return break_quit_pending.load() != 0;
 }
 
 void debugger_report_absent()
@@ -32,9 +47,10 @@ void debugger_check()
 {
     debugger_on = 0;
     debugger_report_absent();
-    // A quit, acted on at once: m68k_go calls this outside the run loop, where the frame end
-    // would have brought a quit request.
-    quit_state = 1;
+    // The break key's quit, acted on at once: m68k_go calls this outside the run loop, where
+    // the frame end would have brought a quit request. Any other request runs on.
+    if (break_quit_pending.exchange(0) != 0)
+        quit_state = 1;
 }
 
 int copper_recording;

@@ -8,11 +8,18 @@ extern std::atomic<int32_t> debugger_on;
 // Non-zero: take_exception reports every exception on the console.
 extern int32_t debugger_trace_exceptions;
 
-// Asks the debugger to take control at the next instruction. Async-signal-safe: the break
-// handler calls it.
+// Asks the debugger to take control at the next instruction (the debugger hotkey, a start in
+// the debugger). Async-signal-safe.
 void debugger_activate();
+// The console's break key (the interrupt signal's handler calls it): asks for the debugger
+// and, as this build has none, for the end of the run. Async-signal-safe.
+void debugger_break_key();
+// True from the break key until debugger_check has ended the run: a paused emulation, whose
+// run loop does not reach debugger_check, leaves its pause for it.
+bool debugger_break_quit_pending();
 // The debugger's turn in the main loop. This build has no debugger: the first time it logs
-// so, and every time it ends the run as an acted-on quit request does.
+// so; after the break key it ends the run as an acted-on quit request does, else the
+// emulation runs on.
 void debugger_check();
 // Says, once in a run, that this build has no debugger; a start in the debugger (-D) then
 // runs on without it.

@@ -626,6 +626,16 @@ void draw_frame_lines()
         host_display.frame_done(&host_display, 0, 0);
 }
 
+void show_last_frame_again()
+{
+    host_display_record &d = host_display;
+    if (rtg_shown || d.height <= 0 || !d.lock_display(&d))
+        return;
+    d.lines_done(&d, 0, d.height - 1);
+    d.unlock_display(&d);
+    d.frame_done(&d, 0, d.height - 1);
+}
+
 // ---- Frame end --------------------------------------------------------------------------------
 
 void end_of_frame_display(uint16_t long_frame, int lof_changed)

@@ -147,5 +147,9 @@ void draw_frame_lines();
 // The frame end's drawing work: draws the frame, turns state-restore and quit requests into
 // actions, applies changed settings.
 void end_of_frame_display(uint16_t long_frame, int lof_changed);
+// Puts the last drawn frame, which the host screen still holds, on the screen again (the
+// window was uncovered while no new frame is drawn, as during a pause). Nothing while the
+// graphics card's picture is shown.
+void show_last_frame_again();
 // The status bar of the bottom host rows.
 void paint_led_status_line(int row);

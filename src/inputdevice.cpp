@@ -804,7 +804,7 @@ static void perform_special(int32_t code)
     case 0x20b: sdl_switch_fullscreen(); break;
     case 0x20c: debugger_activate(); break;
     case 0x20d: post_level7_interrupt(); break;
-    case 0x20e: emulation_paused = !emulation_paused; break;
+    case 0x20e: input_set_pause(-1); break;
     case 0x20f: input_set_warp(-1); break;
     case 0x210: inhibit_frame ^= 1; break;
     case 0x211: savestate_request_rewind(1); break;

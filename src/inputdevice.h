@@ -107,7 +107,10 @@ extern int32_t pointer_trap_countdown;
 void input_special_event();
 void input_set_special_event(int code, int state);
 void input_set_warp(int mode);
+// mode < 0 toggles the pause, else sets it to mode.
 void input_set_pause(int mode);
+// Non-zero while the emulation is paused: the frame end then holds the machine, taking only
+// the host's events and the hotkeys, until the pause ends or the run is to end.
 extern int32_t emulation_paused;
 
 // Game-port registers.

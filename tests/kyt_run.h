@@ -38,6 +38,7 @@ public:
     int wait();
     const std::string &log() const { return log_; }
     bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
     long peak_rss_kb() const { return peak_rss_kb_; }
 
 private:

@@ -63,3 +63,11 @@ HostTimeSpent::HostTimeSpent()
 double HostTimeSpent::wall_seconds() const { return clock_seconds(CLOCK_MONOTONIC) - wall_start_; }
 
 double HostTimeSpent::cpu_seconds() const { return clock_seconds(CLOCK_THREAD_CPUTIME_ID) - cpu_start_; }
+
+int occurrences(const std::string &log, const std::string &text)
+{
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        n++;
+    return n;
+}

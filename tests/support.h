@@ -26,3 +26,6 @@ public:
 private:
     double wall_start_, cpu_start_;
 };
+
+// How often text occurs in a log.
+int occurrences(const std::string &log, const std::string &text);

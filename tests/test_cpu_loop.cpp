@@ -458,27 +458,42 @@ TEST(RunLoop, PrefetchLoopsTakeTheirOpcodes)
     EXPECT_EQ(cycle_clock, 3u * 1234u + 8u);
 }
 
-// The break key asks for the debugger. This build has none: the request ends the run the way
-// an acted-on quit does, and says why the first time only.
-TEST(MainLoop, BreakRequestWithoutDebuggerEndsTheRun)
+// A request for the debugger from either source. This build has none: the break key's request
+// ends the run the way an acted-on quit does, the debugger hotkey's (or a start in the
+// debugger) leaves the machine running on to the program's own quit; the first request says
+// why, and only the first.
+TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
 {
+    static void (*request)();
+    const struct {
+        const char *source;
+        void (*request)();
+        uint32_t end_pc;   // where the run stopped
+    } cases[] = {
+        {"break key", debugger_break_key, 0x1002},
+        {"break key again", debugger_break_key, 0x1002},
+        {"debugger hotkey", debugger_activate, 0x1006},
+        {"debugger hotkey again", debugger_activate, 0x1006},
+    };
     LogCapture log;
-    for (int run = 0; run < 2; run++) {
+    for (const auto &c : cases) {
         prepare();
         load_program({OP_NOP, OP_NOP, OP_QUIT});
+        request = c.request;
         handler_table[OP_NOP] = [](uint32_t, cpu_regs *r) -> uint32_t {
             r->pc_host += 2;
             if (guest_pc(r) == 0x1002)
-                debugger_activate();
+                request();
             return 4;
         };
         m68k_go(1);
-        EXPECT_EQ(guest_pc(&regs), 0x1002u) << "ran on after the break";
-        EXPECT_EQ(quit_state, 1);
-        EXPECT_EQ(cpu_loop_depth, 0u);
-        EXPECT_EQ(static_cast<int>(debugger_on), 0);
-        EXPECT_EQ(special_flag_requests.load(), 0u);
-        EXPECT_EQ(unexpected_count, 0);
+        EXPECT_EQ(guest_pc(&regs), c.end_pc) << c.source;
+        EXPECT_EQ(quit_state, 1) << c.source;
+        EXPECT_EQ(cpu_loop_depth, 0u) << c.source;
+        EXPECT_EQ(static_cast<int>(debugger_on), 0) << c.source;
+        EXPECT_FALSE(debugger_break_quit_pending()) << c.source << ": the quit was taken";
+        EXPECT_EQ(special_flag_requests.load(), 0u) << c.source;
+        EXPECT_EQ(unexpected_count, 0) << c.source;
     }
     std::string text = log.text();
     const std::string message = "The built-in debugger is not part of this build.\n";

@@ -1,19 +1,26 @@
 // Guest ROMs of our own booted in the whole machine with the input component: JOY0DAT
 // copied into COLOR00 follows joystick events and host mouse motion, a hotkey quits, and
 // key events reach the program through CIA-A's serial register after the power-up codes, and
-// the level-7 special event interrupts it.
+// the level-7 special event interrupts it. The debugger hotkey leaves the machine running;
+// Pause holds it still, with the sound device paused, until the next Pause or a quit.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "byteorder.h"
 #include "cia.h"
 #include "custom_beam.h"
+#include "debug.h"
 #include "events.h"
 #include "drawing.h"
 #include "gameports.h"
@@ -29,6 +36,7 @@
 #include "options.h"
 #include "rom_maker.h"
 #include "sdl_key_events.h"
+#include "sound-sdl/sound.h"
 #include "support.h"
 
 namespace {
@@ -62,8 +70,10 @@ void push_motion(int x, int y)
 }
 
 // Boots the named ROM with the preferences' defaults (the mouse on port 0 through the
-// input configuration built from the port settings, the keypad layout on port 1).
-void boot_with_input_defaults(const std::string &name)
+// input configuration built from the port settings, the keypad layout on port 1), which
+// configure may change; before_memory runs before the memory set-up.
+void boot_with_input_defaults(const std::string &name, const std::function<void(prefs_record &)> &configure = {},
+                              const std::function<void(int)> &before_memory = {})
 {
     TempDir dir;
     static prefs_record defaults;
@@ -72,7 +82,10 @@ void boot_with_input_defaults(const std::string &name)
     defaults.cpu_24bit_addressing = 1;
     defaults.gfx_vsync = 1;   // paced by the absent display: no waits
     ASSERT_EQ(defaults.joyport0, 200) << "the mouse is on port 0";
-    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, [](prefs_record &) {})) << name;
+    auto no_change = [](prefs_record &) {};
+    ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure ? configure : no_change,
+                                  before_memory))
+        << name;
     EXPECT_EQ(quit_state, 1);
 }
 
@@ -253,6 +266,312 @@ TEST(InputGuest, KeysFollowThePowerUpCodesAndWaitForTheHandshake)
             const uint32_t units = run.clock[i + 1] - run.clock[i];
             EXPECT_EQ(static_cast<int>((units + line_units / 2) / line_units), gaps[i]) << "gap " << i << ", " << what;
         }
+    }
+}
+
+// The debugger hotkey in a build without a debugger: it says so, once, and the machine runs on.
+TEST(InputGuest, TheDebuggerHotkeyLeavesTheMachineRunning)
+{
+    LogCapture log;
+    int reports = 0;
+    guest_report = [&](cpu_regs *) {
+        if (++reports == 2 || reports == 4) {
+            push_key(SDLK_F12, true);
+            push_key(SDLK_d, true);
+            push_key(SDLK_d, false);
+            push_key(SDLK_F12, false);
+        }
+        if (reports == 10)
+            request_quit();
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    boot_with_input_defaults("input_joydat");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(reports, 10) << "the run ended early\n" << log.text();
+    EXPECT_EQ(static_cast<int>(debugger_on), 0) << "the request was taken";
+    EXPECT_EQ(occurrences(log.text(), "The built-in debugger is not part of this build.\n"), 1) << log.text();
+}
+
+// ---- Pause ----
+//
+// The counting guest's reports, each the count at a vertical blank. While the emulation is
+// paused a thread of the test sends expose events, as a window system does, so that the pump
+// passes redraw the last frame; the drawing's frame callback then looks at the machine.
+
+constexpr int PAUSE_FRAME_WIDTH = 720, PAUSE_FRAME_HEIGHT = 600;
+std::vector<uint32_t> pause_frame(static_cast<size_t>(PAUSE_FRAME_WIDTH) * PAUSE_FRAME_HEIGHT);
+
+// Called at each redraw while the emulation is paused, with held set when the redraw comes
+// from the pause's own pump passes (the hold has paused the sound device), not from the frame
+// end's pump just before. Answers false once it has acted to end the pause, which ends the
+// watching.
+std::function<bool(bool held)> paused_redraw;
+
+// Frame callbacks so far, counted for the expose source.
+std::atomic<int> frame_callbacks;
+
+// Sends an expose event, waits until the drawing has redrawn for it, then waits 2 ms more
+// before the next one, so that the pump pass that took it mostly finds no other and ends.
+class ExposeSource {
+public:
+    ExposeSource()
+        : thread_([this] {
+              while (!stop_.load()) {
+                  const int before = frame_callbacks.load();
+                  SDL_Event e{};
+                  e.type = SDL_VIDEOEXPOSE;
+                  SDL_PushEvent(&e);
+                  for (int waited = 0; waited < 200 && frame_callbacks.load() == before && !stop_.load(); waited++)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~ExposeSource()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void push_pause_key()
+{
+    push_key(SDLK_PAUSE, true);
+    push_key(SDLK_PAUSE, false);
+}
+
+int paused_redraws;
+
+void watch_paused_redraw()
+{
+    if (!emulation_paused || !paused_redraw)
+        return;
+    if (++paused_redraws == 1000) {
+        ADD_FAILURE() << "the watching never ended the pause";
+        emulation_paused = 0;
+        paused_redraw = nullptr;
+        return;
+    }
+    if (!paused_redraw(device_paused.load() == 1))
+        paused_redraw = nullptr;
+}
+
+void watch_frame_done(host_display_record *, int, int)
+{
+    watch_paused_redraw();
+    frame_callbacks++;
+}
+
+// What a paused machine must keep: the emulated clock, the CPU's place, the guest's count and
+// the picture on the screen.
+struct machine_snapshot {
+    uint32_t clock, pc, count, d0;
+    std::vector<uint32_t> picture;
+    bool operator==(const machine_snapshot &) const = default;
+};
+machine_snapshot snapshot()
+{
+    return {cycle_clock, guest_pc(&regs), get_be32(chip_ram + 0x300), dreg(&regs, 0), pause_frame};
+}
+
+// The counting guest's reports, and the sound device's state at each.
+// The counting guest's reports, and the sound device's state and the host's time at each.
+struct counter_run {
+    std::vector<uint32_t> reports;
+    std::vector<SDL_audiostatus> audio;
+    std::vector<std::chrono::steady_clock::time_point> times;
+};
+
+// Boots the counting guest with the frames drawn into pause_frame and, unless paced sets up
+// real-time pacing, with no real-time waits and the sound device open (SDL's dummy driver);
+// at report pause_at the Pause key is pressed and on_redraw watches the pause (see
+// paused_redraw). The run ends at report 10, or when a quit on_redraw asks for takes effect.
+counter_run run_counter(int pause_at, std::function<bool(bool)> on_redraw,
+                        const std::function<void(prefs_record &)> &paced = {})
+{
+    counter_run run;
+    paused_redraw = std::move(on_redraw);
+    paused_redraws = 0;
+    std::optional<ExposeSource> exposes;
+    void (*frame_done)(host_display_record *, int, int) = nullptr;
+    guest_report = [&](cpu_regs *r) {
+        run.reports.push_back(dreg(r, 0));
+        run.audio.push_back(SDL_GetAudioStatus());
+        run.times.push_back(std::chrono::steady_clock::now());
+        if (run.reports.size() == 1) {
+            // The drawing's own set-up is done.
+            frame_done = host_display.frame_done;
+            host_display.frame_done = watch_frame_done;
+        }
+        if (static_cast<int>(run.reports.size()) == pause_at) {
+            push_pause_key();
+            exposes.emplace();
+        }
+        if (run.reports.size() == 10)
+            request_quit();
+        if (run.reports.size() == 40) {
+            ADD_FAILURE() << "the run did not end";
+            request_quit();
+        }
+    };
+    EXPECT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    std::fill(pause_frame.begin(), pause_frame.end(), 0xA5A5A5A5u);
+    boot_with_input_defaults(
+        "pause_counter",
+        [&paced](prefs_record &p) {
+            p.gfx_fullscreen_amiga = 1;   // with gfx_vsync: no real-time waits, every frame drawn
+            p.gfx_framerate = 1;
+            p.gfx_linemode = 0;
+            p.sound_latency = 20;
+            if (paced)
+                paced(p);
+        },
+        [&paced](int) {
+            draw_into_test_frame(pause_frame.data(), PAUSE_FRAME_WIDTH, PAUSE_FRAME_HEIGHT);
+            if (paced)
+                return;
+            ASSERT_EQ(audio_probe(), 1);
+            ASSERT_EQ(audio_open(), 1);
+        });
+    exposes.reset();
+    audio_close();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    release_test_frame();
+    if (frame_done != nullptr)
+        host_display.frame_done = frame_done;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    guest_report = nullptr;
+    paused_redraw = nullptr;
+    emulation_paused = 0;
+    return run;
+}
+
+// Pause holds the whole machine: across many pump passes the emulated clock, the CPU, the
+// guest's memory and the picture stay as they are, the sound device is paused and the passes
+// wait between them. The second Pause resumes it where it stopped: the guest's counts go on
+// exactly as in a run without the pause, and the sound plays again.
+TEST(InputGuest, PauseHoldsTheMachineAndTheNextPauseResumesItUnchanged)
+{
+    LogCapture log;
+    const counter_run reference = run_counter(0, nullptr);
+    ASSERT_EQ(reference.reports.size(), 10u) << log.text();
+    ASSERT_LT(reference.reports[2], reference.reports[3]) << "the guest counts";
+
+    constexpr int held_passes = 20;
+    std::optional<machine_snapshot> at_pause;
+    std::chrono::steady_clock::time_point first_held, last_held;
+    int held = 0, changed = 0, audio_playing = 0, unheld_later = 0;
+    const counter_run paused = run_counter(3, [&](bool in_hold) {
+        if (!at_pause)
+            at_pause = snapshot();
+        if (!(snapshot() == *at_pause))
+            changed++;
+        if (!in_hold) {
+            unheld_later += held > 0;
+            return true;
+        }
+        if (++held == 1)
+            first_held = std::chrono::steady_clock::now();
+        if (SDL_GetAudioStatus() != SDL_AUDIO_PAUSED)
+            audio_playing++;
+        if (held < held_passes)
+            return true;
+        last_held = std::chrono::steady_clock::now();
+        push_pause_key();
+        return false;
+    });
+    EXPECT_EQ(held, held_passes) << log.text();
+    EXPECT_EQ(changed, 0) << "the machine moved while paused";
+    EXPECT_EQ(audio_playing, 0) << "the sound device played while paused";
+    EXPECT_EQ(unheld_later, 0) << "the hold let the sound go before the pause ended";
+    EXPECT_EQ(paused.reports, reference.reports) << "the pause changed what the guest counted";
+    for (size_t i = 0; i < paused.audio.size(); i++)
+        EXPECT_EQ(paused.audio[i], SDL_AUDIO_PLAYING) << "report " << i + 1;
+    // An expose may come while a pass still takes its events, and is then taken in the same
+    // pass; the redraws are those of at least half as many passes.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(last_held - first_held).count();
+    EXPECT_GE(waited, (held_passes / 2 - 1) * 9) << "the pump passes do not wait between them";
+}
+
+// After a pause the real-time pacing starts afresh: the frame after it takes its whole frame of
+// the host's time (20 ms), where a deadline left from before the pause would let it run at once
+// to make up the time the pause took. At the real speed, and at the maximum speed, whose frame
+// waits on its last line.
+TEST(InputGuest, PacingAfterAPauseDoesNotMakeUpThePausedTime)
+{
+    for (int32_t speed : {0, -1}) {
+        LogCapture log;
+        int held = 0;
+        const counter_run run = run_counter(
+            3,
+            [&](bool in_hold) {
+                if (!in_hold || ++held < 5)
+                    return true;
+                push_pause_key();
+                return false;
+            },
+            [speed](prefs_record &p) {
+                p.gfx_vsync = 0;
+                p.gfx_fullscreen_amiga = 0;
+                p.cpu_speed = speed;
+            });
+        ASSERT_EQ(run.times.size(), 10u) << log.text();
+        // Report 5 comes at once after the pause (its frame end raised the vertical blank),
+        // report 6 at the end of the frame after it.
+        const auto frame_after = std::chrono::duration_cast<std::chrono::microseconds>(run.times[5] - run.times[4]);
+        EXPECT_GE(frame_after.count(), 15000) << "speed " << speed << ": the frame after the pause ran at once";
+    }
+}
+
+// While paused the hotkeys and the window still end the run at once: F12+Q, the window's close
+// button (SDL's quit event) and the break key (Ctrl-C). The guest reports nothing more.
+TEST(InputGuest, QuitRequestsEndAPausedRun)
+{
+    const struct {
+        const char *what;
+        void (*request)();
+    } cases[] = {
+        {"F12+Q",
+         [] {
+             push_key(SDLK_F12, true);
+             push_key(SDLK_q, true);
+             push_key(SDLK_q, false);
+             push_key(SDLK_F12, false);
+         }},
+        {"the close button",
+         [] {
+             SDL_Event e{};
+             e.type = SDL_QUIT;
+             ASSERT_EQ(SDL_PushEvent(&e), 0);
+         }},
+        {"the break key", debugger_break_key},
+    };
+    for (const auto &c : cases) {
+        LogCapture log;
+        int held = 0;
+        const counter_run run = run_counter(3, [&](bool in_hold) {
+            if (!in_hold)
+                return true;
+            if (++held == 3)
+                c.request();
+            if (held < 100)
+                return true;
+            push_pause_key();   // the request did not end the pause
+            return false;
+        });
+        // The pass that takes the request may redraw once more.
+        EXPECT_GE(held, 3) << c.what;
+        EXPECT_LE(held, 5) << c.what << ": the pause outlasted the request";
+        // The vertical blank of the frame end that took the Pause key reports; the frame it
+        // begins ends in the pause.
+        EXPECT_EQ(run.reports.size(), 4u) << c.what << ": the paused machine ran on\n" << log.text();
+        EXPECT_EQ(quit_state, 1) << c.what;
+        EXPECT_FALSE(debugger_break_quit_pending()) << c.what;
     }
 }
 

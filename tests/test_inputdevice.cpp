@@ -385,15 +385,6 @@ TEST_F(Input, ThePointerTrapAnswersByCommand)
     EXPECT_EQ(input_pointer_trap_active(), 0);
 }
 
-// How often text occurs in a log.
-int occurrences(const std::string &log, const std::string &text)
-{
-    int n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        n++;
-    return n;
-}
-
 class InputSpecial : public Input {
 protected:
     void SetUp() override

@@ -117,6 +117,41 @@ TEST_F(SoundDriver, TwentyOpenCloseCyclesNeverHang)
     EXPECT_EQ(thread_count(), threads_before_);
 }
 
+// Warp mode and a paused emulation hold the device paused each on its own: the device plays
+// only once neither holds it, in either order. Giving back the warp hold silences the stale
+// buffer; giving back the pause's keeps the frames mixed before it.
+TEST_F(SoundDriver, WarpAndPauseHoldTheDeviceUntilBothLetGo)
+{
+    ASSERT_EQ(audio_open(), 1);
+    const struct {
+        uint32_t first, second;   // taken in this order, given back first-first
+    } orders[] = {{SOUND_HOLD_WARP, SOUND_HOLD_EMULATION_PAUSE}, {SOUND_HOLD_EMULATION_PAUSE, SOUND_HOLD_WARP}};
+    for (const auto &o : orders) {
+        const std::string what = o.first == SOUND_HOLD_WARP ? "warp first" : "pause first";
+        EXPECT_EQ(audio_pause(o.first), 1);
+        EXPECT_EQ(audio_pause(o.second), 1);
+        EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED) << what;
+        std::memset(sound_buffer, 0x55, 64);
+        EXPECT_EQ(audio_resume(o.first), 0);
+        EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED) << what << ": the other hold lets the device play";
+        EXPECT_EQ(device_paused.load(), 1) << what;
+        submit_fills(5);   // dropped at once while held
+        EXPECT_EQ(sound_buffer[0], o.first == SOUND_HOLD_WARP ? 0 : 0x55) << what;
+        std::memset(sound_buffer, 0x55, 64);
+        EXPECT_EQ(audio_resume(o.second), 0);
+        EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING) << what;
+        EXPECT_EQ(device_paused.load(), 0) << what;
+        EXPECT_EQ(sound_buffer[0], o.second == SOUND_HOLD_WARP ? 0 : 0x55) << what;
+        submit_fills(1);
+    }
+    // A release of a hold not taken changes nothing for the other one.
+    audio_pause(SOUND_HOLD_EMULATION_PAUSE);
+    audio_resume(SOUND_HOLD_WARP);
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
+    audio_resume(SOUND_HOLD_EMULATION_PAUSE);
+    EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING);
+}
+
 TEST_F(SoundDriver, APausedDeviceNeverBlocksTheHandOver)
 {
     ASSERT_EQ(audio_open(), 1);

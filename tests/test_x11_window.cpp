@@ -1,8 +1,10 @@
 // The real window: under an X server of its own (Xvfb) with SDL's x11 video driver, kyt on the
 // demo ROM opens a window titled "Orvo" that shows the demo's picture (line-doubled, as by
-// default), captured with xwd; and
+// default), captured with xwd; keys sent to it with xdotool: the debugger hotkey leaves the
+// demo running, Pause freezes its picture at almost no processor time and the next Pause
+// moves it again; and
 // the display driver grabs and releases the pointer of a real window. Skipped with a message
-// when Xvfb or xwd is not installed.
+// when Xvfb, xwd or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -10,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,43 +162,110 @@ int picture_differences(const Capture &c, std::string &first)
     return wrong;
 }
 
-TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
+// The window named Orvo of an X display, captured with xwd.
+class OrvoWindow {
+public:
+    OrvoWindow(const std::string &display, const std::string &shot) : display_(display), shot_(shot) {}
+    bool capture(Capture &c, std::string &why) const
+    {
+        const std::string cmd = "xwd -display " + display_ + " -name Orvo -silent -out '" + shot_ + "' 2>/dev/null";
+        if (std::system(cmd.c_str()) != 0) {
+            why = "no window named Orvo";
+            return false;
+        }
+        return read_xwd(read_all(shot_), c, why);
+    }
+    // Captures until the window shows the demo's picture once the first frames are drawn (at
+    // most 30 s); answers the pixels that differ in the last capture, -1 when none was taken.
+    int wait_for_demo_picture(Capture &c, std::string &why) const
+    {
+        int wrong = -1;
+        std::string first;
+        for (int attempt = 0; attempt < 300 && wrong != 0; attempt++) {
+            usleep(100000);
+            if (!capture(c, why))
+                continue;
+            if (c.width != 720 || c.height != 568) {
+                why = "window of " + std::to_string(c.width) + " x " + std::to_string(c.height);
+                continue;
+            }
+            wrong = picture_differences(c, first);
+            why = std::to_string(wrong) + " pixels differ, first at " + first;
+        }
+        return wrong;
+    }
+    // Captures every tenth of a second (at most 10 s) until a capture is like the one before
+    // (still: the picture stands) or unlike the given one (moving); answers false on time-out.
+    bool wait_for_still(Capture &c, std::string &why) const
+    {
+        Capture last;
+        for (int attempt = 0; attempt < 100; attempt++) {
+            usleep(100000);
+            if (capture(c, why) && !last.pixels.empty() && c.pixels == last.pixels)
+                return true;
+            last = c;
+        }
+        why = "the picture never stood still";
+        return false;
+    }
+    bool wait_for_change_from(const Capture &from, std::string &why) const
+    {
+        Capture c;
+        for (int attempt = 0; attempt < 100; attempt++) {
+            usleep(100000);
+            if (capture(c, why) && c.width == from.width && c.pixels != from.pixels)
+                return true;
+        }
+        why = "the picture never changed";
+        return false;
+    }
+    // Sends keys to the window with the input focus through the X server's test extension.
+    bool keys(const std::string &xdotool_args) const
+    {
+        const std::string cmd = "DISPLAY=" + display_ + " xdotool " + xdotool_args + " >/dev/null 2>&1";
+        return std::system(cmd.c_str()) == 0;
+    }
+
+private:
+    std::string display_, shot_;
+};
+
+// The real window's tests: start() runs an X server of their own and kyt on the demo ROM in a
+// window of it.
+class X11Window : public ::testing::Test {
+protected:
+    void start()
+    {
+        x_.emplace();
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+        const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
+        // Under LeakSanitizer the few bytes Xlib keeps for the process's lifetime are not ours.
+        kyt_.emplace(std::vector<std::string>{"-r", rom}, KytFiles{}, KytFiles{}, 120,
+                     std::vector<std::string>{"SDL_VIDEODRIVER=x11", "DISPLAY=" + x_->display(),
+                                              std::string("LSAN_OPTIONS=suppressions=") + ORVO_TEST_DATA +
+                                                  "/x11_leaks.supp"});
+        ASSERT_TRUE(kyt_->started());
+        ASSERT_TRUE(kyt_->wait_for_log("PAL mode")) << kyt_->log();
+        window_.emplace(x_->display(), dir_.file("window.xwd"));
+    }
+    // Ended in reverse order: kyt before its X server.
+    std::optional<XServer> x_;
+    TempDir dir_;
+    std::optional<KytProcess> kyt_;
+    std::optional<OrvoWindow> window_;
+};
+
+TEST_F(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
 {
     if (!installed("Xvfb") || !installed("xwd"))
         GTEST_SKIP() << "Xvfb or xwd is missing (Debian packages xvfb and x11-apps): no real window to check";
-    XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    TempDir dir;
-    const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
-    // Under LeakSanitizer the few bytes Xlib keeps for the process's lifetime are not ours.
-    KytProcess kyt({"-r", rom}, {}, {}, 120,
-                   {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display(),
-                    std::string("LSAN_OPTIONS=suppressions=") + ORVO_TEST_DATA + "/x11_leaks.supp"});
-    ASSERT_TRUE(kyt.started());
-    ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
+    ASSERT_NO_FATAL_FAILURE(start());
+    KytProcess &kyt = *kyt_;
 
     // The window shows the picture once the first frames are drawn: capture until it does.
-    const std::string shot = dir.file("window.xwd");
-    const std::string cmd = "xwd -display " + x.display() + " -name Orvo -silent -out '" + shot + "' 2>/dev/null";
     Capture c;
-    std::string why, first;
-    int wrong = -1;
-    for (int attempt = 0; attempt < 300 && wrong != 0; attempt++) {
-        usleep(100000);
-        if (std::system(cmd.c_str()) != 0) {
-            why = "no window named Orvo";
-            continue;
-        }
-        if (!read_xwd(read_all(shot), c, why))
-            continue;
-        if (c.width != 720 || c.height != 568) {
-            why = "window of " + std::to_string(c.width) + " x " + std::to_string(c.height);
-            continue;
-        }
-        wrong = picture_differences(c, first);
-        why = std::to_string(wrong) + " pixels differ, first at " + first;
-    }
-    EXPECT_EQ(wrong, 0) << why;
+    std::string why;
+    EXPECT_EQ(window_->wait_for_demo_picture(c, why), 0) << why;
     EXPECT_EQ(c.width, 720);
     EXPECT_EQ(c.height, 568);
 
@@ -202,8 +275,72 @@ TEST(X11Window, KytOnTheDemoRomShowsItsPictureInARealWindow)
     EXPECT_NE(kyt.log().find("SDLGFX: Display is 32 bits deep.\n"), std::string::npos) << kyt.log();
 }
 
+// The processor time a process has used so far, in seconds, all its threads together.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return -1;
+    // After the name: the state (field 3), then fields 4 on; user time is field 14, system 15.
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string field;
+    double ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; n++)
+        if (n >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Keys a user presses in the real window, sent with xdotool: F12+D, the debugger hotkey, says
+// there is no debugger and the demo runs on (its sprite moves a pixel a frame, so captures a
+// second apart differ); Pause freezes the picture (captures seconds apart are alike) while kyt
+// takes almost no processor time, the next Pause moves it again, and F12+Q ends kyt with 0.
+TEST_F(X11Window, PauseFreezesTheDemoAndTheDebuggerHotkeyLeavesItRunning)
+{
+    if (!installed("Xvfb") || !installed("xwd") || !installed("xdotool"))
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is missing (Debian packages xvfb, x11-apps and xdotool): no keys "
+                        "to send to a real window";
+    ASSERT_NO_FATAL_FAILURE(start());
+    KytProcess &kyt = *kyt_;
+    const OrvoWindow &window = *window_;
+    Capture shown;
+    std::string why;
+    ASSERT_EQ(window.wait_for_demo_picture(shown, why), 0) << why;
+    // With no window manager the keys go to the window that has the input focus.
+    ASSERT_TRUE(window.keys("search --name '^Orvo$' windowfocus --sync"));
+
+    ASSERT_TRUE(window.keys("keydown F12 key d keyup F12"));
+    ASSERT_TRUE(kyt.wait_for_log("The built-in debugger is not part of this build.\n")) << kyt.log();
+    Capture before, after;
+    const double running_start = cpu_seconds(kyt.pid());
+    ASSERT_TRUE(window.capture(before, why)) << why;
+    sleep(1);
+    ASSERT_TRUE(window.capture(after, why)) << why;
+    const double running = cpu_seconds(kyt.pid()) - running_start;
+    EXPECT_NE(after.pixels, before.pixels) << "the demo stopped after the debugger hotkey";
+
+    ASSERT_TRUE(window.keys("key Pause"));
+    Capture held, later;
+    ASSERT_TRUE(window.wait_for_still(held, why)) << why;
+    const double paused_start = cpu_seconds(kyt.pid());
+    sleep(2);
+    const double paused = (cpu_seconds(kyt.pid()) - paused_start) / 2;
+    ASSERT_TRUE(window.capture(later, why)) << why;
+    EXPECT_EQ(later.pixels, held.pixels) << "the paused picture moved";
+    EXPECT_LT(paused, 0.2) << "a paused kyt keeps the processor busy";
+    std::printf("kyt's processor use: %.3f of a core running, %.3f paused\n", running, paused);
+
+    ASSERT_TRUE(window.keys("key Pause"));
+    EXPECT_TRUE(window.wait_for_change_from(held, why)) << "the second Pause did not resume: " << why;
+
+    ASSERT_TRUE(window.keys("keydown F12 key q keyup F12"));
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+}
+
 // The driver's own tests of the pointer grab and the full-screen switch, run in a real window.
-TEST(X11Window, TheDisplayDriverGrabsAndReleasesARealWindowsPointer)
+TEST_F(X11Window, TheDisplayDriverGrabsAndReleasesARealWindowsPointer)
 {
     if (!installed("Xvfb"))
         GTEST_SKIP() << "Xvfb is missing (Debian package xvfb): no real window to check";

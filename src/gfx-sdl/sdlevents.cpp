@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "drawing.h"
 #include "gfx-sdl/hotkeys.h"
 #include "gfx-sdl/rtg_screen.h"
 #include "gfx-sdl/sdlgfx.h"
@@ -359,6 +360,9 @@ void sdl_poll_events()
             break;
         case SDL_QUIT:
             request_quit();
+            break;
+        case SDL_VIDEOEXPOSE:
+            show_last_frame_again();
             break;
         default:
             break;

@@ -47,10 +47,10 @@ int init_host_timer()
     return 1;
 }
 
-// Runs in signal context: only raises the debugger's request flags.
+// Runs in signal context: only raises the break key's request flags.
 static void host_break_handler(int)
 {
-    debugger_activate();
+    debugger_break_key();
 }
 
 void host_install_break()

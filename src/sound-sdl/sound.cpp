@@ -21,8 +21,11 @@ std::atomic<int> sound_open;
 uint32_t open_frequency;
 int32_t last_frame_rate = 50;
 
-// The device is paused (warp, debugger): the hand-over drops buffers instead of waiting.
+// The device is paused (warp, debugger, paused emulation): the hand-over drops buffers instead
+// of waiting.
 std::atomic<int> device_paused;
+// The SOUND_HOLD_ bits now taken (emulation thread only).
+static uint32_t pause_holds;
 
 namespace {
 
@@ -269,6 +272,7 @@ int audio_open()
     audio_closing = 0;
     callback_waiting = 0;
     device_paused = 0;
+    pause_holds = 0;
     if (!ring_ready())
         return 0;
     audio_request_ring.read_index = audio_request_ring.write_index = 0;
@@ -317,6 +321,7 @@ void audio_close()
     destroy_handover_semaphores();
     sound_open = 0;
     device_paused = 0;
+    pause_holds = 0;
 }
 
 void audio_submit_buffer()
@@ -327,17 +332,22 @@ void audio_submit_buffer()
     SDL_SemWait(data_used_sem);
 }
 
-int audio_pause()
+int audio_pause(uint32_t hold)
 {
+    pause_holds |= hold;
     device_paused = 1;
     if (sound_open.load())
         SDL_PauseAudio(1);
     return 1;
 }
 
-int audio_resume()
+int audio_resume(uint32_t hold)
 {
-    audio_clear_buffer();
+    pause_holds &= ~hold;
+    if (hold & SOUND_HOLD_WARP)
+        audio_clear_buffer();
+    if (pause_holds != 0)
+        return 0;
     device_paused = 0;
     if (sound_open.load())
         SDL_PauseAudio(0);

@@ -21,10 +21,17 @@ void audio_close();
 // Hands the full sound buffer to the device; returns once it has been copied, or at once
 // while the device is paused or closed (the buffer is then dropped).
 void audio_submit_buffer();
-// Set while the host sound is paused (warp); full buffers are then dropped.
+// Set while the host sound is paused; full buffers are then dropped.
 extern std::atomic<int> device_paused;
-int audio_pause();
-int audio_resume();
+// Who holds the device paused: warp mode (and a debugger holding the console), and the
+// paused emulation. The device plays again once no hold is left.
+enum : uint32_t { SOUND_HOLD_WARP = 1, SOUND_HOLD_EMULATION_PAUSE = 2 };
+// Takes the hold; answers 1.
+int audio_pause(uint32_t hold = SOUND_HOLD_WARP);
+// Gives the hold back; answers 0. The warp hold's release silences the sound buffer, whose
+// frames are stale after warp mode dropped buffers; the pause's release keeps the frames
+// mixed before the pause.
+int audio_resume(uint32_t hold = SOUND_HOLD_WARP);
 void audio_clear_buffer();
 // A negative frame rate means the last one given.
 void audio_set_rate(int32_t frame_rate);

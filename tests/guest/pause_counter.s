@@ -1,0 +1,20 @@
+| Kickstart-like ROM at 0xF80000: the program counts in the long at 0x300 as fast as it can;
+| at every vertical blank the level-3 handler reports the count in D0 through the trap at
+| 0xF0FF00.
+	.include "rom_start.i"
+	rom_vectors
+start:
+	machine_start
+	clr.l	0x300
+	move.l	#level3,0x6c		| autovector 3
+	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
+	move.w	#0x2000,%sr
+count:
+	addq.l	#1,0x300
+	bra.s	count
+
+level3:
+	move.l	0x300,%d0
+	jsr	0xf0ff00
+	move.w	#0x0020,0x9c(%a5)
+	rte
