@@ -302,11 +302,12 @@ uint32_t counting_handler(uint32_t opcode, cpu_regs *r)
     return real_handlers[opcode](opcode, r);
 }
 
-// Where the run goes next: a fresh PC in the map, supervisor mode, a sane stack and VBR.
+// Where the run goes next, as after a reset: a fresh PC in the map, supervisor mode, a sane
+// stack and VBR, no stop or halt.
 void restart_somewhere()
 {
     regs.fault_kind = 0;
-    regs.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK);
+    regs.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
     regs.is_stopped = 0;
     quit_state = 0;
     if (rng.below(8) == 0) {
