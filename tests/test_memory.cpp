@@ -176,6 +176,114 @@ TEST_F(MemoryMap, BoardRamAnswersAt0x07000000)
     EXPECT_EQ(get_long(0x070FFFFC), 0x55667788u);
 }
 
+// ---- The whole table ----
+
+struct table_case {
+    const char *what;
+    int addr24;
+    uint32_t chipmem, bogomem, a3000mem, maprom;
+    int cpu_type, cycle_exact;
+    int overlay;   // -1: as the rebuild leaves it, else set_overlay's argument
+    const char *table;
+};
+
+TEST_F(MemoryMap, WholeBankTableForEachConfiguration)
+{
+    const std::vector<table_case> cases = {
+        {"512 KB chip RAM, 24-bit", 1, 0x80000, 0, 0, 0, 0, 0, -1,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"ROM overlay at 0", 1, 0x80000, 0, 0, 0, 0, 0, 0,
+         "0000-001F rom\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"32-bit, slow, board RAM, maprom", 0, 0x80000, 0x80000, 0x100000, 0x200000, 0, 0, -1,
+         "0000-001F chip\n"
+         "0020-0027 maprom\n"
+         "0028-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00C7 slow\n"
+         "00C8-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-06FF -\n"
+         "0700-070F board\n"
+         "0710-FFFF -\n"},
+        {"2 MB chip, 1.5 MB slow, cycle-exact 68020", 1, 0x200000, 0x180000, 0, 0, 2, 1, -1,
+         "0000-001F chip-ce\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00D7 slow\n"
+         "00D8-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"4 MB chip, 2 MB slow and board, maprom at the top", 0, 0x400000, 0x200000, 0x200000, 0xFFFC0000, 4, 0, -1,
+         "0000-003F chip\n"
+         "0040-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB slow\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-06FF -\n"
+         "0700-071F board\n"
+         "0720-FFFB -\n"
+         "FFFC-FFFF maprom\n"},
+    };
+    for (const auto &c : cases) {
+        current_prefs.cpu_24bit_addressing = c.addr24;
+        pending_prefs.chipmem_size = c.chipmem;
+        pending_prefs.bogomem_size = c.bogomem;
+        pending_prefs.a3000mem_size = c.a3000mem;
+        current_prefs.maprom = c.maprom;
+        current_prefs.cpu_type = c.cpu_type;
+        current_prefs.cpu_cycle_exact = c.cycle_exact;
+        rebuild();
+        if (c.overlay >= 0)
+            set_overlay(c.overlay);
+        EXPECT_EQ(describe_bank_table(), c.table) << c.what;
+    }
+}
+
 // ---- map_bank_range ----
 
 TEST_F(MemoryMap, MappingNearTheTopOfTheSpaceStopsAtTheLastSlot)

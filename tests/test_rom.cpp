@@ -366,6 +366,80 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
     }
 }
 
+struct rom_table_case {
+    const char *what;
+    size_t ext_size;   // 0: no extended ROM
+    bool encrypted;
+    const char *table;
+};
+
+TEST_F(RomLoading, WholeBankTableWithExtendedOrEncryptedRoms)
+{
+    current_prefs.cpu_24bit_addressing = 0;
+    bytes rom = make_rom(524288, 16);
+    bytes key = make_key(333);
+    write_plain(dir.file("k.rom"), rom);
+    write_plain(dir.file("enc.rom"), encrypt(rom, key));
+    write_plain(dir.file("rom.key"), key);
+    const std::vector<rom_table_case> cases = {
+        {"256 KB extended ROM", 262144, false,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F3 ext-rom\n"
+         "00F4-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+        {"512 KB extended ROM", 524288, false,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 ext-rom\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+        {"encrypted Kickstart", 0, true,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 rom\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+    };
+    for (const auto &c : cases) {
+        std::string ext_path = dir.file("ext.rom");
+        if (c.ext_size != 0)
+            write_plain(ext_path, make_rom(c.ext_size, 14));
+        std::snprintf(current_prefs.kickstart_ext_rom_file, PREFS_TEXT, "%s", c.ext_size != 0 ? ext_path.c_str() : "");
+        memory_setup();   // forget the loaded names, so the ROMs load again
+        if (c.encrypted)
+            load(dir.file("enc.rom"), dir.file("rom.key"));
+        else
+            load(dir.file("k.rom"));
+        ASSERT_EQ(quit_state, 0) << c.what;
+        EXPECT_EQ(describe_bank_table(), c.table) << c.what;
+    }
+}
+
 // ---- A1000 boot ROM ----
 
 TEST_F(RomLoading, BootRomStartsTheWriteOnceModeAtEveryReset)
