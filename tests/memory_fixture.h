@@ -28,8 +28,8 @@ inline void reset_machine_globals()
     quit_state = 0;
     restart_mode = 0;
     state_mode = 0;
-    illegal_access_count = 0;
-    host_alloc_limit = 0;
+    unmapped.illegal_access_count = 0;
+    mem.host_alloc_limit = 0;
 }
 
 class MemoryMap : public ::testing::Test {
@@ -38,13 +38,14 @@ protected:
     {
         reset_machine_globals();
         rtarea_build();
+        register_memory_banks();
         memory_setup();
         memory_rebuild();
     }
     void TearDown() override
     {
         memory_release();
-        host_alloc_limit = 0;
+        mem.host_alloc_limit = 0;
     }
     // Applies changed sizes or settings with a new rebuild, as a reset does.
     void rebuild() { memory_rebuild(); }

@@ -68,16 +68,16 @@ TEST_P(RomFormats, ImageLoadsIdenticallyAndIsMappedAsTheRom)
     LogCapture cap;
     load(path);
     EXPECT_EQ(quit_state, 0) << cap.text();
-    EXPECT_EQ(rom_is_builtin, 0u);
+    EXPECT_EQ(mem.rom_is_builtin, 0u);
     EXPECT_EQ(kickstart_replacement_active, 0u);
-    EXPECT_EQ(rom_mask, c.size - 1);
-    EXPECT_EQ(kickstart_version, 40);
+    EXPECT_EQ(mem.rom_mask, c.size - 1);
+    EXPECT_EQ(mem.kickstart_version, 40);
     bytes seen = guest_rom(c.size);
     EXPECT_TRUE(seen == rom) << "guest view differs from the image";
     if (c.size == 262144) {
         for (uint32_t i = 0; i < 262144; i += 4)
             ASSERT_EQ(get_long(0xFC0000 + i), get_long(0xF80000 + i)) << i;
-        EXPECT_EQ(std::memcmp(rom_image, rom_image + 262144, 262144), 0) << "stored in both halves";
+        EXPECT_EQ(std::memcmp(mem.rom_image, mem.rom_image + 262144, 262144), 0) << "stored in both halves";
     }
     // A real ROM is what the overlay puts at address 0.
     set_overlay(0);
@@ -131,7 +131,7 @@ TEST_F(RomLoading, ImageOfAnUnacceptedSizeIsAReadError)
         zfile *f = zfile_open(dir.file("odd.rom").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         LogCapture cap;
-        EXPECT_EQ(read_rom_image(f, rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << size;
+        EXPECT_EQ(read_rom_image(f, mem.rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << size;
         EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n") << size;
     }
 }
@@ -193,9 +193,9 @@ TEST_F(RomLoading, EncryptedImageWithItsKeyDecodesToThePlainBytes)
         load(dir.file("enc.rom"), dir.file("rom.key"));
         ASSERT_EQ(quit_state, 0) << cap.text();
         EXPECT_TRUE(guest_rom(size) == rom) << size;
-        EXPECT_EQ(rom_was_encrypted, 1u);
+        EXPECT_EQ(mem.rom_was_encrypted, 1u);
         if (size == 262144) {
-            EXPECT_EQ(std::memcmp(rom_image + 262144, rom.data(), 262144), 0) << "the mirror copy decodes too";
+            EXPECT_EQ(std::memcmp(mem.rom_image + 262144, rom.data(), 262144), 0) << "the mirror copy decodes too";
         }
         EXPECT_EQ(get_bank(0xE00000), &rom_bank) << "an encrypted ROM also answers at 0xE00000";
         EXPECT_EQ(get_long(0xE00000), be32_at(rom, 0));
@@ -242,7 +242,7 @@ TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
         zfile *f = zfile_open(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;
         LogCapture cap;
-        EXPECT_EQ(read_rom_image(f, rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << name;
+        EXPECT_EQ(read_rom_image(f, mem.rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << name;
         EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n") << name;
     }
     // The reset refuses it as it refuses any other unreadable image.
@@ -307,9 +307,9 @@ TEST_F(RomLoading, NoKickstartNameBringsBackTheReplacement)
 {
     write_plain(dir.file("k.rom"), make_rom(524288, 12));
     load(dir.file("k.rom"));
-    ASSERT_EQ(rom_is_builtin, 0u);
+    ASSERT_EQ(mem.rom_is_builtin, 0u);
     load("");
-    EXPECT_EQ(rom_is_builtin, 1u);
+    EXPECT_EQ(mem.rom_is_builtin, 1u);
     EXPECT_EQ(kickstart_replacement_active, 1u);
     EXPECT_EQ(get_long(0xF80000), KICKREP_INITIAL_SSP);
     EXPECT_EQ(get_long(0xF80004), 0xF80000 + KICKREP_RESET_CODE);
@@ -353,13 +353,13 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
         } else {
             EXPECT_EQ(cap.text(), "") << c.file_size;
         }
-        EXPECT_EQ(ext_rom_256k_mapped, c.mapped_at == 0xF00000 ? 1u : 0u) << c.file_size;
-        EXPECT_EQ(ext_rom_512k_mapped, c.mapped_at == 0xE00000 ? 1u : 0u) << c.file_size;
+        EXPECT_EQ(mem.ext_rom_256k_mapped, c.mapped_at == 0xF00000 ? 1u : 0u) << c.file_size;
+        EXPECT_EQ(mem.ext_rom_512k_mapped, c.mapped_at == 0xE00000 ? 1u : 0u) << c.file_size;
         if (c.mapped_at != 0) {
             EXPECT_EQ(get_bank(c.mapped_at), &ext_rom_bank);
             EXPECT_EQ(get_long(c.mapped_at + 0x40), be32_at(ext, 0x40));
         } else {
-            EXPECT_EQ(ext_rom_image, nullptr) << c.file_size;
+            EXPECT_EQ(mem.ext_rom_image, nullptr) << c.file_size;
             EXPECT_EQ(get_bank(0xF00000), &rtarea_rom_bank) << c.file_size;
             EXPECT_EQ(get_bank(0xE00000), &unmapped_bank) << c.file_size;
         }
@@ -450,22 +450,22 @@ TEST_F(RomLoading, BootRomStartsTheWriteOnceModeAtEveryReset)
         memory_setup();
         load(dir.file("boot.rom"));
         ASSERT_EQ(quit_state, 0);
-        EXPECT_EQ(rom_write_once, 1u);
-        EXPECT_EQ(kickstart_version, 0);
+        EXPECT_EQ(mem.rom_write_once, 1u);
+        EXPECT_EQ(mem.kickstart_version, 0);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100)) << size;
-        EXPECT_EQ(std::memcmp(rom_image + 0x20000, boot.data(), size), 0);
+        EXPECT_EQ(std::memcmp(mem.rom_image + 0x20000, boot.data(), size), 0);
 
         // The boot ROM writes a Kickstart to 0xFC0000 and locks it.
         bytes kick = make_rom(262144, 16, 33, 180);
         for (uint32_t i = 0; i < 262144; i += 4)
             put_long(0xFC0000 + i, be32_at(kick, i));
         put_word(0xF80000, 0);
-        EXPECT_EQ(rom_write_once, 0u);
-        EXPECT_EQ(kickstart_version, 33);
+        EXPECT_EQ(mem.rom_write_once, 0u);
+        EXPECT_EQ(mem.kickstart_version, 33);
         EXPECT_TRUE(guest_rom(262144) == kick);
 
         rebuild();   // the next reset brings the boot ROM back
-        EXPECT_EQ(rom_write_once, 1u);
+        EXPECT_EQ(mem.rom_write_once, 1u);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100));
         EXPECT_EQ(get_long(0xF80000 + size + 0x100), be32_at(boot, 0x100)) << "boot ROM repeats";
     }
