@@ -66,8 +66,9 @@ constexpr uint32_t ROM_SPACE_SIZE = 524288;
 // The RAM and ROM areas and what the map knows about the ROMs. A mask is the power of two
 // covering the area, minus 1; the allocated size is the area's real size (a 1.5 MB slow RAM
 // has mask 2 MB - 1 and allocated size 1.5 MB, so its two parts never alias). Written by the
-// map (memory_map.cpp) and the ROM code (rom.cpp); read by the area banks, DMA
-// (chip_dma_read), the CPU loop, the state code and the chips that behave by the ROMs.
+// map (memory_map.cpp), the ROM code (rom.cpp) and the Kickstart bank's write-once mode;
+// read by the area banks, DMA (chip_dma_read), the CPU loop, the state code and the chips
+// that behave by the ROMs.
 struct memory_state {
     uint8_t *chip_ram;
     uint32_t chip_ram_allocated;

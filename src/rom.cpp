@@ -1,5 +1,7 @@
 // Kickstart, extended and A1000 boot ROM images: reading, decoding, checksum, patching, and
 // the "ROM " state chunk.
+// Entry points: read_rom_image (the map's ROM loading), boot_rom_a1000_install (the map and
+// the chipset reset), kick_shifter_patch, rom_chunk_write / rom_chunk_read (state files).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
