@@ -40,6 +40,12 @@ static void ac_put(uint32_t, uint32_t) {}
 mem_bank autoconfig_bank = {ac_lget, ac_wget, ac_bget, ac_put, ac_put, ac_put,
                             bad_translation, check_none, nullptr};
 
+void rtarea_register_banks()
+{
+    memory_map_register(map_step::rom_area, &rtarea_rom_bank, static_cast<int>(RTAREA_BASE >> 16), 1);
+    memory_map_register(map_step::autoconfig, &autoconfig_bank, 0xE8, 1);
+}
+
 void rtarea_build()
 {
     if (rtarea == nullptr) {

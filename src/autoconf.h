@@ -18,6 +18,9 @@ constexpr uint16_t RTAREA_RTS_OPCODE = 0x4E75;
 extern uint8_t *rtarea;
 extern mem_bank rtarea_rom_bank;
 extern mem_bank autoconfig_bank;
+// Adds the ROM area (0xF00000, 64 KB) and the autoconfig space (0xE80000, 64 KB) to the
+// memory map (start-up).
+void rtarea_register_banks();
 
 // Allocates the area (once per process; cleared on every call), empties the trap table
 // and sets the write cursor to the start of the area.

@@ -1,5 +1,7 @@
 #include "cart.h"
 
+#include "memory.h"
+
 int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
 int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
 uint32_t hrtmon_rom_start;
@@ -24,6 +26,20 @@ void cart_reset_check() {}
 void cart_hrt_map() {}
 void cart_map_banks() {}
 void cart_free_buffers() {}
+
+// At every memory rebuild: the reset check, then the cartridge's banks.
+static void cart_rebuild_map()
+{
+    cart_reset_check();
+    cart_hrt_map();
+    cart_map_banks();
+}
+
+void cart_register_banks()
+{
+    memory_map_register(map_step::cartridge, cart_rebuild_map);
+}
+
 void cart_hrt_set_idle() {}
 void cart_hrt_request_hide() {}
 void cart_hrt_enter() {}

@@ -29,6 +29,8 @@ void cart_reset_check();
 void cart_hrt_map();
 void cart_map_banks();
 void cart_free_buffers();
+// Adds the cartridge's step to the memory map (start-up).
+void cart_register_banks();
 
 // Run-loop hooks.
 void cart_hrt_set_idle();

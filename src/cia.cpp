@@ -670,6 +670,11 @@ static void cia_reg_lput(uint32_t addr, uint32_t value)
 mem_bank cia_regs_bank = {cia_reg_lget, cia_wget, cia_bget, cia_reg_lput, cia_wput, cia_bput,
                           bad_translation, check_none, nullptr};
 
+void cia_register_banks()
+{
+    memory_map_register(map_step::cia_regs, &cia_regs_bank, 0xA0, 0x20);
+}
+
 // ---- Reset, dump and state chunks --------------------------------------------------------
 
 void reset_cias()

@@ -6,6 +6,8 @@
 
 struct mem_bank;
 extern mem_bank cia_regs_bank;
+// Adds the CIAs to the memory map (start-up): 0xA00000, 2 MB.
+void cia_register_banks();
 
 // One chip. Timer fields hold 16-bit values, time-of-day fields 24-bit values, register
 // images 8-bit values.

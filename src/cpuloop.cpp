@@ -259,8 +259,8 @@ static void reset_step(int32_t kind)
     reset_all_subsystems();
     chipset_reset();
     cpu_reset();
-    if (kind == 3 && chip_ram != nullptr) {
-        std::memset(chip_ram, 0, chip_ram_allocated);
+    if (kind == 3 && mem.chip_ram != nullptr) {
+        std::memset(mem.chip_ram, 0, mem.chip_ram_allocated);
         log_message("chipmem cleared\n");
     }
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {

@@ -662,6 +662,11 @@ static void custom_reg_bput(uint32_t addr, uint32_t value)
 mem_bank custom_reg_bank = {custom_reg_lget, custom_reg_wget, custom_reg_bget, custom_reg_lput,
                             custom_reg_wput, custom_reg_bput, bad_translation, check_none, nullptr};
 
+void custom_register_banks()
+{
+    memory_map_register(map_step::custom_regs, &custom_reg_bank, 0xC0, 0x20);
+}
+
 // ---- Start-up ---------------------------------------------------------------------------------
 
 int custom_chip_init()

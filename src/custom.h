@@ -24,6 +24,8 @@ inline bool aga() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 
 // The custom registers, mapped over 0xC00000-0xDFFFFF; the register is address & 0x1FE.
 extern mem_bank custom_reg_bank;
+// Adds the registers to the memory map (start-up): 0xC00000, 2 MB.
+void custom_register_banks();
 
 // The register file as last written or read, 256 big-endian words indexed by offset.
 extern uint8_t custom_reg_shadow[512];
@@ -61,11 +63,11 @@ inline int current_hpos()
 // byte order. Every DMA component reads and writes chip RAM through these two.
 inline uint16_t chip_dma_read(uint32_t addr)
 {
-    return get_be16(chip_ram + (addr & chip_ram_mask & ~1u));
+    return get_be16(mem.chip_ram + (addr & mem.chip_ram_mask & ~1u));
 }
 inline void chip_dma_write(uint32_t addr, uint16_t value)
 {
-    put_be16(chip_ram + (addr & chip_ram_mask & ~1u), value);
+    put_be16(mem.chip_ram + (addr & mem.chip_ram_mask & ~1u), value);
 }
 
 // The PC lies in ROM or expansion space (0xE00000-0x0FFFFFFF): the warnings about odd

@@ -242,7 +242,7 @@ uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r)
     uint32_t pc = guest_pc(r);
     uint32_t masked = pc & r->address_mask;
 
-    if (rom_was_encrypted && (opcode & 0xF100) == 0x7100) {
+    if (mem.rom_was_encrypted && (opcode & 0xF100) == 0x7100) {
         dreg(r, (opcode >> 9) & 7) = sext8(opcode);
         r->pc_host += 2;
         load_prefetch_words(r);

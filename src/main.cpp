@@ -6,7 +6,9 @@
 
 #include "akiko.h"
 #include "autoconf.h"
+#include "cart.h"
 #include "cfgfile.h"
+#include "cia.h"
 #include "cmdline.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -28,6 +30,7 @@
 #include "newcpu.h"
 #include "options.h"
 #include "remotecli.h"
+#include "rtc.h"
 #include "savestate.h"
 #include "scsiemul.h"
 #include "gfx-sdl/sdlgfx.h"
@@ -76,6 +79,15 @@ void request_restart(int gui, const char *config_name)
     if (config_name != nullptr) {
         copy_bounded(restart_config_name, sizeof restart_config_name, config_name);
     }
+}
+
+void register_memory_banks()
+{
+    custom_register_banks();
+    cia_register_banks();
+    rtc_register_banks();
+    rtarea_register_banks();
+    cart_register_banks();
 }
 
 void reset_all_subsystems()
@@ -163,6 +175,7 @@ static void run_machine()
     rtarea_early_hook();
     keybuf_reset();
     expansion_boards_init();
+    register_memory_banks();
     memory_setup();
     memory_rebuild();
     fs_install();

@@ -17,6 +17,9 @@ void emulator_main(int argc, char **argv);
 void request_reset(int hard);
 void request_quit();
 void request_restart(int gui, const char *config_name);
+// Lets every component that owns banks add them to the memory map; before memory_setup in
+// every start-up pass (and wherever a test or tool builds a machine).
+void register_memory_banks();
 void reset_all_subsystems();
 void shutdown_subsystems();
 // Corrects the four display sizes in place, full screen first: a width below 320 becomes 320,

@@ -1,5 +1,15 @@
-// Memory banks and the bank table: every guest access by the CPU, the devices and the traps
-// goes through bank_table[address >> 16].
+// The memory component: every guest access by the CPU, the devices and the traps goes
+// through bank_table[address >> 16].
+//   memory.cpp       the bank table and the RAM and ROM areas with their banks
+//   memory_map.cpp   the memory map built over them at start-up and at every reset
+//   unmapped.cpp     the unmapped bank and the fault path of translations into memory
+//                    without storage
+//   chipbus_ram.cpp  the chip-RAM bank that waits for the chip bus
+//   rom.cpp          the ROM images
+// Entry points: get_bank and the get_/put_ accessors (guest accesses), map_bank_range,
+// host_alloc, memory_setup / memory_rebuild / set_overlay / memory_release (the map),
+// memory_map_register (a component adds its banks to the map), bad_translation,
+// read_rom_image, rom_chunk_write / rom_chunk_read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,65 +49,94 @@ constexpr uint32_t HOST_BLOCK_GUARD = 32;
 // the size); bad_translation keeps the address's offset in its PC block as well.
 constexpr uint32_t PC_BLOCK_SIZE = 0x2000;
 
+// ---- The bank table and the areas (memory.cpp) ----
+
 void map_bank_range(mem_bank *bank, int start, int size, int realsize);
+// Stores the unmapped bank in every slot of the table.
+void fill_unmapped();
 int check_none(uint32_t addr, uint32_t size);
-uint8_t *bad_translation(uint32_t addr);
+// Host allocation of RAM areas and other blocks the CPU may run from: zeroed, with
+// HOST_BLOCK_GUARD bytes of padding after the end. Answers null when there is no memory.
 void *host_alloc(uint32_t size, const char *name);
 void host_free(void *p);
 
-// Host allocation of RAM areas and other blocks the CPU may run from: zeroed, with
-// HOST_BLOCK_GUARD bytes of padding after the end. Answers null when there is no memory.
-// host_alloc_limit, when non-zero, is the largest block it hands out (lets tests exercise
-// the out-of-memory paths).
-extern size_t host_alloc_limit;
+// The Kickstart ROM space is always 512 KB.
+constexpr uint32_t ROM_SPACE_SIZE = 524288;
 
-// The banks of the core.
+// The RAM and ROM areas and what the map knows about the ROMs. A mask is the power of two
+// covering the area, minus 1; the allocated size is the area's real size (a 1.5 MB slow RAM
+// has mask 2 MB - 1 and allocated size 1.5 MB, so its two parts never alias). Written by the
+// map (memory_map.cpp), the ROM code (rom.cpp) and the Kickstart bank's write-once mode;
+// read by the area banks, DMA (chip_dma_read), the CPU loop, the state code and the chips
+// that behave by the ROMs.
+struct memory_state {
+    uint8_t *chip_ram;
+    uint32_t chip_ram_allocated;
+    uint32_t chip_ram_mask;
+    uint8_t *slow_ram;
+    uint32_t slow_ram_allocated;
+    uint32_t slow_ram_mask;
+    uint8_t *board_ram;
+    uint32_t board_ram_allocated;
+    uint32_t board_ram_mask;
+    uint8_t *rom_image;
+    uint32_t rom_size = ROM_SPACE_SIZE;
+    uint32_t rom_mask = ROM_SPACE_SIZE - 1;
+    uint8_t *ext_rom_image;
+    uint32_t ext_rom_size;
+    uint32_t ext_rom_mask;
+    uint8_t *a1000_boot_rom;                // 64 KB copy of an A1000 boot ROM, or null
+    uint32_t a1000_boot_rom_size = 65536;   // 8 KB or 64 KB
+
+    uint32_t rom_write_once;
+    uint16_t kickstart_version;
+    uint32_t rom_is_builtin;
+    uint32_t rom_was_encrypted;
+    uint32_t ext_rom_256k_mapped;
+    uint32_t ext_rom_512k_mapped;
+    uint32_t chip_restore_pos;
+    uint32_t slow_restore_pos;
+
+    // When non-zero, the largest block host_alloc hands out (lets tests exercise the
+    // out-of-memory paths).
+    size_t host_alloc_limit;
+};
+extern memory_state mem;
+
+// Frees an area's storage and forgets it.
+void free_area(uint8_t **p);
+// Reallocates one RAM area when its configured size changed. Answers false when the
+// allocation failed (the area is then absent).
+bool resize_area(uint8_t **area, uint32_t *allocated, uint32_t *mask, uint32_t size);
+
+// The banks of the areas.
 extern mem_bank chip_ram_bank;
-extern mem_bank chip_ram_ce_bank;
 extern mem_bank slow_ram_bank;
 extern mem_bank board_ram_bank;
 extern mem_bank rom_bank;
 extern mem_bank rom_writable_bank;
 extern mem_bank ext_rom_bank;
+
+// Chip RAM with a wait for a free chip-bus slot before every access (chipbus_ram.cpp).
+extern mem_bank chip_ram_ce_bank;
+
+// ---- Unmapped space (unmapped.cpp) ----
+
+// Every slot holds it before anything is mapped.
 extern mem_bank unmapped_bank;
+// The xlate of every bank without storage: raises the CPU fault and answers readable memory.
+uint8_t *bad_translation(uint32_t addr);
 
-// The Kickstart ROM space is always 512 KB.
-constexpr uint32_t ROM_SPACE_SIZE = 524288;
+// The unmapped bank's message count (shared by its seven operations) and the number of bad
+// translations since the last memory rebuild (which sets it to 0).
+struct unmapped_state {
+    uint32_t illegal_access_count;
+    uint32_t bad_translation_count;
+};
+extern unmapped_state unmapped;
 
-// Storage of the RAM and ROM areas. A mask is the power of two covering the area, minus 1;
-// the allocated size is the area's real size (a 1.5 MB slow RAM has mask 2 MB - 1 and
-// allocated size 1.5 MB, so its two parts never alias).
-extern uint8_t *chip_ram;
-extern uint32_t chip_ram_allocated;
-extern uint32_t chip_ram_mask;
-extern uint8_t *slow_ram;
-extern uint32_t slow_ram_allocated;
-extern uint32_t slow_ram_mask;
-extern uint8_t *board_ram;
-extern uint32_t board_ram_allocated;
-extern uint32_t board_ram_mask;
-extern uint8_t *rom_image;
-extern uint32_t rom_size;
-extern uint32_t rom_mask;
-extern uint8_t *ext_rom_image;
-extern uint32_t ext_rom_size;
-extern uint32_t ext_rom_mask;
-extern uint8_t *a1000_boot_rom;   // 64 KB copy of an A1000 boot ROM, or null
-extern uint32_t a1000_boot_rom_size;   // 8 KB or 64 KB
+// ---- The memory map (memory_map.cpp) ----
 
-extern uint32_t rom_write_once;
-extern uint16_t kickstart_version;
-extern uint32_t illegal_access_count;
-extern uint32_t bad_translation_count;
-
-extern uint32_t rom_is_builtin;
-extern uint32_t rom_was_encrypted;
-extern uint32_t ext_rom_256k_mapped;
-extern uint32_t ext_rom_512k_mapped;
-extern uint32_t chip_restore_pos;
-extern uint32_t slow_restore_pos;
-
-// The memory map.
 void memory_setup();
 void memory_rebuild();
 void set_overlay(int chip);
@@ -108,7 +147,33 @@ uint8_t *slow_ram_state_info(uint32_t *size);
 void note_chip_ram_restore(uint32_t size, uint32_t file_pos);
 void note_slow_ram_restore(uint32_t size, uint32_t file_pos);
 
-// ROM images (rom.cpp).
+// The steps of the guest address map in the order memory_rebuild takes them; a later step
+// covers an earlier one where they overlap. The map fills its own steps (the RAM and ROM
+// areas); the components that own the others register them.
+enum class map_step {
+    custom_regs,     // custom chip registers, 0xC00000, 2 MB
+    cia_regs,        // the two CIAs, 0xA00000, 2 MB
+    battery_clock,   // 0xDC0000, 64 KB
+    slow_ram,        // the map's own
+    board_ram,       // the map's own
+    rom_area,        // the emulated ROM area, 0xF00000, 64 KB
+    kickstart_rom,   // the map's own: the ROM, the maprom view, the A1000 boot ROM
+    autoconfig,      // 0xE80000, 64 KB
+    chip_ram,        // the map's own; the PC is translated again after it
+    extended_rom,    // the map's own
+    cartridge,       // as the cartridge code decides
+    count
+};
+
+// Adds a component's banks to the map: at its step of every rebuild, either one fixed range
+// (the bank, its first 64 KB slot, the number of slots) or the component's own function,
+// which maps what it decides. Registering a step again replaces what it held. Components
+// register at start-up (register_memory_banks), before the first memory_rebuild.
+void memory_map_register(map_step step, mem_bank *bank, int start, int slots);
+void memory_map_register(map_step step, void (*map_banks)());
+
+// ---- ROM images (rom.cpp) ----
+
 struct zfile;
 // Reads a ROM image from f (which it closes) into buf; answers the image size or 0.
 int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uint32_t *encrypted);

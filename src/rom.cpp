@@ -1,5 +1,7 @@
 // Kickstart, extended and A1000 boot ROM images: reading, decoding, checksum, patching, and
 // the "ROM " state chunk.
+// Entry points: read_rom_image (the map's ROM loading), boot_rom_a1000_install (the map and
+// the chipset reset), kick_shifter_patch, rom_chunk_write / rom_chunk_read (state files).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,15 +56,15 @@ void kick_shifter_patch(uint8_t *space)
 
 void boot_rom_a1000_install()
 {
-    if (a1000_boot_rom == nullptr || rom_image == nullptr)
+    if (mem.a1000_boot_rom == nullptr || mem.rom_image == nullptr)
         return;
-    rom_write_once = 1;
-    std::memset(rom_image, 0, ROM_SPACE_SIZE / 2);
-    std::memcpy(rom_image, a1000_boot_rom, BOOT_ROM_COPY);
-    std::memcpy(rom_image + 0x20000, a1000_boot_rom, BOOT_ROM_COPY);
-    kickstart_version = 0;
+    mem.rom_write_once = 1;
+    std::memset(mem.rom_image, 0, ROM_SPACE_SIZE / 2);
+    std::memcpy(mem.rom_image, mem.a1000_boot_rom, BOOT_ROM_COPY);
+    std::memcpy(mem.rom_image + 0x20000, mem.a1000_boot_rom, BOOT_ROM_COPY);
+    mem.kickstart_version = 0;
     // Reads see the boot ROM again (ending the mode had opened the whole space).
-    rom_mask = a1000_boot_rom_size - 1;
+    mem.rom_mask = mem.a1000_boot_rom_size - 1;
 }
 
 static bool accepted_rom_size(size_t n)
@@ -132,10 +134,10 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
 
     // Only the Kickstart load installs an A1000 boot ROM: the ROM space is its storage.
     if (kickstart && (size == 8192 || size == 65536)) {
-        if (a1000_boot_rom == nullptr)
-            a1000_boot_rom = static_cast<uint8_t *>(xmalloc(BOOT_ROM_COPY));
-        std::memcpy(a1000_boot_rom, buf, BOOT_ROM_COPY);
-        a1000_boot_rom_size = static_cast<uint32_t>(size);
+        if (mem.a1000_boot_rom == nullptr)
+            mem.a1000_boot_rom = static_cast<uint8_t *>(xmalloc(BOOT_ROM_COPY));
+        std::memcpy(mem.a1000_boot_rom, buf, BOOT_ROM_COPY);
+        mem.a1000_boot_rom_size = static_cast<uint32_t>(size);
         boot_rom_a1000_install();
     }
     if (kickstart && size >= 262144 && rom_checksum_sum(buf, max_size) != 0xFFFFFFFFu) {
@@ -168,7 +170,7 @@ uint8_t *rom_chunk_write(int first, uint32_t *len, uint8_t *buf)
     state_put_u32(&p, length);
     state_put_u32(&p, 0);
     state_put_u32(&p, get_long(start + 12));
-    state_put_u32(&p, crc32_block(rom_image, length));
+    state_put_u32(&p, crc32_block(mem.rom_image, length));
     char text[32];
     std::snprintf(text, sizeof text, "Kickstart %d.%d", static_cast<int>(get_word(start + 12)),
                   static_cast<int>(get_word(start + 14)));

@@ -85,7 +85,7 @@ static void write_through(uint32_t offset, uint8_t value)
 
 static inline bool battery_address(uint32_t addr)
 {
-    return ext_rom_256k_mapped && (addr & 0xFFFFFF) > 0xDC7FFF;
+    return mem.ext_rom_256k_mapped && (addr & 0xFFFFFF) > 0xDC7FFF;
 }
 
 static uint32_t rtc_bget(uint32_t addr)
@@ -157,6 +157,11 @@ static void rtc_lput(uint32_t addr, uint32_t value)
 
 mem_bank rtc_bank = {rtc_lget, rtc_wget, rtc_bget, rtc_lput, rtc_wput, rtc_bput, bad_translation,
                      check_none, nullptr};
+
+void rtc_register_banks()
+{
+    memory_map_register(map_step::battery_clock, &rtc_bank, 0xDC, 1);
+}
 
 // Seconds between 1 January 1970 and 1 January 1978.
 constexpr int64_t AMIGA_EPOCH_OFFSET = 252460800;

@@ -7,6 +7,8 @@ struct cpu_regs;
 
 struct mem_bank;
 extern mem_bank rtc_bank;
+// Adds the clock to the memory map (start-up): 0xDC0000, 64 KB.
+void rtc_register_banks();
 
 constexpr uint32_t BATTERY_MEMORY_SIZE = 2048;
 extern uint8_t battery_memory[BATTERY_MEMORY_SIZE];

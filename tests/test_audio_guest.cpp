@@ -160,8 +160,8 @@ TEST(AudioGuest, AudioInterruptsComeAtTheChannelsPace)
         LogCapture log;
         uint32_t first = 0, counted = 0;
         guest_report = quit_after(
-            PAL_CCK_PER_SECOND, [&] { first = get_be32(chip_ram + 0x100); },
-            [&] { counted = get_be32(chip_ram + 0x100) - first; });
+            PAL_CCK_PER_SECOND, [&] { first = get_be32(mem.chip_ram + 0x100); },
+            [&] { counted = get_be32(mem.chip_ram + 0x100) - first; });
         boot("audio_interrupts", [&](prefs_record &p) { p.sound_output = output; });
         EXPECT_NEAR(static_cast<double>(counted), static_cast<double>(PAL_CCK_PER_SECOND) / 3544.0, 1.5)
             << "sound output " << output;

@@ -620,7 +620,7 @@ protected:
         bitplane_shortcuts_off = !shortcuts;
         bus_noise_seed(1);   // the line ends' open-bus values
         uint32_t x = c.seed;
-        for (uint32_t a = 0; a <= chip_ram_mask; a += 2) {
+        for (uint32_t a = 0; a <= mem.chip_ram_mask; a += 2) {
             x = x * 1103515245u + 12345u;
             chip_dma_write(a, static_cast<uint16_t>(x >> 16));
         }

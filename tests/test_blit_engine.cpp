@@ -166,13 +166,13 @@ protected:
         blitter_state = 0;
         MemoryMap::TearDown();
     }
-    static std::vector<uint8_t> ram_image() { return std::vector<uint8_t>(chip_ram, chip_ram + 0x80000); }
+    static std::vector<uint8_t> ram_image() { return std::vector<uint8_t>(mem.chip_ram, mem.chip_ram + 0x80000); }
     LogCapture quiet_;
 };
 
 blit_outcome BlitEngineRun::run(const blit_setup_state &s, const std::vector<uint8_t> &ram, blit_routine routine)
 {
-    std::memcpy(chip_ram, ram.data(), ram.size());
+    std::memcpy(mem.chip_ram, ram.data(), ram.size());
     bltcon0 = s.con0;
     bltcon1 = s.con1;
     bltapt = s.pt[0];
@@ -184,7 +184,7 @@ blit_outcome BlitEngineRun::run(const blit_setup_state &s, const std::vector<uin
     blit_setup(3);
     blit_area(routine ? routine : blit_area_routine());
     blit_outcome o;
-    o.area.assign(chip_ram + AREA, chip_ram + AREA + AREA_SIZE);
+    o.area.assign(mem.chip_ram + AREA, mem.chip_ram + AREA + AREA_SIZE);
     o.pt[0] = bltapt;
     o.pt[1] = bltbpt;
     o.pt[2] = bltcpt;
@@ -332,7 +332,7 @@ void check_copy(uint16_t con0, uint32_t d, int width, int height, const std::vec
 {
     for (size_t i = 0; i < src.size(); i++)
         chip_dma_write(AREA + 2 * static_cast<uint32_t>(i), src[i]);
-    const std::vector<uint8_t> ram(chip_ram, chip_ram + 0x80000);
+    const std::vector<uint8_t> ram(mem.chip_ram, mem.chip_ram + 0x80000);
     blit_setup_state s{};
     s.con0 = con0;
     s.pt[0] = AREA;

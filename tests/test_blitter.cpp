@@ -36,7 +36,7 @@ protected:
         current_prefs.chipset = pending_prefs.chipset = CHIPSET_ECS_AGNUS;
         chipset_reset();
         build_blit_tables();
-        std::memset(chip_ram, 0, 0x80000);
+        std::memset(mem.chip_ram, 0, 0x80000);
         intreq_write(0x7FFF);
         write(0x096, 0x8240);   // DMAEN and BLTEN
     }
@@ -295,7 +295,7 @@ TEST_F(Blitter, WritesDuringABlit)
     // A modulo write within the first row leaves the blit alone, and the blit uses it.
     for (int i = 0; i < 8; i++)
         chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(i + 1));
-    std::memset(chip_ram + DST, 0, 16);
+    std::memset(mem.chip_ram + DST, 0, 16);
     copy_blit(1, 2);
     write(0x064, 2);
     EXPECT_NE(blitter_state, 0);
@@ -571,8 +571,8 @@ protected:
         write(0x058, static_cast<uint16_t>(((lmaj + 1) << 6) | 2));
         ASSERT_GE(finish(), 0);
     }
-    static std::vector<uint8_t> bitmap() { return std::vector<uint8_t>(chip_ram + LINEBUF, chip_ram + LINEBUF + ROW_BYTES * ROWS); }
-    static void clear() { std::memset(chip_ram + LINEBUF, 0, ROW_BYTES * ROWS); }
+    static std::vector<uint8_t> bitmap() { return std::vector<uint8_t>(mem.chip_ram + LINEBUF, mem.chip_ram + LINEBUF + ROW_BYTES * ROWS); }
+    static void clear() { std::memset(mem.chip_ram + LINEBUF, 0, ROW_BYTES * ROWS); }
 };
 
 std::string picture(const std::vector<uint8_t> &b)
@@ -642,7 +642,7 @@ TEST_F(BlitterLine, Textures)
     line_request l{0, 0, 7, 0};
     l.texture = 0xAAAA;
     draw(l);
-    EXPECT_EQ(chip_ram[LINEBUF], 0x55);
+    EXPECT_EQ(mem.chip_ram[LINEBUF], 0x55);
 }
 
 TEST_F(BlitterLine, WithoutTheCEnableNothingIsReadOrWritten)
@@ -653,7 +653,7 @@ TEST_F(BlitterLine, WithoutTheCEnableNothingIsReadOrWritten)
     const uint32_t c_after = bltcpt, a_after = bltapt;
     const int bit_after = line_bit;
 
-    std::memset(chip_ram + LINEBUF, 0x5A, ROW_BYTES * ROWS);
+    std::memset(mem.chip_ram + LINEBUF, 0x5A, ROW_BYTES * ROWS);
     const auto before = bitmap();
     write(0x070, 0x0000);   // BLTCDAT: the minterm sees this C for every pixel
     line_request no_c = with_c;
@@ -687,8 +687,8 @@ TEST_F(BlitterLine, DEndsAtTheAdvancedC)
         line_request l{15, 5, c.x2, 5};
         draw(l);
         const uint32_t row = LINEBUF + 5 * ROW_BYTES;
-        EXPECT_EQ(chip_ram[row + 1], c.byte1);
-        EXPECT_EQ(chip_ram[row + 2], c.byte2);
+        EXPECT_EQ(mem.chip_ram[row + 1], c.byte1);
+        EXPECT_EQ(mem.chip_ram[row + 2], c.byte2);
         EXPECT_EQ(bltcpt, row + c.c_end);
         EXPECT_EQ(bltdpt, bltcpt);
         EXPECT_EQ(line_bit, c.bit_end);

@@ -33,7 +33,7 @@ protected:
         chip_start_up_once();
         fresh_display(CHIPSET_ECS_AGNUS);
         build_blit_tables();
-        std::memset(chip_ram, 0, 0x80000);
+        std::memset(mem.chip_ram, 0, 0x80000);
         intreq_write(0x7FFF);
         current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = 1;
         write(0x096, 0x8240);   // DMAEN and BLTEN
@@ -349,7 +349,7 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
             bool zero;
         } results[2];
         for (int ce = 0; ce < 2; ce++) {
-            std::memcpy(chip_ram + 0x10000, initial.data(), initial.size());
+            std::memcpy(mem.chip_ram + 0x10000, initial.data(), initial.size());
             current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = ce;
             write(0x040, con0);
             write(0x042, con1);
@@ -371,7 +371,7 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
             for (int lines = 0; lines < 10 && blitter_state != 0; lines++)
                 run_to_line(static_cast<uint32_t>(vpos + 1));
             ASSERT_EQ(blitter_state, 0) << round;
-            results[ce] = {std::vector<uint8_t>(chip_ram + 0x10000, chip_ram + 0x10000 + AREA * 4), bltapt,
+            results[ce] = {std::vector<uint8_t>(mem.chip_ram + 0x10000, mem.chip_ram + 0x10000 + AREA * 4), bltapt,
                            bltbpt, bltcpt, bltdpt, (get_word(0xDFF002) & DMAF_BZERO) != 0};
         }
         const auto &w = results[0], &c = results[1];
@@ -411,7 +411,7 @@ TEST_F(BlitterCycleExact, StateChunk)
         run_to_line(static_cast<uint32_t>(vpos + 1));
         for (uint32_t i = 0; i < 64; i++)
             chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(0x6000 + i));
-        std::memset(chip_ram + DST, 0, 128);
+        std::memset(mem.chip_ram + DST, 0, 128);
         current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = c.cycle_exact;
         write(0x096, c.dma ? 0x8240 : 0x0040);
         start(0x09F0, 8, 8);

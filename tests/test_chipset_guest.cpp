@@ -35,7 +35,7 @@ void boot(const std::string &name, const std::function<void(prefs_record &)> &co
     boot_guest_rom(name, configure);
 }
 
-uint32_t chip_long(uint32_t addr) { return get_be32(chip_ram + addr); }
+uint32_t chip_long(uint32_t addr) { return get_be32(mem.chip_ram + addr); }
 
 // Colour clocks from one VHPOSR value to a later one on a PAL line of 227.
 int32_t distance(uint32_t from, uint32_t to)
@@ -271,16 +271,16 @@ TEST(ChipsetGuest, BlitsCopyClearInterruptAndHoldTheCopperAndTheCpu)
     guest_report = [&](cpu_regs *) {
         reported = true;
         for (uint32_t i = 0; i < 8 * 16; i++)
-            copied.push_back(get_be16(chip_ram + 0x3000 + 2 * i));
+            copied.push_back(get_be16(mem.chip_ram + 0x3000 + 2 * i));
         for (uint32_t i = 0; i < 9; i++)
-            cleared.push_back(get_be16(chip_ram + 0x3800 + 2 * i));
+            cleared.push_back(get_be16(mem.chip_ram + 0x3800 + 2 * i));
         blit_irqs = chip_long(0x104);
         coper_irqs = chip_long(0x120);
-        busy_at_start = get_be16(chip_ram + 0x110);
-        after = get_be16(chip_ram + 0x112);
-        after_clear = get_be16(chip_ram + 0x114);
-        under_bltpri = get_be16(chip_ram + 0x116);
-        at_coper = get_be16(chip_ram + 0x118);
+        busy_at_start = get_be16(mem.chip_ram + 0x110);
+        after = get_be16(mem.chip_ram + 0x112);
+        after_clear = get_be16(mem.chip_ram + 0x114);
+        under_bltpri = get_be16(mem.chip_ram + 0x116);
+        at_coper = get_be16(mem.chip_ram + 0x118);
         start_pos = chip_long(0x130);
         coper_pos = chip_long(0x134);
         request_quit();
@@ -416,7 +416,7 @@ TEST(ChipsetGuest, OverlappingSpritesSetTheirCollisionBits)
             return;
         reported = true;
         for (int i = 0; i < 6; i++)
-            got[i] = get_be16(chip_ram + 0x200 + 2 * i);
+            got[i] = get_be16(mem.chip_ram + 0x200 + 2 * i);
         request_quit();
     };
     boot("sprite_collisions", [](prefs_record &p) { p.collision_level = 3; });

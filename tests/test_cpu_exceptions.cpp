@@ -397,11 +397,11 @@ TEST(IllegalInstruction, KickstartEscapeAndRomAreaWait)
 TEST(IllegalInstruction, EncryptedRomMoveqForm)
 {
     prepare(0, 1);
-    rom_was_encrypted = 1;
+    mem.rom_was_encrypted = 1;
     regs.cc_flags = FLAG_Z;
     poke16(0x1002, 0x1234);
     illegal_instruction(0x7380, &regs);   // D1 = -128
-    rom_was_encrypted = 0;
+    mem.rom_was_encrypted = 0;
     EXPECT_EQ(dreg(&regs, 1), 0xFFFFFF80u);
     EXPECT_EQ(regs.cc_flags, FLAG_Z);
     EXPECT_EQ(guest_pc(&regs), 0x1002u);

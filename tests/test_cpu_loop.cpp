@@ -592,10 +592,11 @@ TEST(MainLoop, HardResetClearsChipRam)
         std::snprintf(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, "%s",
                       path.c_str());
         LogCapture log;
+        register_memory_banks();
         memory_setup();
         memory_rebuild();
-        ASSERT_NE(chip_ram, nullptr);
-        std::memset(chip_ram, 0xAA, chip_ram_allocated);
+        ASSERT_NE(mem.chip_ram, nullptr);
+        std::memset(mem.chip_ram, 0xAA, mem.chip_ram_allocated);
         quit_state = q;
         m68k_go(1);
         std::string text = log.text();
@@ -603,11 +604,11 @@ TEST(MainLoop, HardResetClearsChipRam)
         if (q == 3) {
             EXPECT_NE(first, std::string::npos);
             EXPECT_EQ(text.find("chipmem cleared\n", first + 1), std::string::npos);
-            EXPECT_EQ(std::count(chip_ram, chip_ram + chip_ram_allocated, 0), chip_ram_allocated);
+            EXPECT_EQ(std::count(mem.chip_ram, mem.chip_ram + mem.chip_ram_allocated, 0), mem.chip_ram_allocated);
         } else {
             EXPECT_EQ(first, std::string::npos);
-            EXPECT_EQ(chip_ram[0], 0xAA);
-            EXPECT_EQ(chip_ram[chip_ram_allocated - 1], 0xAA);
+            EXPECT_EQ(mem.chip_ram[0], 0xAA);
+            EXPECT_EQ(mem.chip_ram[mem.chip_ram_allocated - 1], 0xAA);
         }
         EXPECT_EQ(areg(&regs, 7), 0x7000u);   // the reset ran
         EXPECT_EQ(guest_pc(&regs), 0xF80012u);

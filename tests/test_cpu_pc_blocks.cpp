@@ -70,8 +70,8 @@ bool inside(const uint8_t *p, const uint8_t *base, uint32_t size) { return base 
 bool block_is_real()
 {
     const uint8_t *s = regs.pc_block_start, *e = regs.pc_block_end;
-    for (auto [base, size] : {std::pair<const uint8_t *, uint32_t>{chip_ram, chip_ram_allocated},
-                              {rom_image, ROM_SPACE_SIZE}, {rtarea, RTAREA_SIZE}}) {
+    for (auto [base, size] : {std::pair<const uint8_t *, uint32_t>{mem.chip_ram, mem.chip_ram_allocated},
+                              {mem.rom_image, ROM_SPACE_SIZE}, {rtarea, RTAREA_SIZE}}) {
         if (inside(s, base, size) && inside(e - 1, base, size))
             return regs.pc_host >= s && regs.pc_host < e;
     }
@@ -97,6 +97,7 @@ void start_machine(const cpu_model &m, bool build_tables = true)
         p->cpu_speed = 1;   // every instruction one unit: the clock counts them
     }
     rtarea_build();
+    register_memory_banks();
     memory_setup();
     memory_rebuild();
     if (build_tables)
@@ -171,10 +172,10 @@ TEST(PcBlocks, EscapesFromABlockStayInsideTheMemoryMapOnEveryTable)
         for (const escape_case &c : escape_cases) {
             SCOPED_TRACE(std::string(m.name) + ": " + c.name);
             start_machine(m, &c == &escape_cases[0]);
-            put_be32(chip_ram + 8, BUS_ERROR_HANDLER);
-            put_be32(chip_ram + 12, ADDRESS_ERROR_HANDLER);
+            put_be32(mem.chip_ram + 8, BUS_ERROR_HANDLER);
+            put_be32(mem.chip_ram + 12, ADDRESS_ERROR_HANDLER);
             for (uint32_t v = 4; v < 64; v++)
-                put_be32(chip_ram + 4 * v, v == 2 ? BUS_ERROR_HANDLER : v == 3 ? ADDRESS_ERROR_HANDLER : OTHER_HANDLER);
+                put_be32(mem.chip_ram + 4 * v, v == 2 ? BUS_ERROR_HANDLER : v == 3 ? ADDRESS_ERROR_HANDLER : OTHER_HANDLER);
             put_marker(BUS_ERROR_HANDLER, 0xBE);
             put_marker(ADDRESS_ERROR_HANDLER, 0xAE);
             put_marker(OTHER_HANDLER, 0x77);
@@ -340,11 +341,11 @@ TEST_P(PcBlocksRandom, TenMillionRandomInstructionsNeverReadOutsideABlock)
 
     start_machine(m);
     rng.x = 0x13A13A + static_cast<uint32_t>(m.cpu_type * 2 + m.compatible);
-    fill_with_random_code(chip_ram, chip_ram_allocated, false);
-    fill_with_random_code(rom_image, ROM_SPACE_SIZE, true);
+    fill_with_random_code(mem.chip_ram, mem.chip_ram_allocated, false);
+    fill_with_random_code(mem.rom_image, ROM_SPACE_SIZE, true);
     fill_with_random_code(rtarea, RTAREA_SIZE, true);
     for (uint32_t v = 0; v < 256; v++)
-        put_be32(chip_ram + 4 * v, random_address());
+        put_be32(mem.chip_ram + 4 * v, random_address());
     for (cpuop_func &h : handler_table) {
         real_handlers[&h - handler_table] = h;
         h = counting_handler;

@@ -255,8 +255,8 @@ TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
     EXPECT_EQ(intreq, 0x5678u);
     EXPECT_EQ(last_bus_value, 0x8200u);
     // Chip RAM reads as itself.
-    chip_ram[0x1000] = 0x4E;
-    chip_ram[0x1001] = 0x71;
+    mem.chip_ram[0x1000] = 0x4E;
+    mem.chip_ram[0x1001] = 0x71;
     EXPECT_EQ(peek_word(0x1000), 0x4E71u);
 }
 
@@ -319,8 +319,8 @@ TEST_F(Custom, NameTableIsAscendingAndNamesTheMap)
 TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
 {
     chip_dma_write(0x80001235, 0xBEEF);   // masked to 512 KB, forced even
-    EXPECT_EQ(chip_ram[0x1234], 0xBE);
-    EXPECT_EQ(chip_ram[0x1235], 0xEF);
+    EXPECT_EQ(mem.chip_ram[0x1234], 0xBE);
+    EXPECT_EQ(mem.chip_ram[0x1235], 0xEF);
     EXPECT_EQ(chip_dma_read(0x00081235), 0xBEEFu);
 }
 

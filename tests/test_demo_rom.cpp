@@ -72,7 +72,7 @@ constexpr int WIDTH = 720, HEIGHT = 568;
 int (*driver_lock)(host_display_record *);
 int observe(host_display_record *display)
 {
-    frame_seen f{get_be32(chip_ram + FRAMES), get_be32(chip_ram + SPRITE0), bpl.bplpt[0], bpl.bplpt[1], {}};
+    frame_seen f{get_be32(mem.chip_ram + FRAMES), get_be32(mem.chip_ram + SPRITE0), bpl.bplpt[0], bpl.bplpt[1], {}};
     SDL_Surface *s = sdlgfx.sdl_screen;
     if (s != nullptr) {
         f.picture.resize(static_cast<size_t>(WIDTH) * HEIGHT);
@@ -81,7 +81,7 @@ int observe(host_display_record *display)
     }
     seen_frames->push_back(std::move(f));
     if (seen_frames->size() == FRAMES_TO_RUN) {
-        chip_at_end->assign(chip_ram, chip_ram + PLANE2 + ROWS * ROW_BYTES);
+        chip_at_end->assign(mem.chip_ram, mem.chip_ram + PLANE2 + ROWS * ROW_BYTES);
         request_quit();
     }
     return driver_lock(display);

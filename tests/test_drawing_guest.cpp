@@ -64,7 +64,7 @@ void copper_split_case(int cycle_exact_cpu)
                 recorded.insert(e.hpos);
             }
         }
-        if (get_be32(chip_ram + 0x100) >= 4)
+        if (get_be32(mem.chip_ram + 0x100) >= 4)
             request_quit();
     };
     bool ran = run_guest_machine(

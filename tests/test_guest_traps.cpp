@@ -10,6 +10,7 @@
 #include "emuctl.h"
 #include "expansion.h"
 #include "handler_test_support.h"
+#include "main.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
@@ -50,6 +51,7 @@ void fresh_prefs(int cpu_type)
 // The memory map and handler tables, once the ROM area holds its traps.
 void start_machine()
 {
+    register_memory_banks();
     memory_setup();
     memory_rebuild();   // no Kickstart named: the built-in replacement fills the ROM space
     set_overlay(1);
@@ -82,7 +84,7 @@ TEST_P(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
     uint32_t stub = rtarea_emit_trap(n);
     start_machine();
 
-    uint8_t *prog = chip_ram + 0x1000;
+    uint8_t *prog = mem.chip_ram + 0x1000;
     put_be16(prog + 0, 0x4EB9);   // JSR stub
     put_be32(prog + 2, stub);
     put_be16(prog + 6, 0x4E71);   // NOP
@@ -123,7 +125,7 @@ protected:
     // MOVE.L #n,-(SP); JSR stub; ADDQ.L #4,SP; then answers D0.
     uint32_t call(uint32_t n)
     {
-        uint8_t *prog = chip_ram + 0x1000;
+        uint8_t *prog = mem.chip_ram + 0x1000;
         put_be16(prog + 0, 0x2F3C);
         put_be32(prog + 2, n);
         put_be16(prog + 6, 0x4EB9);

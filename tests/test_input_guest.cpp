@@ -130,7 +130,7 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
         case 4: push_motion(40, 20); break;
         case 6: push_motion(30, 25); break;
         case 7:
-            in_chip_ram = get_be16(chip_ram + 0x300);
+            in_chip_ram = get_be16(mem.chip_ram + 0x300);
             request_quit();
             break;
         default: break;

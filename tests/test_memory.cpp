@@ -119,7 +119,7 @@ TEST_F(MemoryMap, SlowRamOf1_5MBIsDistinctMemoryThroughout)
 {
     pending_prefs.bogomem_size = 0x180000;
     rebuild();
-    ASSERT_EQ(slow_ram_allocated, 0x180000u);
+    ASSERT_EQ(mem.slow_ram_allocated, 0x180000u);
     for (uint32_t a = 0xC00000; a < 0xD80000; a += 0x10000)
         put_long(a, a);
     for (uint32_t a = 0xC00000; a < 0xD80000; a += 0x10000)
@@ -148,7 +148,7 @@ TEST_F(MemoryMap, AccessesAtTheLastByteOfAnAreaStayInsideItsBlock)
     uint8_t pad[HOST_BLOCK_GUARD + 1];
     std::memcpy(pad, p, sizeof pad);
     EXPECT_EQ(pad[0], 0xAB);
-    EXPECT_EQ(get_word(0xFFFFFF) >> 8, rom_image[0x7FFFF]);
+    EXPECT_EQ(get_word(0xFFFFFF) >> 8, mem.rom_image[0x7FFFF]);
     EXPECT_EQ(get_long(0xF0FFFF) >> 24, rtarea[0xFFFF]);
 }
 
@@ -176,6 +176,114 @@ TEST_F(MemoryMap, BoardRamAnswersAt0x07000000)
     EXPECT_EQ(get_long(0x070FFFFC), 0x55667788u);
 }
 
+// ---- The whole table ----
+
+struct table_case {
+    const char *what;
+    int addr24;
+    uint32_t chipmem, bogomem, a3000mem, maprom;
+    int cpu_type, cycle_exact;
+    int overlay;   // -1: as the rebuild leaves it, else set_overlay's argument
+    const char *table;
+};
+
+TEST_F(MemoryMap, WholeBankTableForEachConfiguration)
+{
+    const std::vector<table_case> cases = {
+        {"512 KB chip RAM, 24-bit", 1, 0x80000, 0, 0, 0, 0, 0, -1,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"ROM overlay at 0", 1, 0x80000, 0, 0, 0, 0, 0, 0,
+         "0000-001F rom\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"32-bit, slow, board RAM, maprom", 0, 0x80000, 0x80000, 0x100000, 0x200000, 0, 0, -1,
+         "0000-001F chip\n"
+         "0020-0027 maprom\n"
+         "0028-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00C7 slow\n"
+         "00C8-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-06FF -\n"
+         "0700-070F board\n"
+         "0710-FFFF -\n"},
+        {"2 MB chip, 1.5 MB slow, cycle-exact 68020", 1, 0x200000, 0x180000, 0, 0, 2, 1, -1,
+         "0000-001F chip-ce\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00D7 slow\n"
+         "00D8-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "pages 01-FF as page 00\n"},
+        {"4 MB chip, 2 MB slow and board, maprom at the top", 0, 0x400000, 0x200000, 0x200000, 0xFFFC0000, 4, 0, -1,
+         "0000-003F chip\n"
+         "0040-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB slow\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-06FF -\n"
+         "0700-071F board\n"
+         "0720-FFFB -\n"
+         "FFFC-FFFF maprom\n"},
+    };
+    for (const auto &c : cases) {
+        current_prefs.cpu_24bit_addressing = c.addr24;
+        pending_prefs.chipmem_size = c.chipmem;
+        pending_prefs.bogomem_size = c.bogomem;
+        pending_prefs.a3000mem_size = c.a3000mem;
+        current_prefs.maprom = c.maprom;
+        current_prefs.cpu_type = c.cpu_type;
+        current_prefs.cpu_cycle_exact = c.cycle_exact;
+        rebuild();
+        if (c.overlay >= 0)
+            set_overlay(c.overlay);
+        EXPECT_EQ(describe_bank_table(), c.table) << c.what;
+    }
+}
+
 // ---- map_bank_range ----
 
 TEST_F(MemoryMap, MappingNearTheTopOfTheSpaceStopsAtTheLastSlot)
@@ -199,6 +307,42 @@ TEST_F(MemoryMap, A24BitRangeCrossing16MBOnlyWritesInsideTheTable)
     map_bank_range(&slow_ram_bank, 0xF8, 0x10, 0);
     EXPECT_EQ(bank_table[0xFFFF], &slow_ram_bank);
     EXPECT_EQ(bank_table[0x0100 + 0xF8], &slow_ram_bank);
+}
+
+// A bank of a component of the test's own, registered in place of the chipset's.
+mem_bank test_bank_a = unmapped_bank;
+mem_bank test_bank_b = unmapped_bank;
+mem_bank *seen_at_zero;
+
+void map_test_bank_b()
+{
+    seen_at_zero = bank_table[0];
+    map_bank_range(&test_bank_b, 0x20, 2, 0);
+}
+
+TEST_F(MemoryMap, RegisteredStepsMapInTheirOrderAndARegistrationReplacesTheLast)
+{
+    // The CIA step comes before slow RAM, which covers what it maps at 0xC00000.
+    pending_prefs.bogomem_size = 0x80000;
+    memory_map_register(map_step::cia_regs, &test_bank_a, 0xC0, 0x10);
+    // The cartridge step comes last: chip RAM is in place when it runs.
+    memory_map_register(map_step::cartridge, &test_bank_b, 0x30, 1);
+    memory_map_register(map_step::cartridge, map_test_bank_b);
+    seen_at_zero = nullptr;
+    rebuild();
+    EXPECT_EQ(get_bank(0xA00000), &unmapped_bank) << "the CIAs' range gave way to the new one";
+    EXPECT_EQ(get_bank(0xC00000), &slow_ram_bank);
+    EXPECT_EQ(get_bank(0xC80000), &test_bank_a);
+    EXPECT_EQ(get_bank(0xCF0000), &test_bank_a);
+    EXPECT_EQ(get_bank(0xD00000), &custom_reg_bank);
+    EXPECT_EQ(seen_at_zero, &chip_ram_bank);
+    EXPECT_EQ(get_bank(0x200000), &test_bank_b);
+    EXPECT_EQ(get_bank(0x210000), &test_bank_b);
+    EXPECT_EQ(get_bank(0x300000), &unmapped_bank) << "the function replaced the fixed range";
+    register_memory_banks();
+    rebuild();
+    EXPECT_EQ(get_bank(0xA00000), &cia_regs_bank);
+    EXPECT_EQ(get_bank(0x200000), &unmapped_bank);
 }
 
 TEST(BankMappingDeathTest, RealSizeBeyondTheRangeIsABrokenMapping)
@@ -278,7 +422,7 @@ TEST_F(MemoryMap, UnmappedAccessMessagesNeedTheSettingAndStopAfterTwenty)
 TEST_F(MemoryMap, RomWritesAreIgnoredAndLoggedEveryTime)
 {
     current_prefs.log_illegal_mem = 1;
-    illegal_access_count = 20;   // the unmapped cap does not apply to ROM writes
+    unmapped.illegal_access_count = 20;   // the unmapped cap does not apply to ROM writes
     uint32_t before = get_long(0xF80000);
     LogCapture cap;
     put_long(0xF80000, 0xDEADBEEF);
@@ -295,21 +439,21 @@ TEST_F(MemoryMap, RomWritesAreIgnoredAndLoggedEveryTime)
 TEST_F(MemoryMap, WriteOnceModeStoresAboveFC0000AndEndsOnALowerWrite)
 {
     // The A1000 boot state: boot ROM visible, the guest writes its Kickstart to 0xFC0000.
-    std::memset(rom_image, 0, ROM_SPACE_SIZE);
-    put_be32(rom_image + 0, 0xB0070000);
-    rom_mask = 0xFFFF;
-    rom_write_once = 1;
+    std::memset(mem.rom_image, 0, ROM_SPACE_SIZE);
+    put_be32(mem.rom_image + 0, 0xB0070000);
+    mem.rom_mask = 0xFFFF;
+    mem.rom_write_once = 1;
     put_long(0xFC0000, 0x11114EF9);
     put_word(0xFC000C, 0x0022);
     put_byte(0xFFFFFF, 0x5A);
-    EXPECT_EQ(get_be32(rom_image + 0x40000), 0x11114EF9u);
-    EXPECT_EQ(rom_image[0x7FFFF], 0x5A);
+    EXPECT_EQ(get_be32(mem.rom_image + 0x40000), 0x11114EF9u);
+    EXPECT_EQ(mem.rom_image[0x7FFFF], 0x5A);
     EXPECT_EQ(get_long(0xF80000), 0xB0070000u) << "reads still see the boot ROM";
-    EXPECT_EQ(rom_write_once, 1u);
+    EXPECT_EQ(mem.rom_write_once, 1u);
 
     put_long(0xF80000, 0x99999999);   // locks the memory
-    EXPECT_EQ(rom_write_once, 0u);
-    EXPECT_EQ(kickstart_version, 0x0022);
+    EXPECT_EQ(mem.rom_write_once, 0u);
+    EXPECT_EQ(mem.kickstart_version, 0x0022);
     EXPECT_EQ(get_long(0xF80000), 0x11114EF9u) << "the written Kickstart answers in both halves";
     EXPECT_EQ(get_long(0xFC0000), 0x11114EF9u);
     EXPECT_EQ(get_byte(0xFBFFFF), 0x5Au);
@@ -338,9 +482,9 @@ TEST_F(MemoryMap, ExtendedRomWritesAreIgnoredAndLogged)
 {
     uint8_t *img = static_cast<uint8_t *>(host_alloc(262144, "t"));
     img[0] = 0x42;
-    ext_rom_image = img;
-    ext_rom_size = 262144;
-    ext_rom_mask = 262143;
+    mem.ext_rom_image = img;
+    mem.ext_rom_size = 262144;
+    mem.ext_rom_mask = 262143;
     map_bank_range(&ext_rom_bank, 0xF0, 4, 0);
     current_prefs.log_illegal_mem = 1;
     LogCapture cap;
@@ -362,30 +506,30 @@ TEST_F(MemoryMap, OverlaySwitchesAddressZeroAndRetranslatesThePc)
 {
     put_long(0, 0x01010101);
     regs.pc = 0x20;
-    regs.pc_host = regs.pc_host_base = chip_ram + 0x20;
+    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x20;
     set_overlay(0);
     EXPECT_EQ(get_bank(0), &rom_bank);
     EXPECT_EQ(get_bank(0x1FFFFF), &rom_bank);
     EXPECT_EQ(get_long(0), KICKREP_INITIAL_SSP);
-    EXPECT_EQ(regs.pc_host, rom_image + 0x20);
+    EXPECT_EQ(regs.pc_host, mem.rom_image + 0x20);
     EXPECT_EQ(regs.pc_host_base, regs.pc_host);
     regs.pc_host += 4;   // the CPU ran on two words
     set_overlay(1);
     EXPECT_EQ(get_long(0), 0x01010101u);
     EXPECT_EQ(regs.pc, 0x24u);
-    EXPECT_EQ(regs.pc_host, chip_ram + 0x24);
+    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x24);
 }
 
 TEST_F(MemoryMap, OverlayLeavesThePcAloneWhileAStateIsRestored)
 {
     regs.pc = 0x20;
-    regs.pc_host = regs.pc_host_base = chip_ram + 0x20;
+    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x20;
     state_mode = STATE_MODE_RESTORING;
     set_overlay(0);
-    EXPECT_EQ(regs.pc_host, chip_ram + 0x20);
+    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x20);
     state_mode = STATE_MODE_REWINDING;
     set_overlay(0);
-    EXPECT_EQ(regs.pc_host, chip_ram + 0x20);
+    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x20);
     state_mode = 0;
 }
 
@@ -420,37 +564,37 @@ TEST_F(MemoryMap, StateInfoAndRestoreNotes)
     pending_prefs.bogomem_size = 0x40000;
     rebuild();
     uint32_t size = 0;
-    EXPECT_EQ(chip_ram_state_info(&size), chip_ram);
+    EXPECT_EQ(chip_ram_state_info(&size), mem.chip_ram);
     EXPECT_EQ(size, 0x80000u);
-    EXPECT_EQ(slow_ram_state_info(&size), slow_ram);
+    EXPECT_EQ(slow_ram_state_info(&size), mem.slow_ram);
     EXPECT_EQ(size, 0x40000u);
     note_chip_ram_restore(0x100000, 1234);
     note_slow_ram_restore(0x80000, 5678);
     EXPECT_EQ(pending_prefs.chipmem_size, 0x100000u);
     EXPECT_EQ(pending_prefs.bogomem_size, 0x80000u);
-    EXPECT_EQ(chip_restore_pos, 1234u);
-    EXPECT_EQ(slow_restore_pos, 5678u);
+    EXPECT_EQ(mem.chip_restore_pos, 1234u);
+    EXPECT_EQ(mem.slow_restore_pos, 5678u);
     rebuild();
-    EXPECT_EQ(chip_ram_allocated, 0x100000u);
-    EXPECT_EQ(slow_ram_allocated, 0x80000u);
+    EXPECT_EQ(mem.chip_ram_allocated, 0x100000u);
+    EXPECT_EQ(mem.slow_ram_allocated, 0x80000u);
 }
 
 TEST_F(MemoryMap, SlowRamThatCannotBeAllocatedIsLeftOut)
 {
-    host_alloc_limit = 0x100000;
+    mem.host_alloc_limit = 0x100000;
     pending_prefs.bogomem_size = 0x180000;
     LogCapture cap;
     rebuild();
     EXPECT_NE(cap.text().find("Out of memory for bogomem.\n"), std::string::npos);
-    EXPECT_EQ(slow_ram, nullptr);
-    EXPECT_EQ(slow_ram_allocated, 0u);
+    EXPECT_EQ(mem.slow_ram, nullptr);
+    EXPECT_EQ(mem.slow_ram_allocated, 0u);
     EXPECT_EQ(get_bank(0xC00000), &custom_reg_bank);
 }
 
 TEST_F(MemoryMap, BoardRamThatCannotBeAllocatedIsLeftOut)
 {
     current_prefs.cpu_24bit_addressing = 0;
-    host_alloc_limit = 0x100000;
+    mem.host_alloc_limit = 0x100000;
     pending_prefs.a3000mem_size = 0x200000;
     LogCapture cap;
     rebuild();
@@ -463,9 +607,9 @@ TEST_F(MemoryMap, ReleaseFreesEverythingAndUnmapsTheTable)
     pending_prefs.bogomem_size = 0x80000;
     rebuild();
     memory_release();
-    EXPECT_EQ(chip_ram, nullptr);
-    EXPECT_EQ(slow_ram, nullptr);
-    EXPECT_EQ(rom_image, nullptr);
+    EXPECT_EQ(mem.chip_ram, nullptr);
+    EXPECT_EQ(mem.slow_ram, nullptr);
+    EXPECT_EQ(mem.rom_image, nullptr);
     for (uint32_t a : {0x0u, 0xC00000u, 0xF80000u})
         EXPECT_EQ(get_bank(a), &unmapped_bank);
 }
@@ -483,7 +627,7 @@ class MemoryMapDeathTest : public MemoryMap {};
 
 TEST_F(MemoryMapDeathTest, ChipRamThatCannotBeAllocatedEndsTheRunWithExitCode1)
 {
-    host_alloc_limit = 0x40000;
+    mem.host_alloc_limit = 0x40000;
     pending_prefs.chipmem_size = 0x100000;
     EXPECT_EXIT(memory_rebuild(), ::testing::ExitedWithCode(EXIT_FAILURE_RUN),
                 "Fatal error: out of memory for chipmem.\n");
@@ -501,11 +645,11 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
 {
     current_prefs.cpu_type = 2;
     regs.pc = 0x1000;
-    regs.pc_host = regs.pc_host_base = chip_ram + 0x1000;
+    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x1000;
     LogCapture cap;
     for (int i = 0; i < 3; i++) {
         regs.special_flags = 0;
-        EXPECT_EQ(get_host_pointer(0xE00000), rom_image);
+        EXPECT_EQ(get_host_pointer(0xE00000), mem.rom_image);
         EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
     }
     std::string t = cap.text();
@@ -517,21 +661,21 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
     regs.special_flags = 0;
     size_t before = cap.text().size();
     // The fallback keeps the address's offset in its PC block.
-    EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), rom_image + (0xDFF000 & (PC_BLOCK_SIZE - 1)));
+    EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), mem.rom_image + (0xDFF000 & (PC_BLOCK_SIZE - 1)));
     EXPECT_EQ(cap.text().size(), before) << "the fourth logs nothing";
     EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
     EXPECT_EQ(regs.fault_kind, 1);
     EXPECT_EQ(regs.fault_address, 0xDFF000u);
     EXPECT_EQ(regs.fault_pc, 0x1000u);
 
-    while (bad_translation_count < 1000)
+    while (unmapped.bad_translation_count < 1000)
         bad_translation(0xE00000);
     regs.special_flags = 0;
     regs.fault_kind = 0;
     EXPECT_EQ(quit_state, 0);
     bad_translation(0xE00000);   // the 1001st
     EXPECT_EQ(quit_state, -2);
-    EXPECT_EQ(bad_translation_count, 0u);
+    EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(regs.fault_kind, 0);
 }
@@ -540,13 +684,13 @@ TEST_F(MemoryMap, BadTranslationDoesNothingOnACompatible68000OrWhileQuitting)
 {
     current_prefs.cpu_type = 0;
     current_prefs.cpu_compatible = 1;
-    EXPECT_EQ(bad_translation(0xE00000), rom_image);
-    EXPECT_EQ(bad_translation_count, 0u);
+    EXPECT_EQ(bad_translation(0xE00000), mem.rom_image);
+    EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(regs.special_flags, 0u);
     current_prefs.cpu_compatible = 0;
     quit_state = -1;
     bad_translation(0xE00000);
-    EXPECT_EQ(bad_translation_count, 0u);
+    EXPECT_EQ(unmapped.bad_translation_count, 0u);
     quit_state = 0;
 }
 
@@ -557,7 +701,7 @@ TEST_F(MemoryMap, RebuildStartsTheBadTranslationCountAgain)
     for (int i = 0; i < 5; i++)
         bad_translation(0xE00000);
     rebuild();
-    EXPECT_EQ(bad_translation_count, 0u);
+    EXPECT_EQ(unmapped.bad_translation_count, 0u);
     bad_translation(0xE00000);
     EXPECT_EQ(count_lines(cap.text(), "terribly stupid"), 4);
 }

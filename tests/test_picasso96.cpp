@@ -674,7 +674,7 @@ TEST_F(Card, HostileRectanglesAreRefused)
 {
     start_card(HOST32);
     map_card(0x40000);
-    std::vector<uint8_t> chip_before(chip_ram + 0x8000, chip_ram + 0x80000);
+    std::vector<uint8_t> chip_before(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000);
     struct Case {
         const char *what;
         uint32_t memory;
@@ -710,7 +710,7 @@ TEST_F(Card, HostileRectanglesAreRefused)
     }
     for (uint32_t i = 0; i < card_size; i++)
         ASSERT_EQ(gfxcard_memory[i], 0) << i;
-    EXPECT_EQ(std::vector<uint8_t>(chip_ram + 0x8000, chip_ram + 0x80000), chip_before);
+    EXPECT_EQ(std::vector<uint8_t>(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000), chip_before);
     // A RenderInfo whose record is not in memory.
     LogCapture log;
     EXPECT_EQ(fill(0x00F00000 - 4, 0, 0, 1, 1, 0, 9), 0u);
@@ -723,7 +723,7 @@ TEST_F(Card, HostileRectanglesAreRefused)
 TEST_F(Card, RowsNarrowerThanTheRectangleAreRefusedAtOnce)
 {
     start_card(HOST32);
-    std::vector<uint8_t> chip_before(chip_ram + 0x8000, chip_ram + 0x80000);
+    std::vector<uint8_t> chip_before(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000);
     // Each call's records (A1, A2, A3) and data registers: a rectangle of 0xFFFF x 0xFFFF,
     // for the copies 0xFFFF x 0xFFEF from row 0 to row 0x10, with the pen and mask of a fill,
     // the mask of a copy, template, pattern or invert, the opcode of a rectangle operation,
@@ -787,7 +787,7 @@ TEST_F(Card, RowsNarrowerThanTheRectangleAreRefusedAtOnce)
     }
     for (uint32_t i = 0; i < card_size; i++)
         ASSERT_EQ(gfxcard_memory[i], 0) << i;
-    EXPECT_EQ(std::vector<uint8_t>(chip_ram + 0x8000, chip_ram + 0x80000), chip_before);
+    EXPECT_EQ(std::vector<uint8_t>(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000), chip_before);
 }
 
 TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)

@@ -68,16 +68,16 @@ TEST_P(RomFormats, ImageLoadsIdenticallyAndIsMappedAsTheRom)
     LogCapture cap;
     load(path);
     EXPECT_EQ(quit_state, 0) << cap.text();
-    EXPECT_EQ(rom_is_builtin, 0u);
+    EXPECT_EQ(mem.rom_is_builtin, 0u);
     EXPECT_EQ(kickstart_replacement_active, 0u);
-    EXPECT_EQ(rom_mask, c.size - 1);
-    EXPECT_EQ(kickstart_version, 40);
+    EXPECT_EQ(mem.rom_mask, c.size - 1);
+    EXPECT_EQ(mem.kickstart_version, 40);
     bytes seen = guest_rom(c.size);
     EXPECT_TRUE(seen == rom) << "guest view differs from the image";
     if (c.size == 262144) {
         for (uint32_t i = 0; i < 262144; i += 4)
             ASSERT_EQ(get_long(0xFC0000 + i), get_long(0xF80000 + i)) << i;
-        EXPECT_EQ(std::memcmp(rom_image, rom_image + 262144, 262144), 0) << "stored in both halves";
+        EXPECT_EQ(std::memcmp(mem.rom_image, mem.rom_image + 262144, 262144), 0) << "stored in both halves";
     }
     // A real ROM is what the overlay puts at address 0.
     set_overlay(0);
@@ -131,7 +131,7 @@ TEST_F(RomLoading, ImageOfAnUnacceptedSizeIsAReadError)
         zfile *f = zfile_open(dir.file("odd.rom").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         LogCapture cap;
-        EXPECT_EQ(read_rom_image(f, rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << size;
+        EXPECT_EQ(read_rom_image(f, mem.rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << size;
         EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n") << size;
     }
 }
@@ -193,9 +193,9 @@ TEST_F(RomLoading, EncryptedImageWithItsKeyDecodesToThePlainBytes)
         load(dir.file("enc.rom"), dir.file("rom.key"));
         ASSERT_EQ(quit_state, 0) << cap.text();
         EXPECT_TRUE(guest_rom(size) == rom) << size;
-        EXPECT_EQ(rom_was_encrypted, 1u);
+        EXPECT_EQ(mem.rom_was_encrypted, 1u);
         if (size == 262144) {
-            EXPECT_EQ(std::memcmp(rom_image + 262144, rom.data(), 262144), 0) << "the mirror copy decodes too";
+            EXPECT_EQ(std::memcmp(mem.rom_image + 262144, rom.data(), 262144), 0) << "the mirror copy decodes too";
         }
         EXPECT_EQ(get_bank(0xE00000), &rom_bank) << "an encrypted ROM also answers at 0xE00000";
         EXPECT_EQ(get_long(0xE00000), be32_at(rom, 0));
@@ -242,7 +242,7 @@ TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
         zfile *f = zfile_open(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;
         LogCapture cap;
-        EXPECT_EQ(read_rom_image(f, rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << name;
+        EXPECT_EQ(read_rom_image(f, mem.rom_image, ROM_SPACE_SIZE, 1, nullptr), 0) << name;
         EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n") << name;
     }
     // The reset refuses it as it refuses any other unreadable image.
@@ -307,9 +307,9 @@ TEST_F(RomLoading, NoKickstartNameBringsBackTheReplacement)
 {
     write_plain(dir.file("k.rom"), make_rom(524288, 12));
     load(dir.file("k.rom"));
-    ASSERT_EQ(rom_is_builtin, 0u);
+    ASSERT_EQ(mem.rom_is_builtin, 0u);
     load("");
-    EXPECT_EQ(rom_is_builtin, 1u);
+    EXPECT_EQ(mem.rom_is_builtin, 1u);
     EXPECT_EQ(kickstart_replacement_active, 1u);
     EXPECT_EQ(get_long(0xF80000), KICKREP_INITIAL_SSP);
     EXPECT_EQ(get_long(0xF80004), 0xF80000 + KICKREP_RESET_CODE);
@@ -353,16 +353,90 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
         } else {
             EXPECT_EQ(cap.text(), "") << c.file_size;
         }
-        EXPECT_EQ(ext_rom_256k_mapped, c.mapped_at == 0xF00000 ? 1u : 0u) << c.file_size;
-        EXPECT_EQ(ext_rom_512k_mapped, c.mapped_at == 0xE00000 ? 1u : 0u) << c.file_size;
+        EXPECT_EQ(mem.ext_rom_256k_mapped, c.mapped_at == 0xF00000 ? 1u : 0u) << c.file_size;
+        EXPECT_EQ(mem.ext_rom_512k_mapped, c.mapped_at == 0xE00000 ? 1u : 0u) << c.file_size;
         if (c.mapped_at != 0) {
             EXPECT_EQ(get_bank(c.mapped_at), &ext_rom_bank);
             EXPECT_EQ(get_long(c.mapped_at + 0x40), be32_at(ext, 0x40));
         } else {
-            EXPECT_EQ(ext_rom_image, nullptr) << c.file_size;
+            EXPECT_EQ(mem.ext_rom_image, nullptr) << c.file_size;
             EXPECT_EQ(get_bank(0xF00000), &rtarea_rom_bank) << c.file_size;
             EXPECT_EQ(get_bank(0xE00000), &unmapped_bank) << c.file_size;
         }
+    }
+}
+
+struct rom_table_case {
+    const char *what;
+    size_t ext_size;   // 0: no extended ROM
+    bool encrypted;
+    const char *table;
+};
+
+TEST_F(RomLoading, WholeBankTableWithExtendedOrEncryptedRoms)
+{
+    current_prefs.cpu_24bit_addressing = 0;
+    bytes rom = make_rom(524288, 16);
+    bytes key = make_key(333);
+    write_plain(dir.file("k.rom"), rom);
+    write_plain(dir.file("enc.rom"), encrypt(rom, key));
+    write_plain(dir.file("rom.key"), key);
+    const std::vector<rom_table_case> cases = {
+        {"256 KB extended ROM", 262144, false,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 -\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F3 ext-rom\n"
+         "00F4-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+        {"512 KB extended ROM", 524288, false,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 ext-rom\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+        {"encrypted Kickstart", 0, true,
+         "0000-001F chip\n"
+         "0020-009F -\n"
+         "00A0-00BF cia\n"
+         "00C0-00DB custom\n"
+         "00DC-00DC rtc\n"
+         "00DD-00DF custom\n"
+         "00E0-00E7 rom\n"
+         "00E8-00E8 autoconfig\n"
+         "00E9-00EF -\n"
+         "00F0-00F0 rtarea\n"
+         "00F1-00F7 -\n"
+         "00F8-00FF rom\n"
+         "0100-FFFF -\n"},
+    };
+    for (const auto &c : cases) {
+        std::string ext_path = dir.file("ext.rom");
+        if (c.ext_size != 0)
+            write_plain(ext_path, make_rom(c.ext_size, 14));
+        std::snprintf(current_prefs.kickstart_ext_rom_file, PREFS_TEXT, "%s", c.ext_size != 0 ? ext_path.c_str() : "");
+        memory_setup();   // forget the loaded names, so the ROMs load again
+        if (c.encrypted)
+            load(dir.file("enc.rom"), dir.file("rom.key"));
+        else
+            load(dir.file("k.rom"));
+        ASSERT_EQ(quit_state, 0) << c.what;
+        EXPECT_EQ(describe_bank_table(), c.table) << c.what;
     }
 }
 
@@ -376,22 +450,22 @@ TEST_F(RomLoading, BootRomStartsTheWriteOnceModeAtEveryReset)
         memory_setup();
         load(dir.file("boot.rom"));
         ASSERT_EQ(quit_state, 0);
-        EXPECT_EQ(rom_write_once, 1u);
-        EXPECT_EQ(kickstart_version, 0);
+        EXPECT_EQ(mem.rom_write_once, 1u);
+        EXPECT_EQ(mem.kickstart_version, 0);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100)) << size;
-        EXPECT_EQ(std::memcmp(rom_image + 0x20000, boot.data(), size), 0);
+        EXPECT_EQ(std::memcmp(mem.rom_image + 0x20000, boot.data(), size), 0);
 
         // The boot ROM writes a Kickstart to 0xFC0000 and locks it.
         bytes kick = make_rom(262144, 16, 33, 180);
         for (uint32_t i = 0; i < 262144; i += 4)
             put_long(0xFC0000 + i, be32_at(kick, i));
         put_word(0xF80000, 0);
-        EXPECT_EQ(rom_write_once, 0u);
-        EXPECT_EQ(kickstart_version, 33);
+        EXPECT_EQ(mem.rom_write_once, 0u);
+        EXPECT_EQ(mem.kickstart_version, 33);
         EXPECT_TRUE(guest_rom(262144) == kick);
 
         rebuild();   // the next reset brings the boot ROM back
-        EXPECT_EQ(rom_write_once, 1u);
+        EXPECT_EQ(mem.rom_write_once, 1u);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100));
         EXPECT_EQ(get_long(0xF80000 + size + 0x100), be32_at(boot, 0x100)) << "boot ROM repeats";
     }

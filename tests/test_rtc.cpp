@@ -32,20 +32,20 @@ protected:
         tzset();
         saved_ = host_wallclock_source;
         host_wallclock_source = injected_clock;
-        ext_rom_256k_mapped = 0;
+        mem.ext_rom_256k_mapped = 0;
         rtc_forget_battery_memory();
     }
     void TearDown() override
     {
         host_wallclock_source = saved_;
-        ext_rom_256k_mapped = 0;
+        mem.ext_rom_256k_mapped = 0;
         rtc_forget_battery_memory();
         MemoryMap::TearDown();
     }
     static void use_flash(const std::string &path)
     {
         copy_bounded(current_prefs.flash_file, sizeof current_prefs.flash_file, path.c_str());
-        ext_rom_256k_mapped = 1;
+        mem.ext_rom_256k_mapped = 1;
     }
     host_wallclock (*saved_)();
 };

@@ -125,7 +125,7 @@ TEST_F(Sprites, DmaReadsMaskEveryWord)
     // A data line of a 32-pixel sprite (AGA) whose words straddle the end of chip RAM.
     use_chipset(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
     put_word(0xDFF1FC, 0x0004);
-    const uint32_t last = chip_ram_mask & ~1u;
+    const uint32_t last = mem.chip_ram_mask & ~1u;
     chip_dma_write(last, 0x1234);
     chip_dma_write(0, 0x5678);
     run_to_line(0x30);

@@ -217,7 +217,7 @@ TEST_F(RomArea, ReplacementResetVectorsLeadToTheEscapeAndAStopLoop)
 
 TEST_F(RomArea, SetupInstallsTheReplacementAndItAnswersAtTheResetVectors)
 {
-    EXPECT_EQ(rom_is_builtin, 1u);
+    EXPECT_EQ(mem.rom_is_builtin, 1u);
     EXPECT_EQ(kickstart_replacement_active, 1u);
     EXPECT_EQ(get_long(0xF80004), 0xF80000 + KICKREP_RESET_CODE);
     EXPECT_EQ(get_word(get_long(0xF80004)), KICKREP_ESCAPE_OPCODE);

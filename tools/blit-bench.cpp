@@ -54,8 +54,8 @@ int main(int argc, char **argv)
     std::vector<uint8_t> ram(0x200000);
     for (size_t i = 0; i < ram.size(); i++)
         ram[i] = static_cast<uint8_t>(i * 37 + (i >> 9));
-    chip_ram = ram.data();
-    chip_ram_mask = static_cast<uint32_t>(ram.size() - 1);
+    mem.chip_ram = ram.data();
+    mem.chip_ram_mask = static_cast<uint32_t>(ram.size() - 1);
     log_set_file("/dev/null");
     build_blit_tables();
 

@@ -77,6 +77,7 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     rtarea_emit_trap(n);
     if (before_memory)
         before_memory(n);
+    register_memory_banks();
     memory_setup();
     memory_rebuild();
     custom_chip_init();

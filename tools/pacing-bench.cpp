@@ -59,7 +59,7 @@ bool measure(const char *what, const char *rom_name, double seconds, int cpu_spe
     guest_report = [&](cpu_regs *) {
         if (done)
             return;
-        uint32_t count = get_be32(chip_ram + 0x100);
+        uint32_t count = get_be32(mem.chip_ram + 0x100);
         if (!started) {
             started = true;
             start = now_seconds();
