@@ -317,7 +317,7 @@ static void port_a_evaluate()
         int on = (value & 2) == 0;
         host_ui_led(0, on);
         ui_status.power_led = static_cast<uint8_t>(on);
-        led_bits = (led_bits & ~1u) | static_cast<uint32_t>(on);
+        disk_power_led(on);
     }
     if ((value & 1) != last_overlay) {
         last_overlay = value & 1;

@@ -424,11 +424,11 @@ TEST_F(Cia, PortAOverlayAndPowerLed)
     EXPECT_EQ(get_bank(0), &rom_bank);
     ciaa_register_write(2, 0x03);   // OVL and LED outputs, both driven low
     EXPECT_NE(get_bank(0), &rom_bank);
-    EXPECT_EQ(led_bits & 1, 1u);
+    EXPECT_EQ(disk_led_bits() & 1, 1u);
     EXPECT_EQ(ui_status.power_led, 1);
     ciaa_register_write(0, 0x03);   // overlay on, LED off
     EXPECT_EQ(get_bank(0), &rom_bank);
-    EXPECT_EQ(led_bits & 1, 0u);
+    EXPECT_EQ(disk_led_bits() & 1, 0u);
     EXPECT_EQ(ui_status.power_led, 0);
     // Bits 2-5 are inputs: writing them changes nothing stored.
     ciaa_register_write(0, 0x3C);

@@ -52,7 +52,7 @@ protected:
         current_prefs.joyport0 = pending_prefs.joyport0 = joyport0;
         current_prefs.joyport1 = pending_prefs.joyport1 = joyport1;
         input_apply_config(&current_prefs);
-        keyjoy_state[0] = keyjoy_state[1] = {};   // the flags outlive configurations
+        keybuf.keyjoy_state[0] = keybuf.keyjoy_state[1] = {};   // the flags outlive configurations
     }
     static void key(int code, int pressed) { input_amiga_key(code, pressed); }
 };
