@@ -184,7 +184,7 @@ protected:
     // CIA registers away from their reset values, and the keyboard past its power-up.
     static void stir_cias()
     {
-        for (auto &c : cia) {
+        for (auto &c : cias.cia) {
             c.ta = c.tb = 0x1234;
             c.latch_a = c.latch_b = 0x2345;
             c.cra = c.crb = 0x01;
@@ -193,14 +193,14 @@ protected:
             c.pra = 0x11;
             c.prb = 0x5A;
         }
-        kb_power_up_stage = 2;
+        cias.kb_power_up_stage = 2;
     }
     // The CIAs as a reset leaves them: timers and latches at 0xFFFF, control registers 4, no
     // flags, CIA-B's port A 0x8C, port B kept; the keyboard starts its power-up again.
     static void expect_cias_reset(const char *what)
     {
         for (int n = 0; n < 2; n++) {
-            const cia_state &c = cia[n];
+            const cia_state &c = cias.cia[n];
             EXPECT_EQ(c.ta, 0xFFFFu) << what << n;
             EXPECT_EQ(c.tb, 0xFFFFu) << what << n;
             EXPECT_EQ(c.latch_a, 0xFFFFu) << what << n;
@@ -211,9 +211,9 @@ protected:
             EXPECT_EQ(c.imask, 0u) << what << n;
             EXPECT_EQ(c.prb, 0x5Au) << what << n;
         }
-        EXPECT_EQ(cia[CIA_A].pra, 0u) << what;
-        EXPECT_EQ(cia[CIA_B].pra, 0x8Cu) << what;
-        EXPECT_EQ(kb_power_up_stage, 0) << what;
+        EXPECT_EQ(cias.cia[CIA_A].pra, 0u) << what;
+        EXPECT_EQ(cias.cia[CIA_B].pra, 0x8Cu) << what;
+        EXPECT_EQ(cias.kb_power_up_stage, 0) << what;
     }
     // The copper restarted from the second list and running.
     static void start_copper()
@@ -584,8 +584,8 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         intreq = 0;
         if (row.offset == 0x09C) {
             // CIA-A has an unmasked flag: the write's recheck raises PORTS again.
-            cia[CIA_A].icr = CIA_ICR_TA;
-            cia[CIA_A].imask = CIA_ICR_TA;
+            cias.cia[CIA_A].icr = CIA_ICR_TA;
+            cias.cia[CIA_A].imask = CIA_ICR_TA;
         }
         // What the bitplanes show of it: the register of the offset takes v (masked as the
         // register keeps it), every other one keeps its value.
@@ -701,7 +701,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         // has been received, so the serial recheck raises nothing.
         if (row.offset == 0x09C) {
             EXPECT_EQ(intreq, INTF_PORTS);
-            EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+            EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
         }
         // Each blitter register takes the word of its own offset; nothing else touches them.
         EXPECT_EQ(blitter_snapshot(), blitter_after_write(row.offset, v)) << std::hex << "offset 0x" << row.offset;
@@ -1093,8 +1093,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     custom_reg_bank.wput(0xDFF088, 0);
     // CIA-B counts lines in its time of day; the serial port sends one word a line and has
     // one word in its shift register and one waiting.
-    cia[CIA_B].tod_running = 1;
-    cia[CIA_B].tod = 0x41;
+    cias.cia[CIA_B].tod_running = 1;
+    cias.cia[CIA_B].tod = 0x41;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
     custom_reg_bank.wput(0xDFF030, 0x0156);
@@ -1124,7 +1124,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
     EXPECT_EQ(pot_line, 1);
     EXPECT_EQ(vpos, 2u);
-    EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
     EXPECT_EQ(intreq & 0x0001, 0x0001);
     EXPECT_EQ(serdatr_read(), 0x2000);
@@ -1156,7 +1156,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
     EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
     EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
-    EXPECT_EQ(cia[CIA_B].tod, 0x43u);
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -1252,8 +1252,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     custom_reg_bank.wput(0xDFF096, 0x8280);
     ASSERT_EQ(copper_active, 0u);
     // CIA-A has an unmasked flag; the serial port has a word in its shift register.
-    cia[CIA_A].icr = CIA_ICR_TA;
-    cia[CIA_A].imask = CIA_ICR_TA;
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
     // The sound preferences are applied after the frame's drawing: the stereo weights of
@@ -1644,10 +1644,10 @@ TEST_F(Review, LevelsByRequestBit)
 TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
 {
     // CIA-A has an unmasked flag, CIA-B a masked one.
-    cia[CIA_A].icr = CIA_ICR_TA;
-    cia[CIA_A].imask = CIA_ICR_TA;
-    cia[CIA_B].icr = CIA_ICR_FLG;
-    cia[CIA_B].imask = 0;
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
+    cias.cia[CIA_B].icr = CIA_ICR_FLG;
+    cias.cia[CIA_B].imask = 0;
     // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
     audio_write_dat(0, 0x1234);
     const std::vector<int64_t> channels = audio_snapshot();
@@ -1657,16 +1657,16 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
     EXPECT_EQ(audio_snapshot(), channels);
     // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
-    EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
-    EXPECT_EQ(cia[CIA_B].icr, CIA_ICR_FLG);
+    EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
     // Clearing PORTS while the flag stays unmasked raises it again.
     intreq_write(INTF_PORTS);
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
     // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
-    cia[CIA_B].imask = CIA_ICR_FLG;
+    cias.cia[CIA_B].imask = CIA_ICR_FLG;
     intreq_write(INTF_SETCLR);
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
     // The core write does no rechecks: the CIA requests stay cleared.
     calls.clear();
     intreq_write_core(INTF_PORTS | INTF_EXTER);
@@ -2022,8 +2022,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
     // The CIAs keep their restored registers.
-    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
-    EXPECT_EQ(cia[CIA_B].icr, 0x83u);
+    EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
     EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
@@ -2406,9 +2406,9 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     // starts its power-up again.
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(copper_active, 0u);
-    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
-    EXPECT_EQ(cia[CIA_B].cra, 0x01u);
-    EXPECT_EQ(kb_power_up_stage, 0);
+    EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cias.cia[CIA_B].cra, 0x01u);
+    EXPECT_EQ(cias.kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     // The colour registers are not returned to their power-on values.
     EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
