@@ -534,7 +534,7 @@ std::vector<int64_t> blitter_after_write(uint32_t off, uint16_t v)
 std::vector<int64_t> audio_snapshot()
 {
     std::vector<int64_t> out;
-    for (const paula_channel &c : audio_channel)
+    for (const paula_channel &c : paula.audio_channel)
         out.insert(out.end(), {c.location, c.length, c.period, c.volume, c.data_latch, c.state, c.event_time,
                                c.sample, c.output_mask});
     return out;
@@ -1102,8 +1102,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     intreq = 0;
     // Channel 0 wants a word: the line end's audio DMA step fetches it (audio DMA is off, so
     // the pointer stays and no slot is marked).
-    audio_channel[0].fetch_request = 1;
-    audio_channel[0].pointer = 0x3000;
+    paula.audio_channel[0].fetch_request = 1;
+    paula.audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
     // The pot counters step once a line.
     pot_line = 0;
@@ -1119,9 +1119,9 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(display_line_index, 2u);
     EXPECT_EQ(line_in_progress.plfleft, -1);
     EXPECT_EQ(line_in_progress.snapshot_index, -1);
-    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
-    EXPECT_EQ(audio_channel[0].fetch_request, -1);
-    EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
+    EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
     EXPECT_EQ(pot_line, 1);
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
@@ -1138,15 +1138,15 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
     frame_skip_count = 1;
-    audio_channel[0].fetch_request = 1;
+    paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
     const int32_t changes_before = color_change_next;
     for (auto &half : line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
-    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
-    EXPECT_EQ(audio_channel[0].fetch_request, 1);
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 1);
     audio_clear_channels();
     EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
@@ -1259,7 +1259,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     // The sound preferences are applied after the frame's drawing: the stereo weights of
     // separation 10 (31 and 1) appear then.
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 10;
-    stereo.weight_own = 0;
+    paula.stereo.weight_own = 0;
     // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
     // ring before the frame is drawn.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
@@ -1285,7 +1285,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display") {
-            weight_at_draw = stereo.weight_own;
+            weight_at_draw = paula.stereo.weight_own;
             ring_at_draw = keybuf_has_keys();
         }
         if (name == "unlock_display")
@@ -1308,8 +1308,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     ASSERT_TRUE(keybuf_has_keys());
     EXPECT_EQ(keybuf_take(), 0x40u);
     EXPECT_EQ(weight_at_draw, 0);
-    EXPECT_EQ(stereo.weight_own, 31);
-    EXPECT_EQ(stereo.weight_cross, 1);
+    EXPECT_EQ(paula.stereo.weight_own, 31);
+    EXPECT_EQ(paula.stereo.weight_cross, 1);
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
@@ -1344,7 +1344,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     request_quit();
-    stereo.weight_own = 0;
+    paula.stereo.weight_own = 0;
     joydat_first_read = 0;
     calls.clear();
     const uint32_t last_index = display_line_index;
@@ -1359,7 +1359,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
     EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
-    EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
+    EXPECT_EQ(paula.stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
     // index, the frame start being skipped), and again at the line start.
@@ -1741,7 +1741,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8001);
     EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
     EXPECT_EQ(bpl.dma_change_line, -5);
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
@@ -1753,10 +1753,10 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     custom_reg_bank.wput(0xDFF096, 0x8200);
     EXPECT_EQ(joined(), "");
     // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
-    EXPECT_EQ(audio_channel[0].dma_on, 1);
-    EXPECT_EQ(audio_channel[0].state, 5);
-    EXPECT_EQ(audio_channel[0].fetch_request, 2);
-    EXPECT_EQ(audio_channel[1].dma_on, 0);
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 1);
+    EXPECT_EQ(paula.audio_channel[0].state, 5);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 2);
+    EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
     current_prefs.sound_output = 0;
     audio_clear_channels();
     EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
@@ -1832,13 +1832,13 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
         calls.clear();
         // The write catches the channels up to the present, then takes their masks from it
         // (none of these bits is a modulation bit).
-        audio_last_cycle = cycle_clock - 1000;
-        for (paula_channel &ch : audio_channel)
+        paula.audio_last_cycle = cycle_clock - 1000;
+        for (paula_channel &ch : paula.audio_channel)
             ch.output_mask = 0;
         custom_reg_bank.wput(0xDFF09E, c.value);
         EXPECT_EQ(joined(), "") << std::hex << c.value;
-        EXPECT_EQ(audio_last_cycle, cycle_clock) << std::hex << c.value;
-        for (const paula_channel &ch : audio_channel)
+        EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
+        for (const paula_channel &ch : paula.audio_channel)
             EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
         EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
         EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
@@ -1850,12 +1850,12 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
     EXPECT_EQ(adkcon, 0);
     current_prefs.sound_output = 0;
     calls.clear();
-    audio_last_cycle = cycle_clock - 1000;
+    paula.audio_last_cycle = cycle_clock - 1000;
     custom_reg_bank.wput(0xDFF09E, 0x8001);
-    EXPECT_EQ(audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
+    EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
     EXPECT_EQ(adkcon, 1);
-    EXPECT_EQ(audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
-    EXPECT_EQ(audio_channel[1].output_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
+    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
 }
 
 // ---- Reset, restore, preferences, trap --------------------------------------------------
@@ -1893,17 +1893,17 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
     // set-up the reset has ended the tracking, cleared the channels and taken their masks
     // from the cleared ADKCON.
-    audio_channel[0].period = 0x1000 * 512;
-    audio_channel[0].state = 3;
-    audio_channel[0].event_time = 77;
-    audio_channel[0].output_mask = 0;
+    paula.audio_channel[0].period = 0x1000 * 512;
+    paula.audio_channel[0].state = 3;
+    paula.audio_channel[0].event_time = 77;
+    paula.audio_channel[0].output_mask = 0;
     pointer_trap_countdown = 5;
     static std::vector<int64_t> channel0_at_drawing;
     static int32_t trap_at_drawing;
     channel0_at_drawing.clear();
     trap_at_drawing = -1;
     call_probe = [](const std::string &name) {
-        const paula_channel &c = audio_channel[0];
+        const paula_channel &c = paula.audio_channel[0];
         if (name == "clear_display") {
             channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
             trap_at_drawing = pointer_trap_countdown;
@@ -2496,7 +2496,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         state_mode = mode;
         LogCapture quiet;
         // The channels are reset before drawing's set-up; a restore keeps the restored records.
-        audio_channel[0].state = 3;
+        paula.audio_channel[0].state = 3;
         static int32_t channel0_state_at_drawing;
         channel0_state_at_drawing = -1;
         calls.clear();
@@ -2514,13 +2514,13 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         call_probe = [](const std::string &name) {
             if (name == "clear_display") {   // in drawing's set-up
                 positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
-                channel0_state_at_drawing = audio_channel[0].state;
+                channel0_state_at_drawing = paula.audio_channel[0].state;
             }
         };
         chipset_reset();
         call_probe = nullptr;
         EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
-        audio_channel[0].state = 0;
+        paula.audio_channel[0].state = 0;
         // The frame's sprite tables and pixels start empty, set 1's spans at its half.
         EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
         EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
