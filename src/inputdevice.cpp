@@ -328,8 +328,8 @@ void input_reset_ports()
         port_buttons[p] = 0;
         port_direction[p] = 0;
     }
+    gameports_reset_pads();
     for (int p = 0; p < 2; p++) {
-        cd32_shift[p] = 8;
         for (int a = 0; a < 3; a++)
             pending_motion[p][a] = motion_held[p][a] = 0;
     }
@@ -555,8 +555,7 @@ void input_frame_tick()
     driver_read_countdown = lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (lines_per_frame - 1)) : 0;
     if (active_mouse_driver.read != nullptr)
         active_mouse_driver.read();
-    joydat_first_read = 1;
-    joydat_last_line = 0;
+    gameports_frame_start();
     input_special_event();
     if (pointer_trap_countdown > 0)
         pointer_trap_countdown--;

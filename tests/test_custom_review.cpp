@@ -247,9 +247,9 @@ protected:
     // their anchors, and whether the frame's first JOYxDAT read is still to come.
     static std::vector<int64_t> gameport_snapshot()
     {
-        return {potgo_value, pot_counts[0], pot_counts[1], pot_line, mouse_counter_x[0], mouse_counter_x[1],
-                mouse_counter_y[0], mouse_counter_y[1], counter_anchor_x[0], counter_anchor_x[1],
-                counter_anchor_y[0], counter_anchor_y[1], joydat_first_read};
+        return {gameports.potgo_value, gameports.pot_counts[0], gameports.pot_counts[1], gameports.pot_line, gameports.mouse_counter_x[0], gameports.mouse_counter_x[1],
+                gameports.mouse_counter_y[0], gameports.mouse_counter_y[1], gameports.counter_anchor_x[0], gameports.counter_anchor_x[1],
+                gameports.counter_anchor_y[0], gameports.counter_anchor_y[1], gameports.joydat_first_read};
     }
     // The blitter idle with every register 0.
     static void clear_blitter()
@@ -625,7 +625,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             expect.fetchmode = 0;   // bits 0-1 of 0x1234: the single-word fetch
         }
         gameports_reset();
-        joydat_first_read = 1;
+        gameports.joydat_first_read = 1;
         std::vector<int64_t> ports = gameport_snapshot();
         if (row.offset == 0x00A || row.offset == 0x00C)
             ports[12] = 0;   // a written JOYxDAT performs its read: the frame's first
@@ -1106,7 +1106,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     paula.audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
     // The pot counters step once a line.
-    pot_line = 0;
+    gameports.pot_line = 0;
     calls.clear();
     // The line records: line 1 is finished and drawing has its state, line 2 is opened.
     for (auto &half : line_draw_ranges)
@@ -1122,7 +1122,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
     EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
-    EXPECT_EQ(pot_line, 1);
+    EXPECT_EQ(gameports.pot_line, 1);
     EXPECT_EQ(vpos, 2u);
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
@@ -1155,7 +1155,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(color_change_next, changes_before);
     EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
     EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
-    EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
+    EXPECT_EQ(gameports.pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
@@ -1270,8 +1270,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     ASSERT_EQ(SDL_PushEvent(&key), 0);
     while (keybuf_has_keys())
         keybuf_take();
-    joydat_first_read = 0;
-    pot_line = 7;
+    gameports.joydat_first_read = 0;
+    gameports.pot_line = 7;
     calls.clear();
     intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
@@ -1317,8 +1317,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(display_line_index, 0u);
     EXPECT_EQ(line_kind, 0);
     EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
-    EXPECT_EQ(joydat_first_read, 1);
-    EXPECT_EQ(pot_line, 8);
+    EXPECT_EQ(gameports.joydat_first_read, 1);
+    EXPECT_EQ(gameports.pot_line, 8);
     EXPECT_EQ(palette_dirty_first, 3);
     EXPECT_EQ(palette_dirty_end, 5);
     palette_dirty_first = 256;
@@ -1345,7 +1345,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
         run_to_line_end();
     request_quit();
     paula.stereo.weight_own = 0;
-    joydat_first_read = 0;
+    gameports.joydat_first_read = 0;
     calls.clear();
     const uint32_t last_index = display_line_index;
     for (auto &half : line_draw_ranges)
@@ -1358,7 +1358,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
-    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     EXPECT_EQ(paula.stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
@@ -2641,7 +2641,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
     quit_state = 0;
-    joydat_first_read = 0;
+    gameports.joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
@@ -2650,7 +2650,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
-    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
     do

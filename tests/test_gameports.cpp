@@ -58,8 +58,8 @@ TEST_F(GamePorts, AJoystickAxisPastTheDeadZoneIsADirection)
 TEST_F(GamePorts, DirectionsOverAMouseKeepItsCounterBits)
 {
     mouse_on_port[0] = 1;
-    mouse_counter_x[0] = 0x57;
-    mouse_counter_y[0] = 0xA9;
+    gameports.mouse_counter_x[0] = 0x57;
+    gameports.mouse_counter_y[0] = 0xA9;
     EXPECT_EQ(input_read_joy0dat(), 0xA957) << "a mouse alone shows its counters";
     input_do_event(ev("JOY1_RIGHT_DOWN"), 1, 1, 0);
     // R = 1, D = 1: bit 1 R, bit 0 R xor D; the counters' other bits stay.
@@ -146,15 +146,15 @@ TEST_F(GamePorts, APotAxisWithAFullDeadZoneStaysAtRest)
 
 TEST_F(GamePorts, JoytestSetsTheUpperSixBitsOfEachCounter)
 {
-    mouse_counter_x[0] = 0x01;
-    mouse_counter_y[1] = 0x02;
+    gameports.mouse_counter_x[0] = 0x01;
+    gameports.mouse_counter_y[1] = 0x02;
     custom_reg_bank.wput(0xDFF036, 0xFFFF);
-    EXPECT_EQ(mouse_counter_x[0], 0xFD);
-    EXPECT_EQ(mouse_counter_y[0], 0xFC);
-    EXPECT_EQ(mouse_counter_x[1], 0xFC);
-    EXPECT_EQ(mouse_counter_y[1], 0xFE);
-    EXPECT_EQ(counter_anchor_x[0], 0xFD);
-    EXPECT_EQ(counter_anchor_y[1], 0xFE);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 0xFD);
+    EXPECT_EQ(gameports.mouse_counter_y[0], 0xFC);
+    EXPECT_EQ(gameports.mouse_counter_x[1], 0xFC);
+    EXPECT_EQ(gameports.mouse_counter_y[1], 0xFE);
+    EXPECT_EQ(gameports.counter_anchor_x[0], 0xFD);
+    EXPECT_EQ(gameports.counter_anchor_y[1], 0xFE);
 }
 
 // The mouse mapped to port 0's axes, as a configuration would map it.
@@ -180,7 +180,7 @@ TEST_F(GamePortMouse, MouseMotionCountsWithTheMouseSpeed)
     } cases[] = {{100, 10, 3, 0x030A}, {50, 10, 3, 0x0205}, {200, 10, -3, 0xFA14}, {100, -1, -1, 0xFFFF}};
     for (const auto &c : cases) {
         current_prefs.input_mouse_speed = c.speed;
-        mouse_counter_x[0] = mouse_counter_y[0] = counter_anchor_x[0] = counter_anchor_y[0] = 0;
+        gameports.mouse_counter_x[0] = gameports.mouse_counter_y[0] = gameports.counter_anchor_x[0] = gameports.counter_anchor_y[0] = 0;
         input_reset_ports();
         input_mouse_axis(0, 0, c.dx, 0);
         input_mouse_axis(0, 1, c.dy, 0);
@@ -212,13 +212,13 @@ TEST_F(GamePortMouse, ACounterMovesAtMost127InAFrame)
     input_mouse_axis(0, 0, 500, 0);
     input_mouse_axis(0, 1, -500, 0);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 127);
-    EXPECT_EQ(mouse_counter_y[0], -127);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 127);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -127);
     EXPECT_EQ(input_read_joy0dat(), 0x817F);
     // The rest was dropped at the frame's end.
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 127);
-    EXPECT_EQ(mouse_counter_y[0], -127);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 127);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -127);
 }
 
 int driver_reads;
@@ -239,12 +239,12 @@ TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
     vpos = 50;
     input_read_joy0dat();   // the same 32-line band
     EXPECT_EQ(driver_reads, 0);
-    EXPECT_EQ(mouse_counter_x[0], 0);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 0);
     vpos = 70;
     input_read_joy0dat();
     EXPECT_EQ(driver_reads, 2) << "the joystick and the mouse driver";
     // 30 lines of 312: 9 percent of the pending motion.
-    EXPECT_EQ(mouse_counter_x[0], 9);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 9);
     EXPECT_EQ(pending_motion[0][0], 91);
     active_joystick_driver = saved_joystick;
     active_mouse_driver = saved_mouse;
@@ -258,20 +258,20 @@ TEST_F(GamePortMouse, ADigitalMouseDirectionMovesEveryFrameWhileHeld)
     const int32_t x_after[] = {6, 12, 18};
     for (int32_t x : x_after) {
         input_frame_tick();
-        EXPECT_EQ(mouse_counter_x[0], x);
+        EXPECT_EQ(gameports.mouse_counter_x[0], x);
     }
     // A vertical press takes over: the horizontal motion stops being held.
     input_do_event(ev("MOUSE1_UP"), 1, 1, 0);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 24) << "the last horizontal step";
-    EXPECT_EQ(mouse_counter_y[0], -6);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 24) << "the last horizontal step";
+    EXPECT_EQ(gameports.mouse_counter_y[0], -6);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 24);
-    EXPECT_EQ(mouse_counter_y[0], -12);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 24);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -12);
     input_do_event(ev("MOUSE1_UP"), 0, 1, 0);
     input_frame_tick();
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_y[0], -18) << "the release stops it after the pending step";
+    EXPECT_EQ(gameports.mouse_counter_y[0], -18) << "the release stops it after the pending step";
 }
 
 TEST_F(GamePortMouse, TheWheelSendsOnlyPressedCodes)
@@ -289,8 +289,8 @@ TEST_F(GamePorts, TheJoydatValueOfAStateSavePollsNothing)
     active_joystick_driver.read = count_read;
     active_mouse_driver.read = count_read;
     driver_reads = 0;
-    joydat_first_read = 0;
-    joydat_last_line = 0;
+    gameports.joydat_first_read = 0;
+    gameports.joydat_last_line = 0;
     vpos = 200;
     pending_motion[0][0] = 50;
     input_do_event(ev("JOY1_UP"), 1, 1, 0);
@@ -337,7 +337,7 @@ TEST_F(GamePorts, TheCd32PadShiftsOutItsButtons)
     put_byte(0xBFE201, 0x43);   // fire line of port 0 an output
     put_byte(0xBFE001, 0x40);
     custom_reg_bank.wput(0xDFF034, 0x0300);   // OUTLX, DATLX: the pad resets
-    EXPECT_EQ(cd32_shift[0], 8);
+    EXPECT_EQ(gameports.cd32_shift[0], 8);
     custom_reg_bank.wput(0xDFF034, 0x0200);   // OUTLX with DATLX clear: shift mode
     auto datly = [] { return (custom_reg_bank.wget(0xDFF016) >> 10) & 1; };
     EXPECT_EQ(datly(), 0) << "Blue";
@@ -346,11 +346,11 @@ TEST_F(GamePorts, TheCd32PadShiftsOutItsButtons)
     for (int edge = 0; edge < 8; edge++) {
         put_byte(0xBFE001, 0x00);
         put_byte(0xBFE001, 0x40);
-        EXPECT_EQ(cd32_shift[0], 7 - edge);
+        EXPECT_EQ(gameports.cd32_shift[0], 7 - edge);
         EXPECT_EQ(datly(), expect[edge]) << "after " << edge + 1 << " edges";
     }
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 0) << "the count stops at 0";
+    EXPECT_EQ(gameports.cd32_shift[0], 0) << "the count stops at 0";
     // In shift mode the fire line stays high even with Red held; in normal mode Red is fire.
     input_do_event(ev("JOY1_CD32_RED"), 1, 1, 0);
     EXPECT_EQ(input_cia_fire_read() & 0x40, 0x40);
@@ -362,18 +362,18 @@ TEST_F(GamePorts, CiaADirectionWritesReachTheFireLines)
 {
     put_byte(0xBFE201, 0x03);
     put_byte(0xBFE001, 0x40);
-    last_fire_out[0] = 0;
+    gameports.last_fire_out[0] = 0;
     put_byte(0xBFE201, 0x43);
-    EXPECT_EQ(last_fire_out[0], 0x40u) << "the direction write told the pad the line's level";
+    EXPECT_EQ(gameports.last_fire_out[0], 0x40u) << "the direction write told the pad the line's level";
     cd32_pad[0] = 1;
-    cd32_shift[0] = 8;
+    gameports.cd32_shift[0] = 8;
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 7);
+    EXPECT_EQ(gameports.cd32_shift[0], 7);
     // An input line clocks nothing.
     put_byte(0xBFE201, 0x03);
     put_byte(0xBFE001, 0x40);
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 7);
+    EXPECT_EQ(gameports.cd32_shift[0], 7);
 }
 
 TEST_F(GamePorts, ParallelJoysticksReadOnThePrinterPort)
@@ -415,13 +415,13 @@ TEST_F(GamePorts, ApplyingAConfigurationResetsThePorts)
     input_do_event(ev("JOY1_RIGHT"), 1, 1, 0);
     input_do_event(ev("JOY2_FIRE_BUTTON"), 1, 1, 0);
     input_do_event(ev("PAR_JOY2_UP"), 1, 1, 0);
-    cd32_shift[1] = 3;
+    gameports.cd32_shift[1] = 3;
     pending_motion[0][1] = 9;
     input_apply_config(&current_prefs);
     EXPECT_EQ(input_read_joy0dat(), 0);
     EXPECT_EQ(input_cia_fire_read(), 0xC0);
     EXPECT_EQ(port_direction[3], 0u);
-    EXPECT_EQ(cd32_shift[1], 8);
+    EXPECT_EQ(gameports.cd32_shift[1], 8);
     EXPECT_EQ(pending_motion[0][1], 0);
 }
 

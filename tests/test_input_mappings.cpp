@@ -48,14 +48,14 @@ TEST_F(InputMappings, TheDefaultPortsGiveTheMouseToPort0AndAKeyboardJoystickToPo
     // without releases).
     port_buttons[0] = 1;
     port_direction[1] = 4;
-    cd32_shift[1] = 3;
+    gameports.cd32_shift[1] = 3;
     input_amiga_key(0x20, 1);
     while (keybuf_has_keys())
         keybuf_take();
     input_apply_config(&current_prefs);
     EXPECT_EQ(port_buttons[0], 0u);
     EXPECT_EQ(port_direction[1], 0u);
-    EXPECT_EQ(cd32_shift[1], 8);
+    EXPECT_EQ(gameports.cd32_shift[1], 8);
     input_release_all_keys();
     EXPECT_FALSE(keybuf_has_keys());
     // The keypad layout is attached to port 1: keypad 8 moves its joystick up, no key.
