@@ -350,7 +350,7 @@ static uint8_t register_read(int num, int reg)
             return ciaa_port_a_read();
         // CIA-B port A: the parallel port's control lines carry the parallel joysticks' fire
         // buttons (bits 0 and 2); without the adapter the port reads 0.
-        return parallel_joysticks_used ? input_parport_read_hook(1, static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra)) : 0;
+        return input_maps.parallel_joysticks_used ? input_parport_read_hook(1, static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra)) : 0;
     case 1:
         v = num == CIA_A ? input_parport_read_hook(0, static_cast<uint8_t>(c.prb), static_cast<uint8_t>(c.ddrb))
                          : c.prb;

@@ -38,7 +38,7 @@ void keyjoy_setup()
 
 void keyjoy_update(int port)
 {
-    const int device = keyjoy_device[port];
+    const int device = input_maps.keyjoy_device[port];
     const keyjoy_flags &f = keybuf.keyjoy_state[port];
     input_joystick_axis(device, 0, f.left ? -100 : f.right ? 100 : 0, 100);
     input_joystick_axis(device, 1, f.up ? -100 : f.down ? 100 : 0, 100);

@@ -925,7 +925,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     blitter_zero_flag = 1;
     // Mice on both ports: their POTGOR input lines idle high.
     gameports_reset();
-    mouse_on_port[0] = mouse_on_port[1] = 1;
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 1;
     const struct {
         uint32_t address;
         uint32_t mask;
@@ -943,7 +943,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     }
     blitter_state = 0;
     blitter_zero_flag = 0;
-    mouse_on_port[0] = mouse_on_port[1] = 0;
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 0;
     // The identification values read the same in every 512-byte block.
     EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
@@ -1897,7 +1897,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     paula.audio_channel[0].state = 3;
     paula.audio_channel[0].event_time = 77;
     paula.audio_channel[0].output_mask = 0;
-    pointer_trap_countdown = 5;
+    inputdev.pointer_trap_countdown = 5;
     static std::vector<int64_t> channel0_at_drawing;
     static int32_t trap_at_drawing;
     channel0_at_drawing.clear();
@@ -1906,7 +1906,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
         const paula_channel &c = paula.audio_channel[0];
         if (name == "clear_display") {
             channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
-            trap_at_drawing = pointer_trap_countdown;
+            trap_at_drawing = inputdev.pointer_trap_countdown;
         }
     };
     calls.clear();

@@ -60,8 +60,8 @@ protected:
 TEST_F(KeyboardJoystick, TheDefaultKeypadLayoutDrivesPort1)
 {
     apply(200, 0);
-    EXPECT_EQ(keyjoy_device[0], -1);
-    EXPECT_EQ(keyjoy_device[1], 0) << "joystick 0, though the host has none";
+    EXPECT_EQ(input_maps.keyjoy_device[0], -1);
+    EXPECT_EQ(input_maps.keyjoy_device[1], 0) << "joystick 0, though the host has none";
     const struct {
         int key;
         uint16_t joy1dat;
