@@ -93,6 +93,7 @@ struct audio_state {
     stereo_stage stereo;
 };
 extern audio_state paula;
+
 // Sets the weights and delay from a separation and a mixing delay (weights 0-32, delay 0-11).
 void stereo_stage_setup(int32_t separation, int32_t delay);
 

@@ -748,7 +748,6 @@ int32_t emulation_paused;
 
 // The special events raised since the last frame end are performed there in order, so that
 // a press and release within one frame, or several events, are none of them lost.
-
 void input_set_special_event(int code, int state)
 {
     if (inputdev.special_count == SPECIAL_QUEUE_SIZE) {

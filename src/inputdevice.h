@@ -230,10 +230,11 @@ int input_widget_entry(int kind, int index, int widget);
 struct input_mapping_state {
     // The rows of the configuration in force.
     input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
-    uint8_t joystick_in_use[INPUT_DEVICES], mouse_in_use[INPUT_DEVICES], keyboard_in_use[INPUT_DEVICES];
+    uint8_t joystick_in_use[INPUT_DEVICES], mouse_in_use[INPUT_DEVICES],
+        keyboard_in_use[INPUT_DEVICES];
     int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used;
     int keyjoy_device[2] = {-1, -1};
-    int config_dirty;    // changed since the last input_take_config_dirty
+    int config_dirty;    // the configuration changed since the last input_take_config_dirty
     int event_cursor;    // the mapping editor's place in the event table
 };
 extern input_mapping_state input_maps;
