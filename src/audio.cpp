@@ -1,6 +1,11 @@
 // Paula's four audio channels: records stepped at their own event times on the chipset clock,
 // DMA word fetches at line ends, the catch-up that advances channels and sample output, the
 // mixers into host frames, and the state chunk bodies.
+// Entry points: the channel register handlers audio_write_lch ... audio_write_dat,
+// audio_event_handler (event slot 2), audio_dma_change (DMACON writes and the line end),
+// audio_set_modulation (ADKCON writes), audio_clear_channels (reset and state restore),
+// audio_state_save and audio_state_restore (the "AUD0"-"AUD3" chunks), the mixers called
+// through sample_mixer, audio_apply_pref_changes (the frame end).
 #include "audio.h"
 
 #include <cstdlib>
@@ -17,9 +22,7 @@
 #include "savestate.h"
 #include "sound-sdl/sound.h"
 
-paula_channel audio_channel[4];
-uint32_t audio_last_cycle;
-uint32_t sample_countdown;
+audio_state paula;
 // 44,100 frames a second until a device is opened; never 0.
 uint32_t sample_interval = 41113;
 
@@ -27,7 +30,6 @@ uint8_t sound_buffer[SOUND_BUFFER_SIZE];
 uint8_t *sound_buffer_pos = sound_buffer;
 int32_t sound_buffer_bytes;
 void (*sample_mixer)();
-stereo_stage stereo;
 
 // ---- Channels ----
 
@@ -55,7 +57,7 @@ static void update_audio_slot()
     if (!sound_on())
         return;
     uint32_t m = 0xFFFFFFFFu;
-    for (const paula_channel &c : audio_channel) {
+    for (const paula_channel &c : paula.audio_channel) {
         if (c.event_time != AUDIO_NONE && c.event_time < m) {
             m = c.event_time;
             slot.active = 1;
@@ -75,27 +77,27 @@ void audio_event_handler()
 void audio_write_lch(int n, uint16_t value)
 {
     audio_catch_up();
-    paula_channel &c = audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
     c.location = (static_cast<uint32_t>(value) << 16) | (c.location & 0xFFFF);
 }
 
 void audio_write_lcl(int n, uint16_t value)
 {
     audio_catch_up();
-    paula_channel &c = audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
     c.location = (c.location & 0xFFFF0000u) | (value & 0xFFFE);
 }
 
 void audio_write_len(int n, uint16_t value)
 {
     audio_catch_up();
-    audio_channel[n & 3].length = value;
+    paula.audio_channel[n & 3].length = value;
 }
 
 void audio_write_vol(int n, uint16_t value)
 {
     audio_catch_up();
-    audio_channel[n & 3].volume = (value & 0x40) ? 63 : (value & 0x3F);
+    paula.audio_channel[n & 3].volume = (value & 0x40) ? 63 : (value & 0x3F);
 }
 
 // A period in colour clocks as the channel keeps it: 0 means none, below half a line it is
@@ -110,7 +112,7 @@ static uint32_t raised_period(uint32_t p)
 void audio_write_per(int n, uint16_t value)
 {
     audio_catch_up();
-    paula_channel &c = audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
     uint32_t p = static_cast<uint32_t>(value) * 512u;
     p = p == 0 ? AUDIO_PERIOD_UNSET : raised_period(p);
     if (c.period == AUDIO_PERIOD_UNSET && p != AUDIO_PERIOD_UNSET) {
@@ -126,7 +128,7 @@ void audio_write_per(int n, uint16_t value)
 void audio_write_dat(int n, uint16_t value)
 {
     audio_catch_up();
-    paula_channel &c = audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
     c.data_latch = value;
     c.fetch_request = -1;
     c.fetch_defer = 0;
@@ -142,7 +144,7 @@ void audio_set_modulation()
 {
     const uint32_t b = adkcon | (adkcon >> 4);
     for (int n = 0; n < 4; n++)
-        audio_channel[n].output_mask = (b & (1u << n)) ? 0u : 0xFFFFFFFFu;
+        paula.audio_channel[n].output_mask = (b & (1u << n)) ? 0u : 0xFFFFFFFFu;
 }
 
 void audio_stub(uint16_t) {}
@@ -152,36 +154,36 @@ void audio_catch_up()
     if (current_prefs.sound_output == 0 || state_mode == STATE_MODE_RESTORING)
         return;
     const bool output = current_prefs.sound_output > 1;
-    uint32_t n = cycle_clock - audio_last_cycle;
+    uint32_t n = cycle_clock - paula.audio_last_cycle;
     for (;;) {
         uint64_t best = static_cast<uint64_t>(n) + 1;
-        for (const paula_channel &c : audio_channel)
+        for (const paula_channel &c : paula.audio_channel)
             if (c.event_time != AUDIO_NONE && c.event_time < best)
                 best = c.event_time;
-        if (output && sample_countdown < best)
-            best = sample_countdown;
+        if (output && paula.sample_countdown < best)
+            best = paula.sample_countdown;
         // The time left before the next step is passed too, so that the event times count
         // from the present, as the audio slot's due time does.
         const uint32_t step = best > n ? n : static_cast<uint32_t>(best);
-        for (paula_channel &c : audio_channel)
+        for (paula_channel &c : paula.audio_channel)
             if (c.event_time != AUDIO_NONE)
                 c.event_time -= step;
         if (output)
-            sample_countdown -= step;
+            paula.sample_countdown -= step;
         if (best > n) {
-            audio_last_cycle = cycle_clock;
+            paula.audio_last_cycle = cycle_clock;
             return;
         }
         n -= step;
         if (output) {
-            if (sample_countdown == 0) {
-                sample_countdown = sample_interval != 0 ? sample_interval : 1;
+            if (paula.sample_countdown == 0) {
+                paula.sample_countdown = sample_interval != 0 ? sample_interval : 1;
                 if (sample_mixer != nullptr)
                     sample_mixer();
             }
         }
         for (int k = 0; k < 4; k++)
-            if (audio_channel[k].event_time == 0)
+            if (paula.audio_channel[k].event_time == 0)
                 audio_channel_step(k);
     }
 }
@@ -206,7 +208,7 @@ static int32_t next_sample(int n, uint16_t data)
 
 void audio_channel_step(int n)
 {
-    paula_channel &c = audio_channel[n];
+    paula_channel &c = paula.audio_channel[n];
     uint32_t old = c.event_time;
     c.event_time = AUDIO_NONE;
     const bool volume_modulator = (adkcon >> n) & 1;
@@ -277,7 +279,7 @@ void audio_channel_step(int n)
                 c.fetch_request = 1;
                 c.data = c.data_latch;
                 if (n < 3)
-                    audio_channel[n + 1].period =
+                    paula.audio_channel[n + 1].period =
                         c.data_latch == 0 ? AUDIO_NONE : raised_period(c.data_latch * 512u);
             }
             return;
@@ -302,7 +304,7 @@ void audio_channel_step(int n)
             }
             c.wrap_pending = 0;
             if (volume_modulator && n < 3)
-                audio_channel[n + 1].volume = c.data;
+                paula.audio_channel[n + 1].volume = c.data;
             return;
         default:
             return;
@@ -317,7 +319,7 @@ void audio_dma_change(int at_line_end)
     audio_catch_up();
     bool stepped = false;
     for (int n = 0; n < 4; n++) {
-        paula_channel &c = audio_channel[n];
+        paula_channel &c = paula.audio_channel[n];
         const bool on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
         bool step = false;
         if (at_line_end && c.fetch_request > 0) {
@@ -357,15 +359,15 @@ void audio_clear_channels()
     audio_clear_buffer();
     if (state_mode == STATE_MODE_RESTORING) {
         for (int n = 0; n < 4; n++)
-            audio_channel[n].dma_on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
+            paula.audio_channel[n].dma_on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
     } else {
-        for (paula_channel &c : audio_channel) {
+        for (paula_channel &c : paula.audio_channel) {
             c = {};
             c.output_mask = 0;
         }
     }
-    audio_last_cycle = cycle_clock;
-    sample_countdown = sample_interval;
+    paula.audio_last_cycle = cycle_clock;
+    paula.sample_countdown = sample_interval;
     update_audio_slot();
     schedule_next_event();
 }
@@ -374,7 +376,7 @@ void audio_clear_channels()
 
 uint8_t *audio_state_save(int n, size_t *length, uint8_t *buffer)
 {
-    const paula_channel &c = audio_channel[n & 3];
+    const paula_channel &c = paula.audio_channel[n & 3];
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(std::calloc(1, 100));
     if (buffer == nullptr)
@@ -397,7 +399,7 @@ uint8_t *audio_state_save(int n, size_t *length, uint8_t *buffer)
 
 void audio_state_restore(int n, const uint8_t *buffer)
 {
-    paula_channel &c = audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
     c.state = buffer[0];
     c.volume = buffer[1];
     c.wrap_pending = buffer[2];
@@ -480,7 +482,7 @@ inline void put_sample16(uint8_t *p, int64_t v)
 
 template <class Term> void mono16()
 {
-    const paula_channel *c = audio_channel;
+    const paula_channel *c = paula.audio_channel;
     const int64_t sum = static_cast<int64_t>(Term::of(c[0])) + Term::of(c[1]) + Term::of(c[2]) + Term::of(c[3]);
     put_sample16(frame_slot(2), sum);
     frame_written(2);
@@ -488,10 +490,11 @@ template <class Term> void mono16()
 
 template <class Term> void stereo16()
 {
-    const paula_channel *c = audio_channel;
+    const paula_channel *c = paula.audio_channel;
     const int64_t l = 2 * (static_cast<int64_t>(Term::of(c[0])) + Term::of(c[3]));
     const int64_t r = 2 * (static_cast<int64_t>(Term::of(c[1])) + Term::of(c[2]));
     uint8_t *p = frame_slot(4);
+    stereo_stage &stereo = paula.stereo;
     if (!stereo.mix_on) {
         put_sample16(p, l);
         put_sample16(p + 2, r);
@@ -511,7 +514,7 @@ template <class Term> void stereo16()
 
 void mix_mono8()
 {
-    const paula_channel *c = audio_channel;
+    const paula_channel *c = paula.audio_channel;
     const int64_t sum = static_cast<int64_t>(plain_term::of(c[0])) + plain_term::of(c[1]) +
                         plain_term::of(c[2]) + plain_term::of(c[3]);
     *frame_slot(1) = static_cast<uint8_t>((sum + 0x8000) >> 8);
@@ -520,7 +523,7 @@ void mix_mono8()
 
 void mix_stereo8()
 {
-    const paula_channel *c = audio_channel;
+    const paula_channel *c = paula.audio_channel;
     const int64_t l = static_cast<int64_t>(plain_term::of(c[0])) + plain_term::of(c[3]);
     const int64_t r = static_cast<int64_t>(plain_term::of(c[1])) + plain_term::of(c[2]);
     uint8_t *p = frame_slot(2);
@@ -540,6 +543,7 @@ void mix_stereo16_crux() { stereo16<crux_term>(); }
 // beyond the full one are held there; the rings hold 1,024 entries, so the delay stops at 11.
 void stereo_stage_setup(int32_t separation, int32_t delay)
 {
+    stereo_stage &stereo = paula.stereo;
     int32_t own = 16 + (3 * separation) / 2;
     if (own < 0)
         own = 0;
@@ -621,8 +625,8 @@ void audio_apply_pref_changes()
             log_message("Sorry, can't initialize sound.\n");
             current_prefs.sound_output = pending_prefs.sound_output = 0;
         }
-        audio_last_cycle = cycle_clock - 1;
-        sample_countdown = sample_interval;
+        paula.audio_last_cycle = cycle_clock - 1;
+        paula.sample_countdown = sample_interval;
         setup_frame_rate();
     }
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);

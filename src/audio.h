@@ -27,9 +27,6 @@ struct paula_channel {
     int32_t fetch_defer;
 };
 
-extern paula_channel audio_channel[4];
-extern uint32_t audio_last_cycle;
-extern uint32_t sample_countdown;
 extern uint32_t sample_interval;
 
 // Handler of event slot 2.
@@ -84,7 +81,19 @@ struct stereo_stage {
     int32_t ring_left[1024];
     int32_t ring_right[1024];
 };
-extern stereo_stage stereo;
+
+// The channels, the catch-up's clocks and the stereo stage. Written and read by audio.cpp
+// alone; tests and the audio bench inspect and set it.
+struct audio_state {
+    paula_channel audio_channel[4];
+    // The cycle_clock value up to which channels and sample output have been advanced.
+    uint32_t audio_last_cycle;
+    // Cycle units until the next output sample, reloaded from sample_interval.
+    uint32_t sample_countdown;
+    stereo_stage stereo;
+};
+extern audio_state paula;
+
 // Sets the weights and delay from a separation and a mixing delay (weights 0-32, delay 0-11).
 void stereo_stage_setup(int32_t separation, int32_t delay);
 

@@ -2,6 +2,11 @@
 // E-clock ticks of 2,560 event-time units; they are not stepped per tick but brought up to
 // date when the CIA slot falls due, on every register access and on a state save, and the
 // slot is always due at the earliest underflow.
+// Entry points: cia_regs_bank (the memory map's bank at 0xA00000-0xBFFFFF), the register
+// accesses ciaa_register_read/write and ciab_register_read/write, cia_event_handler (event
+// slot 3), cia_hsync and cia_tod_tick (the line step and the time-of-day tick),
+// cia_check_interrupts (after INTREQ writes), cia_flag_pulse (the FLG input), reset_cias,
+// save_cia_state and restore_cia_state (the "CIAA" and "CIAB" chunks).
 #include "cia.h"
 
 #include <cstring>
@@ -24,24 +29,7 @@
 #include "options.h"
 #include "savestate.h"
 
-cia_state cia[2];
-uint32_t eclock_remainder;
-
-int kb_power_up_stage;
-int kb_ack_state;
-uint32_t kb_line_counter;
-uint32_t kb_wait_counter;
-
-int cia_unknown_budget = 10;
-
-// Host-clock time of day (the "synchronize_clock" setting): ticks left before CIA-A's counter
-// follows the host again, and host ticks minus the counter, both modulo 2^24.
-static int tod_hack_countdown;
-static uint32_t tod_hack_offset;
-
-// Last acted-upon port A bits 1 (power LED) and 0 (overlay); -1 makes the next evaluation act.
-static int last_power_led = -1;
-static int last_overlay = -1;
+cias_state cias;
 
 constexpr uint32_t TOD_MASK = 0xFFFFFF;
 constexpr uint32_t CIA_INTREQ[2] = {0x8008, 0xA000};   // PORTS, EXTER
@@ -54,7 +42,7 @@ static inline bool counts_underflows_b(const cia_state &c) { return (c.crb & 0x4
 
 static void cia_raise(int num, uint32_t bit)
 {
-    cia_state &c = cia[num];
+    cia_state &c = cias.cia[num];
     c.icr |= bit;
     if (c.icr & c.imask) {
         c.icr |= 0x80;
@@ -68,9 +56,9 @@ static void cia_raise(int num, uint32_t bit)
 // tick are stored back.
 static uint32_t eclock_ticks(bool keep_remainder)
 {
-    uint64_t units = static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + eclock_remainder;
+    uint64_t units = static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + cias.eclock_remainder;
     if (keep_remainder)
-        eclock_remainder = static_cast<uint32_t>(units % ECLOCK_UNITS);
+        cias.eclock_remainder = static_cast<uint32_t>(units % ECLOCK_UNITS);
     return static_cast<uint32_t>(units / ECLOCK_UNITS);
 }
 
@@ -92,7 +80,7 @@ void cia_advance_timers()
     uint32_t ticks = eclock_ticks(true);
     bool under_a[2] = {false, false}, under_b[2] = {false, false}, sp[2] = {false, false};
     for (int n = 0; n < 2; n++) {
-        cia_state &c = cia[n];
+        cia_state &c = cias.cia[n];
         if (counts_ticks_a(c)) {
             check_pending(c.ta, ticks, n, 0);
             if (ticks == c.ta + 1) {
@@ -115,7 +103,7 @@ void cia_advance_timers()
         }
     }
     for (int n = 0; n < 2; n++) {
-        cia_state &c = cia[n];
+        cia_state &c = cias.cia[n];
         if (under_a[n]) {
             cia_raise(n, CIA_ICR_TA);
             c.ta = c.latch_a;
@@ -138,14 +126,14 @@ static void cia_reschedule()
 {
     bool any = false;
     uint32_t nearest = 0xFFFFFFFFu;
-    for (const cia_state &c : cia) {
+    for (const cia_state &c : cias.cia) {
         if (counts_ticks_a(c)) {
-            uint32_t d = (c.ta + 1) * ECLOCK_UNITS - eclock_remainder;
+            uint32_t d = (c.ta + 1) * ECLOCK_UNITS - cias.eclock_remainder;
             nearest = d < nearest ? d : nearest;
             any = true;
         }
         if (counts_ticks_b(c)) {
-            uint32_t d = (c.tb + 1) * ECLOCK_UNITS - eclock_remainder;
+            uint32_t d = (c.tb + 1) * ECLOCK_UNITS - cias.eclock_remainder;
             nearest = d < nearest ? d : nearest;
             any = true;
         }
@@ -171,7 +159,7 @@ void cia_elapsed_ticks()
 {
     uint32_t ticks = eclock_ticks(false);
     for (int n = 0; n < 2; n++) {
-        cia_state &c = cia[n];
+        cia_state &c = cias.cia[n];
         c.elapsed_a = 0;
         c.elapsed_b = 0;
         if (counts_ticks_a(c)) {
@@ -188,7 +176,7 @@ void cia_elapsed_ticks()
 void cia_check_interrupts()
 {
     for (int n = 0; n < 2; n++) {
-        cia_state &c = cia[n];
+        cia_state &c = cias.cia[n];
         if (c.icr & c.imask) {
             c.icr |= 0x80;
             intreq_write_core(static_cast<uint16_t>(CIA_INTREQ[n]));
@@ -214,7 +202,7 @@ void cia_wait_eclock()
 
 static void tod_alarm_check(int num)
 {
-    if (((cia[num].tod ^ cia[num].alarm) & TOD_MASK) == 0)
+    if (((cias.cia[num].tod ^ cias.cia[num].alarm) & TOD_MASK) == 0)
         cia_raise(num, CIA_ICR_ALARM);
 }
 
@@ -230,34 +218,34 @@ static uint32_t tod_host_ticks()
 
 static void tod_hack_rearm()
 {
-    tod_hack_countdown = 500;
-    tod_hack_offset = (tod_host_ticks() - cia[CIA_A].tod) & TOD_MASK;
+    cias.tod_hack_countdown = 500;
+    cias.tod_hack_offset = (tod_host_ticks() - cias.cia[CIA_A].tod) & TOD_MASK;
 }
 
 static void tod_count(int num)
 {
-    cia[num].tod = (cia[num].tod + 1) & TOD_MASK;
+    cias.cia[num].tod = (cias.cia[num].tod + 1) & TOD_MASK;
     tod_alarm_check(num);
 }
 
 void cia_tod_tick()
 {
-    cia_state &a = cia[CIA_A];
+    cia_state &a = cias.cia[CIA_A];
     if (!a.tod_running)
         return;
     if (!current_prefs.synchronize_clock) {
         tod_count(CIA_A);
         return;
     }
-    if (tod_hack_countdown > 0 && --tod_hack_countdown == 0) {
-        tod_hack_offset = (tod_host_ticks() - a.tod) & TOD_MASK;
+    if (cias.tod_hack_countdown > 0 && --cias.tod_hack_countdown == 0) {
+        cias.tod_hack_offset = (tod_host_ticks() - a.tod) & TOD_MASK;
         log_message("TOD_HACK re-initialized CIATOD=%.6X\n", a.tod);
     }
-    if (tod_hack_countdown != 0) {
+    if (cias.tod_hack_countdown != 0) {
         tod_count(CIA_A);
         return;
     }
-    uint32_t t = (tod_host_ticks() - tod_hack_offset) & TOD_MASK;
+    uint32_t t = (tod_host_ticks() - cias.tod_hack_offset) & TOD_MASK;
     // The counter never steps back by less than 10 ticks.
     if (((a.tod - t) & TOD_MASK) <= 9)
         return;
@@ -269,37 +257,37 @@ void cia_tod_tick()
 
 static void keyboard_line()
 {
-    cia_state &a = cia[CIA_A];
+    cia_state &a = cias.cia[CIA_A];
     if (!keybuf_has_keys() || (a.cra & 0x40))
         return;
-    if ((++kb_line_counter & 15) != 0)
+    if ((++cias.kb_line_counter & 15) != 0)
         return;
-    if (kb_ack_state == 2) {
-        kb_ack_state = 0;
-        return;
-    }
-    if (kb_ack_state == 1) {
-        if ((++kb_wait_counter & 15) == 0)
-            kb_ack_state = 0;
+    if (cias.kb_ack_state == 2) {
+        cias.kb_ack_state = 0;
         return;
     }
-    if (kb_power_up_stage == 0) {
+    if (cias.kb_ack_state == 1) {
+        if ((++cias.kb_wait_counter & 15) == 0)
+            cias.kb_ack_state = 0;
+        return;
+    }
+    if (cias.kb_power_up_stage == 0) {
         a.sdr = 0x04;   // power-up stream code 0xFD as it travels on the keyboard line
-        kb_power_up_stage = 1;
-    } else if (kb_power_up_stage == 1) {
+        cias.kb_power_up_stage = 1;
+    } else if (cias.kb_power_up_stage == 1) {
         a.sdr = 0x02;   // end of the stream, 0xFE
-        kb_power_up_stage = 2;
+        cias.kb_power_up_stage = 2;
     } else {
         a.sdr = ~keybuf_take() & 0xFF;
-        kb_ack_state = 1;
+        cias.kb_ack_state = 1;
     }
     cia_raise(CIA_A, CIA_ICR_SP);
-    kb_wait_counter = 0;
+    cias.kb_wait_counter = 0;
 }
 
 void cia_hsync()
 {
-    if (cia[CIA_B].tod_running)
+    if (cias.cia[CIA_B].tod_running)
         tod_count(CIA_B);
     keyboard_line();
 }
@@ -310,17 +298,17 @@ void cia_hsync()
 // chip RAM at 0 when 0). Input bits count as 1.
 static void port_a_evaluate()
 {
-    const cia_state &a = cia[CIA_A];
+    const cia_state &a = cias.cia[CIA_A];
     int value = static_cast<int>((a.pra | ~a.ddra) & 0xFF);
-    if ((value & 2) != last_power_led) {
-        last_power_led = value & 2;
+    if ((value & 2) != cias.last_power_led) {
+        cias.last_power_led = value & 2;
         int on = (value & 2) == 0;
         host_ui_led(0, on);
         ui_status.power_led = static_cast<uint8_t>(on);
-        led_bits = (led_bits & ~1u) | static_cast<uint32_t>(on);
+        disk_power_led(on);
     }
-    if ((value & 1) != last_overlay) {
-        last_overlay = value & 1;
+    if ((value & 1) != cias.last_overlay) {
+        cias.last_overlay = value & 1;
         if ((value & 1) == 0 || kickstart_replacement_active)
             set_overlay(1);
         else if (!(current_prefs.chipset & 4))
@@ -340,7 +328,7 @@ static uint32_t port_b_timer_bits(const cia_state &c, uint32_t v)
 
 static uint8_t ciaa_port_a_read()
 {
-    const cia_state &a = cia[CIA_A];
+    const cia_state &a = cias.cia[CIA_A];
     cart_cia_hook();
     uint32_t v = disk_cia_status() & 0x3C;
     v |= input_cia_fire_read() & 0xC0;
@@ -353,7 +341,7 @@ static uint8_t ciaa_port_a_read()
 
 static uint8_t register_read(int num, int reg)
 {
-    cia_state &c = cia[num];
+    cia_state &c = cias.cia[num];
     cia_elapsed_ticks();
     uint32_t v = 0;
     switch (reg & 15) {
@@ -362,7 +350,7 @@ static uint8_t register_read(int num, int reg)
             return ciaa_port_a_read();
         // CIA-B port A: the parallel port's control lines carry the parallel joysticks' fire
         // buttons (bits 0 and 2); without the adapter the port reads 0.
-        return parallel_joysticks_used ? input_parport_read_hook(1, static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra)) : 0;
+        return input_maps.parallel_joysticks_used ? input_parport_read_hook(1, static_cast<uint8_t>(c.pra), static_cast<uint8_t>(c.ddra)) : 0;
     case 1:
         v = num == CIA_A ? input_parport_read_hook(0, static_cast<uint8_t>(c.prb), static_cast<uint8_t>(c.ddrb))
                          : c.prb;
@@ -394,8 +382,8 @@ static uint8_t register_read(int num, int reg)
     case 11:
         return 0;
     case 12:
-        if (num == CIA_A && kb_ack_state == 1)
-            kb_ack_state = 2;   // the keyboard handshake
+        if (num == CIA_A && cias.kb_ack_state == 1)
+            cias.kb_ack_state = 2;   // the keyboard handshake
         return static_cast<uint8_t>(c.sdr);
     case 13:
         v = c.icr;
@@ -413,7 +401,7 @@ uint8_t ciab_register_read(int reg) { return register_read(CIA_B, reg); }
 
 static void write_tod(int num, int reg, uint32_t v)
 {
-    cia_state &c = cia[num];
+    cia_state &c = cias.cia[num];
     int shift = (reg - 8) * 8;
     uint32_t *target = (c.crb & 0x80) ? &c.alarm : &c.tod;
     *target = (*target & ~(0xFFu << shift)) | (v << shift);
@@ -431,7 +419,7 @@ static void write_tod(int num, int reg, uint32_t v)
 
 static void register_write(int num, int reg, uint8_t byte)
 {
-    cia_state &c = cia[num];
+    cia_state &c = cias.cia[num];
     uint32_t v = byte;
     switch (reg & 15) {
     case 0:
@@ -543,8 +531,8 @@ static inline void access_end() { advance_chipset_clock(512); }
 
 static uint32_t unknown_read(const char *who, uint32_t addr, uint32_t value)
 {
-    if (cia_unknown_budget > 0) {
-        cia_unknown_budget--;
+    if (cias.cia_unknown_budget > 0) {
+        cias.cia_unknown_budget--;
         log_message("%s: unknown CIA address %x PC=%x\n", who, addr, guest_pc(&regs));
     }
     if (current_prefs.cpu_type == 0 && current_prefs.cpu_compatible)
@@ -554,8 +542,8 @@ static uint32_t unknown_read(const char *who, uint32_t addr, uint32_t value)
 
 static void unknown_write(const char *who, uint32_t addr, uint32_t value)
 {
-    if (cia_unknown_budget > 0) {
-        cia_unknown_budget--;
+    if (cias.cia_unknown_budget > 0) {
+        cias.cia_unknown_budget--;
         log_message("%s: unknown CIA address %x %x\n", who, addr, value);
     }
 }
@@ -679,16 +667,16 @@ void cia_register_banks()
 
 void reset_cias()
 {
-    tod_hack_offset = 0;
+    cias.tod_hack_offset = 0;
     if (current_prefs.synchronize_clock)
         tod_hack_rearm();
-    kb_power_up_stage = 0;
-    kb_ack_state = 0;
-    last_power_led = -1;
-    last_overlay = -1;
+    cias.kb_power_up_stage = 0;
+    cias.kb_ack_state = 0;
+    cias.last_power_led = -1;
+    cias.last_overlay = -1;
     if (state_mode == STATE_MODE_IDLE) {
         for (int n = 0; n < 2; n++) {
-            cia_state &c = cia[n];
+            cia_state &c = cias.cia[n];
             uint32_t prb = c.prb, ddrb = c.ddrb;
             std::memset(&c, 0, sizeof c);
             c.prb = prb;
@@ -696,15 +684,15 @@ void reset_cias()
             c.ta = c.tb = c.latch_a = c.latch_b = 0xFFFF;
             c.cra = c.crb = 4;
         }
-        cia[CIA_B].pra = 0x8C;
-        eclock_remainder = 0;
+        cias.cia[CIA_B].pra = 0x8C;
+        cias.eclock_remainder = 0;
     }
     cia_reschedule();
     if (!kickstart_replacement_active)
         set_overlay(0);
     if (state_mode != STATE_MODE_IDLE) {
         port_a_evaluate();
-        disk_prb_write(static_cast<uint8_t>(cia[CIA_B].prb));
+        disk_prb_write(static_cast<uint8_t>(cias.cia[CIA_B].prb));
     }
     if (cd32_present) {
         akiko_stop();
@@ -716,7 +704,7 @@ void reset_cias()
 void print_cia_state()
 {
     for (int n = 0; n < 2; n++) {
-        const cia_state &c = cia[n];
+        const cia_state &c = cias.cia[n];
         log_message("%c: CRA %02x CRB %02x ICR %02x IM %02x TA %04x (%04x) TB %04x (%04x)\n",
                     n == CIA_A ? 'A' : 'B', c.cra, c.crb, c.icr, c.imask, c.ta, c.latch_a, c.tb,
                     c.latch_b);
@@ -727,7 +715,7 @@ void print_cia_state()
 
 uint8_t *save_cia_state(int num, size_t *len)
 {
-    const cia_state &c = cia[num & 1];
+    const cia_state &c = cias.cia[num & 1];
     cia_elapsed_ticks();
     uint8_t *body = static_cast<uint8_t *>(xmalloc(CIA_CHUNK_SIZE));
     uint8_t *p = body;
@@ -758,7 +746,7 @@ uint8_t *save_cia_state(int num, size_t *len)
     state_put_u8(&p, (c.tod_latched ? 1u : 0u) | (c.tod_running ? 2u : 0u));
     // Colour clocks into the E-clock tick under way now.
     uint32_t units = static_cast<uint32_t>(
-        (static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + eclock_remainder) % ECLOCK_UNITS);
+        (static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + cias.eclock_remainder) % ECLOCK_UNITS);
     state_put_u8(&p, units / 512);
     state_put_u8(&p, c.sdr_shift_count);
     *len = static_cast<size_t>(p - body);
@@ -778,7 +766,7 @@ const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len)
     if (!state_body_fits(names[num & 1], body, len, CIA_CHUNK_SIZE))
         return nullptr;
     state_reader r = state_reader_make(body, CIA_CHUNK_SIZE);
-    cia_state &c = cia[num & 1];
+    cia_state &c = cias.cia[num & 1];
     c.pra = state_get_u8(&r);
     c.prb = state_get_u8(&r);
     c.ddra = state_get_u8(&r);
@@ -804,7 +792,7 @@ const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len)
     uint32_t fraction = state_get_u8(&r);
     // Only CIA-B's copy of the E-clock fraction counts; a value past the tick is taken as 0.
     if (num == CIA_B)
-        eclock_remainder = fraction < ECLOCK_UNITS / 512 ? fraction * 512 : 0;
+        cias.eclock_remainder = fraction < ECLOCK_UNITS / 512 ? fraction * 512 : 0;
     c.sdr_shift_count = state_get_u8(&r);
     c.elapsed_a = c.elapsed_b = 0;
     return body + CIA_CHUNK_SIZE;

@@ -27,12 +27,9 @@ struct cia_state {
 
 constexpr int CIA_A = 0;
 constexpr int CIA_B = 1;
-extern cia_state cia[2];
 
 // Event-time units of one E-clock tick (5 colour clocks).
 constexpr uint32_t ECLOCK_UNITS = 2560;
-// Units of a started E-clock tick, carried from one timer update to the next.
-extern uint32_t eclock_remainder;
 
 // ICR flag bits.
 constexpr uint32_t CIA_ICR_TA = 0x01;
@@ -41,15 +38,30 @@ constexpr uint32_t CIA_ICR_ALARM = 0x04;
 constexpr uint32_t CIA_ICR_SP = 0x08;
 constexpr uint32_t CIA_ICR_FLG = 0x10;
 
-// The CIA-A keyboard model: power-up stage 0-2, handshake state (0 ready, 1 waiting for the
-// CPU's read of the SDR, 2 handshake seen) and its line counters.
-extern int kb_power_up_stage;
-extern int kb_ack_state;
-extern uint32_t kb_line_counter;
-extern uint32_t kb_wait_counter;
-
-// Messages left for unknown CIA addresses (10 per run).
-extern int cia_unknown_budget;
+// The two chips and what they share. Written and read by cia.cpp alone; tests inspect and
+// set it.
+struct cias_state {
+    cia_state cia[2];
+    // Units of a started E-clock tick, carried from one timer update to the next.
+    uint32_t eclock_remainder;
+    // The CIA-A keyboard model: power-up stage 0-2, handshake state (0 ready, 1 waiting for
+    // the CPU's read of the SDR, 2 handshake seen) and its line counters.
+    int kb_power_up_stage;
+    int kb_ack_state;
+    uint32_t kb_line_counter;
+    uint32_t kb_wait_counter;
+    // Messages left for unknown CIA addresses (10 per run).
+    int cia_unknown_budget = 10;
+    // Host-clock time of day (the "synchronize_clock" setting): ticks left before CIA-A's
+    // counter follows the host again, and host ticks minus the counter, both modulo 2^24.
+    int tod_hack_countdown;
+    uint32_t tod_hack_offset;
+    // Last acted-upon port A bits 1 (power LED) and 0 (overlay); -1 makes the next
+    // evaluation act.
+    int last_power_led = -1;
+    int last_overlay = -1;
+};
+extern cias_state cias;
 
 // Timers and interrupts.
 void cia_event_handler();

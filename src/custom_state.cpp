@@ -97,7 +97,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     state_put_u16(&p, copcon);                   // 0x02E
     state_put_u16(&p, serial_last_serdat());     // 0x030
     state_put_u16(&p, serial_last_serper());     // 0x032
-    state_put_u16(&p, potgo_value);              // 0x034
+    state_put_u16(&p, gameports_potgo_value());  // 0x034
     put_zeros(&p, 5);                            // 0x036-0x03E
     state_put_u16(&p, bltcon0);                  // 0x040
     state_put_u16(&p, bltcon1);                  // 0x042

@@ -1,3 +1,9 @@
+// The floppy drives as empty drives, and the disk controller's registers.
+// Entry points: disk_startup, disk_reset_all and disk_shutdown (start-up, reset, end),
+// disk_prb_write and disk_cia_status (the CIA lines), the disk register handlers
+// (disk_dsklen_write and the others), disk_get_dma_regs and disk_set_dma_regs (the
+// custom-chip state chunk), disk_hsync_tick and disk_frame_tick (line and frame work),
+// disk_index_event (event slot 5), disk_power_led and disk_led_bits (the LED bits).
 #include "disk.h"
 
 #include <cstring>
@@ -9,6 +15,7 @@
 #include "options.h"
 #include "savestate.h"
 
+namespace {
 // What the drives show of themselves.
 struct disk_drive {
     int present;    // a drive of the configuration (its type setting is not negative)
@@ -18,17 +25,22 @@ struct disk_drive {
     int side;       // 0 lower, 1 upper head
     int dir_out;    // the direction line points outwards
 };
-static disk_drive disk_drives[DISK_DRIVES];
-uint32_t led_bits;
 
-// The controller's registers.
-static uint32_t dsk_pointer;
-static uint16_t dsk_len;
-static uint16_t dsk_sync;
-static uint16_t dsk_byte;          // DSKBYTR without the DMA state bits 13 and 14
-static int dsk_dma_on;             // DMA started by two DSKLEN writes with bit 15
-static uint8_t last_prb = 0xFF;    // CIA-B port B as last written
-static int dskdat_warnings;
+// The drives, the LED bits and the controller's registers.
+struct disk_state {
+    disk_drive disk_drives[DISK_DRIVES];
+    uint32_t led_bits;             // bit 0 power (set by CIA-A), bit 1 + n drive n's motor
+    uint32_t dsk_pointer;
+    uint16_t dsk_len;
+    uint16_t dsk_sync;
+    uint16_t dsk_byte;             // DSKBYTR without the DMA state bits 13 and 14
+    int dsk_dma_on;                // DMA started by two DSKLEN writes with bit 15
+    uint8_t last_prb = 0xFF;       // CIA-B port B as last written
+    int dskdat_warnings;
+};
+disk_state disk;
+}
+
 // DMACON's disk and master enable bits, both needed for the DMA to be on.
 constexpr uint16_t DISK_DMACON_BITS = 0x0010 | DMAF_DMAEN;
 constexpr int DSKDAT_WARNINGS_MAX = 5;
@@ -36,32 +48,39 @@ constexpr int DSKDAT_WARNINGS_MAX = 5;
 static void drive_lamp(int n, int on)
 {
     uint32_t bit = 1u << (1 + n);
-    if (((led_bits & bit) != 0) == (on != 0))
+    if (((disk.led_bits & bit) != 0) == (on != 0))
         return;
-    led_bits = on ? (led_bits | bit) : (led_bits & ~bit);
+    disk.led_bits = on ? (disk.led_bits | bit) : (disk.led_bits & ~bit);
     host_ui_led(1 + n, on);
 }
 
+void disk_power_led(int on)
+{
+    disk.led_bits = (disk.led_bits & ~1u) | (on ? 1u : 0u);
+}
+
+uint32_t disk_led_bits() { return disk.led_bits; }
+
 static void controller_reset()
 {
-    dsk_pointer = 0;
-    dsk_len = 0;
-    dsk_sync = 0;
-    dsk_byte = 0;
-    dsk_dma_on = 0;
-    last_prb = 0xFF;
+    disk.dsk_pointer = 0;
+    disk.dsk_len = 0;
+    disk.dsk_sync = 0;
+    disk.dsk_byte = 0;
+    disk.dsk_dma_on = 0;
+    disk.last_prb = 0xFF;
     for (int n = 0; n < DISK_DRIVES; n++) {
-        disk_drives[n].selected = 0;
-        disk_drives[n].motor = 0;
+        disk.disk_drives[n].selected = 0;
+        disk.disk_drives[n].motor = 0;
         drive_lamp(n, 0);
     }
 }
 
 void disk_startup()
 {
-    std::memset(disk_drives, 0, sizeof disk_drives);
+    std::memset(disk.disk_drives, 0, sizeof disk.disk_drives);
     for (int n = 0; n < DISK_DRIVES; n++) {
-        disk_drives[n].present = current_prefs.floppy_type[n] >= 0;
+        disk.disk_drives[n].present = current_prefs.floppy_type[n] >= 0;
         if (current_prefs.floppy[n][0] != '\0')
             log_message("DF%d: %s not inserted: floppy disk images are not part of this build\n",
                         n, current_prefs.floppy[n]);
@@ -96,7 +115,7 @@ void disk_eject_drive(int n)
 uint8_t disk_cia_status()
 {
     uint8_t status = DISK_STATUS_LINES;
-    for (const disk_drive &d : disk_drives) {
+    for (const disk_drive &d : disk.disk_drives) {
         if (!d.present || !d.selected)
             continue;
         status &= static_cast<uint8_t>(~(DISK_CHNG | DISK_RDY));
@@ -108,9 +127,9 @@ uint8_t disk_cia_status()
 
 void disk_prb_write(uint8_t value)
 {
-    bool step = (last_prb & DISK_PRB_STEP) && !(value & DISK_PRB_STEP);
+    bool step = (disk.last_prb & DISK_PRB_STEP) && !(value & DISK_PRB_STEP);
     for (int n = 0; n < DISK_DRIVES; n++) {
-        disk_drive &d = disk_drives[n];
+        disk_drive &d = disk.disk_drives[n];
         if (!d.present)
             continue;
         int selected = !(value & (DISK_PRB_SEL0 << n));
@@ -132,32 +151,32 @@ void disk_prb_write(uint8_t value)
                 d.cylinder++;
         }
     }
-    last_prb = value;
+    disk.last_prb = value;
 }
 
 // The DMA state bits as the controller holds them.
 static uint16_t dma_state_bits()
 {
-    if (!dsk_dma_on)
+    if (!disk.dsk_dma_on)
         return 0;
-    return DSKBYTR_DMAON | ((dsk_len & DSKLEN_WRITE) ? DSKBYTR_DISKWRITE : 0);
+    return DSKBYTR_DMAON | ((disk.dsk_len & DSKLEN_WRITE) ? DSKBYTR_DISKWRITE : 0);
 }
 
 // The register shows the DMA as on only while DMACON enables disk DMA as well.
 uint16_t disk_dskbytr_read(int)
 {
-    uint16_t v = dsk_byte;
+    uint16_t v = disk.dsk_byte;
     if ((dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
         v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
-    dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
+    disk.dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
     return v;
 }
 
 void disk_dskdat_write(uint16_t)
 {
-    if (dskdat_warnings < DSKDAT_WARNINGS_MAX) {
-        dskdat_warnings++;
+    if (disk.dskdat_warnings < DSKDAT_WARNINGS_MAX) {
+        disk.dskdat_warnings++;
         log_message("DSKDAT written: ignored\n");
     }
 }
@@ -167,27 +186,27 @@ void disk_dskdat_write(uint16_t)
 void disk_dsklen_write(uint16_t value, int)
 {
     if (value & DSKLEN_DMAEN) {
-        if (dsk_len & DSKLEN_DMAEN)
-            dsk_dma_on = 1;
+        if (disk.dsk_len & DSKLEN_DMAEN)
+            disk.dsk_dma_on = 1;
     } else {
-        dsk_dma_on = 0;
+        disk.dsk_dma_on = 0;
     }
-    dsk_len = value;
+    disk.dsk_len = value;
 }
 
 void disk_dskpth_write(uint16_t value)
 {
-    dsk_pointer = (dsk_pointer & 0xFFFFu) | (static_cast<uint32_t>(value) << 16);
+    disk.dsk_pointer = (disk.dsk_pointer & 0xFFFFu) | (static_cast<uint32_t>(value) << 16);
 }
 
 void disk_dskptl_write(uint16_t value)
 {
-    dsk_pointer = (dsk_pointer & 0xFFFF0000u) | (value & 0xFFFEu);
+    disk.dsk_pointer = (disk.dsk_pointer & 0xFFFF0000u) | (value & 0xFFFEu);
 }
 
 void disk_dsksync_write(int, uint16_t value)
 {
-    dsk_sync = value;
+    disk.dsk_sync = value;
 }
 
 // No drive delivers data, so no word is ever transferred.
@@ -195,18 +214,18 @@ void disk_dma_update(int) {}
 
 void disk_get_dma_regs(uint32_t *pointer, uint16_t *dsklen, uint16_t *dsksync, uint16_t *dskbytr)
 {
-    *pointer = dsk_pointer;
-    *dsklen = dsk_len;
-    *dsksync = dsk_sync;
-    *dskbytr = dsk_byte | dma_state_bits();
+    *pointer = disk.dsk_pointer;
+    *dsklen = disk.dsk_len;
+    *dsksync = disk.dsk_sync;
+    *dskbytr = disk.dsk_byte | dma_state_bits();
 }
 
 void disk_set_dma_regs(uint32_t pointer, uint16_t dsklen, uint16_t dskbytr)
 {
-    dsk_pointer = pointer & ~1u;
-    dsk_len = dsklen;
-    dsk_dma_on = (dskbytr & DSKBYTR_DMAON) != 0 && (dsklen & DSKLEN_DMAEN) != 0;
-    dsk_byte = dskbytr & static_cast<uint16_t>(~(DSKBYTR_DMAON | DSKBYTR_DISKWRITE));
+    disk.dsk_pointer = pointer & ~1u;
+    disk.dsk_len = dsklen;
+    disk.dsk_dma_on = (dskbytr & DSKBYTR_DMAON) != 0 && (dsklen & DSKLEN_DMAEN) != 0;
+    disk.dsk_byte = dskbytr & static_cast<uint16_t>(~(DSKBYTR_DMAON | DSKBYTR_DISKWRITE));
 }
 
 // Without a disk in any drive nothing rotates under a head: no bits, no index pulses.
@@ -215,7 +234,7 @@ void disk_hsync_tick(uint32_t) {}
 void disk_frame_tick()
 {
     for (int n = 0; n < DISK_DRIVES; n++) {
-        const disk_drive &d = disk_drives[n];
+        const disk_drive &d = disk.disk_drives[n];
         ui_drive_status &s = ui_status.drive[n];
         s.motor = d.present && d.motor;
         s.track = static_cast<uint8_t>(d.cylinder);

@@ -30,8 +30,10 @@ constexpr uint16_t DSKBYTR_WORDEQUAL = 0x1000;
 
 constexpr int DISK_LAST_TRACK = 79;   // highest cylinder the head steps to
 
-// LED bits: bit 0 power (written by CIA-A), bit 1 + n the motor lamp of drive n.
-extern uint32_t led_bits;
+// LED bits: bit 0 power (set by CIA-A through disk_power_led), bit 1 + n the motor lamp of
+// drive n.
+uint32_t disk_led_bits();
+void disk_power_led(int on);
 
 // Sets up the drives of the configuration and reports any image named for them, which this
 // build does not insert.

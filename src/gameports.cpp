@@ -1,4 +1,10 @@
 // The game ports as the Amiga reads them, built from the per-port state of the event engine.
+// Entry points: the register entries input_read_joy0dat, input_read_joy1dat,
+// input_write_joytest, input_read_pot0dat, input_read_pot1dat, input_write_potgo and
+// input_read_potgor; input_update_pots (once per line); input_cia_fire_read,
+// input_cia_fire_write and input_parport_read_hook (the CIAs' ports); mouse_move_percent and
+// gameports_frame_start (the frame's input work); gameports_reset and gameports_reset_pads;
+// gameports_potgo_value (the custom-chip state chunk).
 #include "gameports.h"
 
 #include "custom_beam.h"
@@ -6,30 +12,25 @@
 #include "keybuf.h"
 #include "missing.h"
 
-int32_t mouse_counter_x[2], mouse_counter_y[2];
-int32_t counter_anchor_x[2], counter_anchor_y[2];
-int32_t joydat_first_read;
-uint32_t joydat_last_line;
-uint16_t potgo_value;
-uint16_t pot_counts[2];
-int32_t pot_line;
-int32_t cd32_shift[2] = {8, 8};
-uint32_t last_fire_out[2];
+gameports_state gameports;
 
 void gameports_reset()
 {
-    for (int p = 0; p < 2; p++) {
-        mouse_counter_x[p] = mouse_counter_y[p] = 0;
-        counter_anchor_x[p] = counter_anchor_y[p] = 0;
-        pot_counts[p] = 0;
-        cd32_shift[p] = 8;
-        last_fire_out[p] = 0;
-    }
-    joydat_first_read = 0;
-    joydat_last_line = 0;
-    potgo_value = 0;
-    pot_line = 0;
+    gameports = {};
 }
+
+void gameports_reset_pads()
+{
+    gameports.cd32_shift[0] = gameports.cd32_shift[1] = 8;
+}
+
+void gameports_frame_start()
+{
+    gameports.joydat_first_read = 1;
+    gameports.joydat_last_line = 0;
+}
+
+uint16_t gameports_potgo_value() { return gameports.potgo_value; }
 
 static void poll_driver(const input_driver &d)
 {
@@ -52,38 +53,38 @@ void mouse_move_percent(int percent)
 {
     for (int p = 0; p < 2; p++) {
         for (int a = 0; a < 2; a++) {
-            int32_t &counter = a == 0 ? mouse_counter_x[p] : mouse_counter_y[p];
-            const int32_t d = static_cast<int32_t>(static_cast<int64_t>(pending_motion[p][a]) * percent / 100);
+            int32_t &counter = a == 0 ? gameports.mouse_counter_x[p] : gameports.mouse_counter_y[p];
+            const int32_t d = static_cast<int32_t>(static_cast<int64_t>(inputdev.pending_motion[p][a]) * percent / 100);
             counter = static_cast<int32_t>(static_cast<int64_t>(counter) + d);
-            if (!motion_held[p][a])
-                pending_motion[p][a] -= d;
+            if (!inputdev.motion_held[p][a])
+                inputdev.pending_motion[p][a] -= d;
         }
-        const int64_t w = static_cast<int64_t>(pending_motion[p][2]) * percent / 100;
+        const int64_t w = static_cast<int64_t>(inputdev.pending_motion[p][2]) * percent / 100;
         if (w > 0)
             keybuf_put(0xF4);
         else if (w < 0)
             keybuf_put(0xF6);
-        if (!motion_held[p][2])
-            pending_motion[p][2] = 0;
-        clamp_to_anchor(mouse_counter_x[p], counter_anchor_x[p]);
-        clamp_to_anchor(mouse_counter_y[p], counter_anchor_y[p]);
+        if (!inputdev.motion_held[p][2])
+            inputdev.pending_motion[p][2] = 0;
+        clamp_to_anchor(gameports.mouse_counter_x[p], gameports.counter_anchor_x[p]);
+        clamp_to_anchor(gameports.mouse_counter_y[p], gameports.counter_anchor_y[p]);
         if (percent == 100) {
-            if (!motion_held[p][0])
-                pending_motion[p][0] = 0;
-            if (!motion_held[p][1])
-                pending_motion[p][1] = 0;
-            counter_anchor_x[p] = mouse_counter_x[p];
-            counter_anchor_y[p] = mouse_counter_y[p];
+            if (!inputdev.motion_held[p][0])
+                inputdev.pending_motion[p][0] = 0;
+            if (!inputdev.motion_held[p][1])
+                inputdev.pending_motion[p][1] = 0;
+            gameports.counter_anchor_x[p] = gameports.mouse_counter_x[p];
+            gameports.counter_anchor_y[p] = gameports.mouse_counter_y[p];
         }
     }
 }
 
 uint16_t joydat_value(int port)
 {
-    const uint32_t word = ((static_cast<uint32_t>(mouse_counter_y[port]) << 8) |
-                           (static_cast<uint32_t>(mouse_counter_x[port]) & 0xFF)) & 0xFFFF;
-    const uint32_t dir = port_direction[port];
-    if (dir == 0 && mouse_on_port[port])
+    const uint32_t word = ((static_cast<uint32_t>(gameports.mouse_counter_y[port]) << 8) |
+                           (static_cast<uint32_t>(gameports.mouse_counter_x[port]) & 0xFF)) & 0xFFFF;
+    const uint32_t dir = inputdev.port_direction[port];
+    if (dir == 0 && input_maps.mouse_on_port[port])
         return static_cast<uint16_t>(word);
     const uint32_t l = dir & 1, r = (dir >> 1) & 1, u = (dir >> 2) & 1, d = (dir >> 3) & 1;
     return static_cast<uint16_t>((word & 0xFCFC) | r << 1 | (r ^ d) | (l ^ u) << 8 | l << 9);
@@ -91,18 +92,18 @@ uint16_t joydat_value(int port)
 
 static uint16_t joydat_read(int port)
 {
-    if (joydat_first_read) {
-        joydat_first_read = 0;
-        joydat_last_line = vpos;
-    } else if ((vpos & ~31u) != (joydat_last_line & ~31u)) {
-        poll_driver(active_joystick_driver);
-        poll_driver(active_mouse_driver);
+    if (gameports.joydat_first_read) {
+        gameports.joydat_first_read = 0;
+        gameports.joydat_last_line = vpos;
+    } else if ((vpos & ~31u) != (gameports.joydat_last_line & ~31u)) {
+        poll_driver(input_drivers.active_joystick_driver);
+        poll_driver(input_drivers.active_mouse_driver);
         // A line count of 0 would divide by zero; such a beam moves nothing.
         if (lines_per_frame != 0) {
-            const uint32_t lines = vpos - joydat_last_line;
+            const uint32_t lines = vpos - gameports.joydat_last_line;
             mouse_move_percent(static_cast<int>(static_cast<uint64_t>(lines) * 100 / lines_per_frame));
         }
-        joydat_last_line = vpos;
+        gameports.joydat_last_line = vpos;
     }
     return joydat_value(port);
 }
@@ -113,15 +114,15 @@ uint16_t input_read_joy1dat() { return joydat_read(1); }
 void input_write_joytest(uint16_t value)
 {
     for (int p = 0; p < 2; p++) {
-        mouse_counter_y[p] = (mouse_counter_y[p] & 3) | ((value >> 8) & 0xFC);
-        mouse_counter_x[p] = (mouse_counter_x[p] & 3) | (value & 0xFC);
-        counter_anchor_x[p] = mouse_counter_x[p];
-        counter_anchor_y[p] = mouse_counter_y[p];
+        gameports.mouse_counter_y[p] = (gameports.mouse_counter_y[p] & 3) | ((value >> 8) & 0xFC);
+        gameports.mouse_counter_x[p] = (gameports.mouse_counter_x[p] & 3) | (value & 0xFC);
+        gameports.counter_anchor_x[p] = gameports.mouse_counter_x[p];
+        gameports.counter_anchor_y[p] = gameports.mouse_counter_y[p];
     }
 }
 
-uint16_t input_read_pot0dat() { return pot_counts[0]; }
-uint16_t input_read_pot1dat() { return pot_counts[1]; }
+uint16_t input_read_pot0dat() { return gameports.pot_counts[0]; }
+uint16_t input_read_pot1dat() { return gameports.pot_counts[1]; }
 
 // POTGO bits of one game port: the X line's output enable and data, the Y line's.
 struct pot_bits {
@@ -139,60 +140,60 @@ static pot_bits port_pot_bits(int p)
 static bool pad_reset_level(int p)
 {
     const pot_bits b = port_pot_bits(p);
-    return (potgo_value & b.outx) && (potgo_value & b.datx);
+    return (gameports.potgo_value & b.outx) && (gameports.potgo_value & b.datx);
 }
 
 void input_write_potgo(uint16_t value)
 {
-    potgo_value = static_cast<uint16_t>((value & 0xAA00) | (potgo_value & 0x5500));
+    gameports.potgo_value = static_cast<uint16_t>((value & 0xAA00) | (gameports.potgo_value & 0x5500));
     for (int n = 0; n < 4; n++) {
         const uint16_t out = static_cast<uint16_t>(0x0200 << (2 * n)), dat = static_cast<uint16_t>(0x0100 << (2 * n));
         if (value & out)
-            potgo_value = static_cast<uint16_t>((potgo_value & ~dat) | (value & dat));
+            gameports.potgo_value = static_cast<uint16_t>((gameports.potgo_value & ~dat) | (value & dat));
     }
     for (int p = 0; p < 2; p++) {
-        if (cd32_pad[p] && pad_reset_level(p))
-            cd32_shift[p] = 8;
+        if (input_maps.cd32_pad[p] && pad_reset_level(p))
+            gameports.cd32_shift[p] = 8;
     }
     if (value & 1) {
-        pot_counts[0] = pot_counts[1] = 0;
-        pot_line = -15;
+        gameports.pot_counts[0] = gameports.pot_counts[1] = 0;
+        gameports.pot_line = -15;
     }
 }
 
 uint16_t input_read_potgor()
 {
-    uint16_t r = potgo_value;
+    uint16_t r = gameports.potgo_value;
     for (int p = 0; p < 2; p++) {
         const pot_bits b = port_pot_bits(p);
         auto set = [&r](uint16_t bit, bool on) { r = static_cast<uint16_t>(on ? r | bit : r & ~bit); };
-        if (mouse_on_port[p]) {
-            if (!(potgo_value & b.outx))
+        if (input_maps.mouse_on_port[p]) {
+            if (!(gameports.potgo_value & b.outx))
                 set(b.datx, true);
-            if (!(potgo_value & b.outy))
+            if (!(gameports.potgo_value & b.outy))
                 set(b.daty, true);
         }
-        if (pot_line < 0) {
-            if (!(potgo_value & b.outx))
+        if (gameports.pot_line < 0) {
+            if (!(gameports.potgo_value & b.outx))
                 set(b.datx, false);
-            if (!(potgo_value & b.outy))
+            if (!(gameports.potgo_value & b.outy))
                 set(b.daty, false);
         }
-        if (cd32_pad[p]) {
-            set(b.datx, (potgo_value & b.datx) != 0);
-            if (!(potgo_value & b.outy))
+        if (input_maps.cd32_pad[p]) {
+            set(b.datx, (gameports.potgo_value & b.datx) != 0);
+            if (!(gameports.potgo_value & b.outy))
                 set(b.daty, true);
             if (pad_reset_level(p))
-                cd32_shift[p] = 8;
-            const int c = cd32_shift[p];
+                gameports.cd32_shift[p] = 8;
+            const int c = gameports.cd32_shift[p];
             if (c == 0)
                 set(b.daty, false);
-            else if (c >= 2 && (port_buttons[p] & (1u << (c + 1))))
+            else if (c >= 2 && (inputdev.port_buttons[p] & (1u << (c + 1))))
                 set(b.daty, false);
         } else {
-            if (port_buttons[p] & 4)
+            if (inputdev.port_buttons[p] & 4)
                 set(b.datx, false);
-            if (port_buttons[p] & 2)
+            if (inputdev.port_buttons[p] & 2)
                 set(b.daty, false);
         }
     }
@@ -201,24 +202,24 @@ uint16_t input_read_potgor()
 
 void input_update_pots()
 {
-    if (pot_line >= 0) {
+    if (gameports.pot_line >= 0) {
         for (int p = 0; p < 2; p++) {
             const pot_bits b = port_pot_bits(p);
-            uint32_t x = pot_counts[p] & 0xFF, y = pot_counts[p] >> 8;
-            if ((port_buttons[p] & 4) || ((potgo_value & b.outx) && !(potgo_value & b.datx)) ||
-                pot_line < pot_position[p][0])
+            uint32_t x = gameports.pot_counts[p] & 0xFF, y = gameports.pot_counts[p] >> 8;
+            if ((inputdev.port_buttons[p] & 4) || ((gameports.potgo_value & b.outx) && !(gameports.potgo_value & b.datx)) ||
+                gameports.pot_line < inputdev.pot_position[p][0])
                 x = (x + 1) & 0xFF;
-            if (((potgo_value & b.outy) && !(potgo_value & b.daty)) || (port_buttons[p] & 2) ||
-                pot_line < pot_position[p][1])
+            if (((gameports.potgo_value & b.outy) && !(gameports.potgo_value & b.daty)) || (inputdev.port_buttons[p] & 2) ||
+                gameports.pot_line < inputdev.pot_position[p][1])
                 y = (y + 1) & 0xFF;
-            pot_counts[p] = static_cast<uint16_t>(y << 8 | x);
+            gameports.pot_counts[p] = static_cast<uint16_t>(y << 8 | x);
         }
     }
-    if (pot_line < 255)
-        pot_line++;
-    if (driver_read_countdown > 0 && --driver_read_countdown == 0) {
-        poll_driver(active_joystick_driver);
-        poll_driver(active_keyboard_driver);
+    if (gameports.pot_line < 255)
+        gameports.pot_line++;
+    if (inputdev.driver_read_countdown > 0 && --inputdev.driver_read_countdown == 0) {
+        poll_driver(input_drivers.active_joystick_driver);
+        poll_driver(input_drivers.active_keyboard_driver);
     }
 }
 
@@ -228,12 +229,12 @@ uint8_t input_cia_fire_read()
     for (int p = 0; p < 2; p++) {
         const uint8_t bit = static_cast<uint8_t>(0x40 << p);
         bool high = true;
-        if (cd32_pad[p]) {
+        if (input_maps.cd32_pad[p]) {
             const pot_bits b = port_pot_bits(p);
-            const bool normal = !(potgo_value & b.outx) || (potgo_value & b.datx);
-            if (normal && (port_buttons[p] & 0x100))
+            const bool normal = !(gameports.potgo_value & b.outx) || (gameports.potgo_value & b.datx);
+            if (normal && (inputdev.port_buttons[p] & 0x100))
                 high = false;
-        } else if (port_buttons[p] & 1) {
+        } else if (inputdev.port_buttons[p] & 1) {
             high = false;
         }
         if (high)
@@ -246,9 +247,9 @@ void input_cia_fire_write(uint8_t pra, uint8_t ddra)
 {
     for (int p = 0; p < 2; p++) {
         const uint32_t bit = 0x40u << p, v = pra & bit;
-        if (!pad_reset_level(p) && (ddra & bit) && v != last_fire_out[p] && v == 0 && cd32_shift[p] > 0)
-            cd32_shift[p]--;
-        last_fire_out[p] = v;
+        if (!pad_reset_level(p) && (ddra & bit) && v != gameports.last_fire_out[p] && v == 0 && gameports.cd32_shift[p] > 0)
+            gameports.cd32_shift[p]--;
+        gameports.last_fire_out[p] = v;
     }
 }
 
@@ -256,9 +257,9 @@ uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr)
 {
     uint32_t r = ((data & ddr) | ~ddr) & 0xFF;
     // The adapter's joystick 1 is port 2 of the event engine, joystick 2 port 3.
-    const uint32_t d1 = port_direction[2], d2 = port_direction[3];
+    const uint32_t d1 = inputdev.port_direction[2], d2 = inputdev.port_direction[3];
     if (which == 0) {
-        if (parallel_joysticks_used) {
+        if (input_maps.parallel_joysticks_used) {
             // Direction bits: 1 left, 2 right, 4 up, 8 down.
             const uint32_t clear = ((d1 & 4) ? 0x01u : 0) | ((d1 & 8) ? 0x02u : 0) | ((d1 & 1) ? 0x04u : 0) |
                                    ((d1 & 2) ? 0x08u : 0) | ((d2 & 4) ? 0x10u : 0) | ((d2 & 8) ? 0x20u : 0) |
@@ -269,10 +270,10 @@ uint8_t input_parport_read_hook(int which, uint8_t data, uint8_t ddr)
     }
     if (which == 1) {
         r &= 7;
-        if (parallel_joysticks_used) {
-            if (port_buttons[2] & 1)
+        if (input_maps.parallel_joysticks_used) {
+            if (inputdev.port_buttons[2] & 1)
                 r &= ~1u;
-            if (port_buttons[3] & 1)
+            if (inputdev.port_buttons[3] & 1)
                 r &= ~4u;
         }
         return static_cast<uint8_t>(r);

@@ -1,5 +1,7 @@
 // The "input." keys of configuration files: the input settings and the mappings of
 // configurations 1-4.
+// Entry points: input_parse_option (reading a key), input_save_config (writing the keys),
+// input_reset_counters (before a file is read).
 #include <cctype>
 #include <climits>
 #include <cstdlib>
@@ -14,13 +16,20 @@
 #include <string>
 #include <strings.h>
 
-static uint8_t device_seen_joystick[4][INPUT_DEVICES];
-static uint8_t device_seen_mouse[4][INPUT_DEVICES];
+namespace {
+// The joysticks and mice of configurations 1-4 whose first key has been read (which empties
+// the mapping), since the last input_reset_counters.
+struct input_config_state {
+    uint8_t device_seen_joystick[4][INPUT_DEVICES];
+    uint8_t device_seen_mouse[4][INPUT_DEVICES];
+};
+input_config_state config_keys;
+}
 
 void input_reset_counters(prefs_record *)
 {
-    std::memset(device_seen_joystick, 0, sizeof device_seen_joystick);
-    std::memset(device_seen_mouse, 0, sizeof device_seen_mouse);
+    std::memset(config_keys.device_seen_joystick, 0, sizeof config_keys.device_seen_joystick);
+    std::memset(config_keys.device_seen_mouse, 0, sizeof config_keys.device_seen_mouse);
 }
 
 // The number a text begins with (white space, an optional sign, decimal digits), 0 when it
@@ -205,7 +214,8 @@ int input_parse_option(prefs_record *p, const char *key, const char *value)
     }
     // The first key of a joystick or mouse empties its mapping.
     if (kind != INPUT_KIND_KEYBOARD) {
-        uint8_t &seen = (kind == INPUT_KIND_JOYSTICK ? device_seen_joystick : device_seen_mouse)[conf - 1][dev];
+        uint8_t &seen = (kind == INPUT_KIND_JOYSTICK ? config_keys.device_seen_joystick
+                                                     : config_keys.device_seen_mouse)[conf - 1][dev];
         if (!seen) {
             std::memset(static_cast<void *>(m), 0, sizeof *m);
             m->enabled = 1;
@@ -327,7 +337,7 @@ void input_save_config(prefs_record *p, FILE *f)
             save_pointing_device(f, conf, "joystick", d, p->joystick_maps[conf][d], defaults[d]);
         for (int d = 0; d < INPUT_DEVICES; d++)
             save_pointing_device(f, conf, "mouse", d, p->mouse_maps[conf][d], defaults[INPUT_DEVICES + d]);
-        if (raw_keymap != nullptr)
+        if (input_drivers.raw_keymap != nullptr)
             for (int d = 0; d < INPUT_DEVICES; d++)
                 save_keyboard(f, conf, d, p->keyboard_maps[conf][d]);
     }

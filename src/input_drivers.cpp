@@ -1,5 +1,10 @@
 // The input component's view of the host input hardware: the three active drivers, the flat
 // numbering of their devices, widgets and mapping entries, and the game-port settings.
+// Entry points: input_install_drivers and input_close_drivers (start-up and end),
+// input_unacquire_all and input_reacquire_all (releasing and taking back the devices), the
+// device and widget queries (input_driver_device_count, input_device_kind and the others),
+// input_port_keyboard_layout, input_port_joystick and input_port_mouse (the port settings),
+// input_set_raw_keymap (the host keyboard's bindings), input_port_button.
 #include "inputdevice.h"
 
 #include <initializer_list>
@@ -7,11 +12,13 @@
 #include "joy-sdl/sdljoy.h"
 #include "options.h"
 
-input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
-const input_driver *host_joystick_driver = &sdl_joystick_driver;
-const input_driver *host_mouse_driver = &sdl_mouse_driver;
-const input_driver *host_keyboard_driver = &sdl_keyboard_driver;
-const int32_t *raw_keymap;
+input_driver_state input_drivers = {.active_joystick_driver = {},
+                                     .active_mouse_driver = {},
+                                     .active_keyboard_driver = {},
+                                     .host_joystick_driver = &sdl_joystick_driver,
+                                     .host_mouse_driver = &sdl_mouse_driver,
+                                     .host_keyboard_driver = &sdl_keyboard_driver,
+                                     .raw_keymap = nullptr};
 
 // Devices a driver may report that the component uses.
 static constexpr int MAX_USED_DEVICES = INPUT_DEVICES;
@@ -19,8 +26,8 @@ static constexpr int MAX_USED_DEVICES = INPUT_DEVICES;
 static input_driver &driver_of_kind(int kind)
 {
     if (kind == INPUT_KIND_JOYSTICK)
-        return active_joystick_driver;
-    return kind == INPUT_KIND_MOUSE ? active_mouse_driver : active_keyboard_driver;
+        return input_drivers.active_joystick_driver;
+    return kind == INPUT_KIND_MOUSE ? input_drivers.active_mouse_driver : input_drivers.active_keyboard_driver;
 }
 
 static int device_count(const input_driver &d)
@@ -30,24 +37,24 @@ static int device_count(const input_driver &d)
 
 void input_install_drivers()
 {
-    active_joystick_driver = *host_joystick_driver;
-    active_joystick_driver.init();
-    active_mouse_driver = *host_mouse_driver;
-    active_mouse_driver.init();
-    active_keyboard_driver = *host_keyboard_driver;
-    active_keyboard_driver.init();
+    input_drivers.active_joystick_driver = *input_drivers.host_joystick_driver;
+    input_drivers.active_joystick_driver.init();
+    input_drivers.active_mouse_driver = *input_drivers.host_mouse_driver;
+    input_drivers.active_mouse_driver.init();
+    input_drivers.active_keyboard_driver = *input_drivers.host_keyboard_driver;
+    input_drivers.active_keyboard_driver.init();
 }
 
 void input_close_drivers()
 {
-    for (input_driver *d : {&active_joystick_driver, &active_mouse_driver, &active_keyboard_driver})
+    for (input_driver *d : {&input_drivers.active_joystick_driver, &input_drivers.active_mouse_driver, &input_drivers.active_keyboard_driver})
         if (d->close != nullptr)
             d->close();
 }
 
 void input_unacquire_all()
 {
-    for (input_driver *d : {&active_joystick_driver, &active_mouse_driver, &active_keyboard_driver})
+    for (input_driver *d : {&input_drivers.active_joystick_driver, &input_drivers.active_mouse_driver, &input_drivers.active_keyboard_driver})
         if (d->unacquire != nullptr)
             for (int i = 0; i < MAX_USED_DEVICES; i++)
                 d->unacquire(i);
@@ -56,7 +63,7 @@ void input_unacquire_all()
 void input_reacquire_all()
 {
     input_unacquire_all();
-    const uint8_t *in_use[3] = {joystick_in_use, mouse_in_use, keyboard_in_use};
+    const uint8_t *in_use[3] = {input_maps.joystick_in_use, input_maps.mouse_in_use, input_maps.keyboard_in_use};
     for (int kind = 0; kind < 3; kind++) {
         input_driver &d = driver_of_kind(kind);
         if (d.acquire == nullptr)
@@ -157,9 +164,9 @@ input_device_map *input_selected_map(int flat)
     int index = input_device_local_index(flat);
     if (kind < 0 || index >= INPUT_DEVICES)
         return nullptr;
-    input_device_map *row = kind == INPUT_KIND_JOYSTICK ? selected_joystick_maps
-                            : kind == INPUT_KIND_MOUSE  ? selected_mouse_maps
-                                                        : selected_keyboard_maps;
+    input_device_map *row = kind == INPUT_KIND_JOYSTICK ? input_maps.selected_joystick_maps
+                            : kind == INPUT_KIND_MOUSE  ? input_maps.selected_mouse_maps
+                                                        : input_maps.selected_keyboard_maps;
     return row != nullptr ? &row[index] : nullptr;
 }
 
@@ -201,12 +208,12 @@ int input_port_mouse(int port, const prefs_record *p)
 
 void input_set_raw_keymap(const int32_t *table)
 {
-    raw_keymap = table;
+    input_drivers.raw_keymap = table;
 }
 
 int input_port_button(int port, int button)
 {
     if (port < 0 || port > 3 || button < 0 || button > 31)
         return 0;
-    return (port_buttons[port] >> button) & 1;
+    return (inputdev.port_buttons[port] >> button) & 1;
 }

@@ -1,5 +1,10 @@
 // Input mappings: the configurations of the preferences, their defaults, copying and port
 // swapping, applying the configuration in force, and the mapping editor's interface.
+// Entry points: input_apply_config and input_copy_settings (the configuration in force),
+// input_default_mappings, input_copy_config_slot and input_swap_device_ports (editing the
+// preferences' configurations), input_set_config_dirty and input_take_config_dirty, the
+// mapping editor's input_widget_to_map_index, input_map_widget_by_name,
+// input_next_event_for_widget and input_mapping_name.
 #include <cstdio>
 #include <cstring>
 
@@ -11,14 +16,9 @@
 #include "log.h"
 #include "options.h"
 
-input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
-uint8_t joystick_in_use[INPUT_DEVICES], mouse_in_use[INPUT_DEVICES], keyboard_in_use[INPUT_DEVICES];
-int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used;
-int keyjoy_device[2] = {-1, -1};
+input_mapping_state input_maps;
 // Presses run a widget's slots 0 to 3, releases 3 to 0.
 const int slot_order[8] = {0, 1, 2, 3, 3, 2, 1, 0};
-static int config_dirty;
-static int event_cursor;
 
 const input_event_def *input_event_record(int event)
 {
@@ -53,10 +53,10 @@ int default_key_events(int code, int16_t events[INPUT_MAP_SLOTS])
 {
     for (int s = 0; s < INPUT_MAP_SLOTS; s++)
         events[s] = 0;
-    if (raw_keymap == nullptr)
+    if (input_drivers.raw_keymap == nullptr)
         return 1;
     int filled = 0;
-    for (const int32_t *pair = raw_keymap; pair[0] >= 0; pair += 2) {
+    for (const int32_t *pair = input_drivers.raw_keymap; pair[0] >= 0; pair += 2) {
         if (pair[0] != code || pair[1] <= 0)
             continue;
         if (filled == INPUT_MAP_SLOTS)
@@ -82,14 +82,14 @@ void build_default_maps(int kind, input_device_map maps[INPUT_DEVICES])
     for (int d = 0; d < INPUT_DEVICES; d++)
         for (int e = 0; e < INPUT_MAP_ENTRIES; e++)
             maps[d].key_codes[e][0] = -1;
-    if (raw_keymap == nullptr || input_driver_device_count(INPUT_KIND_KEYBOARD) <= 0)
+    if (input_drivers.raw_keymap == nullptr || input_driver_device_count(INPUT_KIND_KEYBOARD) <= 0)
         return;
     input_device_map &k = maps[0];
     k.enabled = 1;
-    int widgets = active_keyboard_driver.widget_count(0);
+    int widgets = input_drivers.active_keyboard_driver.widget_count(0);
     for (int w = 0; w < widgets && w < INPUT_MAP_ENTRIES; w++) {
         uint32_t code = 0xFFFFFFFFu;
-        active_keyboard_driver.widget_type(0, w, nullptr, &code);
+        input_drivers.active_keyboard_driver.widget_type(0, w, nullptr, &code);
         k.key_codes[w][0] = static_cast<int16_t>(code);
         if (!default_key_events(k.key_codes[w][0], k.events[w])) {
             log_message("corrupt default keyboard mappings\n");
@@ -165,7 +165,7 @@ static int lowest_free(const bool taken[INPUT_DEVICES])
 // Configuration 0 from the two game-port settings.
 static void build_port_configuration(prefs_record *p)
 {
-    keyjoy_device[0] = keyjoy_device[1] = -1;
+    input_maps.keyjoy_device[0] = input_maps.keyjoy_device[1] = -1;
     bool taken[INPUT_DEVICES] = {};
     input_device_map *joys = p->joystick_maps[0];
     input_device_map *mice = p->mouse_maps[0];
@@ -192,7 +192,7 @@ static void build_port_configuration(prefs_record *p)
     if (input_port_keyboard_layout(0, p) >= 0) {
         int j = lowest_free(taken);
         if (j >= 0) {
-            keyjoy_device[0] = j;
+            input_maps.keyjoy_device[0] = j;
             taken[j] = true;
             bind(&joys[j], joystick_port0);
         }
@@ -201,7 +201,7 @@ static void build_port_configuration(prefs_record *p)
         int j = lowest_free(taken);
         if (j >= 0) {
             give_joystick_port1(&joys[j]);
-            keyjoy_device[1] = j;
+            input_maps.keyjoy_device[1] = j;
         }
     }
 }
@@ -210,15 +210,15 @@ static void build_port_configuration(prefs_record *p)
 static void note_event(int e)
 {
     if (e >= 26 && e <= 32)
-        cd32_pad[0] = 1;
+        input_maps.cd32_pad[0] = 1;
     if (e >= 57 && e <= 63)
-        cd32_pad[1] = 1;
+        input_maps.cd32_pad[1] = 1;
     if (e >= 65 && e <= 87)
-        parallel_joysticks_used = 1;
+        input_maps.parallel_joysticks_used = 1;
     if (e >= 2 && e <= 5)
-        mouse_on_port[0] = 1;
+        input_maps.mouse_on_port[0] = 1;
     if (e >= 34 && e <= 37)
-        mouse_on_port[1] = 1;
+        input_maps.mouse_on_port[1] = 1;
 }
 
 static bool note_entries(const input_device_map &m, int entries)
@@ -240,9 +240,9 @@ void input_apply_config(prefs_record *p)
     }
     input_reset_ports();
     int c = p->input_config >= 0 && p->input_config < INPUT_CONFIGS ? p->input_config : 0;
-    selected_joystick_maps = p->joystick_maps[c];
-    selected_mouse_maps = p->mouse_maps[c];
-    selected_keyboard_maps = p->keyboard_maps[c];
+    input_maps.selected_joystick_maps = p->joystick_maps[c];
+    input_maps.selected_mouse_maps = p->mouse_maps[c];
+    input_maps.selected_keyboard_maps = p->keyboard_maps[c];
     if (c == 0)
         build_port_configuration(p);
     keyjoy_setup();
@@ -250,27 +250,27 @@ void input_apply_config(prefs_record *p)
     int joysticks = input_driver_device_count(INPUT_KIND_JOYSTICK);
     int mice = input_driver_device_count(INPUT_KIND_MOUSE);
     int keyboards = input_driver_device_count(INPUT_KIND_KEYBOARD);
-    cd32_pad[0] = cd32_pad[1] = mouse_on_port[0] = mouse_on_port[1] = parallel_joysticks_used = 0;
+    input_maps.cd32_pad[0] = input_maps.cd32_pad[1] = input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = input_maps.parallel_joysticks_used = 0;
     for (int d = 0; d < INPUT_DEVICES; d++) {
-        joystick_in_use[d] = mouse_in_use[d] = 0;
-        if (selected_joystick_maps[d].enabled && d < joysticks)
-            joystick_in_use[d] = note_entries(selected_joystick_maps[d], 64);
-        if (selected_mouse_maps[d].enabled && d < mice)
-            mouse_in_use[d] = note_entries(selected_mouse_maps[d], 64);
+        input_maps.joystick_in_use[d] = input_maps.mouse_in_use[d] = 0;
+        if (input_maps.selected_joystick_maps[d].enabled && d < joysticks)
+            input_maps.joystick_in_use[d] = note_entries(input_maps.selected_joystick_maps[d], 64);
+        if (input_maps.selected_mouse_maps[d].enabled && d < mice)
+            input_maps.mouse_in_use[d] = note_entries(input_maps.selected_mouse_maps[d], 64);
     }
     for (int k = 0; k < INPUT_DEVICES; k++) {
-        keyboard_in_use[k] = 0;
-        const input_device_map &m = selected_keyboard_maps[k];
+        input_maps.keyboard_in_use[k] = 0;
+        const input_device_map &m = input_maps.selected_keyboard_maps[k];
         if (!m.enabled || k >= keyboards || m.key_codes[0][0] < 0)
             continue;
-        keyboard_in_use[k] = 1;
+        input_maps.keyboard_in_use[k] = 1;
         int entries = 0;
         while (entries < INPUT_MAP_ENTRIES && m.key_codes[entries][0] >= 0)
             entries++;
         note_entries(m, entries);
     }
     if (current_prefs.input_config == 0 && cd32_present)
-        cd32_pad[1] = 1;
+        input_maps.cd32_pad[1] = 1;
 }
 
 void input_copy_settings(prefs_record *to, const prefs_record *from)
@@ -333,12 +333,12 @@ void input_swap_device_ports(prefs_record *p, int flat)
             e = static_cast<int16_t>(port_twin(e));
 }
 
-void input_set_config_dirty() { config_dirty = 1; }
+void input_set_config_dirty() { input_maps.config_dirty = 1; }
 
 int input_take_config_dirty()
 {
-    int v = config_dirty;
-    config_dirty = 0;
+    int v = input_maps.config_dirty;
+    input_maps.config_dirty = 0;
     return v;
 }
 
@@ -448,7 +448,7 @@ int input_next_event_for_widget(int flat, int widget, char *text, int size, int 
     input_device_map *m = widget_slot(flat, widget, 0, &entry);
     *autofire = m != nullptr ? (m->flags[entry][0] & 1) : 0;
     while (allow != 0) {
-        int i = ++event_cursor;
+        int i = ++input_maps.event_cursor;
         if (i >= INPUT_EVENT_COUNT || input_event_table[i].name == nullptr)
             break;
         if (event_fits(i, allow)) {
@@ -456,7 +456,7 @@ int input_next_event_for_widget(int flat, int widget, char *text, int size, int 
             return 1;
         }
     }
-    event_cursor = 0;
+    input_maps.event_cursor = 0;
     return 0;
 }
 

@@ -1,6 +1,12 @@
 // The input component's Amiga side: the event table, the event engine with its delayed-event
 // queue, the host-input entries with the Amiga keyboard and the pointer trap, and the
 // special events with warp and pause.
+// Entry points: input_do_event and input_fire_named_event (performing events), the host
+// entries input_mouse_axis, input_joystick_axis, input_mouse_button, input_joystick_button,
+// their _buttons_mask forms and input_keyboard_key (the drivers and the event pump),
+// input_amiga_key and input_release_all_keys, input_frame_tick (the frame's input work),
+// input_reset_ports (applying a configuration), mouse_position_trap (the pointer trap),
+// input_set_special_event and input_special_event, input_set_warp and input_set_pause.
 #include "inputdevice.h"
 
 #include <cmath>
@@ -297,48 +303,26 @@ int input_event_by_name(const char *confname)
     return 0;
 }
 
-uint32_t port_buttons[4];
-uint32_t port_direction[4];
-int32_t dir_left[4], dir_right[4], dir_up[4], dir_down[4];
-int32_t pending_motion[2][3];
-int32_t motion_held[2][3];
-int32_t pot_position[2][2];
-input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
-int32_t driver_read_countdown;
-
-// Host-device states: button words and each axis's last value.
-struct joystick_record {
-    uint32_t buttons;
-    int32_t axis[32];
-};
-static joystick_record joystick_state[INPUT_DEVICES];
-static uint32_t mouse_state[INPUT_DEVICES];
-struct mouse_axis_record {
-    double last_position, position, sent_sum, exact_sum;
-};
-static mouse_axis_record mouse_axes[INPUT_DEVICES][32];
-uint8_t held_keys[256];
-int32_t pointer_x, pointer_y;
-int32_t pointer_trap_countdown;
+input_state inputdev;
 
 void input_reset_ports()
 {
     for (int p = 0; p < 4; p++) {
-        dir_left[p] = dir_right[p] = dir_up[p] = dir_down[p] = 0;
-        port_buttons[p] = 0;
-        port_direction[p] = 0;
+        inputdev.dir_left[p] = inputdev.dir_right[p] = inputdev.dir_up[p] = inputdev.dir_down[p] = 0;
+        inputdev.port_buttons[p] = 0;
+        inputdev.port_direction[p] = 0;
     }
+    gameports_reset_pads();
     for (int p = 0; p < 2; p++) {
-        cd32_shift[p] = 8;
         for (int a = 0; a < 3; a++)
-            pending_motion[p][a] = motion_held[p][a] = 0;
+            inputdev.pending_motion[p][a] = inputdev.motion_held[p][a] = 0;
     }
-    std::memset(held_keys, 0, sizeof held_keys);
-    for (auto &q : input_delay_queue)
+    std::memset(inputdev.held_keys, 0, sizeof inputdev.held_keys);
+    for (auto &q : inputdev.input_delay_queue)
         q.countdown = q.reload = -1;
-    std::memset(joystick_state, 0, sizeof joystick_state);
-    std::memset(mouse_state, 0, sizeof mouse_state);
-    std::memset(mouse_axes, 0, sizeof mouse_axes);
+    std::memset(inputdev.joystick_state, 0, sizeof inputdev.joystick_state);
+    std::memset(inputdev.mouse_state, 0, sizeof inputdev.mouse_state);
+    std::memset(inputdev.mouse_axes, 0, sizeof inputdev.mouse_axes);
 }
 
 // The number a text begins with: leading white space, an optional sign, decimal digits.
@@ -371,7 +355,7 @@ static int32_t leading_number(const char *text)
 // a re-applied configuration its autofire.
 static input_queue_entry *queue_find(int32_t event)
 {
-    for (auto &q : input_delay_queue) {
+    for (auto &q : inputdev.input_delay_queue) {
         if (q.countdown >= 0 && q.event == event)
             return &q;
     }
@@ -380,7 +364,7 @@ static input_queue_entry *queue_find(int32_t event)
 
 static input_queue_entry *queue_take_free()
 {
-    for (auto &q : input_delay_queue) {
+    for (auto &q : inputdev.input_delay_queue) {
         if (q.countdown < 0)
             return &q;
     }
@@ -456,66 +440,66 @@ void input_do_event(int32_t event, int32_t state, int32_t range, int32_t autofir
     const int p = static_cast<int>(r.unit) - 1;
     if (r.type & EV_BUTTON) {
         if (state != 0)
-            port_buttons[p] |= 1u << r.data;
+            inputdev.port_buttons[p] |= 1u << r.data;
         else
-            port_buttons[p] &= ~(1u << r.data);
+            inputdev.port_buttons[p] &= ~(1u << r.data);
     } else if (r.type & EV_MOUSE_AXIS) {
         if (p < 2 && r.data < 3) {
             const int64_t v = scaled_outside_dead_zone(state, range, current_prefs.input_joymouse_deadzone,
                                                        current_prefs.input_joymouse_speed_analog);
-            pending_motion[p][r.data] = clamp32(pending_motion[p][r.data] + v);
+            inputdev.pending_motion[p][r.data] = clamp32(inputdev.pending_motion[p][r.data] + v);
         }
     } else if (r.type & EV_MOUSE_DIRECTION) {
         if (p >= 2)
             return;
         const int32_t speed = current_prefs.input_joymouse_speed_digital;
         if (state == 0) {
-            motion_held[p][0] = motion_held[p][1] = 0;
+            inputdev.motion_held[p][0] = inputdev.motion_held[p][1] = 0;
             return;
         }
         const uint32_t d = r.data;
         if (d & 3) {
-            pending_motion[p][0] = (d & 1) ? -speed : speed;
-            motion_held[p][0] = 1;
+            inputdev.pending_motion[p][0] = (d & 1) ? -speed : speed;
+            inputdev.motion_held[p][0] = 1;
         } else {
-            motion_held[p][0] = 0;
+            inputdev.motion_held[p][0] = 0;
         }
         if (d & 12) {
-            pending_motion[p][1] = (d & 4) ? -speed : speed;
-            motion_held[p][1] = 1;
+            inputdev.pending_motion[p][1] = (d & 4) ? -speed : speed;
+            inputdev.motion_held[p][1] = 1;
         } else {
-            motion_held[p][1] = 0;
+            inputdev.motion_held[p][1] = 0;
         }
     } else if (r.type & EV_POT) {
         if (p < 2 && r.data < 2) {
             const int64_t v = scaled_outside_dead_zone(state, range, current_prefs.input_joymouse_deadzone, range);
-            pot_position[p][r.data] = clamp32(v / 256 + 128);
+            inputdev.pot_position[p][r.data] = clamp32(v / 256 + 128);
         }
     } else {
         const uint32_t d = r.data;
         if (r.type & EV_JOY_DIRECTION) {
             const int32_t on = state != 0;
             if (d & 1)
-                dir_left[p] = on;
+                inputdev.dir_left[p] = on;
             if (d & 2)
-                dir_right[p] = on;
+                inputdev.dir_right[p] = on;
             if (d & 4)
-                dir_up[p] = on;
+                inputdev.dir_up[p] = on;
             if (d & 8)
-                dir_down[p] = on;
+                inputdev.dir_down[p] = on;
         } else {
             const int64_t dead = dead_zone(range, current_prefs.input_joystick_deadzone);
             const int32_t v = (-dead < state && state < dead) ? 0 : state;
             if (d & 1)
-                dir_left[p] = v < 0;
+                inputdev.dir_left[p] = v < 0;
             if (d & 2)
-                dir_right[p] = v > 0;
+                inputdev.dir_right[p] = v > 0;
             if (d & 4)
-                dir_up[p] = v < 0;
+                inputdev.dir_up[p] = v < 0;
             if (d & 8)
-                dir_down[p] = v > 0;
+                inputdev.dir_down[p] = v > 0;
         }
-        port_direction[p] = static_cast<uint32_t>(dir_left[p] | dir_right[p] << 1 | dir_up[p] << 2 | dir_down[p] << 3);
+        inputdev.port_direction[p] = static_cast<uint32_t>(inputdev.dir_left[p] | inputdev.dir_right[p] << 1 | inputdev.dir_up[p] << 2 | inputdev.dir_down[p] << 3);
     }
 }
 
@@ -528,19 +512,18 @@ int input_fire_named_event(const char *confname, const char *value)
     return 1;
 }
 
-// A small generator of our own for the line at which the drivers are polled.
-static uint32_t poll_line_seed = 0x2545F491u;
+// The line at which the drivers are polled, from the engine's own small generator.
 static uint32_t next_poll_random()
 {
-    poll_line_seed ^= poll_line_seed << 13;
-    poll_line_seed ^= poll_line_seed >> 17;
-    poll_line_seed ^= poll_line_seed << 5;
-    return poll_line_seed;
+    inputdev.poll_line_seed ^= inputdev.poll_line_seed << 13;
+    inputdev.poll_line_seed ^= inputdev.poll_line_seed >> 17;
+    inputdev.poll_line_seed ^= inputdev.poll_line_seed << 5;
+    return inputdev.poll_line_seed;
 }
 
 void input_frame_tick()
 {
-    for (auto &q : input_delay_queue) {
+    for (auto &q : inputdev.input_delay_queue) {
         if (q.countdown <= 0)
             continue;
         if (--q.countdown == 0) {
@@ -552,14 +535,13 @@ void input_frame_tick()
     }
     mouse_move_percent(100);
     // With fewer than two lines there is no line to pick.
-    driver_read_countdown = lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (lines_per_frame - 1)) : 0;
-    if (active_mouse_driver.read != nullptr)
-        active_mouse_driver.read();
-    joydat_first_read = 1;
-    joydat_last_line = 0;
+    inputdev.driver_read_countdown = lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (lines_per_frame - 1)) : 0;
+    if (input_drivers.active_mouse_driver.read != nullptr)
+        input_drivers.active_mouse_driver.read();
+    gameports_frame_start();
     input_special_event();
-    if (pointer_trap_countdown > 0)
-        pointer_trap_countdown--;
+    if (inputdev.pointer_trap_countdown > 0)
+        inputdev.pointer_trap_countdown--;
 }
 
 // ---- Host input entries ----
@@ -571,9 +553,9 @@ static bool mapping_enabled(input_device_map *rows, int n)
 
 void input_mouse_axis(int m, int a, int32_t value, int absolute)
 {
-    if (!mapping_enabled(selected_mouse_maps, m) || a < 0 || a >= 32)
+    if (!mapping_enabled(input_maps.selected_mouse_maps, m) || a < 0 || a >= 32)
         return;
-    mouse_axis_record &s = mouse_axes[m][a];
+    mouse_axis_record &s = inputdev.mouse_axes[m][a];
     double d;
     if (!absolute) {
         const double old = s.position;
@@ -586,9 +568,9 @@ void input_mouse_axis(int m, int a, int32_t value, int absolute)
         s.position += delta;
         d = delta;
         if (a == 0)
-            pointer_x = value;
+            inputdev.pointer_x = value;
         else
-            pointer_y = value;
+            inputdev.pointer_y = value;
     }
     double n = d > 0 ? std::trunc(d + 0.5) : std::trunc(d - 0.5);
     s.exact_sum += d;
@@ -600,19 +582,19 @@ void input_mouse_axis(int m, int a, int32_t value, int absolute)
     }
     const int32_t sent = n >= 2147483647.0 ? INT32_MAX : n <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(n);
     for (int slot = 0; slot < INPUT_MAP_SLOTS; slot++)
-        input_do_event(selected_mouse_maps[m].events[32 + a][slot], sent, 0, 0);
+        input_do_event(input_maps.selected_mouse_maps[m].events[32 + a][slot], sent, 0, 0);
 }
 
 void input_joystick_axis(int j, int a, int32_t value, int32_t range)
 {
-    if (!mapping_enabled(selected_joystick_maps, j) || a < 0 || a >= 32)
+    if (!mapping_enabled(input_maps.selected_joystick_maps, j) || a < 0 || a >= 32)
         return;
     const int64_t dead = dead_zone(range, current_prefs.input_joymouse_deadzone);
     auto outside = [dead](int32_t x) { return (-dead < x && x < dead) ? 0 : x; };
-    int32_t &last = joystick_state[j].axis[a];
+    int32_t &last = inputdev.joystick_state[j].axis[a];
     if (outside(value) == outside(last))
         return;
-    const input_device_map &map = selected_joystick_maps[j];
+    const input_device_map &map = input_maps.selected_joystick_maps[j];
     for (int slot = 0; slot < INPUT_MAP_SLOTS; slot++)
         input_do_event(map.events[32 + a][slot], value, range, map.flags[32 + a][slot]);
     last = value;
@@ -650,14 +632,14 @@ void input_button_event(input_device_map *map, uint32_t *word, int b, int state)
 
 void input_mouse_button(int m, int b, int state)
 {
-    if (mapping_enabled(selected_mouse_maps, m))
-        input_button_event(&selected_mouse_maps[m], &mouse_state[m], b, state);
+    if (mapping_enabled(input_maps.selected_mouse_maps, m))
+        input_button_event(&input_maps.selected_mouse_maps[m], &inputdev.mouse_state[m], b, state);
 }
 
 void input_joystick_button(int j, int b, int state)
 {
-    if (mapping_enabled(selected_joystick_maps, j))
-        input_button_event(&selected_joystick_maps[j], &joystick_state[j].buttons, b, state != 0);
+    if (mapping_enabled(input_maps.selected_joystick_maps, j))
+        input_button_event(&input_maps.selected_joystick_maps[j], &inputdev.joystick_state[j].buttons, b, state != 0);
 }
 
 // Buttons in mask take the state of their bit; the others whose bit is set are clicked.
@@ -674,21 +656,21 @@ static void buttons_mask(input_device_map *map, uint32_t *word, uint32_t bits, u
 
 void input_mouse_buttons_mask(int m, uint32_t bits, uint32_t mask)
 {
-    if (mapping_enabled(selected_mouse_maps, m))
-        buttons_mask(&selected_mouse_maps[m], &mouse_state[m], bits, mask);
+    if (mapping_enabled(input_maps.selected_mouse_maps, m))
+        buttons_mask(&input_maps.selected_mouse_maps[m], &inputdev.mouse_state[m], bits, mask);
 }
 
 void input_joystick_buttons_mask(int j, uint32_t bits, uint32_t mask)
 {
-    if (mapping_enabled(selected_joystick_maps, j))
-        buttons_mask(&selected_joystick_maps[j], &joystick_state[j].buttons, bits, mask);
+    if (mapping_enabled(input_maps.selected_joystick_maps, j))
+        buttons_mask(&input_maps.selected_joystick_maps[j], &inputdev.joystick_state[j].buttons, bits, mask);
 }
 
 int input_keyboard_key(int k, int key, int state)
 {
-    if (selected_keyboard_maps == nullptr || key < 0 || k < 0 || k >= INPUT_DEVICES)
+    if (input_maps.selected_keyboard_maps == nullptr || key < 0 || k < 0 || k >= INPUT_DEVICES)
         return 0;
-    input_device_map &map = selected_keyboard_maps[k];
+    input_device_map &map = input_maps.selected_keyboard_maps[k];
     for (int e = 0; e < INPUT_MAP_ENTRIES && map.key_codes[e][0] >= 0; e++) {
         if (map.key_codes[e][0] != key)
             continue;
@@ -710,10 +692,10 @@ void input_amiga_key(int code, int state)
     if (code < 0)
         return;
     const int released = state == 0;
-    held_keys[code] = !released;
-    if (((held_keys[0x63] || held_keys[0x7F]) && held_keys[0x66] && held_keys[0x67]) || (code == 0x78 && !released)) {
-        const int hard = held_keys[0x64] || held_keys[0x65];
-        std::memset(held_keys, 0, sizeof held_keys);
+    inputdev.held_keys[code] = !released;
+    if (((inputdev.held_keys[0x63] || inputdev.held_keys[0x7F]) && inputdev.held_keys[0x66] && inputdev.held_keys[0x67]) || (code == 0x78 && !released)) {
+        const int hard = inputdev.held_keys[0x64] || inputdev.held_keys[0x65];
+        std::memset(inputdev.held_keys, 0, sizeof inputdev.held_keys);
         request_reset(hard);
     }
     keybuf_put(static_cast<uint32_t>(code << 1 | released));
@@ -722,8 +704,8 @@ void input_amiga_key(int code, int state)
 void input_release_all_keys()
 {
     for (int code = 0; code < 128; code++) {
-        if (held_keys[code]) {
-            held_keys[code] = 0;
+        if (inputdev.held_keys[code]) {
+            inputdev.held_keys[code] = 0;
             keybuf_put(static_cast<uint32_t>(code << 1 | 1));
         }
     }
@@ -734,52 +716,45 @@ uint32_t mouse_position_trap(cpu_regs *r)
     int32_t x, y;
     if (rtg_shown) {
         // The card's screen fills the host window from its origin.
-        x = pointer_x;
-        y = pointer_y;
+        x = inputdev.pointer_x;
+        y = inputdev.pointer_y;
     } else {
         // The geometry maps cover the host display's rows only.
         const int32_t height = host_display.height;
-        int32_t row = pointer_y;
+        int32_t row = inputdev.pointer_y;
         if (row >= height)
             row = height - 1;
         if (row < 0)
             row = 0;
         y = display_y_to_raster_line(row) * 2;
-        x = display_x_to_beam_x(pointer_x);
+        x = display_x_to_beam_x(inputdev.pointer_x);
     }
     switch (r->regs[0]) {
-    case 0: return pointer_trap_countdown != 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(sdl_pointer_trap_supported());
+    case 0: return inputdev.pointer_trap_countdown != 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(sdl_pointer_trap_supported());
     case 1:
-        pointer_trap_countdown = 10;
+        inputdev.pointer_trap_countdown = 10;
         return sdl_pointer_trap_enabled() ? static_cast<uint32_t>(x) : 0;
     case 2: return sdl_pointer_trap_enabled() ? static_cast<uint32_t>(y) : 0;
     default: return 0;
     }
 }
 
-int input_pointer_trap_active() { return pointer_trap_countdown > 0; }
-void input_pointer_trap_off() { pointer_trap_countdown = 0; }
+int input_pointer_trap_active() { return inputdev.pointer_trap_countdown > 0; }
+void input_pointer_trap_off() { inputdev.pointer_trap_countdown = 0; }
 
 // ---- Special events, warp and pause ----
 
 int32_t emulation_paused;
 
-// The special events raised since the last frame end, performed there in order, so that a
-// press and release within one frame, or several events, are none of them lost.
-struct special_request {
-    int32_t code, state;
-};
-constexpr int SPECIAL_QUEUE_SIZE = 64;
-static special_request special_queue[SPECIAL_QUEUE_SIZE];
-static int special_count;
-
+// The special events raised since the last frame end are performed there in order, so that
+// a press and release within one frame, or several events, are none of them lost.
 void input_set_special_event(int code, int state)
 {
-    if (special_count == SPECIAL_QUEUE_SIZE) {
+    if (inputdev.special_count == SPECIAL_QUEUE_SIZE) {
         log_message("Special event 0x%x dropped: %d are waiting\n", code, SPECIAL_QUEUE_SIZE);
         return;
     }
-    special_queue[special_count++] = {code, state};
+    inputdev.special_queue[inputdev.special_count++] = {code, state};
 }
 
 static void perform_special(int32_t code)
@@ -834,9 +809,9 @@ void input_special_event()
 {
     // An action may raise further special events; they wait for the next frame end.
     special_request taken[SPECIAL_QUEUE_SIZE];
-    const int count = special_count;
-    std::memcpy(taken, special_queue, sizeof(special_request) * static_cast<size_t>(count));
-    special_count = 0;
+    const int count = inputdev.special_count;
+    std::memcpy(taken, inputdev.special_queue, sizeof(special_request) * static_cast<size_t>(count));
+    inputdev.special_count = 0;
     for (int i = 0; i < count; i++) {
         const special_request &s = taken[i];
         if (s.code == 0)

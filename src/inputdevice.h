@@ -62,22 +62,54 @@ void input_do_event(int32_t event, int32_t state, int32_t range, int32_t autofir
 // Performs the event named confname with the number value begins with; 1 when found.
 int input_fire_named_event(const char *confname, const char *value);
 
-// Per-port state, ports 0-3 (the game ports and the parallel adapter's two joysticks).
-extern uint32_t port_buttons[4];
-extern uint32_t port_direction[4];
-extern int32_t dir_left[4], dir_right[4], dir_up[4], dir_down[4];
-extern int32_t pending_motion[2][3];
-extern int32_t motion_held[2][3];
-extern int32_t pot_position[2][2];
-
 // The delayed-event queue for autofire and clicks; an entry is free while countdown < 0.
 struct input_queue_entry {
     int32_t event, press_state, state, range, countdown, reload;
 };
 constexpr int INPUT_QUEUE_SIZE = 16;
-extern input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
-// Lines until the joystick and keyboard drivers are polled in this frame (0: not again).
-extern int32_t driver_read_countdown;
+
+// Host-device states: a joystick's button word and each axis's last value; a mouse axis's
+// positions and the sums that keep its rounded motion true.
+struct joystick_record {
+    uint32_t buttons;
+    int32_t axis[32];
+};
+struct mouse_axis_record {
+    double last_position, position, sent_sum, exact_sum;
+};
+// A special event raised since the last frame end.
+struct special_request {
+    int32_t code, state;
+};
+constexpr int SPECIAL_QUEUE_SIZE = 64;
+
+// The event engine's state. Written by inputdevice.cpp; the game ports read the per-port
+// state, move pending_motion on and count driver_read_countdown down; tests inspect and set
+// it.
+struct input_state {
+    // Per-port state, ports 0-3 (the game ports and the parallel adapter's two joysticks).
+    uint32_t port_buttons[4];
+    uint32_t port_direction[4];
+    int32_t dir_left[4], dir_right[4], dir_up[4], dir_down[4];
+    int32_t pending_motion[2][3];
+    int32_t motion_held[2][3];
+    int32_t pot_position[2][2];
+    input_queue_entry input_delay_queue[INPUT_QUEUE_SIZE];
+    // Lines until the joystick and keyboard drivers are polled in this frame (0: not again).
+    int32_t driver_read_countdown;
+    joystick_record joystick_state[INPUT_DEVICES];
+    uint32_t mouse_state[INPUT_DEVICES];   // button words
+    mouse_axis_record mouse_axes[INPUT_DEVICES][32];
+    uint8_t held_keys[256];                // Amiga keys held down
+    int32_t pointer_x, pointer_y;          // the host pointer's last absolute position
+    int32_t pointer_trap_countdown;        // frames the pointer trap counts as in use
+    // The special events raised since the last frame end, performed there in order.
+    special_request special_queue[SPECIAL_QUEUE_SIZE];
+    int special_count;
+    // A small generator of our own for the line at which the drivers are polled.
+    uint32_t poll_line_seed = 0x2545F491u;
+};
+extern input_state inputdev;
 
 // The port and device state that applying a configuration starts afresh: buttons,
 // directions, pending motion, CD32 shift counters, held keys, the delay queue's countdowns,
@@ -97,9 +129,6 @@ int input_keyboard_key(int keyboard, int key, int state);
 void input_amiga_key(int code, int state);
 void input_release_all_keys();
 int input_pointer_trap_active();
-extern uint8_t held_keys[256];
-extern int32_t pointer_x, pointer_y;
-extern int32_t pointer_trap_countdown;
 
 // ---- Special events, warp and pause ----
 
@@ -164,12 +193,17 @@ struct input_driver {
     int (*widget_type)(int index, int widget, char *name, uint32_t *code);
     int (*first_widget)(int index, int kind);
 };
-extern input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
-// The host's records that the installation copies (the SDL drivers unless replaced).
-extern const input_driver *host_joystick_driver, *host_mouse_driver, *host_keyboard_driver;
-// The host keyboard's default bindings: (host key code, event number) pairs ended by a
-// negative key code; null when the driver has none.
-extern const int32_t *raw_keymap;
+// The drivers in use. Written by input_drivers.cpp (tests put fake host records in); read by
+// the event engine, the mappings and the game ports.
+struct input_driver_state {
+    input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
+    // The host's records that the installation copies (the SDL drivers unless replaced).
+    const input_driver *host_joystick_driver, *host_mouse_driver, *host_keyboard_driver;
+    // The host keyboard's default bindings: (host key code, event number) pairs ended by a
+    // negative key code; null when the driver has none.
+    const int32_t *raw_keymap;
+};
+extern input_driver_state input_drivers;
 
 void input_unacquire_all();
 void input_reacquire_all();
@@ -193,12 +227,20 @@ input_device_map *input_selected_map(int flat);
 int input_widget_entry(int kind, int index, int widget);
 
 // ---- Mappings and configurations ----
-// The rows of the configuration in force.
-extern input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
-extern uint8_t joystick_in_use[INPUT_DEVICES], mouse_in_use[INPUT_DEVICES],
-    keyboard_in_use[INPUT_DEVICES];
-extern int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used;
-extern int keyjoy_device[2];
+// The configuration in force, as input_apply_config leaves it. Written by input_mappings.cpp;
+// read by the event engine, the drivers' file, the game ports, the CIAs and the keyboard
+// ring; tests inspect and set it.
+struct input_mapping_state {
+    // The rows of the configuration in force.
+    input_device_map *selected_joystick_maps, *selected_mouse_maps, *selected_keyboard_maps;
+    uint8_t joystick_in_use[INPUT_DEVICES], mouse_in_use[INPUT_DEVICES],
+        keyboard_in_use[INPUT_DEVICES];
+    int cd32_pad[2], mouse_on_port[2], parallel_joysticks_used;
+    int keyjoy_device[2] = {-1, -1};
+    int config_dirty;    // the configuration changed since the last input_take_config_dirty
+    int event_cursor;    // the mapping editor's place in the event table
+};
+extern input_mapping_state input_maps;
 extern const int slot_order[8];
 
 void input_copy_config_slot(prefs_record *p, int from, int to, int flat);

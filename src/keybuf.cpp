@@ -1,4 +1,7 @@
 // The keyboard ring and the keyboard joysticks.
+// Entry points: keybuf_put (key events from the input mapping), keybuf_has_keys and
+// keybuf_take (CIA-A's keyboard delivery), keybuf_reset (start-up), keyjoy_setup (applying
+// an input configuration), save_keyboard_state and restore_keyboard_state (the "KEYB" chunk).
 #include "keybuf.h"
 
 #include "joy-sdl/sdljoy.h"
@@ -8,9 +11,7 @@
 #include "options.h"
 #include "savestate.h"
 
-static uint32_t keybuf_ring[256];
-static uint32_t kpb_first, kpb_last;
-keyjoy_flags keyjoy_state[2];
+keybuf_state keybuf;
 
 // Key numbers of the three layouts per flag (up, left, right, down, fire 1-3); -1 ends a
 // list. Key 0x7F is the host's right Ctrl.
@@ -22,25 +23,23 @@ static const keyjoy_layout layouts[3] = {
     {{{0x4C, -1}, {0x4F, -1}, {0x4E, -1}, {0x4D, -1}, {0x65, 0x7F, -1}, {0x61, -1}, {-1}}},
     {{{0x14, -1}, {0x23, -1}, {0x25, -1}, {0x35, -1}, {0x64, -1}, {0x60, -1}, {-1}}},
 };
-// The port each layout drives, or -1.
-static int layout_port[3] = {-1, -1, -1};
 
 void keyjoy_setup()
 {
     for (int n = 0; n < 3; n++) {
         if (input_port_keyboard_layout(0, &current_prefs) == n)
-            layout_port[n] = 0;
+            keybuf.layout_port[n] = 0;
         else if (input_port_keyboard_layout(1, &current_prefs) == n)
-            layout_port[n] = 1;
+            keybuf.layout_port[n] = 1;
         else
-            layout_port[n] = -1;
+            keybuf.layout_port[n] = -1;
     }
 }
 
 void keyjoy_update(int port)
 {
-    const int device = keyjoy_device[port];
-    const keyjoy_flags &f = keyjoy_state[port];
+    const int device = input_maps.keyjoy_device[port];
+    const keyjoy_flags &f = keybuf.keyjoy_state[port];
     input_joystick_axis(device, 0, f.left ? -100 : f.right ? 100 : 0, 100);
     input_joystick_axis(device, 1, f.up ? -100 : f.down ? 100 : 0, 100);
     input_joystick_button(device, 0, f.fire1);
@@ -62,12 +61,12 @@ void keybuf_put(uint32_t entry)
     // joystick direction held or drop its release.
     bool joystick_event = false;
     for (int n = 0; n < 3; n++) {
-        if (layout_port[n] < 0)
+        if (keybuf.layout_port[n] < 0)
             continue;
         for (int i = 0; i < 7; i++) {
             for (int k = 0; k < 4 && layouts[n].keys[i][k] >= 0; k++) {
                 if (layouts[n].keys[i][k] == key) {
-                    *flag_of(keyjoy_state[layout_port[n]], i) = pressed;
+                    *flag_of(keybuf.keyjoy_state[keybuf.layout_port[n]], i) = pressed;
                     joystick_event = true;
                 }
             }
@@ -80,30 +79,30 @@ void keybuf_put(uint32_t entry)
         }
         return;
     }
-    if (((kpb_last + 1) & 255) == kpb_first) {
+    if (((keybuf.kpb_last + 1) & 255) == keybuf.kpb_first) {
         log_message("Keyboard buffer overrun. Congratulations.\n");
         return;
     }
     if (key == 0x7F)
         entry ^= 0x38;
-    keybuf_ring[kpb_last] = entry;
-    kpb_last = (kpb_last + 1) & 255;
+    keybuf.keybuf_ring[keybuf.kpb_last] = entry;
+    keybuf.kpb_last = (keybuf.kpb_last + 1) & 255;
 }
 
-bool keybuf_has_keys() { return kpb_first != kpb_last; }
+bool keybuf_has_keys() { return keybuf.kpb_first != keybuf.kpb_last; }
 
 uint32_t keybuf_take()
 {
-    if (kpb_first == kpb_last)
-        assertion_failed("../../src/keybuf", "kpb_first != kpb_last");
-    const uint32_t entry = keybuf_ring[kpb_first];
-    kpb_first = (kpb_first + 1) & 255;
+    if (keybuf.kpb_first == keybuf.kpb_last)
+        assertion_failed("../../src/keybuf", "keybuf.kpb_first != keybuf.kpb_last");
+    const uint32_t entry = keybuf.keybuf_ring[keybuf.kpb_first];
+    keybuf.kpb_first = (keybuf.kpb_first + 1) & 255;
     return entry;
 }
 
 void keybuf_reset()
 {
-    kpb_first = kpb_last = 0;
+    keybuf.kpb_first = keybuf.kpb_last = 0;
     input_apply_config(&current_prefs);
 }
 

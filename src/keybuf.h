@@ -22,7 +22,17 @@ void keyjoy_update(int port);
 struct keyjoy_flags {
     uint8_t up, left, right, down, fire1, fire2, fire3;
 };
-extern keyjoy_flags keyjoy_state[2];
+
+// The ring and the keyboard joysticks' state. Written and read by keybuf.cpp alone; tests
+// clear keyjoy_state.
+struct keybuf_state {
+    uint32_t keybuf_ring[256];
+    uint32_t kpb_first, kpb_last;   // oldest entry, next free entry
+    keyjoy_flags keyjoy_state[2];
+    // The port each of the three layouts drives, or -1.
+    int layout_port[3] = {-1, -1, -1};
+};
+extern keybuf_state keybuf;
 
 // The "KEYB" state chunk: an allocated body of *len bytes; the restore answers the body's
 // end, or null when it is not KEYB_CHUNK_SIZE bytes long.

@@ -4,6 +4,8 @@
 // the upper half of the block also holds 2 KB of battery memory, loaded from the flash file
 // at its first use and written through to it byte by byte, so that it survives the run and
 // a crash alike.
+// Entry points: rtc_bank (the memory map's bank at 0xDC0000), rtc_forget_battery_memory
+// (program start), time_of_day_trap (the emulated ROM area's time-of-day trap).
 #include "rtc.h"
 
 #include <cerrno>
@@ -20,26 +22,32 @@
 #include "options.h"
 #include "zfile.h"
 
-uint8_t battery_memory[BATTERY_MEMORY_SIZE];
-uint8_t rtc_registers[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 4};
-
-static bool battery_loaded;
-static bool flash_reported;
+namespace {
+// The clock's registers and the battery memory with its flash-file state.
+struct rtc_state {
+    uint8_t battery_memory[BATTERY_MEMORY_SIZE];
+    // Registers 13-15 as last written (9, 0 and 4 at program start).
+    uint8_t rtc_registers[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 4};
+    bool battery_loaded;
+    bool flash_reported;
+};
+rtc_state rtc;
+}
 
 static void report_flash_problem(const char *name, const char *what, const char *reason)
 {
-    if (flash_reported)
+    if (rtc.flash_reported)
         return;
-    flash_reported = true;
+    rtc.flash_reported = true;
     log_message("Flash file %s cannot be %s (%s): the battery memory is kept for this run only\n",
                 name, what, reason);
 }
 
 void rtc_forget_battery_memory()
 {
-    std::memset(battery_memory, 0, sizeof battery_memory);
-    battery_loaded = false;
-    flash_reported = false;
+    std::memset(rtc.battery_memory, 0, sizeof rtc.battery_memory);
+    rtc.battery_loaded = false;
+    rtc.flash_reported = false;
 }
 
 // The configured flash file opened with a stdio mode, or null (reported once when a file is
@@ -60,12 +68,12 @@ static FILE *open_flash(const char *mode, const char *what)
 // The flash file's first 2 KB.
 static void load_battery_memory()
 {
-    battery_loaded = true;
+    rtc.battery_loaded = true;
     FILE *f = open_flash("rb", "opened");
     if (f == nullptr)
         return;
     // A short file leaves the rest as it is: zero, as at program start.
-    (void)std::fread(battery_memory, 1, sizeof battery_memory, f);
+    (void)std::fread(rtc.battery_memory, 1, sizeof rtc.battery_memory, f);
     std::fclose(f);
 }
 
@@ -91,17 +99,17 @@ static inline bool battery_address(uint32_t addr)
 static uint32_t rtc_bget(uint32_t addr)
 {
     if (battery_address(addr)) {
-        if (!battery_loaded)
+        if (!rtc.battery_loaded)
             load_battery_memory();
         uint32_t offset = addr & 0xFFF;
-        return offset < BATTERY_MEMORY_SIZE ? battery_memory[offset] : 0;
+        return offset < BATTERY_MEMORY_SIZE ? rtc.battery_memory[offset] : 0;
     }
     uint32_t slot = addr & 0x3F;
     if ((slot & 3) != 3)
         return 0;
     int reg = static_cast<int>(slot >> 2);
     if (reg >= 13)
-        return rtc_registers[reg];
+        return rtc.rtc_registers[reg];
     host_wallclock now = host_wallclock_source();
     time_t seconds = static_cast<time_t>(now.seconds);
     tm t;
@@ -117,18 +125,18 @@ static void rtc_bput(uint32_t addr, uint32_t value)
 {
     uint8_t v = static_cast<uint8_t>(value);
     if (battery_address(addr)) {
-        if (!battery_loaded)
+        if (!rtc.battery_loaded)
             load_battery_memory();
         uint32_t offset = addr & 0xFFF;
-        if (offset >= BATTERY_MEMORY_SIZE || battery_memory[offset] == v)
+        if (offset >= BATTERY_MEMORY_SIZE || rtc.battery_memory[offset] == v)
             return;
-        battery_memory[offset] = v;
+        rtc.battery_memory[offset] = v;
         write_through(offset, v);
         return;
     }
     uint32_t slot = addr & 0x3F;
     if (slot == 0x37 || slot == 0x3B || slot == 0x3F)
-        rtc_registers[slot >> 2] = v;
+        rtc.rtc_registers[slot >> 2] = v;
 }
 
 static uint32_t rtc_wget(uint32_t addr)

@@ -2,6 +2,9 @@
 // SERDAT moves through the transmit buffer and the shift register at the pace SERPER
 // programs (ten bits per word, counted in whole display lines) and is then dropped; nothing
 // is ever received.
+// Entry points: serdat_write, serper_write and serdatr_read (the registers), serial_hsync
+// (once per line), serial_check_rbf (after INTREQ writes), serial_uart_break (ADKCON),
+// serial_last_serdat and serial_last_serper (the custom-chip state chunk).
 #include "serial.h"
 
 #include "custom.h"
@@ -11,6 +14,7 @@
 #include "options.h"
 
 namespace {
+// The port's registers and its transmit and receive state.
 struct serial_port {
     uint16_t serper;
     uint16_t serdat;

@@ -24,17 +24,17 @@ protected:
         current_prefs.input_autofire = 10;
         current_prefs.input_joymouse_deadzone = 33;
         current_prefs.input_joymouse_speed_digital = 10;
-        for (auto &q : input_delay_queue)
+        for (auto &q : inputdev.input_delay_queue)
             q = {0, 0, 0, 0, -1, -1};
         gameports_reset();
         while (keybuf_has_keys())
             keybuf_take();
         keybuf_reset();
         pending_prefs = current_prefs;
-        mouse_on_port[0] = mouse_on_port[1] = 0;
-        cd32_pad[0] = cd32_pad[1] = 0;
-        parallel_joysticks_used = 0;
-        keyjoy_device[0] = keyjoy_device[1] = -1;
+        input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 0;
+        input_maps.cd32_pad[0] = input_maps.cd32_pad[1] = 0;
+        input_maps.parallel_joysticks_used = 0;
+        input_maps.keyjoy_device[0] = input_maps.keyjoy_device[1] = -1;
         input_special_event();   // nothing left over from an earlier test
     }
     // The mappings of configuration 1 for one kind of device.

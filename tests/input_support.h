@@ -98,9 +98,9 @@ class FakeInputTest : public testing::Test {
 protected:
     void use_fake_drivers()
     {
-        host_joystick_driver = &fake_input::joystick_driver;
-        host_mouse_driver = &fake_input::mouse_driver;
-        host_keyboard_driver = &fake_input::keyboard_driver;
+        input_drivers.host_joystick_driver = &fake_input::joystick_driver;
+        input_drivers.host_mouse_driver = &fake_input::mouse_driver;
+        input_drivers.host_keyboard_driver = &fake_input::keyboard_driver;
         reset_config_state();
         pending_prefs.joyport0 = current_prefs.joyport0;
         pending_prefs.joyport1 = current_prefs.joyport1;
@@ -113,9 +113,9 @@ protected:
         fake_input::joystick_axes = 2;
         fake_input::joystick_buttons = 4;
         fake_input::raw_keyboard = false;
-        host_joystick_driver = &sdl_joystick_driver;
-        host_mouse_driver = &sdl_mouse_driver;
-        host_keyboard_driver = &sdl_keyboard_driver;
+        input_drivers.host_joystick_driver = &sdl_joystick_driver;
+        input_drivers.host_mouse_driver = &sdl_mouse_driver;
+        input_drivers.host_keyboard_driver = &sdl_keyboard_driver;
         reset_config_state();
         pending_prefs.joyport0 = current_prefs.joyport0;
         pending_prefs.joyport1 = current_prefs.joyport1;

@@ -67,7 +67,7 @@ TEST_F(Audio, VolumeWrites)
     } cases[] = {{64, 63}, {0x7F, 63}, {0x3F, 63}, {0x20, 32}, {0, 0}, {0x80, 0}, {0xFFC1, 63}};
     for (const auto &c : cases) {
         write(0x0B8, c.value);
-        EXPECT_EQ(audio_channel[1].volume, c.volume) << c.value;
+        EXPECT_EQ(paula.audio_channel[1].volume, c.volume) << c.value;
     }
 }
 
@@ -87,16 +87,16 @@ TEST_F(Audio, PeriodWrites)
         current_prefs.sound_output = c.sound_output;
         audio_clear_channels();
         write(0x0A6, c.value);
-        EXPECT_EQ(audio_channel[0].period, c.period) << c.sound_output << " " << c.value;
+        EXPECT_EQ(paula.audio_channel[0].period, c.period) << c.sound_output << " " << c.value;
         // The first period written since reset wakes the channel a colour clock later.
-        EXPECT_EQ(audio_channel[0].event_time, c.value != 0 ? 512u : AUDIO_NONE) << c.value;
+        EXPECT_EQ(paula.audio_channel[0].event_time, c.value != 0 ? 512u : AUDIO_NONE) << c.value;
     }
     // Later periods leave the event time alone.
     write(0x0A6, 250);
-    audio_channel[0].event_time = 1000;
+    paula.audio_channel[0].event_time = 1000;
     write(0x0A6, 300);
-    EXPECT_EQ(audio_channel[0].event_time, 1000u);
-    EXPECT_EQ(audio_channel[0].period, 300u * 512);
+    EXPECT_EQ(paula.audio_channel[0].event_time, 1000u);
+    EXPECT_EQ(paula.audio_channel[0].period, 300u * 512);
 }
 
 TEST_F(Audio, LocationAndLength)
@@ -104,10 +104,10 @@ TEST_F(Audio, LocationAndLength)
     write(0x0C0, 0x0012);
     write(0x0C2, 0x3457);
     write(0x0C4, 0x0009);
-    EXPECT_EQ(audio_channel[2].location, 0x00123456u);
-    EXPECT_EQ(audio_channel[2].length, 9u);
+    EXPECT_EQ(paula.audio_channel[2].location, 0x00123456u);
+    EXPECT_EQ(paula.audio_channel[2].length, 9u);
     write(0x0C0, 0x0007);
-    EXPECT_EQ(audio_channel[2].location, 0x00073456u);
+    EXPECT_EQ(paula.audio_channel[2].location, 0x00073456u);
 }
 
 TEST_F(Audio, DmaStartInterruptsAtTheEndOfTheLineThatEnablesIt)
@@ -127,7 +127,7 @@ TEST_F(Audio, DmaStartInterruptsAtTheEndOfTheLineThatEnablesIt)
         run_to_line_end();
         at_hpos(c.hpos);
         write(0x096, 0x8201);
-        EXPECT_EQ(audio_channel[0].state, 5) << c.hpos;
+        EXPECT_EQ(paula.audio_channel[0].state, 5) << c.hpos;
         EXPECT_EQ(intreq & AUD0, 0) << c.hpos;
         for (int line = 1; line < c.lines; line++) {
             run_to_line_end();
@@ -140,10 +140,10 @@ TEST_F(Audio, DmaStartInterruptsAtTheEndOfTheLineThatEnablesIt)
         EXPECT_EQ(intreq & AUD0, AUD0) << c.hpos;
         // The first word is in the data register, the pointer past it; the channel waits for
         // the next word before it plays.
-        EXPECT_EQ(audio_channel[0].state, 2) << c.hpos;
-        EXPECT_EQ(audio_channel[0].data, 0x7F80);
-        EXPECT_EQ(audio_channel[0].pointer, 0x4002u);
-        EXPECT_EQ(audio_channel[0].length_left, 3u);
+        EXPECT_EQ(paula.audio_channel[0].state, 2) << c.hpos;
+        EXPECT_EQ(paula.audio_channel[0].data, 0x7F80);
+        EXPECT_EQ(paula.audio_channel[0].pointer, 0x4002u);
+        EXPECT_EQ(paula.audio_channel[0].length_left, 3u);
     }
 }
 
@@ -159,11 +159,11 @@ TEST_F(Audio, TheLineEndFetchMarksTheChannelsSlot)
     // clears the map.
     advance_event_clock(event_table[EV_HSYNC].due - cycle_clock - 1);
     for (int n = 0; n < 4; n++)
-        EXPECT_EQ(audio_channel[n].fetch_request, 2) << n;
+        EXPECT_EQ(paula.audio_channel[n].fetch_request, 2) << n;
     run_to_line_end();
     for (int n = 0; n < 4; n++) {
-        EXPECT_EQ(audio_channel[n].data, 0x1122) << n;
-        EXPECT_EQ(audio_channel[n].fetch_request, 2) << "the first word plays after the next fetch";
+        EXPECT_EQ(paula.audio_channel[n].data, 0x1122) << n;
+        EXPECT_EQ(paula.audio_channel[n].fetch_request, 2) << "the first word plays after the next fetch";
     }
 }
 
@@ -191,8 +191,8 @@ TEST_F(Audio, LengthOneInterruptsOncePerWord)
     for (size_t i = 1; i < raised.size(); i++)
         EXPECT_NEAR(static_cast<double>(raised[i] - raised[i - 1]), 1024.0, 8.0) << i;
     // Each word reloads the counter and rewinds the pointer: the channel plays the one word.
-    EXPECT_EQ(audio_channel[0].length_left, 1u);
-    EXPECT_LE(audio_channel[0].pointer, 0x4002u);
+    EXPECT_EQ(paula.audio_channel[0].length_left, 1u);
+    EXPECT_LE(paula.audio_channel[0].pointer, 0x4002u);
 }
 
 TEST_F(Audio, LongerSamplesInterruptOncePerPass)
@@ -212,8 +212,8 @@ TEST_F(Audio, LongerSamplesInterruptOncePerPass)
             raised++;
             intreq = 0;
         }
-        if (samples.empty() || samples.back() != audio_channel[0].sample)
-            samples.push_back(audio_channel[0].sample);
+        if (samples.empty() || samples.back() != paula.audio_channel[0].sample)
+            samples.push_back(paula.audio_channel[0].sample);
     }
     EXPECT_NEAR(raised, 10, 1);
     // The bytes in order, over and over.
@@ -234,20 +234,20 @@ TEST_F(Audio, CpuPlayedWords)
     run_cck(2);
     intreq = AUD0;
     write(0x0AA, 0x1234);
-    EXPECT_EQ(audio_channel[0].state, 0);
-    EXPECT_EQ(audio_channel[0].event_time, AUDIO_NONE);
+    EXPECT_EQ(paula.audio_channel[0].state, 0);
+    EXPECT_EQ(paula.audio_channel[0].event_time, AUDIO_NONE);
     // With the request clear the channel plays the words it is given, one interrupt at
     // every low byte step, and stops at a word end whose interrupt is left unanswered.
     intreq = 0;
     write(0x0AA, 0x5060);
-    ASSERT_EQ(audio_channel[0].state, 3);
+    ASSERT_EQ(paula.audio_channel[0].state, 3);
     int raised = 0;
     std::vector<int32_t> samples;
     for (int word = 0; word < 3; word++) {
         for (uint32_t t = 0; t < 400; t += 4) {
             run_cck(4);
-            if (samples.empty() || samples.back() != audio_channel[0].sample)
-                samples.push_back(audio_channel[0].sample);
+            if (samples.empty() || samples.back() != paula.audio_channel[0].sample)
+                samples.push_back(paula.audio_channel[0].sample);
             if (intreq & AUD0) {
                 raised++;
                 intreq = 0;
@@ -263,33 +263,33 @@ TEST_F(Audio, CpuPlayedWords)
     run_cck(400);
     ASSERT_EQ(intreq & AUD0, AUD0);
     run_cck(800);
-    EXPECT_EQ(audio_channel[0].state, 0);
-    EXPECT_EQ(audio_channel[0].event_time, AUDIO_NONE);
+    EXPECT_EQ(paula.audio_channel[0].state, 0);
+    EXPECT_EQ(paula.audio_channel[0].event_time, AUDIO_NONE);
 }
 
 TEST_F(Audio, Modulation)
 {
     // Channel 0 modulates channel 1's volume with its words; 0x0120 gives 288, unmasked.
     write(0x09E, 0x8001);
-    EXPECT_EQ(audio_channel[0].output_mask, 0u);
-    EXPECT_EQ(audio_channel[1].output_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u);
+    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
     put_word(0x4000, 0x0120);
     put_word(0x4002, 0x0120);
     program_channel(0, 0x4000, 2, 200);
     write(0x096, 0x8201);
     for (int i = 0; i < 10; i++)
         run_to_line_end();
-    EXPECT_EQ(audio_channel[1].volume, 288);
+    EXPECT_EQ(paula.audio_channel[1].volume, 288);
     // Channel 3 as a volume or period modulator is muted and changes no other channel.
     write(0x09E, 0x7FFF);
     for (uint16_t bits : {0x8008, 0x8080}) {
         write(0x09E, 0x7FFF);
         write(0x09E, bits);
         for (int n = 0; n < 3; n++)
-            EXPECT_EQ(audio_channel[n].output_mask, 0xFFFFFFFFu) << bits;
-        EXPECT_EQ(audio_channel[3].output_mask, 0u) << bits;
+            EXPECT_EQ(paula.audio_channel[n].output_mask, 0xFFFFFFFFu) << bits;
+        EXPECT_EQ(paula.audio_channel[3].output_mask, 0u) << bits;
     }
-    const int32_t volumes[3] = {audio_channel[0].volume, audio_channel[1].volume, audio_channel[2].volume};
+    const int32_t volumes[3] = {paula.audio_channel[0].volume, paula.audio_channel[1].volume, paula.audio_channel[2].volume};
     put_word(0x5000, 0x0001);
     program_channel(3, 0x5000, 1, 200);
     write(0x09E, 0x8088);
@@ -297,7 +297,7 @@ TEST_F(Audio, Modulation)
     for (int i = 0; i < 10; i++)
         run_to_line_end();
     for (int n = 0; n < 3; n++)
-        EXPECT_EQ(audio_channel[n].volume, volumes[n]) << n;
+        EXPECT_EQ(paula.audio_channel[n].volume, volumes[n]) << n;
     // A period modulator sets its neighbour's period from its words (raised to half a line).
     write(0x096, 0x000F);
     write(0x09E, 0x7FFF);
@@ -309,8 +309,8 @@ TEST_F(Audio, Modulation)
     bool saw_raised = false, saw_word = false;
     for (int i = 0; i < 40; i++) {
         run_to_line_end();
-        saw_raised |= audio_channel[1].period == audio_minimum_period();
-        saw_word |= audio_channel[1].period == 0x300u * 512;
+        saw_raised |= paula.audio_channel[1].period == audio_minimum_period();
+        saw_word |= paula.audio_channel[1].period == 0x300u * 512;
     }
     EXPECT_TRUE(saw_raised);
     EXPECT_TRUE(saw_word);
@@ -327,7 +327,7 @@ TEST_F(Audio, ADisabledChannelRunsSilently)
         run_to_line_end();
         raised += (intreq & AUD0) != 0;
         intreq = 0;
-        EXPECT_EQ(audio_channel[0].sample, 0);
+        EXPECT_EQ(paula.audio_channel[0].sample, 0);
     }
     EXPECT_GT(raised, 2) << "interrupts still come";
 }
@@ -353,11 +353,11 @@ void set_channels(std::initializer_list<int32_t> samples, std::initializer_list<
 {
     int n = 0;
     for (int32_t s : samples)
-        audio_channel[n++].sample = s;
+        paula.audio_channel[n++].sample = s;
     n = 0;
     for (int32_t v : volumes)
-        audio_channel[n++].volume = v;
-    for (paula_channel &c : audio_channel)
+        paula.audio_channel[n++].volume = v;
+    for (paula_channel &c : paula.audio_channel)
         c.output_mask = 0xFFFFFFFFu;
 }
 
@@ -385,15 +385,15 @@ TEST_F(Audio, MixersOfPlainTerms)
     };
     for (const auto &c : cases) {
         for (int n = 0; n < 4; n++) {
-            audio_channel[n].sample = c.samples[n];
-            audio_channel[n].volume = c.volumes[n];
-            audio_channel[n].output_mask = 0xFFFFFFFFu;
+            paula.audio_channel[n].sample = c.samples[n];
+            paula.audio_channel[n].volume = c.volumes[n];
+            paula.audio_channel[n].output_mask = 0xFFFFFFFFu;
         }
         EXPECT_EQ(mix_frame(c.mixer, c.bytes), c.frame) << c.what;
     }
     // A muted (modulating) channel adds nothing.
     set_channels({127, 127, 127, 127}, {63, 63, 63, 63});
-    audio_channel[2].output_mask = 0;
+    paula.audio_channel[2].output_mask = 0;
     EXPECT_EQ(mix_frame(mix_mono16, 2), std::vector<int32_t>{3 * 8001});
 }
 
@@ -401,10 +401,10 @@ TEST_F(Audio, TheDefaultStereoStage)
 {
     // Separation 7 without delay: 26/32 of the new left and 6/32 of the previous right on the
     // left, 6/32 of the new left and 26/32 of the previous right on the right.
-    stereo = {};
+    paula.stereo = {};
     stereo_stage_setup(7, 0);
-    EXPECT_EQ(stereo.weight_own, 26);
-    EXPECT_EQ(stereo.weight_cross, 6);
+    EXPECT_EQ(paula.stereo.weight_own, 26);
+    EXPECT_EQ(paula.stereo.weight_cross, 6);
     set_channels({127, 0, 0, 0}, {63, 0, 0, 0});
     EXPECT_EQ(mix_frame(mix_stereo16, 4), (std::vector<int32_t>{13001, 3000}));
     // The right side arrives a frame later.
@@ -428,14 +428,14 @@ TEST_F(Audio, StereoStageSettings)
     };
     for (const auto &c : cases) {
         stereo_stage_setup(c.separation, c.delay);
-        EXPECT_EQ(stereo.mix_on, c.on) << c.separation << " " << c.delay;
-        EXPECT_EQ(stereo.weight_own, c.own) << c.separation << " " << c.delay;
-        EXPECT_EQ(stereo.weight_cross, c.cross) << c.separation << " " << c.delay;
-        EXPECT_EQ(stereo.delay_mask, c.mask) << c.separation << " " << c.delay;
-        EXPECT_EQ(stereo.weight_own + stereo.weight_cross, 32);
+        EXPECT_EQ(paula.stereo.mix_on, c.on) << c.separation << " " << c.delay;
+        EXPECT_EQ(paula.stereo.weight_own, c.own) << c.separation << " " << c.delay;
+        EXPECT_EQ(paula.stereo.weight_cross, c.cross) << c.separation << " " << c.delay;
+        EXPECT_EQ(paula.stereo.delay_mask, c.mask) << c.separation << " " << c.delay;
+        EXPECT_EQ(paula.stereo.weight_own + paula.stereo.weight_cross, 32);
     }
     // The largest terms through the full weights stay exact (64-bit products).
-    stereo = {};
+    paula.stereo = {};
     stereo_stage_setup(16, 1);
     set_channels({127, 0, 0, 127}, {0xFFFF, 0, 0, 0xFFFF});
     const std::vector<int32_t> f = mix_frame(mix_stereo16, 4);
@@ -446,7 +446,7 @@ TEST_F(Audio, InterpolatedTerms)
 {
     stereo_stage_setup(0, 0);
     set_channels({100, 0, 0, 0}, {10, 0, 0, 0});
-    paula_channel &c = audio_channel[0];
+    paula_channel &c = paula.audio_channel[0];
     c.previous_sample = -100;
     c.period = 1000;
     sample_interval = 100;
@@ -496,11 +496,11 @@ TEST_F(Audio, CatchUpMixesAtTheIntervalAndBeforeAStep)
     std::vector<int32_t> seen;
     static std::vector<int32_t> *frames;
     frames = &seen;
-    sample_mixer = [] { frames->push_back(audio_channel[0].sample); };
+    sample_mixer = [] { frames->push_back(paula.audio_channel[0].sample); };
     sample_interval = 100;
-    sample_countdown = 100;
-    audio_last_cycle = cycle_clock;
-    paula_channel &c = audio_channel[0];
+    paula.sample_countdown = 100;
+    paula.audio_last_cycle = cycle_clock;
+    paula_channel &c = paula.audio_channel[0];
     c.state = 3;
     c.period = 1000;
     c.event_time = 300;
@@ -511,22 +511,22 @@ TEST_F(Audio, CatchUpMixesAtTheIntervalAndBeforeAStep)
     audio_catch_up();
     EXPECT_EQ(seen, (std::vector<int32_t>{0x11, 0x11, 0x11, 0x22}));
     EXPECT_EQ(c.event_time, 850u);
-    EXPECT_EQ(sample_countdown, 50u);
-    EXPECT_EQ(audio_last_cycle, cycle_clock);
+    EXPECT_EQ(paula.sample_countdown, 50u);
+    EXPECT_EQ(paula.audio_last_cycle, cycle_clock);
     sample_interval = 41113;
 }
 
 TEST_F(Audio, NoCatchUpWithoutSoundOrWhileRestoring)
 {
-    audio_channel[0].event_time = 10;
+    paula.audio_channel[0].event_time = 10;
     for (int32_t output : {0, 2}) {
         current_prefs.sound_output = output;
         state_mode = output == 0 ? 0 : STATE_MODE_RESTORING;
-        const uint32_t before = audio_last_cycle;
+        const uint32_t before = paula.audio_last_cycle;
         cycle_clock += 100;
         audio_catch_up();
-        EXPECT_EQ(audio_last_cycle, before) << output;
-        EXPECT_EQ(audio_channel[0].event_time, 10u) << output;
+        EXPECT_EQ(paula.audio_last_cycle, before) << output;
+        EXPECT_EQ(paula.audio_channel[0].event_time, 10u) << output;
     }
     state_mode = 0;
 }
@@ -536,13 +536,13 @@ TEST_F(Audio, APeriodNeverWrittenKeepsTheSlotWithinTheHorizon)
     // A CPU-played channel with no period waits nearly the clock's whole range; the audio
     // slot is armed no further than the scheduler's horizon and nothing runs before it.
     write(0x0AA, 0x1234);
-    ASSERT_EQ(audio_channel[0].event_time, AUDIO_PERIOD_UNSET);
+    ASSERT_EQ(paula.audio_channel[0].event_time, AUDIO_PERIOD_UNSET);
     ASSERT_EQ(event_table[EV_AUDIO].active, 1u);
     EXPECT_EQ(event_table[EV_AUDIO].due - cycle_clock, EVENT_HORIZON);
     run_cck(1000);
     audio_catch_up();
-    EXPECT_EQ(audio_channel[0].state, 3);
-    EXPECT_EQ(audio_channel[0].event_time, AUDIO_PERIOD_UNSET - 1000 * 512);
+    EXPECT_EQ(paula.audio_channel[0].state, 3);
+    EXPECT_EQ(paula.audio_channel[0].event_time, AUDIO_PERIOD_UNSET - 1000 * 512);
 }
 
 TEST_F(Audio, StateChunksRoundTrip)
@@ -552,7 +552,7 @@ TEST_F(Audio, StateChunksRoundTrip)
         uint32_t period, period_back;
     } cases[] = {{-1, 300 * 512, 300 * 512}, {2, AUDIO_NONE, AUDIO_NONE}, {0, AUDIO_PERIOD_UNSET, 0xFFFFu * 512}};
     for (const auto &k : cases) {
-        paula_channel &c = audio_channel[2];
+        paula_channel &c = paula.audio_channel[2];
         c.state = 3;
         c.volume = 40;
         c.wrap_pending = 1;
@@ -571,7 +571,7 @@ TEST_F(Audio, StateChunksRoundTrip)
         EXPECT_EQ(buf[3], static_cast<uint8_t>(k.fetch_request));
         EXPECT_EQ(buf[20], 0x01);
         EXPECT_EQ(buf[23], 0x04);
-        audio_channel[2] = {};
+        paula.audio_channel[2] = {};
         audio_state_restore(2, buf);
         EXPECT_EQ(c.state, 3);
         EXPECT_EQ(c.volume, 40);
@@ -595,16 +595,16 @@ TEST_F(Audio, StateChunksRoundTrip)
 
 TEST_F(Audio, ARestoreTakesDmaFromDmaconAndKeepsTheRecords)
 {
-    audio_channel[1].state = 3;
-    audio_channel[1].period = 999;
+    paula.audio_channel[1].state = 3;
+    paula.audio_channel[1].period = 999;
     dmacon = DMAF_DMAEN | 0x0002;
     state_mode = STATE_MODE_RESTORING;
     audio_clear_channels();
     state_mode = 0;
-    EXPECT_EQ(audio_channel[1].dma_on, 1);
-    EXPECT_EQ(audio_channel[0].dma_on, 0);
-    EXPECT_EQ(audio_channel[1].state, 3);
-    EXPECT_EQ(audio_channel[1].period, 999u);
+    EXPECT_EQ(paula.audio_channel[1].dma_on, 1);
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 0);
+    EXPECT_EQ(paula.audio_channel[1].state, 3);
+    EXPECT_EQ(paula.audio_channel[1].period, 999u);
     dmacon = 0;
 }
 

@@ -37,16 +37,16 @@ protected:
         cycle_clock = 0x1000;
         schedule_next_event();
         intreq = 0;
-        cia_unknown_budget = 10;
+        cias.cia_unknown_budget = 10;
         keybuf_reset();
-        kb_line_counter = kb_wait_counter = 0;
+        cias.kb_line_counter = cias.kb_wait_counter = 0;
         kickstart_replacement_active = 0;
         current_prefs.chipset = 0;
         reset_cias();
         ASSERT_EQ(event_table[EV_CIA].active, 0u);
     }
     static void advance(uint32_t units) { advance_event_clock(units); }
-    static bool flag_set(int num, uint32_t bit) { return (cia[num].icr & bit) != 0; }
+    static bool flag_set(int num, uint32_t bit) { return (cias.cia[num].icr & bit) != 0; }
     static void write_timer_a(int num, uint16_t latch)
     {
         auto write = num == CIA_A ? ciaa_register_write : ciab_register_write;
@@ -115,9 +115,9 @@ TEST_F(Cia, ContinuousTimerUnderflowsEveryLatchPlusOneTicks)
             EXPECT_FALSE(flag_set(c.num, CIA_ICR_TA)) << "underflow " << k;
             advance(1);
             EXPECT_TRUE(flag_set(c.num, CIA_ICR_TA)) << "underflow " << k;
-            EXPECT_EQ(cia[c.num].cra & 1, 1u);
-            EXPECT_EQ(cia[c.num].ta, c.latch);
-            cia[c.num].icr = 0;
+            EXPECT_EQ(cias.cia[c.num].cra & 1, 1u);
+            EXPECT_EQ(cias.cia[c.num].ta, c.latch);
+            cias.cia[c.num].icr = 0;
         }
     }
 }
@@ -129,7 +129,7 @@ TEST_F(Cia, TimerReadsCountDownBetweenUpdates)
     advance(10 * E + 5);
     EXPECT_EQ(ciaa_register_read(4) | ciaa_register_read(5) << 8, 990);
     // A read computes elapsed ticks without changing the timer.
-    EXPECT_EQ(cia[CIA_A].ta, 1000u);
+    EXPECT_EQ(cias.cia[CIA_A].ta, 1000u);
     // Stopping the timer keeps the count it reached.
     ciaa_register_write(14, 0x00);
     advance(100 * E);
@@ -152,15 +152,15 @@ TEST_F(Cia, OneShotTimerStopsAfterOneUnderflow)
         write(4, static_cast<uint8_t>(c.latch));
         EXPECT_EQ(event_table[EV_CIA].active, 0u);
         write(5, static_cast<uint8_t>(c.latch >> 8));   // the high byte starts it
-        EXPECT_EQ(cia[c.num].cra & 1, 1u);
+        EXPECT_EQ(cias.cia[c.num].cra & 1, 1u);
         advance((c.latch + 1u) * E - 1);
         EXPECT_FALSE(flag_set(c.num, CIA_ICR_TA));
         advance(1);
         EXPECT_TRUE(flag_set(c.num, CIA_ICR_TA));
-        EXPECT_EQ(cia[c.num].cra & 1, 0u);
-        EXPECT_EQ(cia[c.num].ta, c.latch);
+        EXPECT_EQ(cias.cia[c.num].cra & 1, 0u);
+        EXPECT_EQ(cias.cia[c.num].ta, c.latch);
         EXPECT_EQ(event_table[EV_CIA].active, 0u);
-        cia[c.num].icr = 0;
+        cias.cia[c.num].icr = 0;
         advance(3 * (c.latch + 1u) * E);
         EXPECT_FALSE(flag_set(c.num, CIA_ICR_TA));
     }
@@ -169,12 +169,12 @@ TEST_F(Cia, OneShotTimerStopsAfterOneUnderflow)
 TEST_F(Cia, HighByteWriteLoadsAStoppedTimerOnly)
 {
     write_timer_a(CIA_B, 0x1234);
-    EXPECT_EQ(cia[CIA_B].ta, 0x1234u);
+    EXPECT_EQ(cias.cia[CIA_B].ta, 0x1234u);
     ciab_register_write(14, 0x01);
     advance(4 * E);
     ciab_register_write(5, 0x20);   // running: the latch changes, the count goes on
-    EXPECT_EQ(cia[CIA_B].latch_a, 0x2034u);
-    EXPECT_EQ(cia[CIA_B].ta, 0x1230u);
+    EXPECT_EQ(cias.cia[CIA_B].latch_a, 0x2034u);
+    EXPECT_EQ(cias.cia[CIA_B].ta, 0x1230u);
 }
 
 TEST_F(Cia, TimerBCountsTimerAUnderflows)
@@ -197,9 +197,9 @@ TEST_F(Cia, TimerBCountsTimerAUnderflows)
             advance(period);
             ASSERT_TRUE(flag_set(CIA_A, CIA_ICR_TA));
             EXPECT_EQ(flag_set(CIA_A, CIA_ICR_TB), k == c.latch_b + 1u) << "underflow " << k;
-            cia[CIA_A].icr = 0;
+            cias.cia[CIA_A].icr = 0;
         }
-        EXPECT_EQ(cia[CIA_A].tb, c.latch_b);
+        EXPECT_EQ(cias.cia[CIA_A].tb, c.latch_b);
     }
 }
 
@@ -233,21 +233,21 @@ TEST_F(Cia, InterruptFlagsAndMask)
     write_timer_a(CIA_B, 0);
     ciab_register_write(14, 0x19);   // one-shot
     advance(E);
-    EXPECT_EQ(cia[CIA_B].icr, CIA_ICR_TA);
+    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_TA);
     EXPECT_EQ(intreq, 0);
     // Setting the mask raises nothing until the next check.
     ciab_register_write(13, 0x81);
     EXPECT_EQ(intreq, 0);
     cia_check_interrupts();
     EXPECT_EQ(intreq, 0x2000);
-    EXPECT_EQ(cia[CIA_B].icr, 0x81u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x81u);
     // Reading the ICR clears it; the Amiga request stays.
     EXPECT_EQ(ciab_register_read(13), 0x81);
-    EXPECT_EQ(cia[CIA_B].icr, 0u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0u);
     EXPECT_EQ(intreq, 0x2000);
     // CIA-A requests PORTS; a cleared mask bit stops the next raise.
     ciaa_register_write(13, 0x84);
-    cia_state &a = cia[CIA_A];
+    cia_state &a = cias.cia[CIA_A];
     a.tod_running = 1;
     a.alarm = 5;
     a.tod = 4;
@@ -260,7 +260,7 @@ TEST_F(Cia, InterruptFlagsAndMask)
     intreq = 0;
     ciab_register_write(13, 0x90);
     cia_flag_pulse();
-    EXPECT_EQ(cia[CIA_B].icr, 0x90u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x90u);
     EXPECT_EQ(intreq, 0x2000);
 }
 
@@ -290,10 +290,10 @@ TEST_F(Cia, InvariantViolationStopsTheProgram)
 
 TEST_F(Cia, ByteAndWordReadsBySelection)
 {
-    cia[CIA_A].ddrb = 0x11;
-    cia[CIA_B].ddrb = 0x22;
-    cia[CIA_A].ddra = 0x33;
-    cia[CIA_B].ddra = 0x44;
+    cias.cia[CIA_A].ddrb = 0x11;
+    cias.cia[CIA_B].ddrb = 0x22;
+    cias.cia[CIA_A].ddra = 0x33;
+    cias.cia[CIA_B].ddra = 0x44;
     struct Case {
         uint32_t addr;
         bool word;
@@ -320,7 +320,7 @@ TEST_F(Cia, EveryAddressOfTheBankDecodes)
         get_word(addr & ~1u);
         get_long(addr & ~1u);
     }
-    cia_unknown_budget = 0;
+    cias.cia_unknown_budget = 0;
     for (uint32_t addr = 0xA00000; addr < 0xC00000; addr += 0x2F1) {
         uint32_t reg = (addr >> 8) & 0xF;
         if (reg == 1 || reg == 0 || reg == 2)
@@ -339,7 +339,7 @@ TEST_F(Cia, CdChipRegistersBypassTheCias)
     put_word(0xB800FE, 0x1234);
     get_long(0xB80020);
     EXPECT_EQ(cycle_clock, before) << "no E-clock wait for the CD chip";
-    EXPECT_EQ(cia[CIA_B].ddrb, 0u);
+    EXPECT_EQ(cias.cia[CIA_B].ddrb, 0u);
     get_byte(0xB80100);   // past its 256 bytes: a CIA access again
     EXPECT_GE(cycle_clock - before, 1280u + 512u);
     // The reset restarts the chip; in this build it never starts, so it is gone afterwards.
@@ -373,24 +373,24 @@ TEST_F(Cia, WritesReachEverySelectedChip)
         {0xBFE300, true, 0x1234, 0x34, 0x00},  {0xBFF300, true, 0x1234, 0x00, 0x00},
     };
     for (const Case &c : cases) {
-        cia[CIA_A].ddrb = cia[CIA_B].ddrb = 0;
+        cias.cia[CIA_A].ddrb = cias.cia[CIA_B].ddrb = 0;
         if (c.word)
             put_word(c.addr, c.value);
         else
             put_byte(c.addr, c.value);
-        EXPECT_EQ(cia[CIA_A].ddrb, c.ddrb_a) << std::hex << c.addr;
-        EXPECT_EQ(cia[CIA_B].ddrb, c.ddrb_b) << std::hex << c.addr;
+        EXPECT_EQ(cias.cia[CIA_A].ddrb, c.ddrb_a) << std::hex << c.addr;
+        EXPECT_EQ(cias.cia[CIA_B].ddrb, c.ddrb_b) << std::hex << c.addr;
     }
     // Port A at 0xBFC000: CIA-B stores the byte, CIA-A its output bits 0, 1, 6 and 7.
     put_byte(0xBFC000, 0xBD);
-    EXPECT_EQ(cia[CIA_B].pra, 0xBDu);
-    EXPECT_EQ(cia[CIA_A].pra, 0x81u);
+    EXPECT_EQ(cias.cia[CIA_B].pra, 0xBDu);
+    EXPECT_EQ(cias.cia[CIA_A].pra, 0x81u);
     // A long write is two word writes: DDRA at 0xBFC2FE, then DDRB at 0xBFC300.
     put_long(0xBFC2FE, 0x11223344);
-    EXPECT_EQ(cia[CIA_B].ddra, 0x11u);
-    EXPECT_EQ(cia[CIA_A].ddra, 0x22u);
-    EXPECT_EQ(cia[CIA_B].ddrb, 0x33u);
-    EXPECT_EQ(cia[CIA_A].ddrb, 0x44u);
+    EXPECT_EQ(cias.cia[CIA_B].ddra, 0x11u);
+    EXPECT_EQ(cias.cia[CIA_A].ddra, 0x22u);
+    EXPECT_EQ(cias.cia[CIA_B].ddrb, 0x33u);
+    EXPECT_EQ(cias.cia[CIA_A].ddrb, 0x44u);
 }
 
 TEST_F(Cia, UnknownAddressMessagesAreCappedAtTen)
@@ -414,7 +414,7 @@ TEST_F(Cia, UnknownAddressMessagesAreCappedAtTen)
     for (char ch : text)
         lines += ch == '\n';
     EXPECT_EQ(lines, 10u);
-    EXPECT_EQ(cia_unknown_budget, 0);
+    EXPECT_EQ(cias.cia_unknown_budget, 0);
 }
 
 // ---- Ports ----
@@ -424,15 +424,15 @@ TEST_F(Cia, PortAOverlayAndPowerLed)
     EXPECT_EQ(get_bank(0), &rom_bank);
     ciaa_register_write(2, 0x03);   // OVL and LED outputs, both driven low
     EXPECT_NE(get_bank(0), &rom_bank);
-    EXPECT_EQ(led_bits & 1, 1u);
+    EXPECT_EQ(disk_led_bits() & 1, 1u);
     EXPECT_EQ(ui_status.power_led, 1);
     ciaa_register_write(0, 0x03);   // overlay on, LED off
     EXPECT_EQ(get_bank(0), &rom_bank);
-    EXPECT_EQ(led_bits & 1, 0u);
+    EXPECT_EQ(disk_led_bits() & 1, 0u);
     EXPECT_EQ(ui_status.power_led, 0);
     // Bits 2-5 are inputs: writing them changes nothing stored.
     ciaa_register_write(0, 0x3C);
-    EXPECT_EQ(cia[CIA_A].pra, 0x00u);
+    EXPECT_EQ(cias.cia[CIA_A].pra, 0x00u);
     EXPECT_NE(get_bank(0), &rom_bank);
     // With AGA, setting the overlay bit maps nothing.
     current_prefs.chipset = 4;
@@ -468,14 +468,14 @@ TEST_F(Cia, PortAReads)
 TEST_F(Cia, PortBTimerOutputs)
 {
     // PBON with toggle mode shows the START bit; pulse mode reads 0.
-    cia[CIA_B].prb = 0x00;
-    cia[CIA_B].cra = 0x07;
-    cia[CIA_B].crb = 0x03;
+    cias.cia[CIA_B].prb = 0x00;
+    cias.cia[CIA_B].cra = 0x07;
+    cias.cia[CIA_B].crb = 0x03;
     EXPECT_EQ(ciab_register_read(1), 0x40);
-    cia[CIA_B].prb = 0xFF;
+    cias.cia[CIA_B].prb = 0xFF;
     EXPECT_EQ(ciab_register_read(1), 0x7F);
-    cia[CIA_B].cra = 0x00;
-    cia[CIA_B].crb = 0x07;
+    cias.cia[CIA_B].cra = 0x00;
+    cias.cia[CIA_B].crb = 0x07;
     EXPECT_EQ(ciab_register_read(1), 0xFF);
 }
 
@@ -489,23 +489,23 @@ TEST_F(Cia, TimeOfDayCountsLinesOnCiaBAndTicksOnCiaA)
         auto step = num == CIA_A ? cia_tod_tick : cia_hsync;
         write(10, 0x12);
         write(9, 0xFF);
-        EXPECT_EQ(cia[num].tod_running, 0u);
+        EXPECT_EQ(cias.cia[num].tod_running, 0u);
         step();
-        EXPECT_EQ(cia[num].tod, 0x12FF00u);
+        EXPECT_EQ(cias.cia[num].tod, 0x12FF00u);
         write(8, 0xFE);
-        EXPECT_EQ(cia[num].tod_running, 1u);
+        EXPECT_EQ(cias.cia[num].tod_running, 1u);
         step();
         step();
-        EXPECT_EQ(cia[num].tod, 0x130000u);
-        cia[num].tod = 0xFFFFFF;
+        EXPECT_EQ(cias.cia[num].tod, 0x130000u);
+        cias.cia[num].tod = 0xFFFFFF;
         step();
-        EXPECT_EQ(cia[num].tod, 0u);
+        EXPECT_EQ(cias.cia[num].tod, 0u);
     }
 }
 
 TEST_F(Cia, ReadingHighLatchesUntilLow)
 {
-    cia_state &b = cia[CIA_B];
+    cia_state &b = cias.cia[CIA_B];
     b.tod = 0x01FFFF;
     b.tod_running = 1;
     EXPECT_EQ(ciab_register_read(10), 0x01);
@@ -526,8 +526,8 @@ TEST_F(Cia, AlarmRaisesItsInterrupt)
     ciab_register_write(10, 0x00);
     ciab_register_write(9, 0x01);
     ciab_register_write(8, 0x02);
-    EXPECT_EQ(cia[CIA_B].alarm, 0x0102u);
-    EXPECT_EQ(cia[CIA_B].tod_running, 0u);
+    EXPECT_EQ(cias.cia[CIA_B].alarm, 0x0102u);
+    EXPECT_EQ(cias.cia[CIA_B].tod_running, 0u);
     // The TOD registers read the counter also in alarm mode.
     EXPECT_EQ(ciab_register_read(8), 0x00);
     ciab_register_write(15, 0x00);
@@ -537,14 +537,14 @@ TEST_F(Cia, AlarmRaisesItsInterrupt)
     cia_hsync();   // 0x0101
     EXPECT_EQ(intreq, 0);
     cia_hsync();
-    EXPECT_EQ(cia[CIA_B].icr, 0x84u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x84u);
     EXPECT_EQ(intreq, 0x2000);
     // Setting the counter to the alarm value checks at once.
-    cia[CIA_B].icr = 0;
+    cias.cia[CIA_B].icr = 0;
     ciab_register_write(10, 0x00);
     ciab_register_write(9, 0x01);
     ciab_register_write(8, 0x02);
-    EXPECT_EQ(cia[CIA_B].icr, 0x84u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x84u);
 }
 
 host_wallclock injected_time;
@@ -561,25 +561,25 @@ TEST_F(Cia, HostClockModeFollowsTheHostAfterFiveHundredTicks)
     LogCapture log;
     for (int i = 0; i < 499; i++)
         cia_tod_tick();
-    EXPECT_EQ(cia[CIA_A].tod, 499u);
+    EXPECT_EQ(cias.cia[CIA_A].tod, 499u);
     injected_time = {1010, 0};   // ten host seconds later: 500 ticks more
     cia_tod_tick();
     EXPECT_NE(log.text().find("TOD_HACK re-initialized CIATOD=0001F3\n"), std::string::npos);
     cia_tod_tick();
-    EXPECT_EQ(cia[CIA_A].tod, 499u);   // from now on the host's pace
+    EXPECT_EQ(cias.cia[CIA_A].tod, 499u);   // from now on the host's pace
     injected_time = {1010, 500000};   // 25 ticks on
     cia_tod_tick();
-    EXPECT_EQ(cia[CIA_A].tod, 524u);
+    EXPECT_EQ(cias.cia[CIA_A].tod, 524u);
     injected_time = {1010, 400000};   // 5 ticks back: the counter stays
     cia_tod_tick();
-    EXPECT_EQ(cia[CIA_A].tod, 524u);
+    EXPECT_EQ(cias.cia[CIA_A].tod, 524u);
     injected_time = {1010, 0};   // 25 back: it steps back
     cia_tod_tick();
-    EXPECT_EQ(cia[CIA_A].tod, 499u);
+    EXPECT_EQ(cias.cia[CIA_A].tod, 499u);
     // A host time in the far future wraps modulo 2^24 rather than overflowing.
     injected_time = {int64_t{1} << 40, 0};
     cia_tod_tick();
-    EXPECT_LE(cia[CIA_A].tod, 0xFFFFFFu);
+    EXPECT_LE(cias.cia[CIA_A].tod, 0xFFFFFFu);
     host_wallclock_source = saved;
 }
 
@@ -599,19 +599,19 @@ TEST_F(CiaLines, TimeOfDayRates)
         ciaa_register_write(8, 0);   // both counters run from 0
         ciab_register_write(8, 0);
         auto run_to_tick = [] {
-            uint32_t lines = 0, start = cia[CIA_A].tod;
-            while (cia[CIA_A].tod == start && lines < 2000) {
+            uint32_t lines = 0, start = cias.cia[CIA_A].tod;
+            while (cias.cia[CIA_A].tod == start && lines < 2000) {
                 advance_event_clock(cck_per_line * 512);
                 lines++;
             }
             return lines;
         };
         run_to_tick();
-        uint32_t b_before = cia[CIA_B].tod;
+        uint32_t b_before = cias.cia[CIA_B].tod;
         for (int tick = 0; tick < 3; tick++)
             EXPECT_EQ(run_to_tick(), c.lines_per_tick) << (c.ntsc ? "NTSC" : "PAL");
-        EXPECT_EQ(cia[CIA_B].tod - b_before, 3 * c.lines_per_tick);
-        EXPECT_EQ(cia[CIA_A].tod, 4u);
+        EXPECT_EQ(cias.cia[CIA_B].tod - b_before, 3 * c.lines_per_tick);
+        EXPECT_EQ(cias.cia[CIA_A].tod, 4u);
     }
 }
 
@@ -622,7 +622,7 @@ TEST_F(Cia, KeyboardDeliveryAfterThePowerUpCodes)
     // Nothing moves while no key waits.
     for (int i = 0; i < 64; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].icr, 0u);
+    EXPECT_EQ(cias.cia[CIA_A].icr, 0u);
     ciaa_register_write(13, 0x88);
     keybuf_put(0x8A);   // key 0x45 pressed
     keybuf_put(0x8B);   // released
@@ -633,21 +633,21 @@ TEST_F(Cia, KeyboardDeliveryAfterThePowerUpCodes)
     for (const Step &s : steps) {
         for (int i = 0; i < s.lines - 1; i++)
             cia_hsync();
-        EXPECT_EQ(cia[CIA_A].icr & CIA_ICR_SP, 0u);
+        EXPECT_EQ(cias.cia[CIA_A].icr & CIA_ICR_SP, 0u);
         cia_hsync();
-        EXPECT_EQ(cia[CIA_A].icr & CIA_ICR_SP, CIA_ICR_SP);
-        EXPECT_EQ(cia[CIA_A].sdr, s.sdr);
+        EXPECT_EQ(cias.cia[CIA_A].icr & CIA_ICR_SP, CIA_ICR_SP);
+        EXPECT_EQ(cias.cia[CIA_A].sdr, s.sdr);
         EXPECT_EQ(intreq & 0x0008, 0x0008);
-        cia[CIA_A].icr = 0;
+        cias.cia[CIA_A].icr = 0;
         intreq = 0;
     }
     // The CPU's read of the SDR is the handshake: one idle 16-line step, then the next key.
     EXPECT_EQ(ciaa_register_read(12), 0x75);
     for (int i = 0; i < 31; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].icr & CIA_ICR_SP, 0u);
+    EXPECT_EQ(cias.cia[CIA_A].icr & CIA_ICR_SP, 0u);
     cia_hsync();
-    EXPECT_EQ(cia[CIA_A].sdr, 0x74u);
+    EXPECT_EQ(cias.cia[CIA_A].sdr, 0x74u);
     EXPECT_FALSE(keybuf_has_keys());
 }
 
@@ -657,26 +657,26 @@ TEST_F(Cia, UnacknowledgedKeyHoldsTheNextFor256Lines)
         keybuf_put(code);
     for (int i = 0; i < 48; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].sdr, 0xDFu);
-    cia[CIA_A].icr = 0;
+    EXPECT_EQ(cias.cia[CIA_A].sdr, 0xDFu);
+    cias.cia[CIA_A].icr = 0;
     for (int i = 0; i < 16 * 17 - 1; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].icr, 0u);
+    EXPECT_EQ(cias.cia[CIA_A].icr, 0u);
     cia_hsync();
-    EXPECT_EQ(cia[CIA_A].sdr, 0xDDu);
+    EXPECT_EQ(cias.cia[CIA_A].sdr, 0xDDu);
     // The CPU holding the handshake line (SPMODE output) stops the delivery.
     ciaa_register_write(14, 0x40);
     ciaa_register_read(12);
     for (int i = 0; i < 64; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].sdr, 0xDDu);
+    EXPECT_EQ(cias.cia[CIA_A].sdr, 0xDDu);
     // A reset sends the power-up codes again before the next key.
     ciaa_register_write(14, 0x00);
     reset_cias();
-    kb_line_counter = 0;
+    cias.kb_line_counter = 0;
     for (int i = 0; i < 16; i++)
         cia_hsync();
-    EXPECT_EQ(cia[CIA_A].sdr, 0x04u);
+    EXPECT_EQ(cias.cia[CIA_A].sdr, 0x04u);
     keybuf_reset();
 }
 
@@ -684,12 +684,12 @@ TEST_F(Cia, UnacknowledgedKeyHoldsTheNextFor256Lines)
 
 TEST_F(Cia, ResetValues)
 {
-    cia[CIA_A].prb = 0x12;
-    cia[CIA_B].ddrb = 0x34;
-    cia[CIA_A].icr = 0x9F;
-    cia[CIA_B].tod = 77;
+    cias.cia[CIA_A].prb = 0x12;
+    cias.cia[CIA_B].ddrb = 0x34;
+    cias.cia[CIA_A].icr = 0x9F;
+    cias.cia[CIA_B].tod = 77;
     reset_cias();
-    for (const cia_state &c : cia) {
+    for (const cia_state &c : cias.cia) {
         EXPECT_EQ(c.ta, 0xFFFFu);
         EXPECT_EQ(c.latch_b, 0xFFFFu);
         EXPECT_EQ(c.cra, 4u);
@@ -697,16 +697,16 @@ TEST_F(Cia, ResetValues)
         EXPECT_EQ(c.icr, 0u);
         EXPECT_EQ(c.tod, 0u);
     }
-    EXPECT_EQ(cia[CIA_B].pra, 0x8Cu);
-    EXPECT_EQ(cia[CIA_A].prb, 0x12u);
-    EXPECT_EQ(cia[CIA_B].ddrb, 0x34u);
+    EXPECT_EQ(cias.cia[CIA_B].pra, 0x8Cu);
+    EXPECT_EQ(cias.cia[CIA_A].prb, 0x12u);
+    EXPECT_EQ(cias.cia[CIA_B].ddrb, 0x34u);
     EXPECT_EQ(event_table[EV_CIA].active, 0u);
 }
 
 TEST_F(Cia, DebuggerDump)
 {
-    cia[CIA_A].tod = 0x123456;
-    cia[CIA_A].tod_latched = 1;
+    cias.cia[CIA_A].tod = 0x123456;
+    cias.cia[CIA_A].tod_latched = 1;
     LogCapture log;
     print_cia_state();
     EXPECT_EQ(log.text(),
@@ -718,7 +718,7 @@ TEST_F(Cia, DebuggerDump)
 
 TEST_F(Cia, StateChunkLayout)
 {
-    cia_state &b = cia[CIA_B];
+    cia_state &b = cias.cia[CIA_B];
     b.pra = 0x11;
     b.prb = 0x22;
     b.ddra = 0x33;
@@ -744,16 +744,16 @@ TEST_F(Cia, StateChunkLayout)
 
     // Round trip into a reset machine.
     state_mode = STATE_MODE_RESTORING;
-    std::memset(&cia[CIA_B], 0, sizeof cia[CIA_B]);
+    std::memset(&cias.cia[CIA_B], 0, sizeof cias.cia[CIA_B]);
     EXPECT_EQ(restore_cia_state(CIA_B, body, len), body + len);
-    EXPECT_EQ(cia[CIA_B].ta, 0x1231u);
-    EXPECT_EQ(cia[CIA_B].tod, 0xABCDEFu);
-    EXPECT_EQ(cia[CIA_B].alarm, 0x040506u);
-    EXPECT_EQ(cia[CIA_B].tod_running, 1u);
-    EXPECT_EQ(eclock_remainder, 1024u);
+    EXPECT_EQ(cias.cia[CIA_B].ta, 0x1231u);
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0xABCDEFu);
+    EXPECT_EQ(cias.cia[CIA_B].alarm, 0x040506u);
+    EXPECT_EQ(cias.cia[CIA_B].tod_running, 1u);
+    EXPECT_EQ(cias.eclock_remainder, 1024u);
     reset_cias();
     state_mode = STATE_MODE_IDLE;
-    EXPECT_EQ(cia[CIA_B].pra, 0x11u);
+    EXPECT_EQ(cias.cia[CIA_B].pra, 0x11u);
     // The timer goes on from where it was saved, with the tick already begun.
     advance(0x1231 * E + E - 1024 - 1);
     EXPECT_FALSE(flag_set(CIA_B, CIA_ICR_TA));
@@ -765,33 +765,33 @@ TEST_F(Cia, StateChunkLayout)
 TEST_F(Cia, BadStateChunksAreRefusedOrSanitised)
 {
     uint8_t body[CIA_CHUNK_SIZE] = {};
-    cia[CIA_A].ddra = 0x77;
+    cias.cia[CIA_A].ddra = 0x77;
     {
         LogCapture log;
         EXPECT_EQ(restore_cia_state(CIA_A, body, CIA_CHUNK_SIZE - 1), nullptr);
         EXPECT_EQ(restore_cia_state(CIA_A, nullptr, 0), nullptr);
         EXPECT_NE(log.text().find("CIAA"), std::string::npos);
     }
-    EXPECT_EQ(cia[CIA_A].ddra, 0x77u);
+    EXPECT_EQ(cias.cia[CIA_A].ddra, 0x77u);
     // An E-clock fraction past the tick is taken as 0, and only CIA-B's copy counts.
-    eclock_remainder = 512;
+    cias.eclock_remainder = 512;
     body[28] = 200;
     restore_cia_state(CIA_A, body, sizeof body);
-    EXPECT_EQ(eclock_remainder, 512u);
+    EXPECT_EQ(cias.eclock_remainder, 512u);
     restore_cia_state(CIA_B, body, sizeof body);
-    EXPECT_EQ(eclock_remainder, 0u);
+    EXPECT_EQ(cias.eclock_remainder, 0u);
     body[28] = 4;
     restore_cia_state(CIA_B, body, sizeof body);
-    EXPECT_EQ(eclock_remainder, 2048u);
+    EXPECT_EQ(cias.eclock_remainder, 2048u);
     // A latch-0 timer from the chunk underflows after the rest of the tick, not after a wrap.
     body[4] = body[5] = 0;
     body[14] = 0xFF;   // CRA with every bit: START continuous, LOAD and bit 7 dropped
     state_mode = STATE_MODE_RESTORING;
     restore_cia_state(CIA_B, body, sizeof body);
-    EXPECT_EQ(cia[CIA_B].cra, 0x6Fu);
+    EXPECT_EQ(cias.cia[CIA_B].cra, 0x6Fu);
     reset_cias();
     state_mode = STATE_MODE_IDLE;
-    cia[CIA_B].cra = 0x01;
+    cias.cia[CIA_B].cra = 0x01;
     ciab_register_write(14, 0x01);
     EXPECT_LE(event_table[EV_CIA].due - cycle_clock, E);
 }

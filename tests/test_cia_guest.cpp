@@ -110,7 +110,7 @@ TEST(CiaGuest, KeyboardCodeFollowsThePowerUpCodes)
     LogCapture log;
     std::vector<uint32_t> bytes_seen, beam;
     guest_report = [&](cpu_regs *r) {
-        bytes_seen.push_back(cia[CIA_A].sdr & 0xFF);
+        bytes_seen.push_back(cias.cia[CIA_A].sdr & 0xFF);
         beam.push_back(dreg(r, 1) & 0xFFFF);
         dreg(r, 2) = 1;   // the program reads the SDR: the handshake
         if (bytes_seen.size() == 4)

@@ -184,7 +184,7 @@ protected:
     // CIA registers away from their reset values, and the keyboard past its power-up.
     static void stir_cias()
     {
-        for (auto &c : cia) {
+        for (auto &c : cias.cia) {
             c.ta = c.tb = 0x1234;
             c.latch_a = c.latch_b = 0x2345;
             c.cra = c.crb = 0x01;
@@ -193,14 +193,14 @@ protected:
             c.pra = 0x11;
             c.prb = 0x5A;
         }
-        kb_power_up_stage = 2;
+        cias.kb_power_up_stage = 2;
     }
     // The CIAs as a reset leaves them: timers and latches at 0xFFFF, control registers 4, no
     // flags, CIA-B's port A 0x8C, port B kept; the keyboard starts its power-up again.
     static void expect_cias_reset(const char *what)
     {
         for (int n = 0; n < 2; n++) {
-            const cia_state &c = cia[n];
+            const cia_state &c = cias.cia[n];
             EXPECT_EQ(c.ta, 0xFFFFu) << what << n;
             EXPECT_EQ(c.tb, 0xFFFFu) << what << n;
             EXPECT_EQ(c.latch_a, 0xFFFFu) << what << n;
@@ -211,9 +211,9 @@ protected:
             EXPECT_EQ(c.imask, 0u) << what << n;
             EXPECT_EQ(c.prb, 0x5Au) << what << n;
         }
-        EXPECT_EQ(cia[CIA_A].pra, 0u) << what;
-        EXPECT_EQ(cia[CIA_B].pra, 0x8Cu) << what;
-        EXPECT_EQ(kb_power_up_stage, 0) << what;
+        EXPECT_EQ(cias.cia[CIA_A].pra, 0u) << what;
+        EXPECT_EQ(cias.cia[CIA_B].pra, 0x8Cu) << what;
+        EXPECT_EQ(cias.kb_power_up_stage, 0) << what;
     }
     // The copper restarted from the second list and running.
     static void start_copper()
@@ -247,9 +247,9 @@ protected:
     // their anchors, and whether the frame's first JOYxDAT read is still to come.
     static std::vector<int64_t> gameport_snapshot()
     {
-        return {potgo_value, pot_counts[0], pot_counts[1], pot_line, mouse_counter_x[0], mouse_counter_x[1],
-                mouse_counter_y[0], mouse_counter_y[1], counter_anchor_x[0], counter_anchor_x[1],
-                counter_anchor_y[0], counter_anchor_y[1], joydat_first_read};
+        return {gameports.potgo_value, gameports.pot_counts[0], gameports.pot_counts[1], gameports.pot_line, gameports.mouse_counter_x[0], gameports.mouse_counter_x[1],
+                gameports.mouse_counter_y[0], gameports.mouse_counter_y[1], gameports.counter_anchor_x[0], gameports.counter_anchor_x[1],
+                gameports.counter_anchor_y[0], gameports.counter_anchor_y[1], gameports.joydat_first_read};
     }
     // The blitter idle with every register 0.
     static void clear_blitter()
@@ -534,7 +534,7 @@ std::vector<int64_t> blitter_after_write(uint32_t off, uint16_t v)
 std::vector<int64_t> audio_snapshot()
 {
     std::vector<int64_t> out;
-    for (const paula_channel &c : audio_channel)
+    for (const paula_channel &c : paula.audio_channel)
         out.insert(out.end(), {c.location, c.length, c.period, c.volume, c.data_latch, c.state, c.event_time,
                                c.sample, c.output_mask});
     return out;
@@ -584,8 +584,8 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         intreq = 0;
         if (row.offset == 0x09C) {
             // CIA-A has an unmasked flag: the write's recheck raises PORTS again.
-            cia[CIA_A].icr = CIA_ICR_TA;
-            cia[CIA_A].imask = CIA_ICR_TA;
+            cias.cia[CIA_A].icr = CIA_ICR_TA;
+            cias.cia[CIA_A].imask = CIA_ICR_TA;
         }
         // What the bitplanes show of it: the register of the offset takes v (masked as the
         // register keeps it), every other one keeps its value.
@@ -625,7 +625,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             expect.fetchmode = 0;   // bits 0-1 of 0x1234: the single-word fetch
         }
         gameports_reset();
-        joydat_first_read = 1;
+        gameports.joydat_first_read = 1;
         std::vector<int64_t> ports = gameport_snapshot();
         if (row.offset == 0x00A || row.offset == 0x00C)
             ports[12] = 0;   // a written JOYxDAT performs its read: the frame's first
@@ -701,7 +701,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         // has been received, so the serial recheck raises nothing.
         if (row.offset == 0x09C) {
             EXPECT_EQ(intreq, INTF_PORTS);
-            EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+            EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
         }
         // Each blitter register takes the word of its own offset; nothing else touches them.
         EXPECT_EQ(blitter_snapshot(), blitter_after_write(row.offset, v)) << std::hex << "offset 0x" << row.offset;
@@ -925,7 +925,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     blitter_zero_flag = 1;
     // Mice on both ports: their POTGOR input lines idle high.
     gameports_reset();
-    mouse_on_port[0] = mouse_on_port[1] = 1;
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 1;
     const struct {
         uint32_t address;
         uint32_t mask;
@@ -943,7 +943,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     }
     blitter_state = 0;
     blitter_zero_flag = 0;
-    mouse_on_port[0] = mouse_on_port[1] = 0;
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 0;
     // The identification values read the same in every 512-byte block.
     EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
@@ -1093,8 +1093,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     custom_reg_bank.wput(0xDFF088, 0);
     // CIA-B counts lines in its time of day; the serial port sends one word a line and has
     // one word in its shift register and one waiting.
-    cia[CIA_B].tod_running = 1;
-    cia[CIA_B].tod = 0x41;
+    cias.cia[CIA_B].tod_running = 1;
+    cias.cia[CIA_B].tod = 0x41;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
     custom_reg_bank.wput(0xDFF030, 0x0156);
@@ -1102,11 +1102,11 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     intreq = 0;
     // Channel 0 wants a word: the line end's audio DMA step fetches it (audio DMA is off, so
     // the pointer stays and no slot is marked).
-    audio_channel[0].fetch_request = 1;
-    audio_channel[0].pointer = 0x3000;
+    paula.audio_channel[0].fetch_request = 1;
+    paula.audio_channel[0].pointer = 0x3000;
     put_word(0x3000, 0xBEEF);
     // The pot counters step once a line.
-    pot_line = 0;
+    gameports.pot_line = 0;
     calls.clear();
     // The line records: line 1 is finished and drawing has its state, line 2 is opened.
     for (auto &half : line_draw_ranges)
@@ -1119,12 +1119,12 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(display_line_index, 2u);
     EXPECT_EQ(line_in_progress.plfleft, -1);
     EXPECT_EQ(line_in_progress.snapshot_index, -1);
-    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
-    EXPECT_EQ(audio_channel[0].fetch_request, -1);
-    EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
-    EXPECT_EQ(pot_line, 1);
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
+    EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
+    EXPECT_EQ(gameports.pot_line, 1);
     EXPECT_EQ(vpos, 2u);
-    EXPECT_EQ(cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
     EXPECT_EQ(intreq & 0x0001, 0x0001);
     EXPECT_EQ(serdatr_read(), 0x2000);
@@ -1138,15 +1138,15 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
     frame_skip_count = 1;
-    audio_channel[0].fetch_request = 1;
+    paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
     const int32_t changes_before = color_change_next;
     for (auto &half : line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
-    EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
-    EXPECT_EQ(audio_channel[0].fetch_request, 1);
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 1);
     audio_clear_channels();
     EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
@@ -1155,8 +1155,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(color_change_next, changes_before);
     EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
     EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
-    EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
-    EXPECT_EQ(cia[CIA_B].tod, 0x43u);
+    EXPECT_EQ(gameports.pot_line, 2) << "skipped frames step the pot counters too";
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -1252,14 +1252,14 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     custom_reg_bank.wput(0xDFF096, 0x8280);
     ASSERT_EQ(copper_active, 0u);
     // CIA-A has an unmasked flag; the serial port has a word in its shift register.
-    cia[CIA_A].icr = CIA_ICR_TA;
-    cia[CIA_A].imask = CIA_ICR_TA;
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
     serial_idle();
     custom_reg_bank.wput(0xDFF030, 0x0155);
     // The sound preferences are applied after the frame's drawing: the stereo weights of
     // separation 10 (31 and 1) appear then.
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 10;
-    stereo.weight_own = 0;
+    paula.stereo.weight_own = 0;
     // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
     // ring before the frame is drawn.
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
@@ -1270,8 +1270,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     ASSERT_EQ(SDL_PushEvent(&key), 0);
     while (keybuf_has_keys())
         keybuf_take();
-    joydat_first_read = 0;
-    pot_line = 7;
+    gameports.joydat_first_read = 0;
+    gameports.pot_line = 7;
     calls.clear();
     intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
@@ -1285,7 +1285,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display") {
-            weight_at_draw = stereo.weight_own;
+            weight_at_draw = paula.stereo.weight_own;
             ring_at_draw = keybuf_has_keys();
         }
         if (name == "unlock_display")
@@ -1308,8 +1308,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     ASSERT_TRUE(keybuf_has_keys());
     EXPECT_EQ(keybuf_take(), 0x40u);
     EXPECT_EQ(weight_at_draw, 0);
-    EXPECT_EQ(stereo.weight_own, 31);
-    EXPECT_EQ(stereo.weight_cross, 1);
+    EXPECT_EQ(paula.stereo.weight_own, 31);
+    EXPECT_EQ(paula.stereo.weight_cross, 1);
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
@@ -1317,8 +1317,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(display_line_index, 0u);
     EXPECT_EQ(line_kind, 0);
     EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
-    EXPECT_EQ(joydat_first_read, 1);
-    EXPECT_EQ(pot_line, 8);
+    EXPECT_EQ(gameports.joydat_first_read, 1);
+    EXPECT_EQ(gameports.pot_line, 8);
     EXPECT_EQ(palette_dirty_first, 3);
     EXPECT_EQ(palette_dirty_end, 5);
     palette_dirty_first = 256;
@@ -1344,8 +1344,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     request_quit();
-    stereo.weight_own = 0;
-    joydat_first_read = 0;
+    paula.stereo.weight_own = 0;
+    gameports.joydat_first_read = 0;
     calls.clear();
     const uint32_t last_index = display_line_index;
     for (auto &half : line_draw_ranges)
@@ -1358,8 +1358,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
-    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
-    EXPECT_EQ(stereo.weight_own, 0) << "no sound preferences applied";
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
+    EXPECT_EQ(paula.stereo.weight_own, 0) << "no sound preferences applied";
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
     // index, the frame start being skipped), and again at the line start.
@@ -1644,10 +1644,10 @@ TEST_F(Review, LevelsByRequestBit)
 TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
 {
     // CIA-A has an unmasked flag, CIA-B a masked one.
-    cia[CIA_A].icr = CIA_ICR_TA;
-    cia[CIA_A].imask = CIA_ICR_TA;
-    cia[CIA_B].icr = CIA_ICR_FLG;
-    cia[CIA_B].imask = 0;
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
+    cias.cia[CIA_B].icr = CIA_ICR_FLG;
+    cias.cia[CIA_B].imask = 0;
     // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
     audio_write_dat(0, 0x1234);
     const std::vector<int64_t> channels = audio_snapshot();
@@ -1657,16 +1657,16 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
     EXPECT_EQ(audio_snapshot(), channels);
     // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
-    EXPECT_EQ(cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
-    EXPECT_EQ(cia[CIA_B].icr, CIA_ICR_FLG);
+    EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
     // Clearing PORTS while the flag stays unmasked raises it again.
     intreq_write(INTF_PORTS);
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
     // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
-    cia[CIA_B].imask = CIA_ICR_FLG;
+    cias.cia[CIA_B].imask = CIA_ICR_FLG;
     intreq_write(INTF_SETCLR);
     EXPECT_EQ(intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
     // The core write does no rechecks: the CIA requests stay cleared.
     calls.clear();
     intreq_write_core(INTF_PORTS | INTF_EXTER);
@@ -1741,7 +1741,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8001);
     EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
     EXPECT_EQ(bpl.dma_change_line, -5);
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
@@ -1753,10 +1753,10 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     custom_reg_bank.wput(0xDFF096, 0x8200);
     EXPECT_EQ(joined(), "");
     // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
-    EXPECT_EQ(audio_channel[0].dma_on, 1);
-    EXPECT_EQ(audio_channel[0].state, 5);
-    EXPECT_EQ(audio_channel[0].fetch_request, 2);
-    EXPECT_EQ(audio_channel[1].dma_on, 0);
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 1);
+    EXPECT_EQ(paula.audio_channel[0].state, 5);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 2);
+    EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
     current_prefs.sound_output = 0;
     audio_clear_channels();
     EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
@@ -1832,13 +1832,13 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
         calls.clear();
         // The write catches the channels up to the present, then takes their masks from it
         // (none of these bits is a modulation bit).
-        audio_last_cycle = cycle_clock - 1000;
-        for (paula_channel &ch : audio_channel)
+        paula.audio_last_cycle = cycle_clock - 1000;
+        for (paula_channel &ch : paula.audio_channel)
             ch.output_mask = 0;
         custom_reg_bank.wput(0xDFF09E, c.value);
         EXPECT_EQ(joined(), "") << std::hex << c.value;
-        EXPECT_EQ(audio_last_cycle, cycle_clock) << std::hex << c.value;
-        for (const paula_channel &ch : audio_channel)
+        EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
+        for (const paula_channel &ch : paula.audio_channel)
             EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
         EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
         EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
@@ -1850,12 +1850,12 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
     EXPECT_EQ(adkcon, 0);
     current_prefs.sound_output = 0;
     calls.clear();
-    audio_last_cycle = cycle_clock - 1000;
+    paula.audio_last_cycle = cycle_clock - 1000;
     custom_reg_bank.wput(0xDFF09E, 0x8001);
-    EXPECT_EQ(audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
+    EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
     EXPECT_EQ(adkcon, 1);
-    EXPECT_EQ(audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
-    EXPECT_EQ(audio_channel[1].output_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
+    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
 }
 
 // ---- Reset, restore, preferences, trap --------------------------------------------------
@@ -1893,20 +1893,20 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
     // set-up the reset has ended the tracking, cleared the channels and taken their masks
     // from the cleared ADKCON.
-    audio_channel[0].period = 0x1000 * 512;
-    audio_channel[0].state = 3;
-    audio_channel[0].event_time = 77;
-    audio_channel[0].output_mask = 0;
-    pointer_trap_countdown = 5;
+    paula.audio_channel[0].period = 0x1000 * 512;
+    paula.audio_channel[0].state = 3;
+    paula.audio_channel[0].event_time = 77;
+    paula.audio_channel[0].output_mask = 0;
+    inputdev.pointer_trap_countdown = 5;
     static std::vector<int64_t> channel0_at_drawing;
     static int32_t trap_at_drawing;
     channel0_at_drawing.clear();
     trap_at_drawing = -1;
     call_probe = [](const std::string &name) {
-        const paula_channel &c = audio_channel[0];
+        const paula_channel &c = paula.audio_channel[0];
         if (name == "clear_display") {
             channel0_at_drawing = {c.period, c.state, c.event_time, c.output_mask};
-            trap_at_drawing = pointer_trap_countdown;
+            trap_at_drawing = inputdev.pointer_trap_countdown;
         }
     };
     calls.clear();
@@ -2022,8 +2022,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
     // The CIAs keep their restored registers.
-    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
-    EXPECT_EQ(cia[CIA_B].icr, 0x83u);
+    EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
     EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
@@ -2406,9 +2406,9 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     // starts its power-up again.
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(copper_active, 0u);
-    EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
-    EXPECT_EQ(cia[CIA_B].cra, 0x01u);
-    EXPECT_EQ(kb_power_up_stage, 0);
+    EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
+    EXPECT_EQ(cias.cia[CIA_B].cra, 0x01u);
+    EXPECT_EQ(cias.kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     // The colour registers are not returned to their power-on values.
     EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
@@ -2496,7 +2496,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         state_mode = mode;
         LogCapture quiet;
         // The channels are reset before drawing's set-up; a restore keeps the restored records.
-        audio_channel[0].state = 3;
+        paula.audio_channel[0].state = 3;
         static int32_t channel0_state_at_drawing;
         channel0_state_at_drawing = -1;
         calls.clear();
@@ -2514,13 +2514,13 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         call_probe = [](const std::string &name) {
             if (name == "clear_display") {   // in drawing's set-up
                 positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
-                channel0_state_at_drawing = audio_channel[0].state;
+                channel0_state_at_drawing = paula.audio_channel[0].state;
             }
         };
         chipset_reset();
         call_probe = nullptr;
         EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
-        audio_channel[0].state = 0;
+        paula.audio_channel[0].state = 0;
         // The frame's sprite tables and pixels start empty, set 1's spans at its half.
         EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
         EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
@@ -2641,7 +2641,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
     quit_state = 0;
-    joydat_first_read = 0;
+    gameports.joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
@@ -2650,7 +2650,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
-    EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
     quit_state = 0;
     do

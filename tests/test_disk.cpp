@@ -111,7 +111,7 @@ TEST_F(Floppy, MotorIsLatchedWhenTheDriveIsSelectedAndLightsItsLamp)
     EXPECT_EQ(shown(1).motor, 0);
     disk_prb_write(select_drive(1, motor_on));
     EXPECT_EQ(shown(1).motor, 1);
-    EXPECT_EQ(led_bits & 0x1E, 1u << 2);
+    EXPECT_EQ(disk_led_bits() & 0x1E, 1u << 2);
     disk_prb_write(PRB_IDLE);                 // deselect, motor line high
     EXPECT_EQ(shown(1).motor, 1) << "the latch holds while the drive is not selected";
     disk_prb_write(select_drive(1, motor_on));
@@ -120,10 +120,10 @@ TEST_F(Floppy, MotorIsLatchedWhenTheDriveIsSelectedAndLightsItsLamp)
     disk_prb_write(PRB_IDLE);
     disk_prb_write(select_drive(1));          // selected with the motor line high
     EXPECT_EQ(shown(1).motor, 0);
-    EXPECT_EQ(led_bits & 0x1E, 0u);
+    EXPECT_EQ(disk_led_bits() & 0x1E, 0u);
 
     disk_prb_write(select_drive(3, motor_on));
-    EXPECT_EQ(led_bits & 0x1E, 0u) << "an absent drive has no motor";
+    EXPECT_EQ(disk_led_bits() & 0x1E, 0u) << "an absent drive has no motor";
 }
 
 TEST_F(Floppy, FrameWorkShowsTheDrivesInTheStatusRecord)
@@ -150,7 +150,7 @@ TEST_F(Floppy, ResetStopsTheMotorsUnlessAStateIsBeingRestored)
     state_mode = STATE_MODE_IDLE;
     disk_reset_all();
     EXPECT_EQ(shown(0).motor, 0);
-    EXPECT_EQ(led_bits & 0x1E, 0u);
+    EXPECT_EQ(disk_led_bits() & 0x1E, 0u);
     uint32_t ptr;
     uint16_t len, sync, bytr;
     disk_get_dma_regs(&ptr, &len, &sync, &bytr);

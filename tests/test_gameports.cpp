@@ -57,9 +57,9 @@ TEST_F(GamePorts, AJoystickAxisPastTheDeadZoneIsADirection)
 
 TEST_F(GamePorts, DirectionsOverAMouseKeepItsCounterBits)
 {
-    mouse_on_port[0] = 1;
-    mouse_counter_x[0] = 0x57;
-    mouse_counter_y[0] = 0xA9;
+    input_maps.mouse_on_port[0] = 1;
+    gameports.mouse_counter_x[0] = 0x57;
+    gameports.mouse_counter_y[0] = 0xA9;
     EXPECT_EQ(input_read_joy0dat(), 0xA957) << "a mouse alone shows its counters";
     input_do_event(ev("JOY1_RIGHT_DOWN"), 1, 1, 0);
     // R = 1, D = 1: bit 1 R, bit 0 R xor D; the counters' other bits stay.
@@ -102,7 +102,7 @@ TEST_F(GamePorts, PotgorShowsTheSecondAndThirdButtons)
 TEST_F(GamePorts, PotgoStartHoldsTheInputLinesLowFor15Lines)
 {
     custom_reg_bank.wput(0xDFF034, 0x0001);   // START, every line an input
-    mouse_on_port[0] = mouse_on_port[1] = 1;   // idle high lines
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 1;   // idle high lines
     for (int line = 0; line < 15; line++) {
         EXPECT_EQ(input_read_potgor(), 0) << "line " << line;
         input_update_pots();
@@ -121,8 +121,8 @@ TEST_F(GamePorts, PotPositionsAndTheirCounts)
     for (const auto &c : cases) {
         input_do_event(ev("JOY1_HORIZ_POT"), c.value, 32767, 0);
         input_do_event(ev("JOY2_VERT_POT"), c.value, 32767, 0);
-        EXPECT_EQ(pot_position[0][0], c.position) << c.value;
-        EXPECT_EQ(pot_position[1][1], c.position) << c.value;
+        EXPECT_EQ(inputdev.pot_position[0][0], c.position) << c.value;
+        EXPECT_EQ(inputdev.pot_position[1][1], c.position) << c.value;
         input_write_potgo(0x0001);
         for (int line = 0; line < 300; line++)
             input_update_pots();
@@ -135,7 +135,7 @@ TEST_F(GamePorts, APotAxisWithAFullDeadZoneStaysAtRest)
 {
     current_prefs.input_joymouse_deadzone = 100;
     input_do_event(ev("JOY1_HORIZ_POT"), 32767, 32767, 0);
-    EXPECT_EQ(pot_position[0][0], 128);
+    EXPECT_EQ(inputdev.pot_position[0][0], 128);
     // Extreme ranges neither overflow nor trap.
     current_prefs.input_joymouse_deadzone = 99;
     input_do_event(ev("JOY1_HORIZ_POT"), INT32_MAX, INT32_MAX, 0);
@@ -146,15 +146,15 @@ TEST_F(GamePorts, APotAxisWithAFullDeadZoneStaysAtRest)
 
 TEST_F(GamePorts, JoytestSetsTheUpperSixBitsOfEachCounter)
 {
-    mouse_counter_x[0] = 0x01;
-    mouse_counter_y[1] = 0x02;
+    gameports.mouse_counter_x[0] = 0x01;
+    gameports.mouse_counter_y[1] = 0x02;
     custom_reg_bank.wput(0xDFF036, 0xFFFF);
-    EXPECT_EQ(mouse_counter_x[0], 0xFD);
-    EXPECT_EQ(mouse_counter_y[0], 0xFC);
-    EXPECT_EQ(mouse_counter_x[1], 0xFC);
-    EXPECT_EQ(mouse_counter_y[1], 0xFE);
-    EXPECT_EQ(counter_anchor_x[0], 0xFD);
-    EXPECT_EQ(counter_anchor_y[1], 0xFE);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 0xFD);
+    EXPECT_EQ(gameports.mouse_counter_y[0], 0xFC);
+    EXPECT_EQ(gameports.mouse_counter_x[1], 0xFC);
+    EXPECT_EQ(gameports.mouse_counter_y[1], 0xFE);
+    EXPECT_EQ(gameports.counter_anchor_x[0], 0xFD);
+    EXPECT_EQ(gameports.counter_anchor_y[1], 0xFE);
 }
 
 // The mouse mapped to port 0's axes, as a configuration would map it.
@@ -167,7 +167,7 @@ protected:
         map_event(mouse_map(0), 33, 0, "MOUSE1_VERT");
         map_event(mouse_map(0), 34, 0, "MOUSE1_WHEEL");
         input_apply_config(&current_prefs);
-        mouse_on_port[0] = 1;
+        input_maps.mouse_on_port[0] = 1;
     }
 };
 
@@ -180,7 +180,7 @@ TEST_F(GamePortMouse, MouseMotionCountsWithTheMouseSpeed)
     } cases[] = {{100, 10, 3, 0x030A}, {50, 10, 3, 0x0205}, {200, 10, -3, 0xFA14}, {100, -1, -1, 0xFFFF}};
     for (const auto &c : cases) {
         current_prefs.input_mouse_speed = c.speed;
-        mouse_counter_x[0] = mouse_counter_y[0] = counter_anchor_x[0] = counter_anchor_y[0] = 0;
+        gameports.mouse_counter_x[0] = gameports.mouse_counter_y[0] = gameports.counter_anchor_x[0] = gameports.counter_anchor_y[0] = 0;
         input_reset_ports();
         input_mouse_axis(0, 0, c.dx, 0);
         input_mouse_axis(0, 1, c.dy, 0);
@@ -195,16 +195,16 @@ TEST_F(GamePortMouse, RelativeMotionCarriesItsRoundingError)
     // Three moves of 3 at half speed (1.5 each) send 2, 2 and 1.
     const int32_t sent[] = {2, 2, 1};
     for (int32_t s : sent) {
-        const int32_t before = pending_motion[0][0];
+        const int32_t before = inputdev.pending_motion[0][0];
         input_mouse_axis(0, 0, 3, 0);
-        EXPECT_EQ(pending_motion[0][0] - before, s);
+        EXPECT_EQ(inputdev.pending_motion[0][0] - before, s);
     }
     // An absolute position change sends the difference whatever the speed.
     input_mouse_axis(0, 1, 100, 1);
-    const int32_t before = pending_motion[0][1];
+    const int32_t before = inputdev.pending_motion[0][1];
     input_mouse_axis(0, 1, 130, 1);
-    EXPECT_EQ(pending_motion[0][1] - before, 30);
-    EXPECT_EQ(pointer_y, 130);
+    EXPECT_EQ(inputdev.pending_motion[0][1] - before, 30);
+    EXPECT_EQ(inputdev.pointer_y, 130);
 }
 
 TEST_F(GamePortMouse, ACounterMovesAtMost127InAFrame)
@@ -212,13 +212,13 @@ TEST_F(GamePortMouse, ACounterMovesAtMost127InAFrame)
     input_mouse_axis(0, 0, 500, 0);
     input_mouse_axis(0, 1, -500, 0);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 127);
-    EXPECT_EQ(mouse_counter_y[0], -127);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 127);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -127);
     EXPECT_EQ(input_read_joy0dat(), 0x817F);
     // The rest was dropped at the frame's end.
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 127);
-    EXPECT_EQ(mouse_counter_y[0], -127);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 127);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -127);
 }
 
 int driver_reads;
@@ -226,9 +226,9 @@ void count_read() { driver_reads++; }
 
 TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
 {
-    input_driver saved_joystick = active_joystick_driver, saved_mouse = active_mouse_driver;
-    active_joystick_driver.read = count_read;
-    active_mouse_driver.read = count_read;
+    input_driver saved_joystick = input_drivers.active_joystick_driver, saved_mouse = input_drivers.active_mouse_driver;
+    input_drivers.active_joystick_driver.read = count_read;
+    input_drivers.active_mouse_driver.read = count_read;
     lines_per_frame = 312;
     input_frame_tick();
     driver_reads = 0;
@@ -239,15 +239,15 @@ TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
     vpos = 50;
     input_read_joy0dat();   // the same 32-line band
     EXPECT_EQ(driver_reads, 0);
-    EXPECT_EQ(mouse_counter_x[0], 0);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 0);
     vpos = 70;
     input_read_joy0dat();
     EXPECT_EQ(driver_reads, 2) << "the joystick and the mouse driver";
     // 30 lines of 312: 9 percent of the pending motion.
-    EXPECT_EQ(mouse_counter_x[0], 9);
-    EXPECT_EQ(pending_motion[0][0], 91);
-    active_joystick_driver = saved_joystick;
-    active_mouse_driver = saved_mouse;
+    EXPECT_EQ(gameports.mouse_counter_x[0], 9);
+    EXPECT_EQ(inputdev.pending_motion[0][0], 91);
+    input_drivers.active_joystick_driver = saved_joystick;
+    input_drivers.active_mouse_driver = saved_mouse;
     vpos = 0;
 }
 
@@ -258,20 +258,20 @@ TEST_F(GamePortMouse, ADigitalMouseDirectionMovesEveryFrameWhileHeld)
     const int32_t x_after[] = {6, 12, 18};
     for (int32_t x : x_after) {
         input_frame_tick();
-        EXPECT_EQ(mouse_counter_x[0], x);
+        EXPECT_EQ(gameports.mouse_counter_x[0], x);
     }
     // A vertical press takes over: the horizontal motion stops being held.
     input_do_event(ev("MOUSE1_UP"), 1, 1, 0);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 24) << "the last horizontal step";
-    EXPECT_EQ(mouse_counter_y[0], -6);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 24) << "the last horizontal step";
+    EXPECT_EQ(gameports.mouse_counter_y[0], -6);
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_x[0], 24);
-    EXPECT_EQ(mouse_counter_y[0], -12);
+    EXPECT_EQ(gameports.mouse_counter_x[0], 24);
+    EXPECT_EQ(gameports.mouse_counter_y[0], -12);
     input_do_event(ev("MOUSE1_UP"), 0, 1, 0);
     input_frame_tick();
     input_frame_tick();
-    EXPECT_EQ(mouse_counter_y[0], -18) << "the release stops it after the pending step";
+    EXPECT_EQ(gameports.mouse_counter_y[0], -18) << "the release stops it after the pending step";
 }
 
 TEST_F(GamePortMouse, TheWheelSendsOnlyPressedCodes)
@@ -285,34 +285,34 @@ TEST_F(GamePortMouse, TheWheelSendsOnlyPressedCodes)
 
 TEST_F(GamePorts, TheJoydatValueOfAStateSavePollsNothing)
 {
-    input_driver saved = active_joystick_driver;
-    active_joystick_driver.read = count_read;
-    active_mouse_driver.read = count_read;
+    input_driver saved = input_drivers.active_joystick_driver;
+    input_drivers.active_joystick_driver.read = count_read;
+    input_drivers.active_mouse_driver.read = count_read;
     driver_reads = 0;
-    joydat_first_read = 0;
-    joydat_last_line = 0;
+    gameports.joydat_first_read = 0;
+    gameports.joydat_last_line = 0;
     vpos = 200;
-    pending_motion[0][0] = 50;
+    inputdev.pending_motion[0][0] = 50;
     input_do_event(ev("JOY1_UP"), 1, 1, 0);
     EXPECT_EQ(joydat_value(0), 0x0100);
     EXPECT_EQ(driver_reads, 0);
-    EXPECT_EQ(pending_motion[0][0], 50);
-    active_joystick_driver = saved;
-    active_mouse_driver = {};
+    EXPECT_EQ(inputdev.pending_motion[0][0], 50);
+    input_drivers.active_joystick_driver = saved;
+    input_drivers.active_mouse_driver = {};
     vpos = 0;
 }
 
 TEST_F(GamePorts, TheDriversArePolledAtOneLineOfTheFrame)
 {
-    input_driver saved = active_joystick_driver;
-    active_joystick_driver.read = count_read;
+    input_driver saved = input_drivers.active_joystick_driver;
+    input_drivers.active_joystick_driver.read = count_read;
     // The line is drawn from 0 .. lines - 2; with fewer than two lines there is none (no
     // division by a count of 0).
     const uint32_t lines[] = {312, 312, 312, 2, 1, 0};
     for (uint32_t n : lines) {
         lines_per_frame = n;
         input_frame_tick();
-        const int32_t c = driver_read_countdown;
+        const int32_t c = inputdev.driver_read_countdown;
         EXPECT_GE(c, 0);
         EXPECT_LE(c, static_cast<int32_t>(n < 2 ? 0 : n - 2)) << n;
         driver_reads = 0;
@@ -326,18 +326,18 @@ TEST_F(GamePorts, TheDriversArePolledAtOneLineOfTheFrame)
         EXPECT_EQ(polled_at, c > 0 ? c : -1) << n;
     }
     lines_per_frame = 312;
-    active_joystick_driver = saved;
+    input_drivers.active_joystick_driver = saved;
 }
 
 // A CD32 pad on port 0 with only Blue held, its clock on the fire line driven by CIA-A.
 TEST_F(GamePorts, TheCd32PadShiftsOutItsButtons)
 {
-    cd32_pad[0] = 1;
+    input_maps.cd32_pad[0] = 1;
     input_do_event(ev("JOY1_CD32_BLUE"), 1, 1, 0);
     put_byte(0xBFE201, 0x43);   // fire line of port 0 an output
     put_byte(0xBFE001, 0x40);
     custom_reg_bank.wput(0xDFF034, 0x0300);   // OUTLX, DATLX: the pad resets
-    EXPECT_EQ(cd32_shift[0], 8);
+    EXPECT_EQ(gameports.cd32_shift[0], 8);
     custom_reg_bank.wput(0xDFF034, 0x0200);   // OUTLX with DATLX clear: shift mode
     auto datly = [] { return (custom_reg_bank.wget(0xDFF016) >> 10) & 1; };
     EXPECT_EQ(datly(), 0) << "Blue";
@@ -346,11 +346,11 @@ TEST_F(GamePorts, TheCd32PadShiftsOutItsButtons)
     for (int edge = 0; edge < 8; edge++) {
         put_byte(0xBFE001, 0x00);
         put_byte(0xBFE001, 0x40);
-        EXPECT_EQ(cd32_shift[0], 7 - edge);
+        EXPECT_EQ(gameports.cd32_shift[0], 7 - edge);
         EXPECT_EQ(datly(), expect[edge]) << "after " << edge + 1 << " edges";
     }
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 0) << "the count stops at 0";
+    EXPECT_EQ(gameports.cd32_shift[0], 0) << "the count stops at 0";
     // In shift mode the fire line stays high even with Red held; in normal mode Red is fire.
     input_do_event(ev("JOY1_CD32_RED"), 1, 1, 0);
     EXPECT_EQ(input_cia_fire_read() & 0x40, 0x40);
@@ -362,18 +362,18 @@ TEST_F(GamePorts, CiaADirectionWritesReachTheFireLines)
 {
     put_byte(0xBFE201, 0x03);
     put_byte(0xBFE001, 0x40);
-    last_fire_out[0] = 0;
+    gameports.last_fire_out[0] = 0;
     put_byte(0xBFE201, 0x43);
-    EXPECT_EQ(last_fire_out[0], 0x40u) << "the direction write told the pad the line's level";
-    cd32_pad[0] = 1;
-    cd32_shift[0] = 8;
+    EXPECT_EQ(gameports.last_fire_out[0], 0x40u) << "the direction write told the pad the line's level";
+    input_maps.cd32_pad[0] = 1;
+    gameports.cd32_shift[0] = 8;
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 7);
+    EXPECT_EQ(gameports.cd32_shift[0], 7);
     // An input line clocks nothing.
     put_byte(0xBFE201, 0x03);
     put_byte(0xBFE001, 0x40);
     put_byte(0xBFE001, 0x00);
-    EXPECT_EQ(cd32_shift[0], 7);
+    EXPECT_EQ(gameports.cd32_shift[0], 7);
 }
 
 TEST_F(GamePorts, ParallelJoysticksReadOnThePrinterPort)
@@ -383,7 +383,7 @@ TEST_F(GamePorts, ParallelJoysticksReadOnThePrinterPort)
     put_byte(0xBFE101, 0x05);
     EXPECT_EQ(get_byte(0xBFE101), 0xF5);
     EXPECT_EQ(get_byte(0xBFD000), 0x00);
-    parallel_joysticks_used = 1;
+    input_maps.parallel_joysticks_used = 1;
     put_byte(0xBFE301, 0x00);
     const struct {
         const char *event;
@@ -407,7 +407,7 @@ TEST_F(GamePorts, ParallelJoysticksReadOnThePrinterPort)
             input_do_event(ev(c.event), 0, 1, 0);
     }
     EXPECT_EQ(input_parport_read_hook(1, 0x05, 0x07), 0x05) << "outputs read back";
-    parallel_joysticks_used = 0;
+    input_maps.parallel_joysticks_used = 0;
 }
 
 TEST_F(GamePorts, ApplyingAConfigurationResetsThePorts)
@@ -415,14 +415,14 @@ TEST_F(GamePorts, ApplyingAConfigurationResetsThePorts)
     input_do_event(ev("JOY1_RIGHT"), 1, 1, 0);
     input_do_event(ev("JOY2_FIRE_BUTTON"), 1, 1, 0);
     input_do_event(ev("PAR_JOY2_UP"), 1, 1, 0);
-    cd32_shift[1] = 3;
-    pending_motion[0][1] = 9;
+    gameports.cd32_shift[1] = 3;
+    inputdev.pending_motion[0][1] = 9;
     input_apply_config(&current_prefs);
     EXPECT_EQ(input_read_joy0dat(), 0);
     EXPECT_EQ(input_cia_fire_read(), 0xC0);
-    EXPECT_EQ(port_direction[3], 0u);
-    EXPECT_EQ(cd32_shift[1], 8);
-    EXPECT_EQ(pending_motion[0][1], 0);
+    EXPECT_EQ(inputdev.port_direction[3], 0u);
+    EXPECT_EQ(gameports.cd32_shift[1], 8);
+    EXPECT_EQ(inputdev.pending_motion[0][1], 0);
 }
 
 }   // namespace

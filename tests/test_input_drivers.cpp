@@ -18,7 +18,7 @@ TEST_F(InputDrivers, InstallInitsEachDriverAfterItsCopyAndCloseKeepsTheOrder)
     use_fake_drivers();
     input_install_drivers();
     EXPECT_EQ(fake_input::log, "joy init;mouse init;keyboard init;");
-    EXPECT_EQ(active_joystick_driver.count, fake_input::joystick_driver.count);
+    EXPECT_EQ(input_drivers.active_joystick_driver.count, fake_input::joystick_driver.count);
     fake_input::log.clear();
     input_close_drivers();
     EXPECT_EQ(fake_input::log, "joy close;mouse close;keyboard close;");
@@ -121,13 +121,13 @@ TEST_F(InputDrivers, GamePortSettingsSelectLayoutsJoysticksAndMice)
 
 TEST_F(InputDrivers, PortButtonsReadTheirBits)
 {
-    port_buttons[1] = 0x5;
+    inputdev.port_buttons[1] = 0x5;
     EXPECT_EQ(input_port_button(1, 0), 1);
     EXPECT_EQ(input_port_button(1, 1), 0);
     EXPECT_EQ(input_port_button(1, 2), 1);
     EXPECT_EQ(input_port_button(1, 32), 0);
     EXPECT_EQ(input_port_button(4, 0), 0);
-    port_buttons[1] = 0;
+    inputdev.port_buttons[1] = 0;
 }
 
 TEST(SdlInputDrivers, TheMouseAndKeyboardDescribeTheirWidgets)

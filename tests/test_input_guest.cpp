@@ -225,7 +225,7 @@ struct key_run {
 void run_keys(bool acknowledge, bool host_keys, key_run &run)
 {
     guest_report = [&run, acknowledge](cpu_regs *r) {
-        run.bytes.push_back(cia[CIA_A].sdr & 0xFF);
+        run.bytes.push_back(cias.cia[CIA_A].sdr & 0xFF);
         run.clock.push_back(cycle_clock);
         r->regs[2] = acknowledge ? 1 : 0;
         if (run.bytes.size() == 4)

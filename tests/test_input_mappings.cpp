@@ -46,16 +46,16 @@ TEST_F(InputMappings, TheDefaultPortsGiveTheMouseToPort0AndAKeyboardJoystickToPo
     ASSERT_EQ(current_prefs.joyport1, 0);
     // The ports start afresh: buttons, directions, the CD32 shift and the held keys (dropped
     // without releases).
-    port_buttons[0] = 1;
-    port_direction[1] = 4;
-    cd32_shift[1] = 3;
+    inputdev.port_buttons[0] = 1;
+    inputdev.port_direction[1] = 4;
+    gameports.cd32_shift[1] = 3;
     input_amiga_key(0x20, 1);
     while (keybuf_has_keys())
         keybuf_take();
     input_apply_config(&current_prefs);
-    EXPECT_EQ(port_buttons[0], 0u);
-    EXPECT_EQ(port_direction[1], 0u);
-    EXPECT_EQ(cd32_shift[1], 8);
+    EXPECT_EQ(inputdev.port_buttons[0], 0u);
+    EXPECT_EQ(inputdev.port_direction[1], 0u);
+    EXPECT_EQ(gameports.cd32_shift[1], 8);
     input_release_all_keys();
     EXPECT_FALSE(keybuf_has_keys());
     // The keypad layout is attached to port 1: keypad 8 moves its joystick up, no key.
@@ -72,18 +72,18 @@ TEST_F(InputMappings, TheDefaultPortsGiveTheMouseToPort0AndAKeyboardJoystickToPo
     EXPECT_EQ(mouse.events[3][1], ev("KEY_CURSOR_LEFT"));
     EXPECT_EQ(mouse.events[4][1], ev("KEY_CURSOR_RIGHT"));
     // The keyboard layout of port 1 drives joystick 0, which the host does not have.
-    EXPECT_EQ(keyjoy_device[0], -1);
-    EXPECT_EQ(keyjoy_device[1], 0);
+    EXPECT_EQ(input_maps.keyjoy_device[0], -1);
+    EXPECT_EQ(input_maps.keyjoy_device[1], 0);
     const input_device_map &joy = current_prefs.joystick_maps[0][0];
     EXPECT_EQ(joy.enabled, 1);
     EXPECT_EQ(events_of(joy), (std::vector<std::string>{"JOY2_HORIZ", "JOY2_VERT", "", "JOY2_FIRE_BUTTON",
                                                         "JOY2_2ND_BUTTON", "JOY2_3RD_BUTTON", "", "", "", ""}));
-    EXPECT_EQ(selected_mouse_maps, current_prefs.mouse_maps[0]);
-    EXPECT_EQ(mouse_on_port[0], 1);
-    EXPECT_EQ(mouse_on_port[1], 0);
-    EXPECT_EQ(mouse_in_use[0], 1);
-    EXPECT_EQ(joystick_in_use[0], 0);
-    EXPECT_EQ(cd32_pad[0] + cd32_pad[1] + parallel_joysticks_used, 0);
+    EXPECT_EQ(input_maps.selected_mouse_maps, current_prefs.mouse_maps[0]);
+    EXPECT_EQ(input_maps.mouse_on_port[0], 1);
+    EXPECT_EQ(input_maps.mouse_on_port[1], 0);
+    EXPECT_EQ(input_maps.mouse_in_use[0], 1);
+    EXPECT_EQ(input_maps.joystick_in_use[0], 0);
+    EXPECT_EQ(input_maps.cd32_pad[0] + input_maps.cd32_pad[1] + input_maps.parallel_joysticks_used, 0);
 }
 
 TEST_F(InputMappings, TwoHostJoysticksOnTheTwoPorts)
@@ -98,10 +98,10 @@ TEST_F(InputMappings, TwoHostJoysticksOnTheTwoPorts)
     EXPECT_EQ(events_of(current_prefs.joystick_maps[0][1]),
               (std::vector<std::string>{"JOY2_HORIZ", "JOY2_VERT", "", "JOY2_FIRE_BUTTON", "JOY2_2ND_BUTTON",
                                         "JOY2_3RD_BUTTON", "", "", "", ""}));
-    EXPECT_EQ(joystick_in_use[0] + joystick_in_use[1], 2);
-    EXPECT_EQ(mouse_in_use[0], 0);
+    EXPECT_EQ(input_maps.joystick_in_use[0] + input_maps.joystick_in_use[1], 2);
+    EXPECT_EQ(input_maps.mouse_in_use[0], 0);
     EXPECT_EQ(current_prefs.mouse_maps[0][0].enabled, 0);
-    EXPECT_EQ(cd32_pad[1], 0);
+    EXPECT_EQ(input_maps.cd32_pad[1], 0);
 
     cd32_present = 1;
     input_apply_config(&current_prefs);
@@ -109,8 +109,8 @@ TEST_F(InputMappings, TwoHostJoysticksOnTheTwoPorts)
               (std::vector<std::string>{"JOY2_HORIZ", "JOY2_VERT", "", "JOY2_CD32_RED", "JOY2_CD32_BLUE",
                                         "JOY2_CD32_YELLOW", "JOY2_CD32_GREEN", "JOY2_CD32_FFW", "JOY2_CD32_RWD",
                                         "JOY2_CD32_PLAY"}));
-    EXPECT_EQ(cd32_pad[1], 1);
-    EXPECT_EQ(cd32_pad[0], 0);
+    EXPECT_EQ(input_maps.cd32_pad[1], 1);
+    EXPECT_EQ(input_maps.cd32_pad[0], 0);
 }
 
 TEST_F(InputMappings, PortSettingsThatNameNoHostDeviceConnectNothing)
@@ -133,10 +133,10 @@ TEST_F(InputMappings, PortSettingsThatNameNoHostDeviceConnectNothing)
     for (const ports_case &c : cases) {
         set_ports(c.port0, c.port1);
         input_apply_config(&current_prefs);
-        EXPECT_EQ(keyjoy_device[0], c.keyjoy0) << c.port0 << "/" << c.port1;
-        EXPECT_EQ(keyjoy_device[1], c.keyjoy1) << c.port0 << "/" << c.port1;
-        EXPECT_EQ(mouse_on_port[0], c.mouse_port0) << c.port0 << "/" << c.port1;
-        EXPECT_EQ(mouse_on_port[1], c.mouse_port1) << c.port0 << "/" << c.port1;
+        EXPECT_EQ(input_maps.keyjoy_device[0], c.keyjoy0) << c.port0 << "/" << c.port1;
+        EXPECT_EQ(input_maps.keyjoy_device[1], c.keyjoy1) << c.port0 << "/" << c.port1;
+        EXPECT_EQ(input_maps.mouse_on_port[0], c.mouse_port0) << c.port0 << "/" << c.port1;
+        EXPECT_EQ(input_maps.mouse_on_port[1], c.mouse_port1) << c.port0 << "/" << c.port1;
         EXPECT_EQ(current_prefs.mouse_maps[0][0].enabled + current_prefs.mouse_maps[0][1].enabled, c.mice_enabled)
             << c.port0 << "/" << c.port1;
     }
@@ -158,24 +158,24 @@ TEST_F(InputMappings, ApplyingTakesTheSelectedConfigurationAndMarksWhatItMaps)
     mouse.enabled = 1;
     mouse.events[33][2] = static_cast<int16_t>(ev("MOUSE2_VERT"));
     input_apply_config(&current_prefs);
-    EXPECT_EQ(selected_joystick_maps, current_prefs.joystick_maps[2]);
-    EXPECT_EQ(parallel_joysticks_used, 1);
-    EXPECT_EQ(cd32_pad[0], 1);
-    EXPECT_EQ(mouse_on_port[0], 0);
-    EXPECT_EQ(mouse_on_port[1], 1);
-    EXPECT_EQ(joystick_in_use[0], 1);
-    EXPECT_EQ(mouse_in_use[0], 1);
+    EXPECT_EQ(input_maps.selected_joystick_maps, current_prefs.joystick_maps[2]);
+    EXPECT_EQ(input_maps.parallel_joysticks_used, 1);
+    EXPECT_EQ(input_maps.cd32_pad[0], 1);
+    EXPECT_EQ(input_maps.mouse_on_port[0], 0);
+    EXPECT_EQ(input_maps.mouse_on_port[1], 1);
+    EXPECT_EQ(input_maps.joystick_in_use[0], 1);
+    EXPECT_EQ(input_maps.mouse_in_use[0], 1);
     // A disabled device marks nothing; the CD32 chip gives port 2 a pad only in configuration 0.
     joy.enabled = 0;
     cd32_present = 1;
     input_apply_config(&current_prefs);
-    EXPECT_EQ(parallel_joysticks_used, 0);
-    EXPECT_EQ(joystick_in_use[0], 0);
-    EXPECT_EQ(cd32_pad[1], 0);
+    EXPECT_EQ(input_maps.parallel_joysticks_used, 0);
+    EXPECT_EQ(input_maps.joystick_in_use[0], 0);
+    EXPECT_EQ(input_maps.cd32_pad[1], 0);
     // A configuration number out of range selects configuration 0.
     current_prefs.input_config = 9;
     input_apply_config(&current_prefs);
-    EXPECT_EQ(selected_joystick_maps, current_prefs.joystick_maps[0]);
+    EXPECT_EQ(input_maps.selected_joystick_maps, current_prefs.joystick_maps[0]);
 }
 
 TEST_F(InputMappings, ApplyingTakesChangedPortSettingsFromThePendingRecord)
@@ -186,8 +186,8 @@ TEST_F(InputMappings, ApplyingTakesChangedPortSettingsFromThePendingRecord)
     input_apply_config(&current_prefs);
     EXPECT_EQ(current_prefs.joyport0, 1);
     EXPECT_EQ(current_prefs.joyport1, 200);
-    EXPECT_EQ(keyjoy_device[0], 0);
-    EXPECT_EQ(mouse_on_port[1], 1);
+    EXPECT_EQ(input_maps.keyjoy_device[0], 0);
+    EXPECT_EQ(input_maps.mouse_on_port[1], 1);
 }
 
 TEST_F(InputMappings, CopiesOwnTheirCustomTexts)
@@ -206,7 +206,7 @@ TEST_F(InputMappings, CopiesOwnTheirCustomTexts)
     EXPECT_EQ(current_prefs.input_autofire, 4);
     EXPECT_EQ(current_prefs.input_mouse_speed, 70);
     EXPECT_EQ(current_prefs.joyport0, 1);
-    EXPECT_EQ(selected_joystick_maps, current_prefs.joystick_maps[3]);
+    EXPECT_EQ(input_maps.selected_joystick_maps, current_prefs.joystick_maps[3]);
     from.joystick_maps[3][1].custom[5][2][0] = 'X';
     EXPECT_STREQ(current_prefs.joystick_maps[3][1].custom[5][2], "copied");
 }

@@ -84,7 +84,7 @@ TEST_F(Input, NamedEventsArePerformedWithTheNumberOfTheirValue)
     EXPECT_EQ(input_fire_named_event("KEY_A", "  1 and more"), 1);
     EXPECT_EQ(input_fire_named_event("KEY_A", "0"), 1);
     EXPECT_EQ(input_fire_named_event("JOY1_HORIZ_POT", "+32767"), 1);
-    EXPECT_EQ(pot_position[0][0], 255);
+    EXPECT_EQ(inputdev.pot_position[0][0], 255);
     EXPECT_EQ(input_fire_named_event("key_a", "1"), 0);
     EXPECT_EQ(input_fire_named_event("NO_SUCH_EVENT", "1"), 0);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41}));
@@ -96,7 +96,7 @@ TEST_F(Input, EventsOutsideTheTableDoNothing)
     for (int32_t e : events)
         input_do_event(e, 1, 1, 1);
     EXPECT_FALSE(keybuf_has_keys());
-    for (const auto &q : input_delay_queue)
+    for (const auto &q : inputdev.input_delay_queue)
         EXPECT_LT(q.countdown, 0);
 }
 
@@ -106,20 +106,20 @@ TEST_F(Input, AutofireAlternatesEveryIntervalUntilReleased)
     current_prefs.input_autofire = 3;
     const int fire = ev("JOY1_FIRE_BUTTON");
     input_do_event(fire, 1, 1, 1);
-    std::string timeline = std::to_string(port_buttons[0] & 1);
+    std::string timeline = std::to_string(inputdev.port_buttons[0] & 1);
     for (int frame = 1; frame <= 9; frame++) {
         input_frame_tick();
-        timeline += std::to_string(port_buttons[0] & 1);
+        timeline += std::to_string(inputdev.port_buttons[0] & 1);
     }
     EXPECT_EQ(timeline, "1110001110");
     // Releasing frees the entry; the queue's last state was a release, so one more is sent.
     input_do_event(fire, 0, 1, 1);
-    EXPECT_EQ(port_buttons[0] & 1, 0u);
-    for (const auto &q : input_delay_queue)
+    EXPECT_EQ(inputdev.port_buttons[0] & 1, 0u);
+    for (const auto &q : inputdev.input_delay_queue)
         EXPECT_LT(q.countdown, 0);
     for (int frame = 0; frame < 7; frame++)
         input_frame_tick();
-    EXPECT_EQ(port_buttons[0] & 1, 0u);
+    EXPECT_EQ(inputdev.port_buttons[0] & 1, 0u);
 }
 
 TEST_F(Input, AutofireWithAnIntervalOf0HoldsAnEntryThatNeverRuns)
@@ -129,22 +129,22 @@ TEST_F(Input, AutofireWithAnIntervalOf0HoldsAnEntryThatNeverRuns)
     for (int frame = 0; frame < 5; frame++)
         input_frame_tick();
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40}));
-    EXPECT_EQ(input_delay_queue[0].countdown, 0);
+    EXPECT_EQ(inputdev.input_delay_queue[0].countdown, 0);
     input_do_event(ev("KEY_A"), 0, 1, 1);
-    EXPECT_LT(input_delay_queue[0].countdown, 0);
+    EXPECT_LT(inputdev.input_delay_queue[0].countdown, 0);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x41}));
 }
 
 TEST_F(Input, AnUnqueuedReleaseLeavesADormantEntry)
 {
     input_do_event(ev("KEY_B"), 0, 1, 1);
-    EXPECT_EQ(input_delay_queue[0].event, ev("KEY_B"));
-    EXPECT_EQ(input_delay_queue[0].countdown, 0);
+    EXPECT_EQ(inputdev.input_delay_queue[0].event, ev("KEY_B"));
+    EXPECT_EQ(inputdev.input_delay_queue[0].countdown, 0);
     input_do_event(ev("KEY_B"), 1, 1, 1);   // found: performed once, no autofire
     for (int frame = 0; frame < 25; frame++)
         input_frame_tick();
     input_do_event(ev("KEY_B"), 0, 1, 1);   // frees it
-    EXPECT_LT(input_delay_queue[0].countdown, 0);
+    EXPECT_LT(inputdev.input_delay_queue[0].countdown, 0);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x6B, 0x6A, 0x6B}));
 }
 
@@ -179,9 +179,9 @@ TEST_F(InputMouseButtons, EveryClickIsReleasedAtTheNextFrameEnd)
 {
     for (int click = 0; click < 3; click++) {
         input_mouse_button(0, 0, -1);
-        EXPECT_EQ(port_buttons[0] & 1, 1u) << "click " << click;
+        EXPECT_EQ(inputdev.port_buttons[0] & 1, 1u) << "click " << click;
         input_frame_tick();
-        EXPECT_EQ(port_buttons[0] & 1, 0u) << "click " << click << " released";
+        EXPECT_EQ(inputdev.port_buttons[0] & 1, 0u) << "click " << click << " released";
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(InputMouseButtons, SlotsRunForwardOnPressAndBackwardOnRelease)
     input_mouse_button(0, 32, 1);
     mouse_map(0).enabled = 0;
     input_mouse_button(0, 0, 1);
-    EXPECT_EQ(port_buttons[0], 0u);
+    EXPECT_EQ(inputdev.port_buttons[0], 0u);
 }
 
 TEST_F(InputMouseButtons, AutofireSurvivesAReappliedConfiguration)
@@ -207,20 +207,20 @@ TEST_F(InputMouseButtons, AutofireSurvivesAReappliedConfiguration)
     input_mouse_button(0, 2, 1);
     std::string timeline;
     for (int frame = 0; frame < 4; frame++) {
-        timeline += std::to_string((port_buttons[0] >> 1) & 1);
+        timeline += std::to_string((inputdev.port_buttons[0] >> 1) & 1);
         input_frame_tick();
     }
     EXPECT_EQ(timeline, "1100");
     input_frame_tick();
-    EXPECT_EQ((port_buttons[0] >> 1) & 1, 1u);
+    EXPECT_EQ((inputdev.port_buttons[0] >> 1) & 1, 1u);
 }
 
 TEST_F(InputMouseButtons, MaskedButtonsTakeTheirStateAndTheOthersClick)
 {
     input_mouse_buttons_mask(0, 0x1, 0x1);
-    EXPECT_EQ(port_buttons[0] & 1, 1u);
+    EXPECT_EQ(inputdev.port_buttons[0] & 1, 1u);
     input_mouse_buttons_mask(0, 0x2, 0x1);   // button 0 released, button 1 clicked
-    EXPECT_EQ(port_buttons[0] & 1, 0u);
+    EXPECT_EQ(inputdev.port_buttons[0] & 1, 0u);
     input_frame_tick();
     // A click runs the slots backwards (B, then A pressed); the releases follow at the frame
     // end in the order of their queue entries.
@@ -248,14 +248,14 @@ TEST_F(InputJoystick, AnAxisSendsOnlyChangesOutsideTheDeadZone)
     } steps[] = {{5000, false, 0}, {6000, false, 0}, {20000, true, 2}, {21000, true, 2}, {100, true, 0},
                  {-100, false, 0}, {-32767, true, 1}};
     for (const auto &s : steps) {
-        const uint32_t before = port_direction[1];
-        port_direction[1] = 0xFF;
+        const uint32_t before = inputdev.port_direction[1];
+        inputdev.port_direction[1] = 0xFF;
         input_joystick_axis(0, 0, s.value, 32767);
-        const bool changed = port_direction[1] != 0xFF;
+        const bool changed = inputdev.port_direction[1] != 0xFF;
         if (!changed)
-            port_direction[1] = before;
+            inputdev.port_direction[1] = before;
         EXPECT_EQ(changed, s.sends) << s.value;
-        EXPECT_EQ(port_direction[1], s.direction) << s.value;
+        EXPECT_EQ(inputdev.port_direction[1], s.direction) << s.value;
         sent += changed;
     }
     EXPECT_EQ(sent, 4);
@@ -357,8 +357,8 @@ TEST_F(Input, ReleasingAllKeysSendsTheirReleases)
 TEST_F(Input, ThePointerTrapAnswersByCommand)
 {
     cpu_regs r{};
-    pointer_x = 100;
-    pointer_y = 60;
+    inputdev.pointer_x = 100;
+    inputdev.pointer_y = 60;
     r.regs[0] = 0;
     EXPECT_EQ(mouse_position_trap(&r), 1u) << "supported, not tracking";
     r.regs[0] = 1;
@@ -372,10 +372,10 @@ TEST_F(Input, ThePointerTrapAnswersByCommand)
     r.regs[0] = 3;
     EXPECT_EQ(mouse_position_trap(&r), 0u);
     // A row below the display is taken as its last row; the maps are never read outside.
-    pointer_y = 100000;
+    inputdev.pointer_y = 100000;
     r.regs[0] = 2;
     EXPECT_EQ(mouse_position_trap(&r), static_cast<uint32_t>(display_y_to_raster_line(host_display.height - 1) * 2));
-    pointer_y = -5;
+    inputdev.pointer_y = -5;
     EXPECT_EQ(mouse_position_trap(&r), static_cast<uint32_t>(display_y_to_raster_line(0) * 2));
     // Tracking ends ten frames after the last position query.
     for (int frame = 0; frame < 9; frame++)

@@ -52,7 +52,7 @@ protected:
         current_prefs.joyport0 = pending_prefs.joyport0 = joyport0;
         current_prefs.joyport1 = pending_prefs.joyport1 = joyport1;
         input_apply_config(&current_prefs);
-        keyjoy_state[0] = keyjoy_state[1] = {};   // the flags outlive configurations
+        keybuf.keyjoy_state[0] = keybuf.keyjoy_state[1] = {};   // the flags outlive configurations
     }
     static void key(int code, int pressed) { input_amiga_key(code, pressed); }
 };
@@ -60,8 +60,8 @@ protected:
 TEST_F(KeyboardJoystick, TheDefaultKeypadLayoutDrivesPort1)
 {
     apply(200, 0);
-    EXPECT_EQ(keyjoy_device[0], -1);
-    EXPECT_EQ(keyjoy_device[1], 0) << "joystick 0, though the host has none";
+    EXPECT_EQ(input_maps.keyjoy_device[0], -1);
+    EXPECT_EQ(input_maps.keyjoy_device[1], 0) << "joystick 0, though the host has none";
     const struct {
         int key;
         uint16_t joy1dat;

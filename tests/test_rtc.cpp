@@ -111,9 +111,9 @@ TEST_F(Rtc, LayoutOfTheRegisterBlock)
 
 TEST_F(Rtc, StoredRegistersKeepWhatIsWritten)
 {
-    rtc_registers[13] = 9;
-    rtc_registers[14] = 0;
-    rtc_registers[15] = 4;
+    put_byte(0xDC0037, 9);
+    put_byte(0xDC003B, 0);
+    put_byte(0xDC003F, 4);
     EXPECT_EQ(get_byte(0xDC0037), 9u);
     EXPECT_EQ(get_byte(0xDC003B), 0u);
     EXPECT_EQ(get_byte(0xDC003F), 4u);
@@ -127,9 +127,9 @@ TEST_F(Rtc, StoredRegistersKeepWhatIsWritten)
     injected = {utc(2006, 3, 15, 13, 47, 29), 0};
     put_byte(0xDC0003, 1);
     EXPECT_EQ(get_byte(0xDC0003), 9u);
-    rtc_registers[13] = 9;
-    rtc_registers[14] = 0;
-    rtc_registers[15] = 4;
+    put_byte(0xDC0037, 9);
+    put_byte(0xDC003B, 0);
+    put_byte(0xDC003F, 4);
 }
 
 TEST_F(Rtc, BatteryMemoryIsWrittenThroughAndReadBackInTheNextRun)

@@ -417,11 +417,11 @@ TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouseMapping)
     frame();
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0xF4, 0xF6}));
     // Mouse 0 drives port 0: left is the fire button, middle the third button.
-    EXPECT_EQ(port_buttons[0], 0x5u);
+    EXPECT_EQ(inputdev.port_buttons[0], 0x5u);
     button(SDL_BUTTON_RIGHT, true);
     button(SDL_BUTTON_LEFT, false);
     frame();
-    EXPECT_EQ(port_buttons[0], 0x6u);
+    EXPECT_EQ(inputdev.port_buttons[0], 0x6u);
 }
 
 TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
@@ -434,10 +434,10 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     m.motion.yrel = -2;
     push(m);
     frame();
-    EXPECT_EQ(pointer_x, 130);
-    EXPECT_EQ(pointer_y, 40);
-    EXPECT_EQ(pending_motion[0][0], 130);
-    EXPECT_EQ(pending_motion[0][1], 40);
+    EXPECT_EQ(inputdev.pointer_x, 130);
+    EXPECT_EQ(inputdev.pointer_y, 40);
+    EXPECT_EQ(inputdev.pending_motion[0][0], 130);
+    EXPECT_EQ(inputdev.pending_motion[0][1], 40);
     SDL_Event q{};
     q.type = q.quit.type = SDL_QUIT;
     push(q);
@@ -459,8 +459,8 @@ TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
     for (int i = 0; i < 3; i++)
         push(m);
     sdl_poll_events();
-    EXPECT_EQ(pending_motion[0][0], 5);
-    EXPECT_EQ(pending_motion[0][1], -6);
+    EXPECT_EQ(inputdev.pending_motion[0][0], 5);
+    EXPECT_EQ(inputdev.pending_motion[0][1], -6);
     sdlgfx.fullscreen = 0;
 }
 

@@ -26,7 +26,7 @@ void start_channels()
 {
     static const uint32_t periods[4] = {114, 124, 179, 254};
     for (int n = 0; n < 4; n++) {
-        paula_channel &c = audio_channel[n];
+        paula_channel &c = paula.audio_channel[n];
         c = {};
         c.dma_on = 1;
         c.state = 2;
@@ -36,8 +36,8 @@ void start_channels()
         c.data = c.data_latch = static_cast<uint16_t>(0x7F81 + n * 0x1111);
         c.fetch_request = 1;
     }
-    sample_interval = sample_countdown = 41113;
-    audio_last_cycle = cycle_clock;
+    sample_interval = paula.sample_countdown = 41113;
+    paula.audio_last_cycle = cycle_clock;
 }
 
 // Host nanoseconds per emulated second, one run.

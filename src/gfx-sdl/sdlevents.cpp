@@ -241,7 +241,7 @@ const int32_t *sdl_find_raw_keymap(int kind)
 {
     if (raw_lookup != nullptr) {
         // The input mapping must not keep a lookup that goes away.
-        if (raw_keymap == raw_lookup)
+        if (input_drivers.raw_keymap == raw_lookup)
             input_set_raw_keymap(nullptr);
         std::free(raw_lookup);
         raw_lookup = nullptr;
