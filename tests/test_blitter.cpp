@@ -316,6 +316,32 @@ TEST_F(Blitter, WritesDuringABlit)
     EXPECT_GE(finish(), 0);
 }
 
+TEST_F(Blitter, EveryRegisterWriteMeetsARunningBlitByItsKind)
+{
+    // Within the first row of a timed blit, a modulo write leaves it running; every other
+    // register completes it first (its interrupt comes before the value lands); an offset in
+    // the range that is no register (or an odd one) does nothing at all.
+    const struct {
+        uint32_t offset;
+        bool completes;
+    } cases[] = {
+        {BLTCON0, true},  {BLTCON1, true},  {BLTAFWM, true},  {BLTALWM, true},  {BLTCPTH, true},
+        {BLTCPTL, true},  {BLTBPTH, true},  {BLTBPTL, true},  {BLTAPTH, true},  {BLTAPTL, true},
+        {BLTDPTH, true},  {BLTDPTL, true},  {BLTSIZE, true},  {BLTCON0L, true}, {BLTSIZV, true},
+        {BLTSIZH, true},  {BLTCMOD, false}, {BLTBMOD, false}, {BLTAMOD, false}, {BLTDMOD, false},
+        {0x068, false},   {0x06A, false},   {0x06C, false},   {0x06E, false},   {BLTCDAT, true},
+        {BLTBDAT, true},  {BLTADAT, true},  {0x041, false},   {0x076, false},   {0x03E, false},
+    };
+    for (const auto &c : cases) {
+        copy_blit(4, 4);
+        intreq_write(INTF_BLIT);
+        const uint16_t value = c.offset == BLTSIZE ? (1 << 6) | 1 : c.offset == BLTSIZH ? 1 : 0;
+        blitter_register_write(current_hpos(), c.offset, value);
+        EXPECT_EQ((intreq & INTF_BLIT) != 0, c.completes) << std::hex << c.offset;
+        ASSERT_GE(finish(), 0) << std::hex << c.offset;
+    }
+}
+
 TEST_F(Blitter, NewStartFinishesTheRunningBlitFirst)
 {
     chip_dma_write(SRC, 0xBEEF);
