@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "blitter_internal.h"
-#include "chipbus.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -711,18 +710,10 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
         const uint16_t old = dmacon;
         dmacon |= DMAF_BLTEN | DMAF_DMAEN;
         const bool ce = blitter_ce_active();
-        if (ce) {
-            const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
-            int count = 10000;
-            for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
-                std::fill(line_dma_slots, line_dma_slots + line_end, 0);
-                blitter_cycle_step(line_end);
-            }
-            if (blt.blitter_state != BLT_idle)
-                log_message("blitter froze!?\n");
-        } else {
+        if (ce)
+            blitter_ce_run_to_end();
+        else
             blit_whole();
-        }
         // The cycle-exact blit has ended itself, unless it froze.
         if (!ce || blt.blitter_state != BLT_idle)
             blitter_finished();

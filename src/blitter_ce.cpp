@@ -10,6 +10,7 @@
 #include "blitter_internal.h"
 #include "chipbus.h"
 #include "custom_beam.h"
+#include "log.h"
 #include "memory.h"
 #include "options.h"
 
@@ -287,6 +288,18 @@ void blitter_ce_clear_pending()
 {
     ce.blit_d_pending = ce.blit_d_pending2 = 0;
     ce.blit_flushing = 0;
+}
+
+void blitter_ce_run_to_end()
+{
+    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    int count = 10000;
+    for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
+        std::fill(line_dma_slots, line_dma_slots + line_end, 0);
+        blitter_cycle_step(line_end);
+    }
+    if (blt.blitter_state != BLT_idle)
+        log_message("blitter froze!?\n");
 }
 
 void blitter_cycle_step(int hpos)

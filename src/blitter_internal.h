@@ -122,3 +122,6 @@ void blitter_ce_arm();
 bool blitter_ce_active();
 // The blit ended: the D words still waiting are dropped.
 void blitter_ce_clear_pending();
+// A state save: the colour-clock blit runs to its end with every slot of the line free, for
+// at most 10000 lines ("blitter froze!?" when it has not ended by then).
+void blitter_ce_run_to_end();
