@@ -1,14 +1,52 @@
-// The blitter: the entries the register space, the DMA control and the line handler use, and
-// the blit engine's record, tables and routines.
+// The blitter: its registers, the start, timing and end of a blit, the whole-blit engine with
+// its fast routines and line mode (blitter.cpp), and the colour-clock blitter (blitter_ce.cpp).
+// Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
+// (event slot 4: a timed blit's end), blitter_cycle_step (brings a cycle-exact blit up to the
+// beam), blitter_nasty_wait (the CPU's idle cycles under BLTPRI), blit_slowdown (the line
+// end's bitplane fetch), save_blitter_registers / restore_blitter_registers (the registers'
+// segment of "CHIP"), save_blitter_state / restore_blitter_state (the "BLIT" chunk),
+// build_blit_tables and blitter_reset (chipset start-up and reset).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// 0 idle, 1 started without DMA, other values working.
-extern int32_t blitter_state;
-// BZERO as DMACONR shows it: the zero flag of the last blit, and during a cycle-exact blit
-// that of the words made so far.
-extern uint32_t blitter_zero_flag;
+struct state_reader;
+
+// The register offsets.
+enum blitter_register : uint32_t {
+    BLTCON0 = 0x040,
+    BLTCON1 = 0x042,
+    BLTAFWM = 0x044,
+    BLTALWM = 0x046,
+    BLTCPTH = 0x048,
+    BLTCPTL = 0x04A,
+    BLTBPTH = 0x04C,
+    BLTBPTL = 0x04E,
+    BLTAPTH = 0x050,
+    BLTAPTL = 0x052,
+    BLTDPTH = 0x054,
+    BLTDPTL = 0x056,
+    BLTSIZE = 0x058,
+    BLTCON0L = 0x05A,   // ECS Agnus
+    BLTSIZV = 0x05C,    // ECS Agnus
+    BLTSIZH = 0x05E,    // ECS Agnus
+    BLTCMOD = 0x060,
+    BLTBMOD = 0x062,
+    BLTAMOD = 0x064,
+    BLTDMOD = 0x066,
+    BLTCDAT = 0x070,
+    BLTBDAT = 0x072,
+    BLTADAT = 0x074,
+};
+
+// The values of blitter_state. Every one but BLT_idle means busy (DMACONR shows BBUSY).
+enum blitter_states : int32_t {
+    BLT_idle = 0,
+    BLT_waiting_dma = 1,   // started while blitter DMA was off; nothing moves until it comes on
+    BLT_dma_resumed = 2,   // blitter DMA came on (a DMACON write) after such a start
+    BLT_working = 3,       // started with blitter DMA on, or a line blit's C cycle done
+    BLT_line_stepped = 4,  // a line blit stepped to its next pixel
+};
 
 // Handler of event slot 4.
 void blitter_event_handler();
@@ -21,10 +59,15 @@ void blitter_register_write(int hpos, uint32_t offset, uint16_t value);
 // The timed blit's delay from the line's bitplane fetch: the first and last fetch
 // positions, the fetch unit's length and the free cycles per fetch unit.
 void blit_slowdown(int fetch_start, int fetch_end, int unit_length, int free_per_unit);
-// The mask and fill tables, built once at start-up.
+// The mask and fast routine tables, built once at start-up.
 void build_blit_tables();
 // Chipset reset: the blitter becomes idle.
 void blitter_reset();
+// The registers' segment of the "CHIP" chunk body, offsets 0x040-0x074 (54 bytes, the
+// unassigned words 0): the writer stores it at *p and advances *p; the reader puts the values
+// back through the register writes (pointers made even, sizes within the engine's tables).
+void save_blitter_registers(uint8_t **p);
+void restore_blitter_registers(state_reader *r);
 // The "BLIT" chunk body (4 bytes: bit 0 set when a blit waited for blitter DMA at the save).
 // Saving finishes a running blit first; it writes into buffer, or into a new 16-byte buffer
 // when buffer is null, and stores the length written.
@@ -37,6 +80,35 @@ const uint8_t *restore_blitter_state(const uint8_t *body, size_t length);
 // Units of cycle_clock until a timed blit's event completes it (0 when none is armed).
 uint64_t blitter_time_to_finish();
 
+// ---- The registers ----------------------------------------------------------------------
+
+// BLTCON0, BLTCON1 and the channel pointers, the blitter's DMACONR bits, and what blit_setup
+// decodes from the two control registers (the masks, sizes, modulos and data registers are
+// fields of blit_info). Written by the register writes, blit control, the engine and line
+// mode (blitter.cpp) and the colour-clock blitter (blitter_ce.cpp). Other readers:
+// custom.cpp (DMACONR; a DMACON write moves BLT_waiting_dma on), custom_beam.cpp (each line
+// end) and chipbus.cpp (each cycle-exact CPU bus cycle) read blitter_state.
+struct blitter_regs {
+    int32_t blitter_state;        // a blitter_states value
+    // BZERO as DMACONR shows it: the zero flag of the last blit, and during a cycle-exact
+    // blit that of the words made so far.
+    uint32_t blitter_zero_flag;
+    uint16_t bltcon0, bltcon1;
+    uint32_t bltapt, bltbpt, bltcpt, bltdpt;
+    int line_bit;                 // line mode's pixel position: BLTCON0 >> 12 at each BLTCON0 write
+    // Decoded by blit_setup.
+    int blit_line, blit_desc, blit_fill, blit_inclusive, blit_channels;
+    int blit_fill_carry;          // FCI at set-up, then the carry the last word filled left
+    int blit_step = 2;            // 2 ascending, -2 descending
+    int amod_signed, bmod_signed, cmod_signed, dmod_signed;   // the modulos in the blit's direction
+    // The cycle diagram row (blitter_ce.cpp) and its steady pattern: codes that are busy,
+    // source reads, and whether none is a D write.
+    const int8_t *blit_diagram;
+    int diag_busy, diag_reads, diag_no_d;
+    int blit_wait_warned;         // the no-wait warning was handled (once per run)
+};
+extern blitter_regs blt;
+
 // ---- The blit engine --------------------------------------------------------------------
 
 struct blit_params {
@@ -48,24 +120,15 @@ struct blit_params {
     int vblitsize, hblitsize;
     int amod, bmod, cmod, dmod;
 };
+// The engine's record; written and read like blt.
 extern blit_params blit_info;
-
-extern uint16_t bltcon0, bltcon1;
-extern uint32_t bltapt, bltbpt, bltcpt, bltdpt;
-extern int line_bit;
-extern uint16_t line_texture, line_adat;
-extern int line_sign, line_single, line_dot_drawn;
-// The no-wait warning was handled (once per run).
-extern int blit_wait_warned;
-extern int blit_line, blit_desc, blit_fill, blit_inclusive, blit_fill_carry, blit_channels;
 
 // The largest row (ECS) and the largest height a blit can have.
 constexpr int BLIT_MAX_WIDTH = 2048;
 constexpr int BLIT_MAX_HEIGHT = 0x8000;
 
+// Every entry 0xFFFF but during an area blit, which masks its first and last words there.
 extern uint32_t blit_mask_table[BLIT_MAX_WIDTH];
-// (result byte, carry out) at byte x 4 + inclusive x 2 + carry in.
-extern uint8_t blit_fill_table[256 * 4][2];
 
 // An area blit's word loop: the A, B, C and D start addresses, the record and the channel
 // enables of BLTCON0 (bit 3 A .. bit 0 D).
@@ -77,8 +140,6 @@ constexpr int BLIT_FAST_ROUTINES = 44;
 // The loop that handles every minterm and the fills.
 void blit_generic(uint32_t a, uint32_t b, uint32_t c, uint32_t d, blit_params &p, int channels);
 
-// Starts a blit with the current registers (the BLTSIZE write).
-void blitter_start(int hpos);
 // Recomputes the derived values: 0 the signed modulos, bit 0 BLTCON0, bit 1 BLTCON1.
 void blit_setup(int what);
 // Performs the whole blit described by the registers; leaves the blitter idle.
@@ -87,6 +148,3 @@ void blit_whole();
 void blit_area(blit_routine routine);
 // The routine blit_whole uses for the current registers.
 blit_routine blit_area_routine();
-// One line pixel's D word into ddat, and the step to the next pixel.
-void blit_line_step();
-void blit_line_advance();

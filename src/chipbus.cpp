@@ -59,7 +59,7 @@ void take_bus_slot()
         uint32_t before = cycle_clock;
         hpos = colour_clock_step();
         int owner = bitplane_slot_owner(hpos);
-        if (blitter_state != 0) {
+        if (blt.blitter_state != BLT_idle) {
             // Without blitter priority a CPU held back three colour clocks takes a free slot
             // before the blitter can claim it.
             if (!blitter_priority && cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)

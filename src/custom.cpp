@@ -232,9 +232,9 @@ int interrupt_level()
 uint16_t dmaconr_value()
 {
     uint16_t v = dmacon;
-    if (blitter_state != 0)
+    if (blt.blitter_state != BLT_idle)
         v |= DMAF_BBUSY;
-    if (blitter_zero_flag)
+    if (blt.blitter_zero_flag)
         v |= DMAF_BZERO;
     return v;
 }
@@ -259,7 +259,7 @@ void write_dmacon(int hpos, uint16_t value)
     if (copper_was != copper_is)
         copper_dma_switched(hpos, copper_is);
 
-    if (!(old & DMAF_BLTPRI) && (dmacon & DMAF_BLTPRI) && blitter_state != 0) {
+    if (!(old & DMAF_BLTPRI) && (dmacon & DMAF_BLTPRI) && blt.blitter_state != BLT_idle) {
         if (!blitpri_warned) {
             log_message("warning: program is doing blitpri hacks.\n");
             blitpri_warned = 1;
@@ -267,8 +267,8 @@ void write_dmacon(int hpos, uint16_t value)
         regs.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
-    if ((dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blitter_state == 1)
-        blitter_state = 2;
+    if ((dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blt.blitter_state == BLT_waiting_dma)
+        blt.blitter_state = BLT_dma_resumed;
     if ((dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
         regs.special_flags &= ~SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);

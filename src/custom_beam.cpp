@@ -596,7 +596,7 @@ void hsync_event_handler()
     last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
                          ? 0xFFFF
                          : bus_noise_next();
-    if (!p.blitter_cycle_exact && blitter_state != 0 &&
+    if (!p.blitter_cycle_exact && blt.blitter_state != BLT_idle &&
         (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);

@@ -43,25 +43,6 @@ uint16_t *const first_beam_run[8] = {&beam_regs.htotal, &beam_regs.hsstop, &beam
                                      &beam_regs.vbstrt, &beam_regs.vbstop};
 uint16_t *const second_beam_run[3] = {&beam_regs.hsstrt, &beam_regs.vsstrt, &beam_regs.hcenter};
 
-// A blit size as the engine takes it: 1 to the largest, a stored 0 meaning the largest as
-// the size registers have it.
-int blit_size_in_range(uint16_t v, int largest)
-{
-    return ((static_cast<int>(v) - 1) & (largest - 1)) + 1;
-}
-
-// Blitter registers go through the blitter's own write path, as a CPU write would.
-void blitter_write(uint32_t offset, uint16_t value)
-{
-    blitter_register_write(current_hpos(), offset, value);
-}
-
-void blitter_write_pointer(uint32_t offset, uint32_t value)
-{
-    blitter_write(offset, static_cast<uint16_t>(value >> 16));
-    blitter_write(offset + 2, static_cast<uint16_t>(value));
-}
-
 } // namespace
 
 uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
@@ -99,27 +80,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     state_put_u16(&p, serial_last_serper());     // 0x032
     state_put_u16(&p, gameports_potgo_value());  // 0x034
     put_zeros(&p, 5);                            // 0x036-0x03E
-    state_put_u16(&p, bltcon0);                  // 0x040
-    state_put_u16(&p, bltcon1);                  // 0x042
-    state_put_u16(&p, blit_info.afwm);           // 0x044
-    state_put_u16(&p, blit_info.alwm);           // 0x046
-    state_put_u32(&p, bltcpt);                   // 0x048
-    state_put_u32(&p, bltbpt);                   // 0x04C
-    state_put_u32(&p, bltapt);                   // 0x050
-    state_put_u32(&p, bltdpt);                   // 0x054
-    put_zeros(&p, 2);                            // 0x058-0x05A
-    // The sizes as a restore takes them, so that a blitter that never ran saves the same
-    // body again after a restore.
-    state_put_u16(&p, static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(blit_info.vblitsize), BLIT_MAX_HEIGHT)));   // 0x05C
-    state_put_u16(&p, static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(blit_info.hblitsize), BLIT_MAX_WIDTH)));    // 0x05E
-    state_put_u16(&p, static_cast<uint32_t>(blit_info.cmod));        // 0x060
-    state_put_u16(&p, static_cast<uint32_t>(blit_info.bmod));
-    state_put_u16(&p, static_cast<uint32_t>(blit_info.amod));
-    state_put_u16(&p, static_cast<uint32_t>(blit_info.dmod));
-    put_zeros(&p, 4);                            // 0x068-0x06E
-    state_put_u16(&p, blit_info.cdat);           // 0x070
-    state_put_u16(&p, blit_info.bdat);
-    state_put_u16(&p, blit_info.adat);
+    save_blitter_registers(&p);                  // 0x040-0x074
     put_zeros(&p, 3);                            // 0x076-0x07A
     state_put_u16(&p, custom_register_peek(0xDFF07C));   // 0x07C LISAID
     state_put_u16(&p, dsksync);                  // 0x07E
@@ -197,18 +158,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     skip_words(&r, 2);                               // 0x030-0x032: the serial port keeps its own
     input_write_potgo(state_get_u16(&r));            // 0x034
     skip_words(&r, 5);                               // 0x036-0x03E
-    for (uint32_t offset = 0x040; offset <= 0x046; offset += 2)
-        blitter_write(offset, state_get_u16(&r));    // BLTCON0, BLTCON1, BLTAFWM, BLTALWM
-    for (uint32_t offset = 0x048; offset <= 0x054; offset += 4)
-        blitter_write_pointer(offset, state_get_u32(&r));   // C, B, A, D: made even
-    skip_words(&r, 2);                               // 0x058-0x05A
-    blit_info.vblitsize = blit_size_in_range(state_get_u16(&r), BLIT_MAX_HEIGHT);   // 0x05C
-    blit_info.hblitsize = blit_size_in_range(state_get_u16(&r), BLIT_MAX_WIDTH);    // 0x05E
-    for (uint32_t offset = 0x060; offset <= 0x066; offset += 2)
-        blitter_write(offset, state_get_u16(&r));    // the modulos
-    skip_words(&r, 4);                               // 0x068-0x06E
-    for (uint32_t offset = 0x070; offset <= 0x074; offset += 2)
-        blitter_write(offset, state_get_u16(&r));    // BLTCDAT, BLTBDAT, BLTADAT
+    restore_blitter_registers(&r);                   // 0x040-0x074
     skip_words(&r, 4);                               // 0x076-0x07C
     disk_dsksync_write(-1, state_get_u16(&r));       // 0x07E
     cop1lc = state_get_u32(&r) & ~1u;                // 0x080

@@ -163,7 +163,7 @@ protected:
     }
     void TearDown() override
     {
-        blitter_state = 0;
+        blt.blitter_state = 0;
         MemoryMap::TearDown();
     }
     static std::vector<uint8_t> ram_image() { return std::vector<uint8_t>(mem.chip_ram, mem.chip_ram + 0x80000); }
@@ -173,29 +173,29 @@ protected:
 blit_outcome BlitEngineRun::run(const blit_setup_state &s, const std::vector<uint8_t> &ram, blit_routine routine)
 {
     std::memcpy(mem.chip_ram, ram.data(), ram.size());
-    bltcon0 = s.con0;
-    bltcon1 = s.con1;
-    bltapt = s.pt[0];
-    bltbpt = s.pt[1];
-    bltcpt = s.pt[2];
-    bltdpt = s.pt[3];
+    blt.bltcon0 = s.con0;
+    blt.bltcon1 = s.con1;
+    blt.bltapt = s.pt[0];
+    blt.bltbpt = s.pt[1];
+    blt.bltcpt = s.pt[2];
+    blt.bltdpt = s.pt[3];
     blit_info = s.p;
-    blitter_state = 3;
+    blt.blitter_state = 3;
     blit_setup(3);
     blit_area(routine ? routine : blit_area_routine());
     blit_outcome o;
     o.area.assign(mem.chip_ram + AREA, mem.chip_ram + AREA + AREA_SIZE);
-    o.pt[0] = bltapt;
-    o.pt[1] = bltbpt;
-    o.pt[2] = bltcpt;
-    o.pt[3] = bltdpt;
+    o.pt[0] = blt.bltapt;
+    o.pt[1] = blt.bltbpt;
+    o.pt[2] = blt.bltcpt;
+    o.pt[3] = blt.bltdpt;
     o.zero = blit_info.zero_flag;
     o.adat = blit_info.adat;
     o.bdat = blit_info.bdat;
     o.cdat = blit_info.cdat;
     o.ddat = blit_info.ddat;
     o.bhold = blit_info.bhold;
-    o.fill_carry = blit_fill_carry;
+    o.fill_carry = blt.blit_fill_carry;
     return o;
 }
 
@@ -310,15 +310,15 @@ TEST_F(BlitEngine, GenericLoopFastRoutinesAndModelAgree)
 
 TEST_F(BlitEngine, FillSelectsTheGenericLoop)
 {
-    bltcon0 = 0x0BCA;
-    blitter_state = 3;
+    blt.bltcon0 = 0x0BCA;
+    blt.blitter_state = 3;
     for (uint16_t con1 : {0x0000, 0x0002}) {
-        bltcon1 = con1;
+        blt.bltcon1 = con1;
         blit_setup(3);
         EXPECT_EQ(blit_area_routine(), blit_fast_table[con1 ? 1 : 0][0xCA]);
     }
     for (uint16_t con1 : {0x0008, 0x0012, 0x001A}) {
-        bltcon1 = con1;
+        blt.bltcon1 = con1;
         blit_setup(3);
         EXPECT_EQ(blit_area_routine(), blit_generic);
     }

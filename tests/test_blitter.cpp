@@ -58,7 +58,7 @@ protected:
     static int finish(int bound = 100000)
     {
         for (int n = 0; n <= bound; n++) {
-            if (blitter_state == 0)
+            if (blt.blitter_state == 0)
                 return n;
             advance_event_clock(512);
         }
@@ -140,7 +140,7 @@ TEST_F(Blitter, SizeRegisters)
         blit_info.hblitsize = -1;
         write_all({{0x040, 0x0100}, {0x042, 0}});
         write_all(c.writes);
-        EXPECT_EQ(blitter_state != 0, c.starts);
+        EXPECT_EQ(blt.blitter_state != 0, c.starts);
         EXPECT_EQ(blit_info.vblitsize, c.vsize);
         EXPECT_EQ(blit_info.hblitsize, c.hsize);
         blitter_reset();
@@ -151,9 +151,9 @@ TEST_F(Blitter, RegisterWritesWhileIdle)
 {
     // Pointers drop bit 0 of their low half; modulos drop bit 0 and are sign-extended.
     pointer(0x050, 0x0012345F);
-    EXPECT_EQ(bltapt, 0x0012345Eu);
+    EXPECT_EQ(blt.bltapt, 0x0012345Eu);
     write(0x054, 0x0007);
-    EXPECT_EQ(bltdpt >> 16, 0x0007u);
+    EXPECT_EQ(blt.bltdpt >> 16, 0x0007u);
     const struct {
         uint32_t offset;
         int blit_params::*field;
@@ -177,17 +177,17 @@ TEST_F(Blitter, RegisterWritesWhileIdle)
     }
     // BLTCON0 sets the line position, BLTCON0L only the low byte.
     write(0x040, 0xB123);
-    EXPECT_EQ(line_bit, 11);
+    EXPECT_EQ(blt.line_bit, 11);
     write(0x05A, 0x45CA);
-    EXPECT_EQ(bltcon0, 0xB1CA);
-    EXPECT_EQ(line_bit, 11);
+    EXPECT_EQ(blt.bltcon0, 0xB1CA);
+    EXPECT_EQ(blt.line_bit, 11);
 }
 
 TEST_F(Blitter, EcsSizeRegistersNeedEcsAgnus)
 {
     current_prefs.chipset = 0;
     write_all({{0x05C, 7}, {0x05E, 3}});
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
 }
 
 TEST_F(Blitter, Durations)
@@ -224,17 +224,17 @@ TEST_F(Blitter, TheLargestBlitKeepsItsWholeDuration)
     const uint64_t total = 0x8000ull * 2048 * 4 * CCK;
     EXPECT_EQ(blitter_time_to_finish(), total);
     uint64_t passed = 0;
-    while (blitter_state != 0 && passed <= total) {
+    while (blt.blitter_state != 0 && passed <= total) {
         uint64_t step = event_table[EV_BLITTER].due - cycle_clock;
         // Jump straight to the blit's next due time (the line events are left out).
         cycle_clock = event_table[EV_BLITTER].due;
         passed += step;
         blitter_event_handler();
-        if (blitter_state != 0) {
+        if (blt.blitter_state != 0) {
             EXPECT_EQ(blitter_time_to_finish(), total - passed);
         }
     }
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(passed, total);
 }
 
@@ -276,9 +276,9 @@ TEST_F(Blitter, PointersHoldTheirFinalValues)
         pointer(0x04C, 0x5554);   // B unused: unchanged
         write(0x058, (2 << 6) | 3);
         ASSERT_GE(finish(), 0);
-        EXPECT_EQ(bltapt, c.a_end);
-        EXPECT_EQ(bltdpt, c.d_end);
-        EXPECT_EQ(bltbpt, 0x5554u);
+        EXPECT_EQ(blt.bltapt, c.a_end);
+        EXPECT_EQ(blt.bltdpt, c.d_end);
+        EXPECT_EQ(blt.bltbpt, 0x5554u);
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(Blitter, WritesDuringABlit)
     chip_dma_write(SRC, 0x00FF);
     copy_blit(1, 1);
     write(0x040, 0x0900);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_TRUE(intreq & INTF_BLIT);
     EXPECT_EQ(word(DST), 0x00FF) << "done with the old minterm";
 
@@ -298,7 +298,7 @@ TEST_F(Blitter, WritesDuringABlit)
     std::memset(mem.chip_ram + DST, 0, 16);
     copy_blit(1, 2);
     write(0x064, 2);
-    EXPECT_NE(blitter_state, 0);
+    EXPECT_NE(blt.blitter_state, 0);
     ASSERT_GE(finish(), 0);
     EXPECT_EQ(word(DST), 1);
     EXPECT_EQ(word(DST + 2), 3) << "the second row's A skipped a word";
@@ -306,14 +306,40 @@ TEST_F(Blitter, WritesDuringABlit)
     // Without blitter DMA the event re-arms every 10 colour clocks and BBUSY stays.
     write(0x096, 0x0040);
     copy_blit(1, 1);
-    EXPECT_EQ(blitter_state, 1);
+    EXPECT_EQ(blt.blitter_state, 1);
     advance_event_clock(2 * 512);
     EXPECT_EQ(blitter_time_to_finish(), 10 * CCK);
     advance_event_clock(25 * 512);
     EXPECT_TRUE(dmaconr() & DMAF_BBUSY);
     write(0x096, 0x8040);
-    EXPECT_NE(blitter_state, 1);
+    EXPECT_NE(blt.blitter_state, 1);
     EXPECT_GE(finish(), 0);
+}
+
+TEST_F(Blitter, EveryRegisterWriteMeetsARunningBlitByItsKind)
+{
+    // Within the first row of a timed blit, a modulo write leaves it running; every other
+    // register completes it first (its interrupt comes before the value lands); an offset in
+    // the range that is no register (or an odd one) does nothing at all.
+    const struct {
+        uint32_t offset;
+        bool completes;
+    } cases[] = {
+        {BLTCON0, true},  {BLTCON1, true},  {BLTAFWM, true},  {BLTALWM, true},  {BLTCPTH, true},
+        {BLTCPTL, true},  {BLTBPTH, true},  {BLTBPTL, true},  {BLTAPTH, true},  {BLTAPTL, true},
+        {BLTDPTH, true},  {BLTDPTL, true},  {BLTSIZE, true},  {BLTCON0L, true}, {BLTSIZV, true},
+        {BLTSIZH, true},  {BLTCMOD, false}, {BLTBMOD, false}, {BLTAMOD, false}, {BLTDMOD, false},
+        {0x068, false},   {0x06A, false},   {0x06C, false},   {0x06E, false},   {BLTCDAT, true},
+        {BLTBDAT, true},  {BLTADAT, true},  {0x041, false},   {0x076, false},   {0x03E, false},
+    };
+    for (const auto &c : cases) {
+        copy_blit(4, 4);
+        intreq_write(INTF_BLIT);
+        const uint16_t value = c.offset == BLTSIZE ? (1 << 6) | 1 : c.offset == BLTSIZH ? 1 : 0;
+        blitter_register_write(current_hpos(), c.offset, value);
+        EXPECT_EQ((intreq & INTF_BLIT) != 0, c.completes) << std::hex << c.offset;
+        ASSERT_GE(finish(), 0) << std::hex << c.offset;
+    }
 }
 
 TEST_F(Blitter, NewStartFinishesTheRunningBlitFirst)
@@ -323,8 +349,8 @@ TEST_F(Blitter, NewStartFinishesTheRunningBlitFirst)
     write(0x058, (1 << 6) | 1);   // the same blit again, at once
     EXPECT_TRUE(intreq & INTF_BLIT) << "the first blit ended with its interrupt";
     EXPECT_EQ(word(DST), 0xBEEF);
-    EXPECT_NE(blitter_state, 0) << "the second one runs";
-    EXPECT_EQ(bltapt, SRC + 2) << "and starts where the first left the pointers";
+    EXPECT_NE(blt.blitter_state, 0) << "the second one runs";
+    EXPECT_EQ(blt.bltapt, SRC + 2) << "and starts where the first left the pointers";
     intreq_write(INTF_BLIT);
     ASSERT_GE(finish(), 0);
     EXPECT_EQ(word(DST + 2), chip_dma_read(SRC + 2));
@@ -335,9 +361,9 @@ TEST_F(Blitter, ChipsetResetDropsTheBlit)
 {
     write(0x096, 0x8400);
     copy_blit(10, 10);
-    ASSERT_NE(blitter_state, 0);
+    ASSERT_NE(blt.blitter_state, 0);
     chipset_reset();
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
     advance_event_clock(1000 * 512);
@@ -354,7 +380,7 @@ TEST_F(Blitter, NoWaitWarningOutsideRomSpace)
                  {0x10000000, true}};
     for (const auto &c : cases) {
         LogCapture log;
-        blit_wait_warned = 0;
+        blt.blit_wait_warned = 0;
         regs.pc = c.pc;
         regs.pc_host = regs.pc_host_base = nullptr;
         copy_blit(4, 4);
@@ -462,7 +488,7 @@ TEST_F(Blitter, LineBlitWithOddWidthEndsAtOnce)
     LogCapture log;
     write_all({{0x040, 0x0BCA}, {0x042, 0x0001}});
     write(0x058, (20 << 6) | 3);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
     EXPECT_TRUE(intreq & INTF_BLIT);
     EXPECT_NE(log.text().find("weird hblitsize in linemode: 3 vsize=20"), std::string::npos);
@@ -475,17 +501,17 @@ TEST_F(Blitter, OutOfRangeSizesAreClamped)
         int h_used, v_used;
     } cases[] = {{5000, 3, 2048, 3}, {2, -4, 2, 0}, {-7, 2, 0, 2}, {1, 0x40000, 1, 0x8000}};
     for (const auto &c : cases) {
-        bltcon0 = 0x0100;
-        bltcon1 = 0;
-        blitter_state = 3;
+        blt.bltcon0 = 0x0100;
+        blt.bltcon1 = 0;
+        blt.blitter_state = 3;
         blit_setup(3);
         blit_info.hblitsize = c.h;
         blit_info.vblitsize = c.v;
-        bltdpt = 0;
+        blt.bltdpt = 0;
         blit_whole();
         EXPECT_EQ(blit_info.hblitsize, c.h_used);
         EXPECT_EQ(blit_info.vblitsize, c.v_used);
-        EXPECT_EQ(blitter_state, 0);
+        EXPECT_EQ(blt.blitter_state, 0);
         for (int i = 0; i < BLIT_MAX_WIDTH; i++)
             ASSERT_EQ(blit_mask_table[i], 0xFFFFu);
     }
@@ -650,8 +676,8 @@ TEST_F(BlitterLine, WithoutTheCEnableNothingIsReadOrWritten)
     line_request with_c{40, 40, 70, 52};
     clear();
     draw(with_c);
-    const uint32_t c_after = bltcpt, a_after = bltapt;
-    const int bit_after = line_bit;
+    const uint32_t c_after = blt.bltcpt, a_after = blt.bltapt;
+    const int bit_after = blt.line_bit;
 
     std::memset(mem.chip_ram + LINEBUF, 0x5A, ROW_BYTES * ROWS);
     const auto before = bitmap();
@@ -661,9 +687,9 @@ TEST_F(BlitterLine, WithoutTheCEnableNothingIsReadOrWritten)
     draw(no_c);
     EXPECT_EQ(bitmap(), before);
     EXPECT_EQ(blit_info.cdat, 0) << "C was never read";
-    EXPECT_EQ(bltcpt, c_after);
-    EXPECT_EQ(bltapt, a_after);
-    EXPECT_EQ(line_bit, bit_after);
+    EXPECT_EQ(blt.bltcpt, c_after);
+    EXPECT_EQ(blt.bltapt, a_after);
+    EXPECT_EQ(blt.line_bit, bit_after);
     EXPECT_FALSE(dmaconr() & DMAF_BZERO) << "the pixels still count";
     // A line that produces only zero words leaves BZERO set.
     no_c.texture = 0;
@@ -689,9 +715,9 @@ TEST_F(BlitterLine, DEndsAtTheAdvancedC)
         const uint32_t row = LINEBUF + 5 * ROW_BYTES;
         EXPECT_EQ(mem.chip_ram[row + 1], c.byte1);
         EXPECT_EQ(mem.chip_ram[row + 2], c.byte2);
-        EXPECT_EQ(bltcpt, row + c.c_end);
-        EXPECT_EQ(bltdpt, bltcpt);
-        EXPECT_EQ(line_bit, c.bit_end);
+        EXPECT_EQ(blt.bltcpt, row + c.c_end);
+        EXPECT_EQ(blt.bltdpt, blt.bltcpt);
+        EXPECT_EQ(blt.line_bit, c.bit_end);
     }
 }
 

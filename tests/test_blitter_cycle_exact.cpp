@@ -79,7 +79,7 @@ protected:
     {
         for (int p = current_hpos(); p <= until; p++) {
             blitter_cycle_step(p);
-            if (blitter_state == 0)
+            if (blt.blitter_state == 0)
                 return p;
         }
         return -1;
@@ -108,7 +108,7 @@ TEST_F(BlitterCycleExact, SlotsOfSmallBlits)
         run_to_line(static_cast<uint32_t>(vpos + 1));
         clear_slots(c.refresh);
         start(c.con0, c.width, c.height);
-        ASSERT_NE(blitter_state, 0) << c.what;
+        ASSERT_NE(blt.blitter_state, 0) << c.what;
         EXPECT_EQ(step_to_end(200), c.end) << c.what;
         EXPECT_EQ(blitter_slots(), c.slots) << c.what;
         EXPECT_FALSE(get_word(0xDFF002) & DMAF_BBUSY) << c.what;
@@ -124,8 +124,8 @@ TEST_F(BlitterCycleExact, CopiesTheWords)
     ASSERT_GE(step_to_end(200), 0);
     for (uint32_t i = 0; i < 6; i++)
         EXPECT_EQ(chip_dma_read(DST + 2 * i), 0x1111 * (i + 1)) << i;
-    EXPECT_EQ(bltdpt, DST + 12);
-    EXPECT_EQ(bltapt, SRC + 12);
+    EXPECT_EQ(blt.bltdpt, DST + 12);
+    EXPECT_EQ(blt.bltapt, SRC + 12);
 }
 
 // DMACONR read during a one-word A-D copy of 3 rows (its A reads at 0, 2 and 4, its end at
@@ -235,10 +235,10 @@ TEST_F(BlitterCycleExact, SwitchedOffDuringABlitFinishesIt)
     clear_slots(false);
     start(0x09F0, 8, 8);
     blitter_cycle_step(10);
-    ASSERT_NE(blitter_state, 0);
+    ASSERT_NE(blt.blitter_state, 0);
     current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = 0;
     run_to_line(static_cast<uint32_t>(vpos + 1));
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     for (uint32_t i = 0; i < 64; i++)
         EXPECT_EQ(chip_dma_read(DST + 2 * i), 0x4000 + i) << i;
 }
@@ -259,9 +259,9 @@ TEST_F(BlitterCycleExact, LongestLineEndsTheCursorInsideTheMap)
     beam_to(250);
     start(0x09F0, 1, 8);
     run_to_line(static_cast<uint32_t>(vpos + 1));
-    EXPECT_NE(blitter_state, 0);
+    EXPECT_NE(blt.blitter_state, 0);
     run_to_line(static_cast<uint32_t>(vpos + 1));
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
 }
 
 // The CPU beside an A-B-C-D blit that uses every cycle: without BLTPRI it gets the fourth
@@ -285,14 +285,14 @@ TEST_F(BlitterCycleExact, CpuBesideABusyBlit)
         }
         if (!priority) {
             EXPECT_EQ(taken, before + 4);
-            EXPECT_NE(blitter_state, 0);
+            EXPECT_NE(blt.blitter_state, 0);
         } else {
             EXPECT_GT(taken, before + 30);
             for (int h = before + 1; h < taken; h++)
                 EXPECT_TRUE(line_dma_slots[h] & 0x21) << h;
         }
         EXPECT_EQ(cpu_wait_count, 0);
-        while (blitter_state != 0)
+        while (blt.blitter_state != 0)
             step_cycle_exact(0x200);
     }
 }
@@ -311,7 +311,7 @@ TEST_F(BlitterCycleExact, StepCycleExactStepsTheBlitterEachColourClock)
     step_cycle_exact(0x400);
     EXPECT_EQ(blitter_slots(), (std::vector<int>{0x20, 0x21, 0x22}));
     EXPECT_EQ(current_hpos(), 0x22);
-    while (blitter_state != 0)
+    while (blt.blitter_state != 0)
         step_cycle_exact(0x200);
 }
 
@@ -368,11 +368,11 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
             pointer(0x054, base + 0x1800);
             run_to_line(static_cast<uint32_t>(vpos + 1));
             write(0x058, static_cast<uint16_t>((height << 6) | width));
-            for (int lines = 0; lines < 10 && blitter_state != 0; lines++)
+            for (int lines = 0; lines < 10 && blt.blitter_state != 0; lines++)
                 run_to_line(static_cast<uint32_t>(vpos + 1));
-            ASSERT_EQ(blitter_state, 0) << round;
-            results[ce] = {std::vector<uint8_t>(mem.chip_ram + 0x10000, mem.chip_ram + 0x10000 + AREA * 4), bltapt,
-                           bltbpt, bltcpt, bltdpt, (get_word(0xDFF002) & DMAF_BZERO) != 0};
+            ASSERT_EQ(blt.blitter_state, 0) << round;
+            results[ce] = {std::vector<uint8_t>(mem.chip_ram + 0x10000, mem.chip_ram + 0x10000 + AREA * 4), blt.bltapt,
+                           blt.bltbpt, blt.bltcpt, blt.bltdpt, (get_word(0xDFF002) & DMAF_BZERO) != 0};
         }
         const auto &w = results[0], &c = results[1];
         EXPECT_TRUE(w.memory == c.memory) << "round " << round << std::hex << " con0 " << con0 << " con1 " << con1;
@@ -415,7 +415,7 @@ TEST_F(BlitterCycleExact, StateChunk)
         current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = c.cycle_exact;
         write(0x096, c.dma ? 0x8240 : 0x0040);
         start(0x09F0, 8, 8);
-        ASSERT_NE(blitter_state, 0) << c.what;
+        ASSERT_NE(blt.blitter_state, 0) << c.what;
         uint16_t dmacon_before = dmacon;
         LogCapture log;
         size_t length = 0;
@@ -425,13 +425,13 @@ TEST_F(BlitterCycleExact, StateChunk)
         EXPECT_EQ(dmacon, dmacon_before) << c.what;
         EXPECT_EQ(chip_dma_read(DST + 126), c.finishes ? 0x6000 + 63 : 0) << c.what;
         EXPECT_EQ(log.text().find("forcing blitter finish") != std::string::npos, c.finishes) << c.what;
-        EXPECT_EQ(blitter_state != 0, !c.finishes) << c.what;
+        EXPECT_EQ(blt.blitter_state != 0, !c.finishes) << c.what;
 
         // Restored into an idle blitter: the waiting blit is started again; saving again gives
         // the same body.
         blitter_reset();
         EXPECT_EQ(restore_blitter_state(body, length), body + length) << c.what;
-        EXPECT_EQ(blitter_state, static_cast<int32_t>(c.body)) << c.what;
+        EXPECT_EQ(blt.blitter_state, static_cast<int32_t>(c.body)) << c.what;
         EXPECT_EQ(log.text().find("blitter was started but DMA was inactive during save\n") != std::string::npos,
                   c.body == 1)
             << c.what;
@@ -451,12 +451,12 @@ TEST_F(BlitterCycleExact, HostileStateChunks)
     const uint8_t short_body[3] = {0, 0, 0};
     EXPECT_EQ(restore_blitter_state(short_body, sizeof short_body), nullptr);
     EXPECT_EQ(restore_blitter_state(nullptr, 4), nullptr);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_NE(log.text().find("State chunk BLIT is 3 bytes, 4 expected: not restored\n"), std::string::npos);
     // Only bit 0 counts.
     const uint8_t other_bits[4] = {0xFF, 0xFF, 0xFF, 0xFE};
     EXPECT_EQ(restore_blitter_state(other_bits, 4), other_bits + 4);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
 }
 
 } // namespace

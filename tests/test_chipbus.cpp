@@ -31,7 +31,7 @@ protected:
         ChipsetMachine::SetUp();
         chip_start_up_once();
         fresh_display(0);
-        blitter_state = 0;
+        blt.blitter_state = 0;
         current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 1;
         cpu_wait_count = 0;
         // A line start: the line end cleared the map and marked the refresh slots.

@@ -42,7 +42,7 @@ protected:
         ChipsetMachine::SetUp();
         current_prefs.chipset = pending_prefs.chipset = 0;
         chipset_reset();
-        blitter_state = 0;
+        blt.blitter_state = 0;
         std::memset(custom_reg_shadow, 0, sizeof custom_reg_shadow);
         copper_recording = 1;
         copper_record_flip();
@@ -432,7 +432,7 @@ TEST_F(Copper, ASatisfiedSkipNeverSkipsAWaitOrSkip)
 
 TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
 {
-    blitter_state = 2;
+    blt.blitter_state = 2;
     start(40, {0x0001, 0x7FFE, 0x0108, 0x0001, END1, END2});
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_wait_blitter);
@@ -440,7 +440,7 @@ TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
     EXPECT_TRUE(records().empty());
     // The blit ends at 120: the WAIT is evaluated again there and the MOVE follows.
     beam_to(120);
-    blitter_state = 0;
+    blt.blitter_state = 0;
     copper_blitter_done();
     EXPECT_EQ(copper_active, 1u);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER);
@@ -451,18 +451,18 @@ TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
 
 TEST_F(Copper, BlitterDisableBitIgnoresTheBlitter)
 {
-    blitter_state = 2;
+    blt.blitter_state = 2;
     start(40, {0x0001, 0xFFFE, 0x0108, 0x0001, END1, END2});
     run_to(100);
     EXPECT_EQ(record_hpos(), (std::vector<int>{46, 52}));
 
     // A SKIP without the bit skips only while the blitter is idle.
     fresh();
-    blitter_state = 2;
+    blt.blitter_state = 2;
     start(40, {0x0001, 0x7FFF, 0x0108, 0x0001, END1, END2});
     run_to(100);
     EXPECT_EQ(shadow(0x108), 1u) << "the blitter is busy: nothing skipped";
-    blitter_state = 0;
+    blt.blitter_state = 0;
 }
 
 TEST_F(Copper, BlitDoneWithoutAWaitingCopperChangesNothing)

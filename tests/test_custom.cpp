@@ -27,8 +27,8 @@ protected:
         for (auto &m : irq_pending)
             m = {0, 0};
         last_bus_value = 0;
-        blitter_state = 0;
-        blitter_zero_flag = 0;
+        blt.blitter_state = 0;
+        blt.blitter_zero_flag = 0;
         bplcon0 = bplcon2 = 0;
         long_frame = 0;
         beam_latch_vpos = -1;
@@ -88,13 +88,13 @@ TEST_F(Custom, EveryBlockOfTheRangeShowsTheSameRegisters)
 
 TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
 {
-    blitter_state = 0;
+    blt.blitter_state = 0;
     put_word(0xDFF096, 0xFFFF);
     EXPECT_EQ(dmacon, 0x1FFFu);
     EXPECT_EQ(rw(0xDFF002), 0x1FFFu);
-    blitter_state = 2;
+    blt.blitter_state = 2;
     EXPECT_EQ(rw(0xDFF002), 0x5FFFu);
-    blitter_zero_flag = 1;
+    blt.blitter_zero_flag = 1;
     EXPECT_EQ(rw(0xDFF002), 0x7FFFu);
     put_word(0xDFF096, 0x0F00);
     EXPECT_EQ(dmacon, 0x10FFu);
@@ -428,7 +428,7 @@ TEST_F(Custom, ClearingIntenaMarksNothing)
 TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
 {
     LogCapture log;
-    blitter_state = 2;
+    blt.blitter_state = 2;
     regs.special_flags = 0;
     write_dmacon(0, 0x8640);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_BLTNASTY);
@@ -463,11 +463,11 @@ TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
 
 TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)
 {
-    blitter_state = 1;
+    blt.blitter_state = 1;
     write_dmacon(0, 0x8040);
-    EXPECT_EQ(blitter_state, 1);
+    EXPECT_EQ(blt.blitter_state, 1);
     write_dmacon(0, 0x8200);
-    EXPECT_NE(blitter_state, 1);
+    EXPECT_NE(blt.blitter_state, 1);
 }
 
 }   // namespace

@@ -239,8 +239,8 @@ protected:
     static std::vector<int64_t> blitter_snapshot()
     {
         const blit_params &p = blit_info;
-        return {bltcon0, bltcon1, bltapt, bltbpt, bltcpt, bltdpt, p.afwm, p.alwm, p.amod, p.bmod, p.cmod,
-                p.dmod, p.adat, p.bdat, p.cdat, p.bhold, p.hblitsize, p.vblitsize, blitter_state,
+        return {blt.bltcon0, blt.bltcon1, blt.bltapt, blt.bltbpt, blt.bltcpt, blt.bltdpt, p.afwm, p.alwm, p.amod, p.bmod, p.cmod,
+                p.dmod, p.adat, p.bdat, p.cdat, p.bhold, p.hblitsize, p.vblitsize, blt.blitter_state,
                 event_table[EV_BLITTER].active, static_cast<int64_t>(blitter_time_to_finish())};
     }
     // What the game ports show: POTGO, the pot counts and line, the mouse counters with
@@ -255,8 +255,8 @@ protected:
     static void clear_blitter()
     {
         blitter_reset();
-        bltcon0 = bltcon1 = 0;
-        bltapt = bltbpt = bltcpt = bltdpt = 0;
+        blt.bltcon0 = blt.bltcon1 = 0;
+        blt.bltapt = blt.bltbpt = blt.bltcpt = blt.bltdpt = 0;
         blit_info = {};
     }
     static void at_hpos(int h) { event_table[EV_HSYNC].previous = cycle_clock - static_cast<uint32_t>(h) * 512; }
@@ -864,10 +864,10 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF064), 0x8765u);
     EXPECT_EQ(blit_info.amod, static_cast<int16_t>(0x8764));
     EXPECT_EQ(custom_reg_bank.wget(0xDFF052), 0x8765u);
-    EXPECT_EQ(bltapt, 0x8764u);
+    EXPECT_EQ(blt.bltapt, 0x8764u);
     EXPECT_EQ(blit_info.bmod, 0);
     EXPECT_EQ(blit_info.adat, 0);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
 
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
     bplcon2 = 0;
@@ -921,8 +921,8 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     intreq = 0x0520;
     adkcon = 0x1100;
     dmacon = 0x0380;
-    blitter_state = 2;
-    blitter_zero_flag = 1;
+    blt.blitter_state = 2;
+    blt.blitter_zero_flag = 1;
     // Mice on both ports: their POTGOR input lines idle high.
     gameports_reset();
     input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 1;
@@ -941,8 +941,8 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
         EXPECT_EQ(custom_reg_bank.wget(c.address), c.expect) << std::hex << c.address << " mask " << c.mask;
         EXPECT_EQ(custom_shadow_word(c.address & 0x1FE), c.expect) << std::hex << c.address;
     }
-    blitter_state = 0;
-    blitter_zero_flag = 0;
+    blt.blitter_state = 0;
+    blt.blitter_zero_flag = 0;
     input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 0;
     // The identification values read the same in every 512-byte block.
     EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
@@ -1787,7 +1787,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
             regs.special_flags |= SPCFLAG_BLTNASTY;
         custom_reg_bank.wput(st.address, st.value);
         EXPECT_EQ((regs.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
-        EXPECT_EQ(blitter_state, st.state) << st.what;
+        EXPECT_EQ(blt.blitter_state, st.state) << st.what;
         if (st.address == 0xDFF058)
             due = blitter_time_to_finish();
     }
@@ -1799,7 +1799,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
 
 TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
 {
-    blitter_state = 2;
+    blt.blitter_state = 2;
     LogCapture log;
     custom_reg_bank.wput(0xDFF096, 0x8640);
     EXPECT_NE(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
@@ -1812,11 +1812,11 @@ TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
     EXPECT_EQ(text.find("warning: program is doing blitpri hacks.\n", first + 1), std::string::npos);
     // A started blit waiting for DMA becomes working when BLTEN and DMAEN are on.
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    blitter_state = 1;
+    blt.blitter_state = 1;
     custom_reg_bank.wput(0xDFF096, 0x8240);
-    EXPECT_NE(blitter_state, 1);
-    EXPECT_NE(blitter_state, 0);
-    blitter_state = 0;
+    EXPECT_NE(blt.blitter_state, 1);
+    EXPECT_NE(blt.blitter_state, 0);
+    blt.blitter_state = 0;
 }
 
 TEST_F(Review, AdkconUartBreakFollowsTheRegister)
@@ -1886,7 +1886,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // A blit working with blitter DMA and priority.
     dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
     custom_reg_bank.wput(0xDFF058, 0x0041);
-    ASSERT_EQ(blitter_state, 3);
+    ASSERT_EQ(blt.blitter_state, 3);
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     dmacon = 0x0200;
     regs.special_flags = 0xFFFF;
@@ -1964,7 +1964,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(cop_state.pending_jump, 0);
     EXPECT_EQ(copper_active, 0u);
     // The blit is dropped: the blitter idle, its event slot inactive, no BLIT request.
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(event_table[EV_BLITTER].active, 0u);
     EXPECT_EQ(blitter_time_to_finish(), 0u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF002) & DMAF_BBUSY, 0);
@@ -2187,7 +2187,7 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
     // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
     custom_reg_bank.wput(0xDFF058, 0x0041);
-    ASSERT_EQ(blitter_state, 1);
+    ASSERT_EQ(blt.blitter_state, 1);
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
     blitter_reset();
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
@@ -2285,11 +2285,11 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
         run_to_line_end();
         lores_display(0);
         custom_reg_bank.wput(0xDFF100, con0);
-        bltapt = 0x3000;
-        bltdpt = 0x4000;
+        blt.bltapt = 0x3000;
+        blt.bltdpt = 0x4000;
         custom_reg_bank.wput(0xDFF040, 0x09F0);
         custom_reg_bank.wput(0xDFF058, (3 << 6) | 50);
-        ASSERT_EQ(blitter_state, 3);
+        ASSERT_EQ(blt.blitter_state, 3);
         ASSERT_EQ(blitter_time_to_finish(), 300u * 512);
     };
     dmacon = DMAF_DMAEN | DMAF_BPLEN | DMAF_BLTEN;
@@ -2311,12 +2311,12 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
             ASSERT_EQ(blitter_time_to_finish(), 300u * 512 - line) << open;
             advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
             if (open) {
-                EXPECT_NE(blitter_state, 0) << std::hex << c.bplcon0;
+                EXPECT_NE(blt.blitter_state, 0) << std::hex << c.bplcon0;
                 EXPECT_EQ(blitter_time_to_finish(), c.delay * 512) << std::hex << c.bplcon0;
                 EXPECT_EQ(intreq & INTF_BLIT, 0);
                 advance_event_clock(c.delay * 512);
             }
-            EXPECT_EQ(blitter_state, 0) << std::hex << c.bplcon0 << " " << open;
+            EXPECT_EQ(blt.blitter_state, 0) << std::hex << c.bplcon0 << " " << open;
             EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT) << open;
             EXPECT_EQ(blitter_time_to_finish(), 0u) << open;
         }
@@ -2328,7 +2328,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
     intreq = 0;
     run_to_line_end();
     advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT);
     display_window_open = 0;
 }

@@ -227,9 +227,9 @@ TEST_F(ChipState, ARestoreSetsTheRegistersWithoutRunningTheirHandlers)
     const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
     const uint8_t shadow_before = custom_reg_shadow[0x096];
     restore_ok(body);
-    EXPECT_EQ(bltapt, 0x0007FFFEu);
+    EXPECT_EQ(blt.bltapt, 0x0007FFFEu);
     EXPECT_EQ(dmacon, 0x03F0u);
-    EXPECT_EQ(blitter_state, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(serial_last_serper(), serper_before);
     EXPECT_EQ(serial_last_serdat(), serdat_before);
     EXPECT_EQ(custom_reg_shadow[0x096], shadow_before);
@@ -457,7 +457,7 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
             EXPECT_EQ(c & ~0xFFFu, 0u);
         for (uint32_t c : chip_colors.aga_colors)
             EXPECT_EQ(c & ~0xFFFFFFu, 0u);
-        for (uint32_t pt : {bltapt, bltbpt, bltcpt, bltdpt, cop1lc, cop2lc})
+        for (uint32_t pt : {blt.bltapt, blt.bltbpt, blt.bltcpt, blt.bltdpt, cop1lc, cop2lc})
             EXPECT_EQ(pt & 1u, 0u);
         for (uint32_t pt : bpl.bplpt)
             EXPECT_EQ(pt & 1u, 0u);
@@ -482,7 +482,7 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         chipset_reset();
         state_mode = STATE_MODE_IDLE;
         blit_whole();
-        EXPECT_EQ(blitter_state, 0);
+        EXPECT_EQ(blt.blitter_state, 0);
         // Two frames with every DMA channel on from the restored pointers.
         for (uint32_t line = 0; line < 2 * (lines_per_frame + 1); line++)
             advance_event_clock(cck_per_line * 512);

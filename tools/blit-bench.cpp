@@ -27,15 +27,15 @@ double words_per_second(blit_routine routine, double seconds)
         blit_info.hblitsize = WIDTH;
         blit_info.vblitsize = HEIGHT;
         // Areas apart by odd multiples of 2 bytes, as bitmaps usually are (not by whole pages).
-        bltapt = 0x000000;
-        bltbpt = 0x080346;
-        bltcpt = 0x100A1C;
-        bltdpt = 0x181132;
-        if (blit_desc) {
-            bltapt += 0x7E000;
-            bltbpt += 0x7E000;
-            bltcpt += 0x7E000;
-            bltdpt += 0x7E000;
+        blt.bltapt = 0x000000;
+        blt.bltbpt = 0x080346;
+        blt.bltcpt = 0x100A1C;
+        blt.bltdpt = 0x181132;
+        if (blt.blit_desc) {
+            blt.bltapt += 0x7E000;
+            blt.bltbpt += 0x7E000;
+            blt.bltcpt += 0x7E000;
+            blt.bltdpt += 0x7E000;
         }
         blit_area(routine);
         blits++;
@@ -72,12 +72,12 @@ int main(int argc, char **argv)
     std::printf("blit engine, %d words x %d rows per blit, million words per second\n", WIDTH, HEIGHT);
     for (int desc = 0; desc < 2; desc++) {
         for (const auto &c : cases) {
-            bltcon0 = c.bltcon0;
-            bltcon1 = static_cast<uint16_t>(0x2000 | (desc ? 2 : 0));
+            blt.bltcon0 = c.bltcon0;
+            blt.bltcon1 = static_cast<uint16_t>(0x2000 | (desc ? 2 : 0));
             blit_info = blit_params{};
             blit_info.afwm = 0x0FFF;
             blit_info.alwm = 0xFFF0;
-            blitter_state = 3;
+            blt.blitter_state = 3;
             blit_setup(3);
             double fast = words_per_second(blit_area_routine(), seconds);
             double generic = words_per_second(blit_generic, seconds);
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
                         fast / 1e6, generic / 1e6, fast / generic);
         }
     }
-    blitter_state = 0;
+    blt.blitter_state = 0;
     log_set_file(nullptr);
     return 0;
 }

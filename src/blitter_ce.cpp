@@ -1,0 +1,337 @@
+// The colour-clock blitter: with blitter_cycle_exact on at a blit's start, the blit runs one
+// colour clock at a time along its cycle diagram, taking the bus slots of the line that
+// bitplanes, copper, refresh and the CPU leave free.
+// Entry point: blitter_cycle_step (brings the blit up to an hpos of the current line); blit
+// control (blitter.cpp) starts and arms it through blitter_ce_start and blitter_ce_arm.
+#include <algorithm>
+
+#include "bitplanes.h"
+#include "blitter.h"
+#include "blitter_internal.h"
+#include "chipbus.h"
+#include "custom_beam.h"
+#include "log.h"
+#include "memory.h"
+#include "options.h"
+
+namespace {
+
+// The working state of a blit run colour clock by colour clock.
+struct blit_ce_state {
+    int blit_cycle_exact_active;   // the setting as it was at the blit's start
+    int blit_start_hpos;           // the next colour clock of the line to examine
+    // Diagram cycles used and their limit, the word column and rows of the source side and
+    // of the D writes, and the source reads done for the current word.
+    int blit_tc, blit_tc_limit, blit_col, blit_rows_read, blit_reads_in_word, blit_d_col, blit_d_rows;
+    // The previous A (masked) and B (raw) words.
+    uint16_t blit_prev_a, blit_prev_b;
+    // The two completed words waiting for their D cycles (blit_d_pending2 the older).
+    int blit_d_pending, blit_d_pending2;
+    uint16_t blit_d_value, blit_d_value2;
+    // The flush row replaced the diagram: the pending D words are being written.
+    int blit_flushing;
+};
+blit_ce_state ce;
+
+// The diagram that writes the pending D words once every source word is read (the layout of
+// blt.blit_diagram's rows: start-up length, steady length, steady codes).
+const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
+
+constexpr uint8_t BLITTER_SLOT_MARK = 0x20;
+
+// The diagram code of cycle blit_tc: the start-up codes first, then the steady pattern.
+inline int diagram_code()
+{
+    const int8_t *d = ce.blit_flushing ? blit_flush_diagram : blt.blit_diagram;
+    const int s = d[0], n = d[1];
+    return ce.blit_tc < s ? d[2 + n + ce.blit_tc] : d[2 + (ce.blit_tc - s) % n];
+}
+
+// Slot p is the bitplanes' or carries a mark: 0 free, 1 a refresh slot, 2 taken.
+inline int slot_use(int p)
+{
+    if (bitplane_slot_owner(p))
+        return 2;
+    uint8_t b = line_dma_slots[p];
+    return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
+}
+
+// A D word made by the cycle-exact blitter: a non-zero one clears the zero flag, and DMACONR
+// shows it at once (a timed blit shows its flag when it ends).
+inline void note_d_word(uint16_t d)
+{
+    if (d) {
+        blit_info.zero_flag = 0;
+        blt.blitter_zero_flag = 0;
+    }
+}
+
+// The word of column blit_col from the current A, B and C data (steps 2 to 5 of a word's
+// completion): masks, shifts, minterm and fill.
+uint16_t compute_word()
+{
+    blit_params &p = blit_info;
+    uint32_t a = p.adat;
+    if (ce.blit_col == 0)
+        a &= p.afwm;
+    if (ce.blit_col == p.hblitsize - 1)
+        a &= p.alwm;
+    const bool desc = blt.blit_desc;
+    uint32_t a_value = blit_barrel_shift(desc, ce.blit_prev_a, a, desc ? p.a_shift_inv : p.a_shift);
+    ce.blit_prev_a = static_cast<uint16_t>(a);
+    uint32_t d = minterm_table[blt.bltcon0 & 0xFF](a_value, p.bhold, p.cdat);
+    if (blt.blit_fill)
+        d = blit_fill_word(d, blt.blit_inclusive ? 2 : 0, blt.blit_fill_carry);
+    note_d_word(static_cast<uint16_t>(d));
+    return static_cast<uint16_t>(d);
+}
+
+// All source words of the current word are read: it moves into the D pipeline.
+void complete_word()
+{
+    blit_params &p = blit_info;
+    ce.blit_reads_in_word = 0;
+    uint16_t d = compute_word();
+    // A word for D moves the pipeline on. Without D (BLTCON0 changed during the blit) the
+    // words already waiting stay for their writes.
+    if (blt.bltcon0 & 0x0100) {
+        ce.blit_d_pending2 = ce.blit_d_pending;
+        ce.blit_d_value2 = ce.blit_d_value;
+        ce.blit_d_pending = 1;
+        ce.blit_d_value = d;
+    }
+    if (++ce.blit_col == p.hblitsize) {
+        ce.blit_col = 0;
+        blit_source_row_end(blt.bltcon0 >> 8, blt.bltapt, blt.bltbpt, blt.bltcpt);
+        ce.blit_rows_read++;
+        blt.blit_fill_carry = (blt.bltcon1 >> 2) & 1;
+    }
+}
+
+void source_read(int code)
+{
+    blit_params &p = blit_info;
+    if (code == 1) {
+        p.adat = chip_dma_read(blt.bltapt);
+        blt.bltapt += blt.blit_step;
+    } else if (code == 2) {
+        uint16_t w = chip_dma_read(blt.bltbpt);
+        blt.bltbpt += blt.blit_step;
+        p.bdat = w;
+        const bool desc = blt.blit_desc;
+        p.bhold = static_cast<uint16_t>(blit_barrel_shift(desc, ce.blit_prev_b, w, desc ? p.b_shift_inv : p.b_shift));
+        ce.blit_prev_b = w;
+    } else {
+        p.cdat = chip_dma_read(blt.bltcpt);
+        blt.bltcpt += blt.blit_step;
+    }
+    if (++ce.blit_reads_in_word >= blt.diag_reads)
+        complete_word();
+}
+
+// A D cycle: answers false when it has nothing to write (the cycle waits).
+bool d_write()
+{
+    uint16_t v;
+    const bool d_alone = blt.diag_reads == 0 && !ce.blit_flushing;
+    if (d_alone) {
+        // D alone: the word is made here.
+        ce.blit_col = ce.blit_d_col;
+        v = compute_word();
+    } else if (ce.blit_d_pending2) {
+        v = ce.blit_d_value2;
+        ce.blit_d_pending2 = 0;
+    } else if (ce.blit_d_pending) {
+        v = ce.blit_d_value;
+        ce.blit_d_pending = 0;
+    } else {
+        return false;
+    }
+    chip_dma_write(blt.bltdpt, v);
+    blt.bltdpt += blt.blit_step;
+    if (++ce.blit_d_col == blit_info.hblitsize) {
+        ce.blit_d_col = 0;
+        ce.blit_d_rows++;
+        blt.bltdpt += blt.dmod_signed;
+        ce.blit_rows_read = std::max(ce.blit_rows_read, ce.blit_d_rows);
+    }
+    if (d_alone)
+        ce.blit_col = ce.blit_d_col;
+    return true;
+}
+
+// The end test of an area blit; answers true when the blit ended. Once every source row is
+// read, a blit whose D rows are done (or that writes no D any more, after a BLTCON0 change)
+// ends when nothing is pending, and otherwise writes its pending words in the flush row.
+bool area_end_test()
+{
+    const int v = blit_info.vblitsize;
+    if (ce.blit_rows_read < v)
+        return false;
+    bool pending = ce.blit_d_pending || ce.blit_d_pending2;
+    bool d_done = ce.blit_d_rows >= v || blt.diag_no_d;
+    if (!pending && d_done) {
+        blitter_finished();
+        return true;
+    }
+    if (pending && d_done && !ce.blit_flushing) {
+        ce.blit_flushing = 1;
+        ce.blit_tc = 0;
+    }
+    return false;
+}
+
+// One colour clock p of an area blit; answers true when the blit ended.
+bool area_cycle(int p)
+{
+    int code = diagram_code();
+    if (code == 5) {
+        ce.blit_tc++;
+        return false;
+    }
+    int use = slot_use(p);
+    if (use != 0) {
+        // A refresh slot lets an idle cycle pass; it counts towards a channel-less blit's
+        // idle cycles like any other.
+        if (use == 1 && code == 0 && ++ce.blit_tc >= ce.blit_tc_limit) {
+            blitter_finished();
+            return true;
+        }
+        return false;
+    }
+    switch (code) {
+    case -1:
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        ce.blit_tc++;
+        break;
+    case 0:
+        ce.blit_tc++;
+        if (static_cast<unsigned>(ce.blit_tc) >= static_cast<unsigned>(ce.blit_tc_limit)) {
+            blitter_finished();
+            return true;
+        }
+        break;
+    case 1:
+    case 2:
+    case 3:
+        if (ce.blit_rows_read < blit_info.vblitsize) {
+            line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            source_read(code);
+        }
+        ce.blit_tc++;
+        break;
+    default:
+        if (!d_write())
+            return area_end_test();
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        ce.blit_tc++;
+        break;
+    }
+    return area_end_test();
+}
+
+// One colour clock p of a line blit; answers true when the blit ended.
+bool line_cycle(int p)
+{
+    int code = diagram_code();
+    if (code != 0 && slot_use(p) == 2)
+        return false;
+    ce.blit_tc++;
+    if (code == 3) {
+        if (blt.bltcon0 & 0x0200)
+            blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(blt.bltcpt));
+        blt.blitter_state = BLT_working;
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+    } else if (code == 4) {
+        if (ce.blit_d_pending)
+            blt.bltdpt = blt.bltcpt;
+        ce.blit_d_pending = 1;
+        blit_line_pixel();
+        note_d_word(blit_info.ddat);
+        if (blt.bltcon0 & 0x0200)
+            chip_ram_bank.wput(blt.bltdpt, blit_info.ddat);
+        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        if (blit_info.vblitsize <= 0) {
+            blt.bltdpt = blt.bltcpt;
+            blitter_finished();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void blitter_ce_start(int hpos)
+{
+    ce.blit_cycle_exact_active = current_prefs.blitter_cycle_exact ? 1 : 0;
+    ce.blit_start_hpos = hpos;
+    ce.blit_prev_a = ce.blit_prev_b = 0;
+    ce.blit_tc = 0;
+    blitter_ce_clear_pending();
+}
+
+void blitter_ce_arm()
+{
+    // The read count too: a blit cut off by a new start must not complete the new blit's
+    // first word early.
+    ce.blit_rows_read = ce.blit_col = ce.blit_d_col = ce.blit_d_rows = ce.blit_reads_in_word = 0;
+    if (blt.diag_no_d)
+        ce.blit_d_rows = blit_info.vblitsize;
+    ce.blit_tc_limit =
+        blt.blit_channels == 0 && !blt.blit_line ? blit_info.vblitsize * blit_info.hblitsize : 0x7FFFFFFF;
+}
+
+bool blitter_ce_active() { return ce.blit_cycle_exact_active != 0; }
+
+void blitter_ce_clear_pending()
+{
+    ce.blit_d_pending = ce.blit_d_pending2 = 0;
+    ce.blit_flushing = 0;
+}
+
+void blitter_ce_run_to_end()
+{
+    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    int count = 10000;
+    for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
+        std::fill(line_dma_slots, line_dma_slots + line_end, 0);
+        blitter_cycle_step(line_end);
+    }
+    if (blt.blitter_state != BLT_idle)
+        log_message("blitter froze!?\n");
+}
+
+void blitter_cycle_step(int hpos)
+{
+    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
+        return;
+    if (!current_prefs.blitter_cycle_exact) {
+        // Cycle-exact blitting was switched off during the blit: the rest happens now, with
+        // the bus to itself.
+        uint8_t kept = line_dma_slots[0];
+        for (uint32_t guard = 0; blt.blitter_state != BLT_idle && guard < 0x40000000u; guard++) {
+            line_dma_slots[0] = 0;
+            if (blt.blit_line ? line_cycle(0) : area_cycle(0))
+                break;
+        }
+        line_dma_slots[0] = kept;
+        if (blt.blitter_state != BLT_idle)
+            blitter_finished();
+        ce.blit_cycle_exact_active = 0;
+        return;
+    }
+    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    if (!blitter_dma_on()) {
+        ce.blit_start_hpos = hpos + 1;
+    } else {
+        const int last = std::min(hpos, line_end - 1);
+        for (int p = ce.blit_start_hpos; p <= last; p++) {
+            ce.blit_start_hpos = p + 1;
+            if (blt.blit_line ? line_cycle(p) : area_cycle(p))
+                return;
+        }
+    }
+    if (ce.blit_start_hpos >= static_cast<int>(cck_per_line))
+        ce.blit_start_hpos = 0;
+}
