@@ -32,6 +32,19 @@ int thread_count()
     return n;
 }
 
+// The process's thread count once it has come down to expected, or after two seconds: a
+// joined thread is still listed until the kernel has finished its exit, which on a busy
+// machine can take a while after the join returned.
+int thread_count_settled(int expected)
+{
+    int n = thread_count();
+    for (int i = 0; i < 200 && n > expected; i++) {
+        SDL_Delay(10);
+        n = thread_count();
+    }
+    return n;
+}
+
 class SoundDriver : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +57,7 @@ protected:
         current_prefs.sound_bits = 16;
         current_prefs.sound_channels = 1;
         vblank_hz = 50;
-        threads_before_ = thread_count();
+        threads_before_ = thread_count_settled(1);   // a thread of the test before may still be ending
     }
     void TearDown() override
     {
@@ -94,7 +107,7 @@ TEST_F(SoundDriver, OpenReportsTheDeviceAndCloseEndsItsThread)
         submit_fills(2);
         audio_close();
         EXPECT_EQ(sound_open.load(), 0);
-        EXPECT_EQ(thread_count(), threads_before_) << "the driver thread has ended";
+        EXPECT_EQ(thread_count_settled(threads_before_), threads_before_) << "the driver thread has ended";
     }
     // A second close does nothing.
     audio_close();
@@ -114,7 +127,7 @@ TEST_F(SoundDriver, TwentyOpenCloseCyclesNeverHang)
         audio_close();
         ASSERT_EQ(sound_open.load(), 0) << cycle;
     }
-    EXPECT_EQ(thread_count(), threads_before_);
+    EXPECT_EQ(thread_count_settled(threads_before_), threads_before_);
 }
 
 // Warp mode and a paused emulation hold the device paused each on its own: the device plays
@@ -183,7 +196,7 @@ TEST_F(SoundDriver, AFailedOpenEndsTheDriverThread)
         EXPECT_EQ(audio_open(), 0);
         EXPECT_NE(log.text().find("Couldn't open audio: "), std::string::npos) << log.text();
         EXPECT_EQ(sound_open.load(), 0);
-        EXPECT_EQ(thread_count(), threads_before_) << attempt;
+        EXPECT_EQ(thread_count_settled(threads_before_), threads_before_) << attempt;
         audio_close();
     }
     // The probe fails the same way and leaves SDL's audio shut down.
@@ -209,7 +222,7 @@ TEST_F(SoundDriver, AFrequencyNotAboveZeroIsRefused)
         EXPECT_EQ(audio_open(), 0) << frequency;
         EXPECT_NE(log.text().find("Couldn't open audio: "), std::string::npos) << log.text();
         EXPECT_EQ(sample_interval, interval);
-        EXPECT_EQ(thread_count(), threads_before_);
+        EXPECT_EQ(thread_count_settled(threads_before_), threads_before_);
     }
 }
 
