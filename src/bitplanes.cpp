@@ -14,19 +14,18 @@
 #include "linerec.h"
 #include "log.h"
 #include "options.h"
+#include "savestate.h"
 #include "sprites.h"
 
-uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
-uint16_t fmode;
-uint32_t display_window_open;
-uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
-uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
-uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
 bitplane_state bpl;
-bool bitplane_shortcuts_off;
-uint32_t bulk_fetch_count;
 
 namespace {
+
+fetch_table_set tables;
+// Every fetch takes the per-cycle path (tests, the pacing bench).
+bool shortcuts_off;
+// Stretches fetched by the bulk shortcut.
+uint32_t bulk_fetches;
 
 // [fetchmode][res]
 constexpr int unit_lengths[3][3] = {{8, 8, 8}, {16, 8, 8}, {32, 16, 8}};
@@ -65,20 +64,20 @@ void vertical_update()
 {
     int v = static_cast<int>(vpos);
     if (v == bpl.display_window_first_line)
-        display_window_open = 1;
+        bpl.display_window_open = 1;
     if (v == bpl.display_window_last_line)
-        display_window_open = 0;
+        bpl.display_window_open = 0;
 }
 
 // The fetch geometry and the current pattern for the registers in force.
 void compute_fetch_geometry()
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     int fm = bpl.fetchmode;
     bpl.unit_length = unit_lengths[fm][res];
     bpl.pattern_length = pattern_lengths[fm][res];
     bpl.active_slots = active_slot_counts[fm][res];
-    bpl.current_pattern = fetch_pattern[fm][res][line_plane_count(bplcon0)];
+    bpl.current_pattern = tables.fetch_pattern[fm][res][line_plane_count(bpl.bplcon0)];
 }
 
 int fetch_end_from(int p)
@@ -97,8 +96,8 @@ void compute_delays()
 {
     int fm = bpl.fetchmode, res = bpl.shifter_res;
     int mask = ((16 << fm) - 1) >> res;
-    int d1 = (bplcon1 & 0x0F) | (((bplcon1 >> 10) & 3) << 4);
-    int d2 = ((bplcon1 >> 4) & 0x0F) | (((bplcon1 >> 14) & 3) << 4);
+    int d1 = (bpl.bplcon1 & 0x0F) | (((bpl.bplcon1 >> 10) & 3) << 4);
+    int d2 = ((bpl.bplcon1 >> 4) & 0x0F) | (((bpl.bplcon1 >> 14) & 3) << 4);
     bpl.pf1_delay = ((d1 + bpl.delay_offset) & mask) << res;
     bpl.pf2_delay = ((d2 + bpl.delay_offset) & mask) << res;
 }
@@ -107,9 +106,9 @@ void compute_delays()
 // cleared up to the output position.
 void take_plane_count()
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     bpl.shifter_res = res;
-    bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+    bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
     compute_delays();
     if (!frame_recorded())
         return;
@@ -236,7 +235,7 @@ void finish_playfield(int pos)
 void add_modulo(int k)
 {
     int16_t mod = (k & 1) ? bpl.bpl2mod : bpl.bpl1mod;
-    if (fmode & 0x4000)
+    if (bpl.fmode & 0x4000)
         mod = ((vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     bpl.bplpt[k] += static_cast<uint32_t>(static_cast<int32_t>(mod));
 }
@@ -367,7 +366,7 @@ int bulk_fetch(int p, int until, int stop)
 {
     int plen = bpl.pattern_length, u = bpl.unit_length;
     int v = static_cast<int>(vpos);
-    if (bitplane_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
+    if (shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
         bpl.shifter_planes != line_in_progress.plane_count)
@@ -386,7 +385,7 @@ int bulk_fetch(int p, int until, int stop)
         bpl.pf2_delay_applied = bpl.pf2_delay;
     }
     bulk_fetch_planes(n >> (3 - bpl.shifter_res));
-    bulk_fetch_count++;
+    bulk_fetches++;
     if (stop >= p) {
         if (stop < p + n)
             bpl.fetch_end_state = 1;
@@ -530,16 +529,16 @@ void write_bplcon0(int hpos, uint16_t value)
         value &= 0xFF0E;
     else if (!aga())
         value &= 0xFF4E;
-    if (value == bplcon0)
+    if (value == bpl.bplcon0)
         return;
-    if ((bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
+    if ((bpl.bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
         ersy_latch_vpos = static_cast<int32_t>(vpos);
         ersy_latch_hpos = hpos;
     }
     bpl.dma_change_line = static_cast<int>(vpos);
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    bplcon0 = value;
+    bpl.bplcon0 = value;
     line_playfield_record &rec = line_in_progress;
     if (value & BPLCON0_HAM)
         rec.line_flags |= LINE_USES_HAM;
@@ -561,10 +560,10 @@ void write_bplcon1(int hpos, uint16_t value)
 {
     if (!aga())
         value &= 0xFF;
-    if (value == bplcon1)
+    if (value == bpl.bplcon1)
         return;
     display_catch_up(hpos);
-    bplcon1 = value;
+    bpl.bplcon1 = value;
 }
 
 // BPLCON2-4: decided up to the write with the old value, then stored and recorded for drawing
@@ -582,18 +581,21 @@ static void write_control(int hpos, uint16_t &reg, uint16_t value, int regno)
     record_color_change(hpos, regno, value);
 }
 
-void write_bplcon2(int hpos, uint16_t value) { write_control(hpos, bplcon2, aga() ? value : value & 0x7F, 0x1104); }
+void write_bplcon2(int hpos, uint16_t value)
+{
+    write_control(hpos, bpl.bplcon2, aga() ? value : value & 0x7F, 0x1104);
+}
 
 void write_bplcon3(int hpos, uint16_t value)
 {
     if (aga())
-        write_control(hpos, bplcon3, value, 0x1106);
+        write_control(hpos, bpl.bplcon3, value, 0x1106);
 }
 
 void write_bplcon4(int hpos, uint16_t value)
 {
     if (aga())
-        write_control(hpos, bplcon4, value, 0x110C);
+        write_control(hpos, bpl.bplcon4, value, 0x110C);
 }
 
 void write_fmode(uint16_t value)
@@ -601,7 +603,7 @@ void write_fmode(uint16_t value)
     if (!aga())
         value = 0;
     bpl.dma_change_line = static_cast<int>(vpos);
-    fmode = value;
+    bpl.fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
     sprites_take_width();
@@ -700,11 +702,11 @@ void start_bitplane_dma(int, int start)
     bpl.out_nbits = 0;
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
     if (!frame_recorded()) {
-        bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+        bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
         compute_delays();
         return;
     }
@@ -721,7 +723,7 @@ void decide_fetch_start(int hpos)
     if (bpl.decision_pos >= hpos || bpl.fetch_state != fetch_not_started)
         return;
     int start = bpl.ddfstrt_effective;
-    if (bitplane_dma_on() && display_window_open && bpl.decision_pos < start && start <= hpos &&
+    if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < start && start <= hpos &&
         !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(vpos) == bpl.ddf_write_vpos)) {
         start_bitplane_dma(hpos, start);
         bpl.fetch_end = fetch_end_from(start);
@@ -760,7 +762,7 @@ int bitplane_slot_owner(int pos)
 void bitplane_dma_changed(int hpos)
 {
     bpl.dma_change_line = static_cast<int>(vpos);
-    if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !display_window_open)
+    if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
         if (bpl.had_bitplane_dma)
@@ -771,12 +773,12 @@ void bitplane_dma_changed(int hpos)
 
 void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit)
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     *first = bpl.ddfstrt_effective;
     *last = bpl.fetch_end;
     *unit_length = unit_lengths[bpl.fetchmode][res];
     // A unit holds unit_length / pattern_length repeats of the pattern.
-    *free_per_unit = free_slot_count[bpl.fetchmode][res][line_plane_count(bplcon0)] *
+    *free_per_unit = tables.free_slot_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)] *
                      (unit_lengths[bpl.fetchmode][res] / pattern_lengths[bpl.fetchmode][res]);
 }
 
@@ -789,7 +791,7 @@ void build_fetch_patterns()
             int plen = pattern_lengths[fm][res], active = active_slot_counts[fm][res];
             const uint8_t *order = plane_order(active);
             for (int n = 0; n < FETCH_PLANE_COUNTS; n++) {
-                uint8_t *pattern = fetch_pattern[fm][res][n];
+                uint8_t *pattern = tables.fetch_pattern[fm][res][n];
                 std::memset(pattern, SLOT_NOT_FETCHABLE, 32);
                 int free = 0;
                 if (n <= active) {
@@ -802,13 +804,13 @@ void build_fetch_patterns()
                         }
                     }
                 }
-                free_slot_count[fm][res][n] = static_cast<uint8_t>(free);
+                tables.free_slot_count[fm][res][n] = static_cast<uint8_t>(free);
                 int real = n;
                 if (n > active)
                     real = 0;
                 else if (n == 7 && fm == 0 && res == 0 && !aga())
                     real = 4;
-                real_plane_count[fm][res][n] = static_cast<uint8_t>(real);
+                tables.real_plane_count[fm][res][n] = static_cast<uint8_t>(real);
             }
         }
     }
@@ -845,15 +847,77 @@ void bitplanes_frame_start()
     bpl.had_bitplane_dma = 0;
 }
 
+fetch_table_set &fetch_tables() { return tables; }
+void set_bitplane_shortcuts_off(bool off) { shortcuts_off = off; }
+uint32_t bulk_fetch_count() { return bulk_fetches; }
+
 void bitplanes_reset()
 {
-    bplcon0 = 0;
-    bplcon3 = 0x0C00;
-    bplcon4 = 0x0011;
-    fmode = 0;
+    bpl.bplcon0 = 0;
+    bpl.bplcon3 = 0x0C00;
+    bpl.bplcon4 = 0x0011;
+    bpl.fmode = 0;
     bpl.fetchmode = 0;
     bpl.had_bitplane_dma = 0;
-    display_window_open = 0;
+    bpl.display_window_open = 0;
     compute_fetch_geometry();
     compute_display_window();
 }
+
+// ---- State chunk ------------------------------------------------------------------------------
+
+void save_window_and_fetch_registers(uint8_t **p)
+{
+    state_put_u16(p, bpl.diwstrt);
+    state_put_u16(p, bpl.diwstop);
+    state_put_u16(p, bpl.ddfstrt);
+    state_put_u16(p, bpl.ddfstop);
+}
+
+void restore_window_and_fetch_registers(state_reader *r)
+{
+    // The data-fetch positions hold the bits their register writes keep on this chipset.
+    const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
+    bpl.diwstrt = state_get_u16(r);
+    bpl.diwstop = state_get_u16(r);
+    bpl.ddfstrt = state_get_u16(r) & ddf_mask;
+    bpl.ddfstop = state_get_u16(r) & ddf_mask;
+}
+
+void save_bitplane_registers(uint8_t **p)
+{
+    for (uint32_t pt : bpl.bplpt)   // 0x0E0-0x0FE
+        state_put_u32(p, pt);
+    state_put_u16(p, bpl.bplcon0);   // 0x100
+    state_put_u16(p, bpl.bplcon1);
+    state_put_u16(p, bpl.bplcon2);
+    state_put_u16(p, bpl.bplcon3);
+    state_put_u16(p, static_cast<uint16_t>(bpl.bpl1mod));   // 0x108
+    state_put_u16(p, static_cast<uint16_t>(bpl.bpl2mod));
+    state_put_u16(p, bpl.bplcon4);   // 0x10C
+}
+
+void restore_bitplane_registers(state_reader *r)
+{
+    for (uint32_t &pt : bpl.bplpt)   // 0x0E0-0x0FE
+        pt = state_get_u32(r) & ~1u;
+    bpl.bplcon0 = state_get_u16(r);   // 0x100
+    bpl.bplcon1 = state_get_u16(r);
+    bpl.bplcon2 = state_get_u16(r);
+    bpl.bplcon3 = state_get_u16(r);
+    bpl.bpl1mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);   // 0x108
+    bpl.bpl2mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);
+    bpl.bplcon4 = state_get_u16(r);   // 0x10C
+}
+
+void save_diwhigh(uint8_t **p) { state_put_u16(p, bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u)); }
+
+void restore_diwhigh(state_reader *r)
+{
+    const uint16_t diwhigh = state_get_u16(r);
+    bpl.diwhigh = diwhigh & 0x7FFF;
+    bpl.diwhigh_valid = diwhigh >> 15;
+}
+
+void save_fmode(uint8_t **p) { state_put_u16(p, bpl.fmode); }
+void restore_fmode(state_reader *r) { bpl.fmode = state_get_u16(r); }

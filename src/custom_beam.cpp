@@ -282,7 +282,7 @@ static void reported_position(uint32_t *line, uint32_t *h)
     if (beam_latch_vpos >= 1) {
         *line = static_cast<uint32_t>(beam_latch_vpos);
         *h = static_cast<uint32_t>(beam_latch_hpos);
-    } else if (bplcon0 & BPLCON0_ERSY) {
+    } else if (bpl.bplcon0 & BPLCON0_ERSY) {
         *line = static_cast<uint32_t>(ersy_latch_vpos);
         *h = static_cast<uint32_t>(ersy_latch_hpos);
     } else {
@@ -437,7 +437,7 @@ static void line_start()
     disk_hsync_tick(cck_per_line);
     frame_last_line_flag = vpos + 1 == lines_per_frame + (lof() ? 1 : 0) && p.cpu_speed == -1 &&
                            !deadline_rebase_pending;
-    if ((bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
+    if ((bpl.bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
     // copper and bus see only the fetches of the line they are on.
@@ -461,7 +461,7 @@ static void line_start()
 // is skipped.
 static void frame_end(uint32_t last_line)
 {
-    if (bplcon0 & BPLCON0_LPEN) {
+    if (bpl.bplcon0 & BPLCON0_LPEN) {
         beam_latch_hpos = static_cast<int32_t>(cck_per_line);
         beam_latch_vpos = static_cast<int32_t>(last_line);
     }
@@ -472,7 +472,7 @@ static void frame_end(uint32_t last_line)
         frame_stats.skip--;
     sdl_poll_events();
     intreq_write(INTF_SETCLR | INTF_VERTB);
-    if (bplcon0 & BPLCON0_LACE)
+    if (bpl.bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
     sdl_flush_rtg_palette();
     if (rtg_shown)
@@ -508,7 +508,7 @@ void hsync_event_handler()
         event_table[EV_COPPER].active = 0;
         regs.special_flags |= SPCFLAG_COPPER;
     }
-    if (copper_active)
+    if (cop_state.copper_active)
         run_copper_to_hpos(static_cast<int>(cck_per_line));
     int changed = 0;
     if (p.cpu_cycle_exact || frame_skip_count == 0)
@@ -544,7 +544,7 @@ void hsync_event_handler()
                          ? 0xFFFF
                          : bus_noise_next();
     if (!p.blitter_cycle_exact && blitter_state != 0 &&
-        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
+        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
         blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);

@@ -111,7 +111,7 @@ void next_display_line()
     if (p.gfx_linemode != 0) {
         display_line_index = vpos * 2;
         line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
-        if (bplcon0 & BPLCON0_LACE) {
+        if (bpl.bplcon0 & BPLCON0_LACE) {
             if (long_frame & 0x8000) {
                 line_kind = LINE_KIND_LACE_LONG;
             } else {
@@ -131,12 +131,12 @@ void begin_line_records()
     r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
     r.playfield_end = 0;
     r.plane_count = 0;
-    r.plane_res = static_cast<uint8_t>((bplcon0 & 0x8000) ? 1 : (bplcon0 & 0x40) ? 2 : 0);
-    r.line_flags = (bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
-    r.bplcon0 = bplcon0;
-    r.bplcon2 = bplcon2;
-    r.bplcon3 = bplcon3;
-    r.bplcon4 = bplcon4;
+    r.plane_res = static_cast<uint8_t>((bpl.bplcon0 & 0x8000) ? 1 : (bpl.bplcon0 & 0x40) ? 2 : 0);
+    r.line_flags = (bpl.bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
+    r.bplcon0 = bpl.bplcon0;
+    r.bplcon2 = bpl.bplcon2;
+    r.bplcon3 = bpl.bplcon3;
+    r.bplcon4 = bpl.bplcon4;
     if (bpl.window_hstate)
         r.window_first = 0;
     line_changed = 0;
@@ -255,7 +255,7 @@ int finish_line_records(int hpos)
     if (r.plfleft != -1) {
         track_diw_extent(bpl.display_window_left, bpl.display_window_right);
         record_sprite_entries(hpos);
-    } else if (bplcon3 & 2) {
+    } else if (bpl.bplcon3 & 2) {
         record_sprite_entries(hpos);
     }
     line_draw_range &d = line_draw_ranges[change_set_index][record_line()];
@@ -327,12 +327,12 @@ void write_color_register(int hpos, int n, uint16_t value)
         return;
     }
     // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
-    if (bplcon2 & 0x0100)
+    if (bpl.bplcon2 & 0x0100)
         return;
-    int r = ((bplcon3 >> 13) & 7) * 32 + n;
+    int r = ((bpl.bplcon3 >> 13) & 7) * 32 + n;
     uint32_t red = (value >> 8) & 0xF, green = (value >> 4) & 0xF, blue = value & 0xF;
     uint32_t old = c.aga_colors[r], rgb;
-    if (bplcon3 & 0x0200)
+    if (bpl.bplcon3 & 0x0200)
         rgb = (old & 0xF0F0F0) | (red << 16) | (green << 8) | blue;
     else
         rgb = (red * 17) << 16 | (green * 17) << 8 | blue * 17;
@@ -346,8 +346,8 @@ void write_color_register(int hpos, int n, uint16_t value)
 
 uint16_t read_color_register(int n)
 {
-    uint32_t rgb = chip_colors.aga_colors[((bplcon3 >> 13) & 7) * 32 + n];
-    int shift = (bplcon3 & 0x0200) ? 0 : 4;
+    uint32_t rgb = chip_colors.aga_colors[((bpl.bplcon3 >> 13) & 7) * 32 + n];
+    int shift = (bpl.bplcon3 & 0x0200) ? 0 : 4;
     return static_cast<uint16_t>(((rgb >> (16 + shift)) & 0xF) << 8 | ((rgb >> (8 + shift)) & 0xF) << 4 |
                                  ((rgb >> shift) & 0xF));
 }

@@ -140,7 +140,7 @@ void sprite_dma_slot(int n, bool second, int h)
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
     // bus value, not memory.
-    bool memory = h < bpl.ddfstrt_effective || !display_window_open;
+    bool memory = h < bpl.ddfstrt_effective || !bpl.display_window_open;
     sprite_registers &r = sprite_regs[n];
     if (s.vstop == vpos || release) {
         uint16_t w = second ? r.ctl : r.pos;
@@ -335,7 +335,7 @@ void record_sprite_entries(int hpos)
         int32_t sx = static_cast<int32_t>(sp.xpos >> sprite_pos_shift);
         if (sx <= sprite_decided_x || sx > limit)
             continue;
-        if (!(bplcon3 & 2)) {
+        if (!(bpl.bplcon3 & 2)) {
             int32_t x = (sx - 55) * (1 << s), w = static_cast<int32_t>((sprite_width << s) >> sprite_res);
             if ((line.window_first >= 0 && line.window_first > x + w) || (line.window_last >= 0 && line.window_last < x))
                 continue;
@@ -395,7 +395,7 @@ void collision_checks(int level)
     if (enable == 0) {
         clxdat |= 0x1FE;
     } else if (frame_recorded()) {
-        bool dual = bplcon0 & 0x0400;
+        bool dual = bpl.bplcon0 & 0x0400;
         uint32_t mask = sprite_collision_mask[(clxcon >> 12) & 0xF];
         const line_draw_range &d =
             line_draw_ranges[change_set_index][std::min<uint32_t>(display_line_index, LINE_RECORD_LINES - 1)];
@@ -535,17 +535,17 @@ void sprites_count_armed()
 
 void sprites_take_resolution()
 {
-    switch ((bplcon3 >> 6) & 3) {
+    switch ((bpl.bplcon3 >> 6) & 3) {
     case 1: sprite_res = 0; break;
     case 2: sprite_res = 1; break;
     case 3: sprite_res = 2; break;
-    default: sprite_res = ecs_denise() && (bplcon0 & 0x8040) == 0x0040 ? 1 : 0; break;
+    default: sprite_res = ecs_denise() && (bpl.bplcon0 & 0x8040) == 0x0040 ? 1 : 0; break;
     }
 }
 
 void sprites_take_width()
 {
-    uint32_t w = (fmode >> 2) & 3;
+    uint32_t w = (bpl.fmode >> 2) & 3;
     sprite_width = w == 0 ? 16 : w == 3 ? 64 : 32;
 }
 

@@ -39,7 +39,7 @@ protected:
         // A reset leaves the registers it does not name as they were: start every case from
         // zero.
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
-        bplcon1 = bplcon2 = 0;
+        bpl.bplcon1 = bpl.bplcon2 = 0;
         frame_skip_count = 0;
         chipset_reset();
         build_fetch_patterns();
@@ -139,13 +139,13 @@ TEST_F(Bitplanes, VerticalWindowOpensOnItsFirstLineAndClosesOnItsLast)
     run_to_line(0xB1);
     run_to_line(0x2B);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 0u);
+    EXPECT_EQ(bpl.display_window_open, 0u);
     run_to_line(0x2C);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 1u);
+    EXPECT_EQ(bpl.display_window_open, 1u);
     run_to_line(0xB0);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 0u);
+    EXPECT_EQ(bpl.display_window_open, 0u);
 }
 
 // The horizontal window opens at the left edge and closes at the right one, in drawing's
@@ -216,7 +216,7 @@ TEST_F(Bitplanes, Bplcon0IsMaskedByTheChipset)
     for (const auto &c : cases) {
         use_chipset(c.chipset);
         put_word(0xDFF100, 0xFFFF);
-        EXPECT_EQ(bplcon0, c.stored) << "chipset " << c.chipset;
+        EXPECT_EQ(bpl.bplcon0, c.stored) << "chipset " << c.chipset;
     }
 }
 
@@ -234,7 +234,7 @@ TEST_F(Bitplanes, Bplcon0EarlyInTheLineBecomesTheLinesValue)
         beam_to(c.hpos);
         put_word(0xDFF100, 0x4200);
         EXPECT_EQ(line_in_progress.bplcon0, c.line_value) << "write at " << c.hpos;
-        EXPECT_EQ(bplcon0, 0x4200);
+        EXPECT_EQ(bpl.bplcon0, 0x4200);
     }
 }
 
@@ -243,17 +243,17 @@ TEST_F(Bitplanes, ControlRegistersKeepTheirChipsetBits)
     put_word(0xDFF102, 0xFFFF);
     put_word(0xDFF104, 0xFFFF);
     put_word(0xDFF106, 0x1234);   // BPLCON3 needs AGA
-    EXPECT_EQ(bplcon1, 0x00FF);
-    EXPECT_EQ(bplcon2, 0x007F);
-    EXPECT_EQ(bplcon3, 0x0C00);
+    EXPECT_EQ(bpl.bplcon1, 0x00FF);
+    EXPECT_EQ(bpl.bplcon2, 0x007F);
+    EXPECT_EQ(bpl.bplcon3, 0x0C00);
     use_chipset(7);
     put_word(0xDFF102, 0xFFFF);
     put_word(0xDFF104, 0xFFFF);
     put_word(0xDFF106, 0x1234);
     put_word(0xDFF1FC, 0x0003);
-    EXPECT_EQ(bplcon1, 0xFFFF);
-    EXPECT_EQ(bplcon2, 0xFFFF);
-    EXPECT_EQ(bplcon3, 0x1234);
+    EXPECT_EQ(bpl.bplcon1, 0xFFFF);
+    EXPECT_EQ(bpl.bplcon2, 0xFFFF);
+    EXPECT_EQ(bpl.bplcon3, 0x1234);
     EXPECT_EQ(bpl.fetchmode, 2);
 }
 
@@ -285,12 +285,12 @@ TEST_F(Bitplanes, FetchPatterns)
         use_chipset(c.chipset);
         SCOPED_TRACE(testing::Message() << "fm " << c.fm << " res " << c.res << " planes " << c.planes
                                         << " chipset " << c.chipset);
-        const uint8_t *p = fetch_pattern[c.fm][c.res][c.planes];
+        const uint8_t *p = fetch_tables().fetch_pattern[c.fm][c.res][c.planes];
         EXPECT_EQ(std::vector<uint8_t>(p, p + c.pattern.size()), c.pattern);
         for (size_t s = c.pattern.size(); s < 32; s++)
             EXPECT_EQ(p[s], X) << "byte " << s;
-        EXPECT_EQ(free_slot_count[c.fm][c.res][c.planes], c.free);
-        EXPECT_EQ(real_plane_count[c.fm][c.res][c.planes], c.real);
+        EXPECT_EQ(fetch_tables().free_slot_count[c.fm][c.res][c.planes], c.free);
+        EXPECT_EQ(fetch_tables().real_plane_count[c.fm][c.res][c.planes], c.real);
     }
 }
 
@@ -617,7 +617,7 @@ protected:
     {
         fresh();
         use_chipset(c.chipset);
-        bitplane_shortcuts_off = !shortcuts;
+        set_bitplane_shortcuts_off(!shortcuts);
         bus_noise_seed(1);   // the line ends' open-bus values
         uint32_t x = c.seed;
         for (uint32_t a = 0; a <= chip_ram_mask; a += 2) {
@@ -649,7 +649,7 @@ protected:
                 break;
         }
         finish_line_records(static_cast<int>(cck_per_line));
-        bitplane_shortcuts_off = false;
+        set_bitplane_shortcuts_off(false);
         fetch_outcome o;
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
@@ -691,12 +691,12 @@ TEST_F(BitplanesBulk, ShortcutAgreesWithThePerCyclePath)
         for (int &h : c.catch_ups)
             h = next(2) ? 0 : 0x18 + static_cast<int>(next(0xC0));
         c.seed = static_cast<uint32_t>(i);
-        uint32_t before = bulk_fetch_count;
+        uint32_t before = bulk_fetch_count();
         fetch_outcome slow = run(c, false);
-        EXPECT_EQ(bulk_fetch_count, before) << "case " << i << ": the switch keeps the shortcut off";
-        before = bulk_fetch_count;
+        EXPECT_EQ(bulk_fetch_count(), before) << "case " << i << ": the switch keeps the shortcut off";
+        before = bulk_fetch_count();
         fetch_outcome fast = run(c, true);
-        bulk_stretches += bulk_fetch_count - before;
+        bulk_stretches += bulk_fetch_count() - before;
         SCOPED_TRACE(testing::Message() << "case " << i << std::hex << ": BPLCON0 " << c.con0 << " BPLCON1 "
                                         << c.con1 << " FMODE " << c.fmode << " DDF " << c.ddfstrt << "-"
                                         << c.ddfstop);

@@ -72,14 +72,14 @@ TEST_F(ChipsetLife, ResetClearsTheControlRegistersButNotTheRequests)
     intena = 0x7FFF;
     intreq = 0x1234;
     dmacon = 0x1FFF;
-    copcon = 2;
+    cop_state.copcon = 2;
     adkcon = 0x1111;
     regs.special_flags = 0xFFFF;
     set_pc(&regs, 0xF80042);
     chipset_reset();
     EXPECT_EQ(intena, 0u);
     EXPECT_EQ(dmacon, 0u);
-    EXPECT_EQ(copcon, 0u);
+    EXPECT_EQ(cop_state.copcon, 0u);
     EXPECT_EQ(adkcon, 0u);
     EXPECT_EQ(intreq, 0x1234u);
     EXPECT_EQ(regs.special_flags, SPCFLAG_BRK | 0x2000u);

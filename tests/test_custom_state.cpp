@@ -457,7 +457,7 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
             EXPECT_EQ(c & ~0xFFFu, 0u);
         for (uint32_t c : chip_colors.aga_colors)
             EXPECT_EQ(c & ~0xFFFFFFu, 0u);
-        for (uint32_t pt : {bltapt, bltbpt, bltcpt, bltdpt, cop1lc, cop2lc})
+        for (uint32_t pt : {bltapt, bltbpt, bltcpt, bltdpt, cop_state.cop1lc, cop_state.cop2lc})
             EXPECT_EQ(pt & 1u, 0u);
         for (uint32_t pt : bpl.bplpt)
             EXPECT_EQ(pt & 1u, 0u);

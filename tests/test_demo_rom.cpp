@@ -133,9 +133,9 @@ void demo_rom_draws_its_picture(bool cycle_exact)
     ASSERT_EQ(chip.size(), PLANE2 + ROWS * ROW_BYTES);
 
     // The copper list and the display set-up.
-    EXPECT_EQ(cop1lc, 0x1000u);
+    EXPECT_EQ(cop_state.cop1lc, 0x1000u);
     EXPECT_EQ(dmacon & 0x3E0, 0x3E0) << "DMAEN, BPLEN, COPEN, BLTEN and SPREN";
-    EXPECT_EQ(bplcon0, 0x2200);
+    EXPECT_EQ(bpl.bplcon0, 0x2200);
     EXPECT_FALSE(custom_shadow_word(0x002) & 0x4000) << "the blit is over";
     const struct {
         int n;

@@ -421,7 +421,7 @@ TEST_F(Collisions, SpritePlayfieldReadsTheRowsAsWords)
     for (const auto &c : cases) {
         prepare();
         write_clxcon(0x00C1);   // planes 1 and 2 enabled, plane 1 set, plane 2 clear
-        bplcon0 = 0x2400;       // dual playfield: playfield 1 is tested on its own
+        bpl.bplcon0 = 0x2400;       // dual playfield: playfield 1 is tested on its own
         line_in_progress.plane_res = static_cast<uint8_t>(c.plane_res);
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         for (int w = 0; w < 10; w++)
@@ -431,7 +431,7 @@ TEST_F(Collisions, SpritePlayfieldReadsTheRowsAsWords)
         sprite_over(c.sprite);
         collision_checks(2);
         EXPECT_EQ(clxdat, c.expect) << c.set << " " << c.sprite << " res " << c.plane_res;
-        bplcon0 = 0;
+        bpl.bplcon0 = 0;
     }
 }
 
