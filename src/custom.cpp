@@ -724,7 +724,7 @@ void chipset_reset()
     sprites_clear_positions();
     drawing_setup();
     begin_line_records();
-    sprite_pos_shift = aga() ? 1 : 0;
+    sprites_take_position_shift();
     frame_stats.skip = 1;
 
     if (state_mode == STATE_MODE_RESTORING) {

@@ -81,7 +81,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     state_put_u16(&p, 0);                        // 0x008
     state_put_u16(&p, input_read_joy0dat());     // 0x00A
     state_put_u16(&p, input_read_joy1dat());     // 0x00C
-    state_put_u16(&p, clxdat & 0x7FFF);          // 0x00E
+    save_clxdat(&p);                             // 0x00E
     state_put_u16(&p, adkcon);                   // 0x010
     state_put_u16(&p, input_read_pot0dat());     // 0x012
     state_put_u16(&p, input_read_pot1dat());     // 0x014
@@ -127,24 +127,17 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     put_zeros(&p, 3);                            // 0x088-0x08C
     save_window_and_fetch_registers(&p);         // 0x08E-0x094
     state_put_u16(&p, dmacon);                   // 0x096
-    state_put_u16(&p, clxcon);                   // 0x098
+    save_clxcon(&p);                             // 0x098
     state_put_u16(&p, intena);                   // 0x09A
     state_put_u16(&p, intreq);                   // 0x09C
     state_put_u16(&p, adkcon);                   // 0x09E
     if (full)
         put_zeros(&p, 32);                       // 0x0A0-0x0DE
     save_bitplane_registers(&p);                 // 0x0E0-0x10C
-    state_put_u16(&p, clxcon2);                  // 0x10E
+    save_clxcon2(&p);                            // 0x10E
     put_zeros(&p, 8);                            // 0x110-0x11E
-    if (full) {
-        for (int n = 0; n < 8; n++) {            // 0x120-0x17E
-            state_put_u32(&p, sprites[n].pointer);
-            state_put_u16(&p, sprite_regs[n].pos);
-            state_put_u16(&p, sprite_regs[n].ctl);
-            state_put_u16(&p, sprite_regs[n].data[0]);
-            state_put_u16(&p, sprite_regs[n].datb[0]);
-        }
-    }
+    if (full)
+        save_sprite_registers(&p);               // 0x120-0x17E
     for (uint16_t c : chip_colors.ecs_colors)    // 0x180-0x1BE
         state_put_u16(&p, c);
     for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
@@ -170,7 +163,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
 
     current_prefs.chipset = pending_prefs.chipset = state_get_u32(&r) & 7;
     skip_words(&r, 7);                               // 0x000-0x00C
-    clxdat = state_get_u16(&r) & 0x7FFF;             // 0x00E
+    restore_clxdat(&r);                              // 0x00E
     skip_words(&r, 5);                               // 0x010-0x018
     const uint16_t dskbytr = state_get_u16(&r);      // 0x01A
     skip_words(&r, 2);                               // 0x01C-0x01E
@@ -201,14 +194,12 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     skip_words(&r, 3);                               // 0x088-0x08C
     restore_window_and_fetch_registers(&r);          // 0x08E-0x094
     dmacon = state_get_u16(&r) & 0x1FFF;             // 0x096: never the blitter's status bits
-    clxcon = state_get_u16(&r);                      // 0x098
-    clx_enable = (clxcon >> 6) & 0x3F;
-    clx_match = clxcon & 0x3F;
+    restore_clxcon(&r);                              // 0x098
     intena = state_get_u16(&r) & 0x7FFF;             // 0x09A
     intreq = state_get_u16(&r) & 0x7FFF;
     adkcon = state_get_u16(&r) & 0x7FFF;
     restore_bitplane_registers(&r);                  // 0x0E0-0x10C
-    clxcon2 = state_get_u16(&r);                     // 0x10E
+    restore_clxcon2(&r);                             // 0x10E
     skip_words(&r, 8);                               // 0x110-0x11E
     for (uint16_t &c : chip_colors.ecs_colors)       // 0x180-0x1BE
         c = state_get_u16(&r) & 0xFFF;

@@ -144,9 +144,8 @@ void begin_line_records()
     d.first_sprite_entry = sprite_entry_next;
     d.first_color_change = color_change_next;
     new_span_pending = 1;
-    sprite_decided_x = 0;
     bitplanes_line_start();
-    sprite_dma_pos = 0;
+    sprites_line_start();
 }
 
 void record_color_change(int hpos, int regno, uint32_t value)

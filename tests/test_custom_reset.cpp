@@ -51,9 +51,9 @@ TEST_F(ChipsetLife, InitBuildsTheSpriteTables)
         uint32_t b, even, nibbles;
     } bytes[] = {{0x80, 0x0001, 2}, {0x01, 0x4000, 1}, {0x11, 0x4040, 3}, {0xFF, 0x5555, 3}, {0x00, 0, 0}};
     for (const auto &c : bytes) {
-        EXPECT_EQ(even_bit_spread[c.b], c.even) << c.b;
-        EXPECT_EQ(odd_bit_spread[c.b], c.even << 1) << c.b;
-        EXPECT_EQ(nibble_presence[c.b], c.nibbles) << c.b;
+        EXPECT_EQ(sprite_tables().even_bit_spread[c.b], c.even) << c.b;
+        EXPECT_EQ(sprite_tables().odd_bit_spread[c.b], c.even << 1) << c.b;
+        EXPECT_EQ(sprite_tables().nibble_presence[c.b], c.nibbles) << c.b;
     }
     const struct {
         uint32_t s, mask, pairs;
@@ -61,8 +61,8 @@ TEST_F(ChipsetLife, InitBuildsTheSpriteTables)
                 {0x9, 0xF33F, 0x0800}, {0x6, 0x3FF3, 0x1000}, {0xA, 0xF3F3, 0x2000}, {0xC, 0xFF33, 0x4000},
                 {0xF, 0xFFFF, 0x7E00}};
     for (const auto &c : sets) {
-        EXPECT_EQ(sprite_collision_mask[c.s], c.mask) << c.s;
-        EXPECT_EQ(sprite_pair_collision_bits[c.s], c.pairs) << c.s;
+        EXPECT_EQ(sprite_tables().sprite_collision_mask[c.s], c.mask) << c.s;
+        EXPECT_EQ(sprite_tables().sprite_pair_collision_bits[c.s], c.pairs) << c.s;
     }
 }
 

@@ -423,18 +423,18 @@ struct sprite_colour_registers {
 sprite_colour_registers sprite_colour_registers_now()
 {
     sprite_colour_registers r{};
-    r.clxdat = clxdat;
-    r.clxcon = clxcon;
-    r.clxcon2 = clxcon2;
-    r.clx_enable = clx_enable;
-    r.clx_match = clx_match;
+    r.clxdat = spr.clxdat;
+    r.clxcon = spr.clxcon;
+    r.clxcon2 = spr.clxcon2;
+    r.clx_enable = spr.clx_enable;
+    r.clx_match = spr.clx_match;
     for (int n = 0; n < 8; n++) {
-        r.pt[n] = sprites[n].pointer;
-        r.armed[n] = sprites[n].armed;
-        r.pos[n] = sprite_regs[n].pos;
-        r.ctl[n] = sprite_regs[n].ctl;
-        std::copy(sprite_regs[n].data, sprite_regs[n].data + 4, r.data[n]);
-        std::copy(sprite_regs[n].datb, sprite_regs[n].datb + 4, r.datb[n]);
+        r.pt[n] = spr.sprites[n].pointer;
+        r.armed[n] = spr.sprites[n].armed;
+        r.pos[n] = spr.sprite_regs[n].pos;
+        r.ctl[n] = spr.sprite_regs[n].ctl;
+        std::copy(spr.sprite_regs[n].data, spr.sprite_regs[n].data + 4, r.data[n]);
+        std::copy(spr.sprite_regs[n].datb, spr.sprite_regs[n].datb + 4, r.datb[n]);
     }
     std::copy(chip_colors.aga_colors, chip_colors.aga_colors + 32, r.aga);
     return r;
@@ -443,14 +443,14 @@ sprite_colour_registers sprite_colour_registers_now()
 // Sprites, collisions and colours away from 0x1234 and from their reset values.
 void stir_sprites_and_colours()
 {
-    clxdat = 0x0202;
+    spr.clxdat = 0x0202;
     write_clxcon(0x0041);
-    clxcon2 = 0x0001;
+    spr.clxcon2 = 0x0001;
     for (int n = 0; n < 8; n++) {
-        sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
-        sprite_regs[n].pos = sprite_regs[n].ctl = 0x0101;
+        spr.sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
+        spr.sprite_regs[n].pos = spr.sprite_regs[n].ctl = 0x0101;
         for (int i = 0; i < 4; i++)
-            sprite_regs[n].data[i] = sprite_regs[n].datb[i] = 0x0101;
+            spr.sprite_regs[n].data[i] = spr.sprite_regs[n].datb[i] = 0x0101;
     }
     for (int c = 0; c < 32; c++)
         chip_colors.aga_colors[c] = 0x010101;
@@ -1877,8 +1877,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     stir_sprites_and_colours();
     for (uint16_t &c : chip_colors.ecs_colors)
         c = 0x0111;
-    sprites[3].armed = 1;
-    armed_sprites = 1;
+    spr.sprites[3].armed = 1;
+    spr.armed_sprites = 1;
     line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
     bpl.display_window_open = 1;
@@ -1947,17 +1947,17 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
         EXPECT_EQ(chip_colors.ecs_colors[c], 0) << c;
         EXPECT_EQ(chip_colors.aga_colors[c], 0x010101u) << c;
     }
-    EXPECT_EQ(armed_sprites, 0u);
+    EXPECT_EQ(spr.armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
-        EXPECT_EQ(sprites[n].pointer, 0u) << n;
-        EXPECT_EQ(sprites[n].armed, 0u) << n;
-        EXPECT_EQ(sprite_regs[n].data[0], 0u) << n;
+        EXPECT_EQ(spr.sprites[n].pointer, 0u) << n;
+        EXPECT_EQ(spr.sprites[n].armed, 0u) << n;
+        EXPECT_EQ(spr.sprite_regs[n].data[0], 0u) << n;
     }
-    EXPECT_EQ(clxdat, 0);
-    EXPECT_EQ(clxcon, 0);
-    EXPECT_EQ(clx_enable, 0u);
+    EXPECT_EQ(spr.clxdat, 0);
+    EXPECT_EQ(spr.clxcon, 0);
+    EXPECT_EQ(spr.clx_enable, 0u);
     EXPECT_EQ(line_in_progress.plfleft, -1);
-    EXPECT_EQ(sprite_width, 16u);
+    EXPECT_EQ(spr.sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -2191,9 +2191,9 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
     blitter_reset();
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
-    clxdat = 0x0204;
+    spr.clxdat = 0x0204;
     custom_reg_bank.wget(0xDFF002);
-    EXPECT_EQ(clxdat, 0x0204);
+    EXPECT_EQ(spr.clxdat, 0x0204);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8204u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
@@ -2425,7 +2425,7 @@ TEST_F(Review, ResetDetails)
         pending_prefs.chipset = c.mask;
         custom_reg_bank.wput(0xDFF024, 0x8000);
         chipset_reset();
-        EXPECT_EQ(sprite_pos_shift, c.shift) << c.mask;
+        EXPECT_EQ(spr.sprite_pos_shift, c.shift) << c.mask;
         uint32_t pointer;
         uint16_t dsklen = 1, dsksync, dskbytr;
         disk_get_dma_regs(&pointer, &dsklen, &dsksync, &dskbytr);
@@ -2506,14 +2506,14 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
         sprite_entry_next = 4;
         sprite_entries[1][0].first_pixel = 77;
-        for (auto &r : sprite_regs)
+        for (auto &r : spr.sprite_regs)
             r.pos = r.ctl = 0x4040;
-        sprite_res = 2;
+        spr.sprite_res = 2;
         static int positions_at_drawing;
         positions_at_drawing = -1;
         call_probe = [](const std::string &name) {
             if (name == "clear_display") {   // in drawing's set-up
-                positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
+                positions_at_drawing = spr.sprite_regs[7].pos | spr.sprite_regs[7].ctl;
                 channel0_state_at_drawing = audio_channel[0].state;
             }
         };
@@ -2539,7 +2539,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         // POS and CTL are cleared before drawing's set-up.
         EXPECT_EQ(positions_at_drawing, 0) << mode;
         // The sprite resolution is taken from BPLCON3 (0x0C00: lores) in every case.
-        EXPECT_EQ(sprite_res, 0u) << mode;
+        EXPECT_EQ(spr.sprite_res, 0u) << mode;
     }
     state_mode = 0;
 }
@@ -2557,10 +2557,10 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     chip_colors.aga_colors[9] = 0x123456;
     chip_colors.host_colors[9] = 0;
     write_clxcon(0x1FC5);
-    clx_enable = clx_match = 0;
-    clxcon2 = 0x00C2;
-    sprites[1].armed = sprites[6].armed = 1;
-    armed_sprites = 0;
+    spr.clx_enable = spr.clx_match = 0;
+    spr.clxcon2 = 0x00C2;
+    spr.sprites[1].armed = spr.sprites[6].armed = 1;
+    spr.armed_sprites = 0;
     LogCapture log;
     calls.clear();
     chipset_reset();
@@ -2571,9 +2571,9 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
     EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
     EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
-    EXPECT_EQ(clx_enable, 0x3Fu | 0xC0u);
-    EXPECT_EQ(clx_match, 0x05u | 0x80u);
-    EXPECT_EQ(armed_sprites, 2u);
+    EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
+    EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
+    EXPECT_EQ(spr.armed_sprites, 2u);
     EXPECT_EQ(bpl.bplcon0, 0x1200);
     EXPECT_EQ(bpl.fmode, 1);
     // The copper restarted from the first list (copper DMA is off: it sleeps).
@@ -2587,8 +2587,8 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(cop_state.pending_jump, 0);
     // Plain resets clear the colours, the collision bits and the sprites instead.
     EXPECT_EQ(chip_colors.aga_colors[9], 0u);
-    EXPECT_EQ(clx_enable, 0u);
-    EXPECT_EQ(armed_sprites, 0u);
+    EXPECT_EQ(spr.clx_enable, 0u);
+    EXPECT_EQ(spr.armed_sprites, 0u);
 }
 
 TEST_F(Review, AmigaSecondsCountFrom1978)

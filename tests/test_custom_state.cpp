@@ -128,7 +128,7 @@ TEST_F(ChipState, TheBodiesHaveTheirSizesAndANewBufferWhenNoneIsGiven)
 TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
 {
     write_all(setting_a);
-    clxdat = 0x8123;
+    spr.clxdat = 0x8123;
     serdat_write(0x0000);
     serper_write(0x0171);
     const std::vector<uint8_t> body = chip_body();
@@ -188,7 +188,7 @@ TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
         SCOPED_TRACE(mask);
         fresh_display(mask);
         write_all(setting_a);
-        clxdat = 0x1234;
+        spr.clxdat = 0x1234;
         if (mask & CHIPSET_AGA) {
             put_word(0xDFF106, 0x4000);   // bank 2
             put_word(0xDFF184, 0x0357);
@@ -199,7 +199,7 @@ TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
         const std::vector<uint8_t> a = chip_body(), a_colours = agac_body();
 
         write_all(setting_b);
-        clxdat = 0;
+        spr.clxdat = 0;
         chip_colors.aga_colors[255] = 0;
         pending_prefs.chipset = current_prefs.chipset = 7 - mask;
         const std::vector<uint8_t> b = chip_body(), b_colours = agac_body();
@@ -452,7 +452,7 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         EXPECT_EQ(intena & 0x8000u, 0u);
         EXPECT_EQ(intreq & 0x8000u, 0u);
         EXPECT_EQ(adkcon & 0x8000u, 0u);
-        EXPECT_EQ(clxdat & 0x8000u, 0u);
+        EXPECT_EQ(spr.clxdat & 0x8000u, 0u);
         for (uint16_t c : chip_colors.ecs_colors)
             EXPECT_EQ(c & ~0xFFFu, 0u);
         for (uint32_t c : chip_colors.aga_colors)
