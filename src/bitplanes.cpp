@@ -22,6 +22,8 @@ bitplane_state bpl;
 namespace {
 
 fetch_table_set tables;
+// The line records as this file names them.
+constexpr line_record_state &lr = line_records;
 // Every fetch takes the per-cycle path (tests, the pacing bench).
 bool shortcuts_off;
 // Stretches fetched by the bulk shortcut.
@@ -112,13 +114,13 @@ void take_plane_count()
     compute_delays();
     if (!frame_recorded())
         return;
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
         for (int w = 0; w < words; w++) {
             if (rows[k][w] != 0)
-                line_changed = 1;
+                lr.line_changed = 1;
             rows[k][w] = 0;
         }
     }
@@ -139,13 +141,13 @@ void store_output_words()
     if (index >= PLANE_ROW_WORDS)
         return;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
-    int count = line_in_progress.plane_count;
+    int count = lr.line_in_progress.plane_count;
     for (int k = 0; k < count && k < PLANE_ROWS; k++) {
         if (k >= bpl.shifter_planes)
             bpl.plane_out[k] = 0;
         uint32_t v = bpl.plane_out[k];
         if (rows[k][index] != v) {
-            line_changed = 1;
+            lr.line_changed = 1;
             rows[k][index] = v;
         }
     }
@@ -179,7 +181,7 @@ void toscr_shift(int n)
 // The pending pixels out, when the playfield has started.
 void output_pending()
 {
-    if (line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
+    if (lr.line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
         toscr_shift(bpl.toscr_nbits);
     bpl.toscr_nbits = 0;
 }
@@ -216,20 +218,20 @@ void load_shift_registers()
 // The fetch of the line ends with a playfield.
 void finish_playfield(int pos)
 {
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
     rec.playfield_end = pos + toscr_flush();
     rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     int v = static_cast<int>(vpos);
-    if (vpos >= first_display_line && (frame_first_bitplane_line == -1 || frame_first_bitplane_line > v))
-        frame_first_bitplane_line = v;
-    frame_last_bitplane_line = v;
+    if (vpos >= first_display_line && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
+        lr.frame_first_bitplane_line = v;
+    lr.frame_last_bitplane_line = v;
     const line_playfield_record *old = stored_line_playfield();
     if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
         old->bplcon0 != rec.bplcon0 || old->bplcon2 != rec.bplcon2 || old->bplcon3 != rec.bplcon3 ||
         old->bplcon4 != rec.bplcon4)
-        line_changed = 1;
+        lr.line_changed = 1;
 }
 
 void add_modulo(int k)
@@ -248,7 +250,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         bpl.fetch_end_state = 1;
     if (bpl.fetch_clock % u == 0) {
         if (bpl.fetch_end_state == 2) {
-            if (line_in_progress.plfleft == -1)
+            if (lr.line_in_progress.plfleft == -1)
                 return 1;
             finish_playfield(pos);
             return 1;
@@ -285,7 +287,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         chipset_error_requester("toscr_nbits > 16 (%d)", bpl.toscr_nbits);
         bpl.toscr_nbits = 0;
     } else if (bpl.toscr_nbits == 16) {
-        if (line_in_progress.plfleft != -1)
+        if (lr.line_in_progress.plfleft != -1)
             toscr_shift(16);
         bpl.toscr_nbits = 0;
     }
@@ -295,7 +297,7 @@ int fetch_cycle(int pos, int stop, bool dma)
 // The playfield starts at p: the delays are computed with the offset of the fetch start.
 void start_playfield_delays(int p)
 {
-    line_in_progress.plfleft = p;
+    lr.line_in_progress.plfleft = p;
     bpl.delay_offset = (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
     compute_delays();
 }
@@ -332,7 +334,7 @@ void bulk_fetch_planes(int words)
                 nbits += first;
                 if (nbits == 32) {
                     if (index < PLANE_ROW_WORDS && row[index] != out) {
-                        line_changed = 1;
+                        lr.line_changed = 1;
                         row[index] = out;
                     }
                     index++;
@@ -369,7 +371,7 @@ int bulk_fetch(int p, int until, int stop)
     if (shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
-        bpl.shifter_planes != line_in_progress.plane_count)
+        bpl.shifter_planes != lr.line_in_progress.plane_count)
         return p;
     // b: the first position at or after stop that is a whole number of units from the origin.
     int b = stop + ((bpl.fetch_origin - stop) % u + u) % u;
@@ -379,7 +381,7 @@ int bulk_fetch(int p, int until, int stop)
         return p;
     n -= n % plen;
     // The playfield starts with the first words loaded, as in the per-cycle path.
-    if (line_in_progress.plfleft == -1) {
+    if (lr.line_in_progress.plfleft == -1) {
         start_playfield_delays(p);
         bpl.pf1_delay_applied = bpl.pf1_delay;
         bpl.pf2_delay_applied = bpl.pf2_delay;
@@ -422,7 +424,7 @@ void fetch_loop(int until)
         if (bpl.fetch_state == fetch_plane1_loaded) {
             output_pending();
             load_shift_registers();
-            if (line_in_progress.plfleft == -1)
+            if (lr.line_in_progress.plfleft == -1)
                 start_playfield_delays(p);
             bpl.pf1_delay_applied = bpl.pf1_delay;
             bpl.pf2_delay_applied = bpl.pf2_delay;
@@ -433,7 +435,7 @@ void fetch_loop(int until)
     }
     if (until < static_cast<int>(cck_per_line))
         output_pending();
-    else if (line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
+    else if (lr.line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
         finish_playfield(p);
 }
 
@@ -483,7 +485,7 @@ void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
     x *= 1 << res_shift;
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
         bpl.window_hstate = 1;
@@ -539,7 +541,7 @@ void write_bplcon0(int hpos, uint16_t value)
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     if (value & BPLCON0_HAM)
         rec.line_flags |= LINE_USES_HAM;
     if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
@@ -682,8 +684,8 @@ void write_bpl1dat(int hpos, uint16_t value)
 {
     decide_to(hpos);
     bpl.bpl1dat = value;
-    if (line_in_progress.plfleft == -1) {
-        line_in_progress.plfleft = hpos;
+    if (lr.line_in_progress.plfleft == -1) {
+        lr.line_in_progress.plfleft = hpos;
         bpl.delay_offset =
             (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
         compute_delays();
@@ -703,15 +705,15 @@ void start_bitplane_dma(int, int start)
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
     int res = plane_resolution(bpl.bplcon0);
-    line_in_progress.plane_res = static_cast<uint8_t>(res);
+    lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
     if (!frame_recorded()) {
         bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
         compute_delays();
         return;
     }
-    if (line_in_progress.plfleft != -1) {
-        int x = (start - line_in_progress.plfleft) << (res + 1);
+    if (lr.line_in_progress.plfleft != -1) {
+        int x = (start - lr.line_in_progress.plfleft) << (res + 1);
         bpl.out_nbits = x & 31;
         bpl.out_word_index = x >> 5;
     }
@@ -751,8 +753,8 @@ void display_catch_up(int hpos)
 
 int bitplane_slot_owner(int pos)
 {
-    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < line_in_progress.plfleft ||
-        (bpl.fetch_end_state == 3 && pos >= line_in_progress.playfield_end) || pos >= bpl.fetch_end)
+    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < lr.line_in_progress.plfleft ||
+        (bpl.fetch_end_state == 3 && pos >= lr.line_in_progress.playfield_end) || pos >= bpl.fetch_end)
         return 0;
     int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
     // A plane count beyond the active slots fetches nothing: the bus stays free.

@@ -215,8 +215,8 @@ void update_variable_sync()
 
 void beam_reset()
 {
-    display_line_index = 0;
-    line_kind = LINE_KIND_SINGLE;
+    line_records.display_line_index = 0;
+    line_records.line_kind = LINE_KIND_SINGLE;
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
     if (state_mode != STATE_MODE_RESTORING)
@@ -515,7 +515,7 @@ void hsync_event_handler()
         changed = finish_line_records(static_cast<int>(cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);
-    set_line_state(display_line_index, line_kind, changed);
+    set_line_state(line_records.display_line_index, line_records.line_kind, changed);
 
     event_slot &hsync = event_table[EV_HSYNC];
     hsync.due += cycle_clock - hsync.previous;
@@ -551,7 +551,7 @@ void hsync_event_handler()
     }
     if (p.sound_output != 0)
         audio_dma_change(1);
-    drawing_line_hook(display_line_index);
+    drawing_line_hook(line_records.display_line_index);
 
     uint32_t ended = vpos;
     vpos++;

@@ -138,8 +138,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     put_zeros(&p, 8);                            // 0x110-0x11E
     if (full)
         save_sprite_registers(&p);               // 0x120-0x17E
-    for (uint16_t c : chip_colors.ecs_colors)    // 0x180-0x1BE
-        state_put_u16(&p, c);
+    save_color_registers(&p);                    // 0x180-0x1BE
     for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
         state_put_u16(&p, *reg);
     put_zeros(&p, 6);                            // 0x1D0-0x1DA
@@ -201,8 +200,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     restore_bitplane_registers(&r);                  // 0x0E0-0x10C
     restore_clxcon2(&r);                             // 0x10E
     skip_words(&r, 8);                               // 0x110-0x11E
-    for (uint16_t &c : chip_colors.ecs_colors)       // 0x180-0x1BE
-        c = state_get_u16(&r) & 0xFFF;
+    restore_color_registers(&r);                     // 0x180-0x1BE
     for (uint16_t *reg : first_beam_run)             // 0x1C0-0x1CE
         *reg = state_get_u16(&r);
     skip_words(&r, 6);                               // 0x1D0-0x1DA
@@ -224,8 +222,7 @@ uint8_t *save_aga_colors(size_t *length, uint8_t *buffer)
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(AGAC_CHUNK_BYTES));
     uint8_t *p = buffer;
-    for (uint32_t c : chip_colors.aga_colors)
-        state_put_u32(&p, c);
+    save_aga_color_registers(&p);
     *length = AGAC_CHUNK_BYTES;
     return buffer;
 }
@@ -235,8 +232,7 @@ const uint8_t *restore_aga_colors(const uint8_t *body, size_t length)
     if (!state_body_fits("AGAC", body, length, AGAC_CHUNK_BYTES))
         return nullptr;
     state_reader r = state_reader_make(body, AGAC_CHUNK_BYTES);
-    for (uint32_t &c : chip_colors.aga_colors)
-        c = state_get_u32(&r) & 0xFFFFFF;
+    restore_aga_color_registers(&r);
     return r.pos;
 }
 

@@ -167,8 +167,8 @@ TEST_F(Bitplanes, HorizontalWindowStateAlongALine)
     for (const auto &st : steps) {
         update_window_state(st.hpos);
         EXPECT_EQ(bpl.window_hstate, st.hstate) << "hpos " << st.hpos;
-        EXPECT_EQ(line_in_progress.window_first, st.first) << "hpos " << st.hpos;
-        EXPECT_EQ(line_in_progress.window_last, st.last) << "hpos " << st.hpos;
+        EXPECT_EQ(line_records.line_in_progress.window_first, st.first) << "hpos " << st.hpos;
+        EXPECT_EQ(line_records.line_in_progress.window_last, st.last) << "hpos " << st.hpos;
     }
     // A window whose right edge lies past the line end (0x1FF: pixel 910) stays open over the
     // line end: the next line starts with it open at pixel 0.
@@ -176,7 +176,7 @@ TEST_F(Bitplanes, HorizontalWindowStateAlongALine)
     run_to_line(0x51);
     update_window_state(0x41);
     run_to_line(0x52);
-    EXPECT_EQ(line_in_progress.window_first, 0);
+    EXPECT_EQ(line_records.line_in_progress.window_first, 0);
 }
 
 TEST_F(Bitplanes, StrangeDdfValuesAreLoggedRarely)
@@ -201,10 +201,10 @@ TEST_F(Bitplanes, Bpl1datStartsThePlayfieldWithoutDma)
     beam_to(0x60);
     put_word(0xDFF110, 0x1234);
     EXPECT_EQ(bpl.bpl1dat, 0x1234);
-    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x60);
     beam_to(0x70);
     put_word(0xDFF110, 0x4321);
-    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x60);
 }
 
 TEST_F(Bitplanes, Bplcon0IsMaskedByTheChipset)
@@ -230,10 +230,10 @@ TEST_F(Bitplanes, Bplcon0EarlyInTheLineBecomesTheLinesValue)
     for (const auto &c : cases) {
         put_word(0xDFF100, 0x0200);
         run_to_line(vpos + 1);
-        EXPECT_EQ(line_in_progress.bplcon0, 0x0200);
+        EXPECT_EQ(line_records.line_in_progress.bplcon0, 0x0200);
         beam_to(c.hpos);
         put_word(0xDFF100, 0x4200);
-        EXPECT_EQ(line_in_progress.bplcon0, c.line_value) << "write at " << c.hpos;
+        EXPECT_EQ(line_records.line_in_progress.bplcon0, c.line_value) << "write at " << c.hpos;
         EXPECT_EQ(bpl.bplcon0, 0x4200);
     }
 }
@@ -394,10 +394,10 @@ TEST_F(Bitplanes, ShifterFillsThePlaneRows)
         }
         EXPECT_EQ(rows[k][10], 0u);
     }
-    EXPECT_EQ(line_in_progress.plfleft, 0x40);
-    EXPECT_EQ(line_in_progress.playfield_words, 11);
-    EXPECT_EQ(line_in_progress.plane_count, 2);
-    EXPECT_EQ(line_in_progress.playfield_end, 0xD8 + 24);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x40);
+    EXPECT_EQ(line_records.line_in_progress.playfield_words, 11);
+    EXPECT_EQ(line_records.line_in_progress.plane_count, 2);
+    EXPECT_EQ(line_records.line_in_progress.playfield_end, 0xD8 + 24);
 }
 
 TEST_F(Bitplanes, PlaneDelayShiftsItsPlayfield)
@@ -450,7 +450,7 @@ TEST_F(Bitplanes, PlaneCountsAboveEightFetchNothing)
     run_to_line(0x42);
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(pointer(k), PLANE1 + 0x1000 * static_cast<uint32_t>(k)) << "plane " << k + 1;
-    EXPECT_EQ(line_in_progress.plane_count, 0);
+    EXPECT_EQ(line_records.line_in_progress.plane_count, 0);
 }
 
 // A superhires fetch from 0x18 to the end of the fetch range gives more output than a row
@@ -465,7 +465,7 @@ TEST_F(Bitplanes, PlaneRowsNeverTakeAWordPastTheirEnd)
             rows[k][w] = 0x5A5A5A5A;
     second_line_rows(2);
     EXPECT_GT(bpl.out_word_index, PLANE_ROW_WORDS);
-    EXPECT_EQ(line_in_progress.playfield_words, PLANE_ROW_WORDS);
+    EXPECT_EQ(line_records.line_in_progress.playfield_words, PLANE_ROW_WORDS);
     for (int k = 2; k < PLANE_ROWS; k++)
         for (int w = 0; w < PLANE_ROW_WORDS; w++)
             ASSERT_EQ(rows[k][w], 0x5A5A5A5Au) << "plane " << k + 1 << " word " << w;
@@ -655,9 +655,9 @@ protected:
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
         o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
         o.bus = last_bus_value;
-        o.plfleft = line_in_progress.plfleft;
-        o.playfield_end = line_in_progress.playfield_end;
-        o.playfield_words = line_in_progress.playfield_words;
+        o.plfleft = line_records.line_in_progress.plfleft;
+        o.playfield_end = line_records.line_in_progress.playfield_end;
+        o.playfield_words = line_records.line_in_progress.playfield_words;
         return o;
     }
 };

@@ -391,7 +391,7 @@ TEST(ChipsetGuest, CopperSetPlanePointerAdvancesByTheFetchedWordsAndModulo)
         reported = true;
         pointer = bpl.bplpt[0];
         at_line = vpos;
-        last_playfield_line = frame_last_bitplane_line;
+        last_playfield_line = line_records.frame_last_bitplane_line;
         request_quit();
     };
     boot("bitplane_pointers", [](prefs_record &) {});

@@ -141,25 +141,25 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     put_word(0xDFF18A, 0x0ABC);   // COLOR05: 0xAABBCC
     put_word(0xDFF106, 0xEC00);   // BPLCON3: bank 7
     put_word(0xDFF1BE, 0x0123);   // register 255: 0x112233
-    ASSERT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
-    ASSERT_EQ(chip_colors.aga_colors[255], 0x112233u);
+    ASSERT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
+    ASSERT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
 
     pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE;
     chipset_reset();
     put_word(0xDFF18A, 0x0456);
-    ASSERT_EQ(chip_colors.ecs_colors[5], 0x0456);
+    ASSERT_EQ(line_records.chip_colors.ecs_colors[5], 0x0456);
     chipset_reset();
-    EXPECT_EQ(chip_colors.ecs_colors[5], 0);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0]);
-    EXPECT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
-    EXPECT_EQ(chip_colors.aga_colors[255], 0x112233u);
+    EXPECT_EQ(line_records.chip_colors.ecs_colors[5], 0);
+    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
     EXPECT_EQ(agac_entry(5), 0xAABBCCu);
     EXPECT_EQ(agac_entry(255), 0x112233u);
 
     pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA;
     chipset_reset();
-    EXPECT_EQ(chip_colors.aga_colors[5], 0u);
-    EXPECT_EQ(chip_colors.aga_colors[255], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0u);
     EXPECT_EQ(agac_entry(255), 0u);
 }
 

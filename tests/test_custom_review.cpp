@@ -43,6 +43,11 @@
 #include "traps.h"
 
 namespace {
+// The line records as these tests name them.
+constexpr line_record_state &lr = line_records;
+} // namespace
+
+namespace {
 
 // The calls the tests' host display callbacks report, as "name" or "name a" or "name a b".
 std::vector<std::string> calls;
@@ -101,13 +106,14 @@ int index_of(const std::vector<std::string> &v, const std::string &name, int fro
 template <typename F>
 int count_finished_lines(F run)
 {
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         for (auto &r : half)
             r.end_color_change = -99;
     run();
     int n = 0;
     for (int line = 0; line < LINE_RECORD_LINES; line++)
-        n += line_draw_ranges[0][line].end_color_change != -99 || line_draw_ranges[1][line].end_color_change != -99;
+        n += lr.line_draw_ranges[0][line].end_color_change != -99 ||
+             lr.line_draw_ranges[1][line].end_color_change != -99;
     return n;
 }
 
@@ -436,7 +442,7 @@ sprite_colour_registers sprite_colour_registers_now()
         std::copy(spr.sprite_regs[n].data, spr.sprite_regs[n].data + 4, r.data[n]);
         std::copy(spr.sprite_regs[n].datb, spr.sprite_regs[n].datb + 4, r.datb[n]);
     }
-    std::copy(chip_colors.aga_colors, chip_colors.aga_colors + 32, r.aga);
+    std::copy(lr.chip_colors.aga_colors, lr.chip_colors.aga_colors + 32, r.aga);
     return r;
 }
 
@@ -453,7 +459,7 @@ void stir_sprites_and_colours()
             spr.sprite_regs[n].data[i] = spr.sprite_regs[n].datb[i] = 0x0101;
     }
     for (int c = 0; c < 32; c++)
-        chip_colors.aga_colors[c] = 0x010101;
+        lr.chip_colors.aga_colors[c] = 0x010101;
 }
 
 // The sprite and colour registers after a word write of v to the offset (chipset mask 7:
@@ -654,7 +660,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         case 0x090: EXPECT_EQ(bpl.display_window_last_line, 0x112); break;
         case 0x092: EXPECT_EQ(bpl.ddfstrt_effective, 0x34); break;
         case 0x094: EXPECT_EQ(bpl.ddfstop_effective, 0x34); break;
-        case 0x110: EXPECT_EQ(line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
+        case 0x110: EXPECT_EQ(lr.line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
         case 0x1E4:
             EXPECT_EQ(bpl.display_window_first_line, 0x401);
             EXPECT_EQ(bpl.display_window_last_line, 0x201);
@@ -891,13 +897,13 @@ TEST_F(Review, AgaColourReadsNeedRdram)
     current_prefs.chipset = 7;
     bpl.bplcon2 = 0x0100;
     // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
-    chip_colors.aga_colors[31] = 0x123456;
+    lr.chip_colors.aga_colors[31] = 0x123456;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
     bpl.bplcon3 = 0x0E00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
     // Bank 7 (BPLCON3 bits 13-15) holds register 255.
-    chip_colors.aga_colors[255] = 0xABCDEF;
+    lr.chip_colors.aga_colors[255] = 0xABCDEF;
     bpl.bplcon3 = 0xEC00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
     bpl.bplcon3 = 0x0C00;
@@ -999,13 +1005,13 @@ TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     set_pc(&regs, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
     // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x221122u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x221122u);
     set_pc(&regs, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
-        chip_colors.aga_colors[0] = 0;
+        lr.chip_colors.aga_colors[0] = 0;
         custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
-        EXPECT_EQ(chip_colors.aga_colors[0], 0xFF00FFu) << i;
+        EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xFF00FFu) << i;
     }
     const std::string text = log.text();
     for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))
@@ -1109,16 +1115,16 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     pot_line = 0;
     calls.clear();
     // The line records: line 1 is finished and drawing has its state, line 2 is opened.
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         half[1].end_color_change = half[2].first_color_change = -7;
     run_to_line_end();   // line 1 ends, line 2 starts
-    const auto &d = line_draw_ranges[change_set_index];
-    EXPECT_EQ(d[1].end_color_change, color_change_next);
+    const auto &d = lr.line_draw_ranges[lr.change_set_index];
+    EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
     EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
-    EXPECT_EQ(d[2].first_color_change, color_change_next);
-    EXPECT_EQ(display_line_index, 2u);
-    EXPECT_EQ(line_in_progress.plfleft, -1);
-    EXPECT_EQ(line_in_progress.snapshot_index, -1);
+    EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
+    EXPECT_EQ(lr.display_line_index, 2u);
+    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
+    EXPECT_EQ(lr.line_in_progress.snapshot_index, -1);
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(audio_channel[0].fetch_request, -1);
     EXPECT_EQ(audio_channel[0].pointer, 0x3000u);
@@ -1141,8 +1147,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
-    const int32_t changes_before = color_change_next;
-    for (auto &half : line_draw_ranges)
+    const int32_t changes_before = lr.color_change_next;
+    for (auto &half : lr.line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
@@ -1151,10 +1157,10 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
-    EXPECT_EQ(chip_colors.aga_colors[0], 0xAABBCCu);
-    EXPECT_EQ(color_change_next, changes_before);
-    EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
-    EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(lr.color_change_next, changes_before);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][3].first_color_change, -7);
     EXPECT_EQ(pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
@@ -1202,13 +1208,13 @@ TEST_F(Review, LineKindsAndIndices)
         bpl.bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
-        for (auto &half : line_draw_ranges)
+        for (auto &half : lr.line_draw_ranges)
             half[c.index].first_color_change = -7;
         interlace_seen = 0;
         run_to_line_end();   // line 5 starts
-        EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
-        EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
-        EXPECT_EQ(line_draw_ranges[change_set_index][c.index].first_color_change, color_change_next)
+        EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
             << "the line's records are opened at its index";
         EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
@@ -1281,7 +1287,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     static int ring_at_draw;
     static uint8_t drawn_state;
     weight_at_draw = ring_at_draw = -1;
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display") {
@@ -1314,9 +1320,9 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
     EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
-    EXPECT_EQ(display_line_index, 0u);
-    EXPECT_EQ(line_kind, 0);
-    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
+    EXPECT_EQ(lr.display_line_index, 0u);
+    EXPECT_EQ(lr.line_kind, 0);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     EXPECT_EQ(joydat_first_read, 1);
     EXPECT_EQ(pot_line, 8);
     EXPECT_EQ(palette_dirty_first, 3);
@@ -1331,10 +1337,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_EQ(chip_colors.aga_colors[0], 0u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0u);
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
     EXPECT_EQ(cop_state.state, COP_stop);
 }
 
@@ -1347,8 +1353,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     stereo.weight_own = 0;
     joydat_first_read = 0;
     calls.clear();
-    const uint32_t last_index = display_line_index;
-    for (auto &half : line_draw_ranges)
+    const uint32_t last_index = lr.display_line_index;
+    for (auto &half : lr.line_draw_ranges)
         half[last_index].first_color_change = half[0].first_color_change = -7;
     // A copper restart would leave a pending jump to list 1.
     cop_state.state = COP_stop;
@@ -1363,8 +1369,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
     // index, the frame start being skipped), and again at the line start.
-    EXPECT_NE(line_draw_ranges[change_set_index][last_index].first_color_change, -7);
-    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
+    EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     quit_state = 0;
 }
 
@@ -1875,11 +1881,11 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     bpl.fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
     stir_sprites_and_colours();
-    for (uint16_t &c : chip_colors.ecs_colors)
+    for (uint16_t &c : lr.chip_colors.ecs_colors)
         c = 0x0111;
     spr.sprites[3].armed = 1;
     spr.armed_sprites = 1;
-    line_in_progress.plfleft = 0x40;
+    lr.line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
     bpl.display_window_open = 1;
     pending_prefs.chipset = 0;
@@ -1944,8 +1950,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // registers keep their values, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
     for (int c = 0; c < 32; c++) {
-        EXPECT_EQ(chip_colors.ecs_colors[c], 0) << c;
-        EXPECT_EQ(chip_colors.aga_colors[c], 0x010101u) << c;
+        EXPECT_EQ(lr.chip_colors.ecs_colors[c], 0) << c;
+        EXPECT_EQ(lr.chip_colors.aga_colors[c], 0x010101u) << c;
     }
     EXPECT_EQ(spr.armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
@@ -1956,7 +1962,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(spr.clxdat, 0);
     EXPECT_EQ(spr.clxcon, 0);
     EXPECT_EQ(spr.clx_enable, 0u);
-    EXPECT_EQ(line_in_progress.plfleft, -1);
+    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
     EXPECT_EQ(spr.sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
@@ -1982,9 +1988,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     bpl.fetchmode = 2;
     bpl.unit_length = 0;
     bpl.current_pattern = nullptr;
-    line_in_progress.bplcon0 = 0;
-    chip_colors.ecs_colors[5] = 0x0ABC;
-    chip_colors.host_colors[5] = 0;
+    lr.line_in_progress.bplcon0 = 0;
+    lr.chip_colors.ecs_colors[5] = 0x0ABC;
+    lr.chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     dmacon = 0x0280;
@@ -2013,8 +2019,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(bpl.fetchmode, 0);
     EXPECT_EQ(bpl.unit_length, 8);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[0][0][4]);
-    EXPECT_EQ(line_in_progress.bplcon0, 0x4200);
-    EXPECT_EQ(line_in_progress.plane_res, 0);
+    EXPECT_EQ(lr.line_in_progress.bplcon0, 0x4200);
+    EXPECT_EQ(lr.line_in_progress.plane_res, 0);
     // The copper was stopped by the reset and restarted from the first list; the restored
     // DMACON has copper DMA on, so it runs.
     EXPECT_EQ(cop_state.state, COP_ready);
@@ -2025,8 +2031,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
-    EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
+    EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
+    EXPECT_EQ(lr.chip_colors.host_colors[5], colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -2173,8 +2179,8 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     copper_reset();
     // A long write is the high half to the address, then the low half to the next register.
     custom_reg_bank.lput(0xDFF180, 0x01230456);
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
-    EXPECT_EQ(chip_colors.aga_colors[1], 0x445566u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[1], 0x445566u);
 }
 
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
@@ -2394,7 +2400,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     start_copper();
     dmacon = 0x0200;
     stir_cias();
-    chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
+    lr.chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -2411,7 +2417,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     EXPECT_EQ(kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     // The colour registers are not returned to their power-on values.
-    EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[7], 0x123456u);
     state_mode = 0;
 }
 
@@ -2502,10 +2508,10 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         calls.clear();
         // Sprite pixels and spans of a frame, sprite positions, a sprite resolution the
         // registers do not give.
-        sprite_pixel_buffers.sprite_pixels[100] = 3;
-        sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
-        sprite_entry_next = 4;
-        sprite_entries[1][0].first_pixel = 77;
+        lr.sprite_pixel_buffers.sprite_pixels[100] = 3;
+        lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
+        lr.sprite_entry_next = 4;
+        lr.sprite_entries[1][0].first_pixel = 77;
         for (auto &r : spr.sprite_regs)
             r.pos = r.ctl = 0x4040;
         spr.sprite_res = 2;
@@ -2522,11 +2528,11 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
         audio_channel[0].state = 0;
         // The frame's sprite tables and pixels start empty, set 1's spans at its half.
-        EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
-        EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
-        EXPECT_EQ(sprite_entry_next, 0) << mode;
-        EXPECT_EQ(sprite_entries[0][0].first_pixel, 0) << mode;
-        EXPECT_EQ(sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
+        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
+        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
+        EXPECT_EQ(lr.sprite_entry_next, 0) << mode;
+        EXPECT_EQ(lr.sprite_entries[0][0].first_pixel, 0) << mode;
+        EXPECT_EQ(lr.sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
         // The copper is reset in every case; completing a restore restarts it afterwards.
         if (mode == STATE_MODE_RESTORING) {
             EXPECT_EQ(cop_state.state, COP_ready) << mode;
@@ -2554,8 +2560,8 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     bpl.current_pattern = nullptr;
     // Restored colours without their host pixels, CLXCON and CLXCON2 without their enable and
     // match bits, two sprites armed but not counted.
-    chip_colors.aga_colors[9] = 0x123456;
-    chip_colors.host_colors[9] = 0;
+    lr.chip_colors.aga_colors[9] = 0x123456;
+    lr.chip_colors.host_colors[9] = 0;
     write_clxcon(0x1FC5);
     spr.clx_enable = spr.clx_match = 0;
     spr.clxcon2 = 0x00C2;
@@ -2569,8 +2575,8 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     // collision bits rebuilt with CLXCON2's planes 7 and 8 (AGA); the armed sprites counted.
     EXPECT_EQ(bpl.fetchmode, 1);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
-    EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0x123456u);
+    EXPECT_EQ(lr.chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
     EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
     EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
     EXPECT_EQ(spr.armed_sprites, 2u);
@@ -2586,7 +2592,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
     // Plain resets clear the colours, the collision bits and the sprites instead.
-    EXPECT_EQ(chip_colors.aga_colors[9], 0u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0u);
     EXPECT_EQ(spr.clx_enable, 0u);
     EXPECT_EQ(spr.armed_sprites, 0u);
 }

@@ -195,12 +195,12 @@ TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
             put_word(0xDFF10C, 0x0011);
             put_word(0xDFF1FC, 0x0003);
         }
-        chip_colors.aga_colors[255] = 0x00A1B2C3;
+        line_records.chip_colors.aga_colors[255] = 0x00A1B2C3;
         const std::vector<uint8_t> a = chip_body(), a_colours = agac_body();
 
         write_all(setting_b);
         spr.clxdat = 0;
-        chip_colors.aga_colors[255] = 0;
+        line_records.chip_colors.aga_colors[255] = 0;
         pending_prefs.chipset = current_prefs.chipset = 7 - mask;
         const std::vector<uint8_t> b = chip_body(), b_colours = agac_body();
         ASSERT_NE(a, b);
@@ -312,7 +312,7 @@ TEST_F(ChipState, ARestoredProgrammableBeamRunsAndNeedsEcsDenise)
 TEST_F(ChipState, WithoutAgaTheAgaColoursAreStillSaved)
 {
     fresh_display(CHIPSET_ECS_AGNUS);
-    chip_colors.aga_colors[17] = 0x00102030;
+    line_records.chip_colors.aga_colors[17] = 0x00102030;
     const std::vector<uint8_t> body = agac_body();
     EXPECT_EQ(get_be32(body.data() + 17 * 4), 0x00102030u);
 }
@@ -331,7 +331,7 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
     for (const shortened &c : cases) {
         SCOPED_TRACE(c.length);
         put_word(0xDFF09A, 0xC008);
-        chip_colors.aga_colors[0] = 0x00445566;
+        line_records.chip_colors.aga_colors[0] = 0x00445566;
         state_mode = STATE_MODE_RESTORING;
         LogCapture log;
         if (c.aga) {
@@ -344,7 +344,7 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
                       std::string::npos);
         }
         EXPECT_EQ(intena, 0x4008u);
-        EXPECT_EQ(chip_colors.aga_colors[0], 0x00445566u);
+        EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x00445566u);
         EXPECT_EQ(state_mode, STATE_MODE_IDLE);
         chipset_reset();
         EXPECT_EQ(log.text().find("State restored"), std::string::npos);
@@ -453,9 +453,9 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         EXPECT_EQ(intreq & 0x8000u, 0u);
         EXPECT_EQ(adkcon & 0x8000u, 0u);
         EXPECT_EQ(spr.clxdat & 0x8000u, 0u);
-        for (uint16_t c : chip_colors.ecs_colors)
+        for (uint16_t c : line_records.chip_colors.ecs_colors)
             EXPECT_EQ(c & ~0xFFFu, 0u);
-        for (uint32_t c : chip_colors.aga_colors)
+        for (uint32_t c : line_records.chip_colors.aga_colors)
             EXPECT_EQ(c & ~0xFFFFFFu, 0u);
         for (uint32_t pt : {bltapt, bltbpt, bltcpt, bltdpt, cop_state.cop1lc, cop_state.cop2lc})
             EXPECT_EQ(pt & 1u, 0u);

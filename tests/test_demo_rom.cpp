@@ -142,7 +142,7 @@ void demo_rom_draws_its_picture(bool cycle_exact)
         uint16_t value;
     } fixed[] = {{1, 0xFFF}, {2, 0xF80}, {3, 0x840}, {17, 0xF00}, {18, 0xFF0}, {19, 0x00F}};
     for (const auto &f : fixed)
-        EXPECT_EQ(chip_colors.ecs_colors[f.n], f.value) << "COLOR" << f.n;
+        EXPECT_EQ(line_records.chip_colors.ecs_colors[f.n], f.value) << "COLOR" << f.n;
 
     // Plane 1: stripes of 16 pixels; plane 2: the blitter's rectangle of words 6-13 of rows
     // 64-191, every other word still clear.
