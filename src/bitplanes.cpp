@@ -2,6 +2,12 @@
 // at the colour clocks the fetch mode and resolution give, and the shifter that turns them
 // into the line's plane rows. The fetch runs lazily: whoever could observe it brings it up to
 // the current colour clock first (display_catch_up).
+// Entry points: display_catch_up and decide_fetch_start (the catch-ups), bitplane_slot_owner
+// (the copper's and the cycle-exact bus's slot test), the write_* register handlers,
+// bitplane_dma_changed (DMACON), bitplanes_line_start, bitplanes_frame_start and
+// bitplanes_reset (the beam, the reset), build_fetch_patterns and rebuild_fetch_patterns, and
+// the CHIP-chunk functions save_/restore_window_and_fetch_registers, _bitplane_registers,
+// _diwhigh and _fmode. Its state is bpl; the fetch tables are file-static.
 #include "bitplanes.h"
 
 #include <algorithm>

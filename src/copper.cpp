@@ -1,6 +1,11 @@
 // The copper: a state machine advanced one copper cycle (two colour clocks) at a time. It is
 // never scheduled; register accesses, the CPU loops (SPCFLAG_COPPER) and the line end bring
 // it up to the beam before anything could see what it did.
+// Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
+// the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
+// beam, DMACON, the blitter), the write_cop* register handlers, and the CHIP-chunk functions
+// save_/restore_copper_pointers and save_/restore_copcon; copper_handler is its event slot's
+// handler (never armed). Its state is cop_state.
 #include "copper.h"
 
 #include <algorithm>
@@ -413,4 +418,4 @@ void restore_copper_pointers(state_reader *r)
 }
 
 void save_copcon(uint8_t **p) { state_put_u16(p, cop_state.copcon); }
-void restore_copcon(state_reader *r) { cop_state.copcon = state_get_u16(r); }
+void restore_copcon(state_reader *r) { write_copcon(state_get_u16(r)); }

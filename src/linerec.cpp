@@ -2,6 +2,13 @@
 // colour snapshot and changes and sprite spans are recorded while the frame runs and compared
 // with the previous frame's, so drawing repaints only the lines that changed. The change tables
 // have two halves; the one being filled is `change_set_index`, the other the previous frame.
+// Entry points: next_display_line and begin_line_records (the line start), finish_line_records
+// (the line end), record_color_change (colour and bitplane-control writes), swap_change_tables
+// (drawing's frame start), write_color_register and read_color_register (COLOR00-COLOR31), the
+// reset and restore functions line_records_reset, line_records_clear_frame_tables and
+// line_records_rerecord_colors, and save_/restore_color_registers and
+// save_/restore_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
+// line_records.
 #include "linerec.h"
 
 #include <algorithm>

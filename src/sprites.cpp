@@ -3,6 +3,12 @@
 // becomes visible as a span of the line's sprite entries with its pixels, noting sprite-sprite
 // collisions; the line end checks sprites and playfields against each other. Both stages run
 // lazily, brought up to the current position by whoever could observe them.
+// Entry points: sprite_dma_to_hpos (the fetch-start decision, the copper, the cycle-exact
+// paths), record_sprite_entries (register writes, the line end), collision_checks (the line
+// end), the write_sprite_*/write_clxcon*/clxdat_read register handlers, sprites_line_start and
+// sprites_reset (the beam, the reset), the "SPRn" chunk functions save_/restore_sprite_state,
+// and the CHIP-chunk functions save_/restore_clxdat, _clxcon, _clxcon2 and
+// save_sprite_registers. Its state is spr; the collision tables are file-static.
 #include "sprites.h"
 
 #include <algorithm>
@@ -590,20 +596,16 @@ const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
     return body + SPRITE_CHUNK_BYTES;
 }
 
+// ---- State chunk ------------------------------------------------------------------------------
+
 void save_clxdat(uint8_t **p) { state_put_u16(p, spr.clxdat & 0x7FFF); }
 void restore_clxdat(state_reader *r) { spr.clxdat = state_get_u16(r) & 0x7FFF; }
 
 void save_clxcon(uint8_t **p) { state_put_u16(p, spr.clxcon); }
-
-void restore_clxcon(state_reader *r)
-{
-    spr.clxcon = state_get_u16(r);
-    spr.clx_enable = (spr.clxcon >> 6) & 0x3F;
-    spr.clx_match = spr.clxcon & 0x3F;
-}
+void restore_clxcon(state_reader *r) { write_clxcon(state_get_u16(r)); }
 
 void save_clxcon2(uint8_t **p) { state_put_u16(p, spr.clxcon2); }
-void restore_clxcon2(state_reader *r) { spr.clxcon2 = state_get_u16(r); }
+void restore_clxcon2(state_reader *r) { write_clxcon2(state_get_u16(r)); }
 
 void save_sprite_registers(uint8_t **p)
 {
