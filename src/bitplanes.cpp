@@ -2,6 +2,12 @@
 // at the colour clocks the fetch mode and resolution give, and the shifter that turns them
 // into the line's plane rows. The fetch runs lazily: whoever could observe it brings it up to
 // the current colour clock first (display_catch_up).
+// Entry points: display_catch_up and decide_fetch_start (the catch-ups), bitplane_slot_owner
+// (the copper's and the cycle-exact bus's slot test), the write_* register handlers,
+// bitplane_dma_changed (DMACON), bitplanes_line_start, bitplanes_frame_start and
+// bitplanes_reset (the beam, the reset), build_fetch_patterns and rebuild_fetch_patterns, and
+// the CHIP-chunk functions save_/restore_window_and_fetch_registers, _bitplane_registers,
+// _diwhigh and _fmode. Its state is bpl; the fetch tables are file-static.
 #include "bitplanes.h"
 
 #include <algorithm>
@@ -14,19 +20,20 @@
 #include "linerec.h"
 #include "log.h"
 #include "options.h"
+#include "savestate.h"
 #include "sprites.h"
 
-uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
-uint16_t fmode;
-uint32_t display_window_open;
-uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
-uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
-uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
 bitplane_state bpl;
-bool bitplane_shortcuts_off;
-uint32_t bulk_fetch_count;
 
 namespace {
+
+fetch_table_set tables;
+// The line records as this file names them.
+constexpr line_record_state &lr = line_records;
+// Every fetch takes the per-cycle path (tests, the pacing bench).
+bool shortcuts_off;
+// Stretches fetched by the bulk shortcut.
+uint32_t bulk_fetches;
 
 // [fetchmode][res]
 constexpr int unit_lengths[3][3] = {{8, 8, 8}, {16, 8, 8}, {32, 16, 8}};
@@ -65,20 +72,20 @@ void vertical_update()
 {
     int v = static_cast<int>(vpos);
     if (v == bpl.display_window_first_line)
-        display_window_open = 1;
+        bpl.display_window_open = 1;
     if (v == bpl.display_window_last_line)
-        display_window_open = 0;
+        bpl.display_window_open = 0;
 }
 
 // The fetch geometry and the current pattern for the registers in force.
 void compute_fetch_geometry()
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     int fm = bpl.fetchmode;
     bpl.unit_length = unit_lengths[fm][res];
     bpl.pattern_length = pattern_lengths[fm][res];
     bpl.active_slots = active_slot_counts[fm][res];
-    bpl.current_pattern = fetch_pattern[fm][res][line_plane_count(bplcon0)];
+    bpl.current_pattern = tables.fetch_pattern[fm][res][line_plane_count(bpl.bplcon0)];
 }
 
 int fetch_end_from(int p)
@@ -97,8 +104,8 @@ void compute_delays()
 {
     int fm = bpl.fetchmode, res = bpl.shifter_res;
     int mask = ((16 << fm) - 1) >> res;
-    int d1 = (bplcon1 & 0x0F) | (((bplcon1 >> 10) & 3) << 4);
-    int d2 = ((bplcon1 >> 4) & 0x0F) | (((bplcon1 >> 14) & 3) << 4);
+    int d1 = (bpl.bplcon1 & 0x0F) | (((bpl.bplcon1 >> 10) & 3) << 4);
+    int d2 = ((bpl.bplcon1 >> 4) & 0x0F) | (((bpl.bplcon1 >> 14) & 3) << 4);
     bpl.pf1_delay = ((d1 + bpl.delay_offset) & mask) << res;
     bpl.pf2_delay = ((d2 + bpl.delay_offset) & mask) << res;
 }
@@ -107,19 +114,19 @@ void compute_delays()
 // cleared up to the output position.
 void take_plane_count()
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     bpl.shifter_res = res;
-    bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+    bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
     compute_delays();
     if (!frame_recorded())
         return;
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
         for (int w = 0; w < words; w++) {
             if (rows[k][w] != 0)
-                line_changed = 1;
+                lr.line_changed = 1;
             rows[k][w] = 0;
         }
     }
@@ -140,13 +147,13 @@ void store_output_words()
     if (index >= PLANE_ROW_WORDS)
         return;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
-    int count = line_in_progress.plane_count;
+    int count = lr.line_in_progress.plane_count;
     for (int k = 0; k < count && k < PLANE_ROWS; k++) {
         if (k >= bpl.shifter_planes)
             bpl.plane_out[k] = 0;
         uint32_t v = bpl.plane_out[k];
         if (rows[k][index] != v) {
-            line_changed = 1;
+            lr.line_changed = 1;
             rows[k][index] = v;
         }
     }
@@ -180,7 +187,7 @@ void toscr_shift(int n)
 // The pending pixels out, when the playfield has started.
 void output_pending()
 {
-    if (line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
+    if (lr.line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
         toscr_shift(bpl.toscr_nbits);
     bpl.toscr_nbits = 0;
 }
@@ -217,26 +224,26 @@ void load_shift_registers()
 // The fetch of the line ends with a playfield.
 void finish_playfield(int pos)
 {
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
     rec.playfield_end = pos + toscr_flush();
     rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     int v = static_cast<int>(vpos);
-    if (vpos >= first_display_line && (frame_first_bitplane_line == -1 || frame_first_bitplane_line > v))
-        frame_first_bitplane_line = v;
-    frame_last_bitplane_line = v;
+    if (vpos >= first_display_line && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
+        lr.frame_first_bitplane_line = v;
+    lr.frame_last_bitplane_line = v;
     const line_playfield_record *old = stored_line_playfield();
     if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
         old->bplcon0 != rec.bplcon0 || old->bplcon2 != rec.bplcon2 || old->bplcon3 != rec.bplcon3 ||
         old->bplcon4 != rec.bplcon4)
-        line_changed = 1;
+        lr.line_changed = 1;
 }
 
 void add_modulo(int k)
 {
     int16_t mod = (k & 1) ? bpl.bpl2mod : bpl.bpl1mod;
-    if (fmode & 0x4000)
+    if (bpl.fmode & 0x4000)
         mod = ((vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     bpl.bplpt[k] += static_cast<uint32_t>(static_cast<int32_t>(mod));
 }
@@ -249,7 +256,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         bpl.fetch_end_state = 1;
     if (bpl.fetch_clock % u == 0) {
         if (bpl.fetch_end_state == 2) {
-            if (line_in_progress.plfleft == -1)
+            if (lr.line_in_progress.plfleft == -1)
                 return 1;
             finish_playfield(pos);
             return 1;
@@ -286,7 +293,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         chipset_error_requester("toscr_nbits > 16 (%d)", bpl.toscr_nbits);
         bpl.toscr_nbits = 0;
     } else if (bpl.toscr_nbits == 16) {
-        if (line_in_progress.plfleft != -1)
+        if (lr.line_in_progress.plfleft != -1)
             toscr_shift(16);
         bpl.toscr_nbits = 0;
     }
@@ -296,7 +303,7 @@ int fetch_cycle(int pos, int stop, bool dma)
 // The playfield starts at p: the delays are computed with the offset of the fetch start.
 void start_playfield_delays(int p)
 {
-    line_in_progress.plfleft = p;
+    lr.line_in_progress.plfleft = p;
     bpl.delay_offset = (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
     compute_delays();
 }
@@ -333,7 +340,7 @@ void bulk_fetch_planes(int words)
                 nbits += first;
                 if (nbits == 32) {
                     if (index < PLANE_ROW_WORDS && row[index] != out) {
-                        line_changed = 1;
+                        lr.line_changed = 1;
                         row[index] = out;
                     }
                     index++;
@@ -367,10 +374,10 @@ int bulk_fetch(int p, int until, int stop)
 {
     int plen = bpl.pattern_length, u = bpl.unit_length;
     int v = static_cast<int>(vpos);
-    if (bitplane_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
+    if (shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
-        bpl.shifter_planes != line_in_progress.plane_count)
+        bpl.shifter_planes != lr.line_in_progress.plane_count)
         return p;
     // b: the first position at or after stop that is a whole number of units from the origin.
     int b = stop + ((bpl.fetch_origin - stop) % u + u) % u;
@@ -380,13 +387,13 @@ int bulk_fetch(int p, int until, int stop)
         return p;
     n -= n % plen;
     // The playfield starts with the first words loaded, as in the per-cycle path.
-    if (line_in_progress.plfleft == -1) {
+    if (lr.line_in_progress.plfleft == -1) {
         start_playfield_delays(p);
         bpl.pf1_delay_applied = bpl.pf1_delay;
         bpl.pf2_delay_applied = bpl.pf2_delay;
     }
     bulk_fetch_planes(n >> (3 - bpl.shifter_res));
-    bulk_fetch_count++;
+    bulk_fetches++;
     if (stop >= p) {
         if (stop < p + n)
             bpl.fetch_end_state = 1;
@@ -423,7 +430,7 @@ void fetch_loop(int until)
         if (bpl.fetch_state == fetch_plane1_loaded) {
             output_pending();
             load_shift_registers();
-            if (line_in_progress.plfleft == -1)
+            if (lr.line_in_progress.plfleft == -1)
                 start_playfield_delays(p);
             bpl.pf1_delay_applied = bpl.pf1_delay;
             bpl.pf2_delay_applied = bpl.pf2_delay;
@@ -434,7 +441,7 @@ void fetch_loop(int until)
     }
     if (until < static_cast<int>(cck_per_line))
         output_pending();
-    else if (line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
+    else if (lr.line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
         finish_playfield(p);
 }
 
@@ -484,7 +491,7 @@ void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
     x *= 1 << res_shift;
-    line_playfield_record &rec = line_in_progress;
+    line_playfield_record &rec = lr.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
         bpl.window_hstate = 1;
@@ -530,17 +537,17 @@ void write_bplcon0(int hpos, uint16_t value)
         value &= 0xFF0E;
     else if (!aga())
         value &= 0xFF4E;
-    if (value == bplcon0)
+    if (value == bpl.bplcon0)
         return;
-    if ((bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
+    if ((bpl.bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
         ersy_latch_vpos = static_cast<int32_t>(vpos);
         ersy_latch_hpos = hpos;
     }
     bpl.dma_change_line = static_cast<int>(vpos);
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    bplcon0 = value;
-    line_playfield_record &rec = line_in_progress;
+    bpl.bplcon0 = value;
+    line_playfield_record &rec = lr.line_in_progress;
     if (value & BPLCON0_HAM)
         rec.line_flags |= LINE_USES_HAM;
     if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
@@ -561,10 +568,10 @@ void write_bplcon1(int hpos, uint16_t value)
 {
     if (!aga())
         value &= 0xFF;
-    if (value == bplcon1)
+    if (value == bpl.bplcon1)
         return;
     display_catch_up(hpos);
-    bplcon1 = value;
+    bpl.bplcon1 = value;
 }
 
 // BPLCON2-4: decided up to the write with the old value, then stored and recorded for drawing
@@ -582,18 +589,21 @@ static void write_control(int hpos, uint16_t &reg, uint16_t value, int regno)
     record_color_change(hpos, regno, value);
 }
 
-void write_bplcon2(int hpos, uint16_t value) { write_control(hpos, bplcon2, aga() ? value : value & 0x7F, 0x1104); }
+void write_bplcon2(int hpos, uint16_t value)
+{
+    write_control(hpos, bpl.bplcon2, aga() ? value : value & 0x7F, 0x1104);
+}
 
 void write_bplcon3(int hpos, uint16_t value)
 {
     if (aga())
-        write_control(hpos, bplcon3, value, 0x1106);
+        write_control(hpos, bpl.bplcon3, value, 0x1106);
 }
 
 void write_bplcon4(int hpos, uint16_t value)
 {
     if (aga())
-        write_control(hpos, bplcon4, value, 0x110C);
+        write_control(hpos, bpl.bplcon4, value, 0x110C);
 }
 
 void write_fmode(uint16_t value)
@@ -601,7 +611,7 @@ void write_fmode(uint16_t value)
     if (!aga())
         value = 0;
     bpl.dma_change_line = static_cast<int>(vpos);
-    fmode = value;
+    bpl.fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
     sprites_take_width();
@@ -680,8 +690,8 @@ void write_bpl1dat(int hpos, uint16_t value)
 {
     decide_to(hpos);
     bpl.bpl1dat = value;
-    if (line_in_progress.plfleft == -1) {
-        line_in_progress.plfleft = hpos;
+    if (lr.line_in_progress.plfleft == -1) {
+        lr.line_in_progress.plfleft = hpos;
         bpl.delay_offset =
             (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
         compute_delays();
@@ -700,16 +710,16 @@ void start_bitplane_dma(int, int start)
     bpl.out_nbits = 0;
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
-    int res = plane_resolution(bplcon0);
-    line_in_progress.plane_res = static_cast<uint8_t>(res);
+    int res = plane_resolution(bpl.bplcon0);
+    lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
     if (!frame_recorded()) {
-        bpl.shifter_planes = real_plane_count[bpl.fetchmode][res][line_plane_count(bplcon0)];
+        bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
         compute_delays();
         return;
     }
-    if (line_in_progress.plfleft != -1) {
-        int x = (start - line_in_progress.plfleft) << (res + 1);
+    if (lr.line_in_progress.plfleft != -1) {
+        int x = (start - lr.line_in_progress.plfleft) << (res + 1);
         bpl.out_nbits = x & 31;
         bpl.out_word_index = x >> 5;
     }
@@ -721,7 +731,7 @@ void decide_fetch_start(int hpos)
     if (bpl.decision_pos >= hpos || bpl.fetch_state != fetch_not_started)
         return;
     int start = bpl.ddfstrt_effective;
-    if (bitplane_dma_on() && display_window_open && bpl.decision_pos < start && start <= hpos &&
+    if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < start && start <= hpos &&
         !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(vpos) == bpl.ddf_write_vpos)) {
         start_bitplane_dma(hpos, start);
         bpl.fetch_end = fetch_end_from(start);
@@ -749,8 +759,8 @@ void display_catch_up(int hpos)
 
 int bitplane_slot_owner(int pos)
 {
-    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < line_in_progress.plfleft ||
-        (bpl.fetch_end_state == 3 && pos >= line_in_progress.playfield_end) || pos >= bpl.fetch_end)
+    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < lr.line_in_progress.plfleft ||
+        (bpl.fetch_end_state == 3 && pos >= lr.line_in_progress.playfield_end) || pos >= bpl.fetch_end)
         return 0;
     int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
     // A plane count beyond the active slots fetches nothing: the bus stays free.
@@ -760,7 +770,7 @@ int bitplane_slot_owner(int pos)
 void bitplane_dma_changed(int hpos)
 {
     bpl.dma_change_line = static_cast<int>(vpos);
-    if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !display_window_open)
+    if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
         if (bpl.had_bitplane_dma)
@@ -771,12 +781,12 @@ void bitplane_dma_changed(int hpos)
 
 void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit)
 {
-    int res = plane_resolution(bplcon0);
+    int res = plane_resolution(bpl.bplcon0);
     *first = bpl.ddfstrt_effective;
     *last = bpl.fetch_end;
     *unit_length = unit_lengths[bpl.fetchmode][res];
     // A unit holds unit_length / pattern_length repeats of the pattern.
-    *free_per_unit = free_slot_count[bpl.fetchmode][res][line_plane_count(bplcon0)] *
+    *free_per_unit = tables.free_slot_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)] *
                      (unit_lengths[bpl.fetchmode][res] / pattern_lengths[bpl.fetchmode][res]);
 }
 
@@ -789,7 +799,7 @@ void build_fetch_patterns()
             int plen = pattern_lengths[fm][res], active = active_slot_counts[fm][res];
             const uint8_t *order = plane_order(active);
             for (int n = 0; n < FETCH_PLANE_COUNTS; n++) {
-                uint8_t *pattern = fetch_pattern[fm][res][n];
+                uint8_t *pattern = tables.fetch_pattern[fm][res][n];
                 std::memset(pattern, SLOT_NOT_FETCHABLE, 32);
                 int free = 0;
                 if (n <= active) {
@@ -802,13 +812,13 @@ void build_fetch_patterns()
                         }
                     }
                 }
-                free_slot_count[fm][res][n] = static_cast<uint8_t>(free);
+                tables.free_slot_count[fm][res][n] = static_cast<uint8_t>(free);
                 int real = n;
                 if (n > active)
                     real = 0;
                 else if (n == 7 && fm == 0 && res == 0 && !aga())
                     real = 4;
-                real_plane_count[fm][res][n] = static_cast<uint8_t>(real);
+                tables.real_plane_count[fm][res][n] = static_cast<uint8_t>(real);
             }
         }
     }
@@ -845,15 +855,77 @@ void bitplanes_frame_start()
     bpl.had_bitplane_dma = 0;
 }
 
+fetch_table_set &fetch_tables() { return tables; }
+void set_bitplane_shortcuts_off(bool off) { shortcuts_off = off; }
+uint32_t bulk_fetch_count() { return bulk_fetches; }
+
 void bitplanes_reset()
 {
-    bplcon0 = 0;
-    bplcon3 = 0x0C00;
-    bplcon4 = 0x0011;
-    fmode = 0;
+    bpl.bplcon0 = 0;
+    bpl.bplcon3 = 0x0C00;
+    bpl.bplcon4 = 0x0011;
+    bpl.fmode = 0;
     bpl.fetchmode = 0;
     bpl.had_bitplane_dma = 0;
-    display_window_open = 0;
+    bpl.display_window_open = 0;
     compute_fetch_geometry();
     compute_display_window();
 }
+
+// ---- State chunk ------------------------------------------------------------------------------
+
+void save_window_and_fetch_registers(uint8_t **p)
+{
+    state_put_u16(p, bpl.diwstrt);
+    state_put_u16(p, bpl.diwstop);
+    state_put_u16(p, bpl.ddfstrt);
+    state_put_u16(p, bpl.ddfstop);
+}
+
+void restore_window_and_fetch_registers(state_reader *r)
+{
+    // The data-fetch positions hold the bits their register writes keep on this chipset.
+    const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
+    bpl.diwstrt = state_get_u16(r);
+    bpl.diwstop = state_get_u16(r);
+    bpl.ddfstrt = state_get_u16(r) & ddf_mask;
+    bpl.ddfstop = state_get_u16(r) & ddf_mask;
+}
+
+void save_bitplane_registers(uint8_t **p)
+{
+    for (uint32_t pt : bpl.bplpt)   // 0x0E0-0x0FE
+        state_put_u32(p, pt);
+    state_put_u16(p, bpl.bplcon0);   // 0x100
+    state_put_u16(p, bpl.bplcon1);
+    state_put_u16(p, bpl.bplcon2);
+    state_put_u16(p, bpl.bplcon3);
+    state_put_u16(p, static_cast<uint16_t>(bpl.bpl1mod));   // 0x108
+    state_put_u16(p, static_cast<uint16_t>(bpl.bpl2mod));
+    state_put_u16(p, bpl.bplcon4);   // 0x10C
+}
+
+void restore_bitplane_registers(state_reader *r)
+{
+    for (uint32_t &pt : bpl.bplpt)   // 0x0E0-0x0FE
+        pt = state_get_u32(r) & ~1u;
+    bpl.bplcon0 = state_get_u16(r);   // 0x100
+    bpl.bplcon1 = state_get_u16(r);
+    bpl.bplcon2 = state_get_u16(r);
+    bpl.bplcon3 = state_get_u16(r);
+    bpl.bpl1mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);   // 0x108
+    bpl.bpl2mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);
+    bpl.bplcon4 = state_get_u16(r);   // 0x10C
+}
+
+void save_diwhigh(uint8_t **p) { state_put_u16(p, bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u)); }
+
+void restore_diwhigh(state_reader *r)
+{
+    const uint16_t diwhigh = state_get_u16(r);
+    bpl.diwhigh = diwhigh & 0x7FFF;
+    bpl.diwhigh_valid = diwhigh >> 15;
+}
+
+void save_fmode(uint8_t **p) { state_put_u16(p, bpl.fmode); }
+void restore_fmode(state_reader *r) { bpl.fmode = state_get_u16(r); }

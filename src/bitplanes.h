@@ -1,12 +1,15 @@
 // Bitplane DMA fetch, shifter, display window and BPLCON registers: the entries the register
 // space, the DMA control and the line handler use.
+// Entry points: display_catch_up and decide_fetch_start (the catch-ups of the copper, the
+// register accesses, the chip bus and the line end), bitplane_slot_owner (the copper's and the
+// cycle-exact bus's slot test), the write_* register handlers, bitplane_dma_changed (DMACON),
+// bitplanes_line_start/bitplanes_frame_start/bitplanes_reset (the beam and the reset),
+// build_fetch_patterns/rebuild_fetch_patterns (start-up, chipset change), and the save_/restore_
+// functions of its words of the "CHIP" chunk.
 #pragma once
 #include <cstdint>
 
-extern uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
-extern uint16_t fmode;
-// The vertical display window is open on the current line.
-extern uint32_t display_window_open;
+struct state_reader;
 
 constexpr uint16_t BPLCON0_ERSY = 0x0002;
 constexpr uint16_t BPLCON0_LACE = 0x0004;
@@ -17,14 +20,22 @@ constexpr uint16_t BPLCON0_HAM = 0x0800;
 // bit 4 adds 8 to bits 12-14) have entries of their own and fetch nothing.
 constexpr int FETCH_PLANE_COUNTS = 16;
 constexpr uint8_t SLOT_NOT_FETCHABLE = 255;
-extern uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
-extern uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
-extern uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
+struct fetch_table_set {
+    uint8_t fetch_pattern[3][3][FETCH_PLANE_COUNTS][32];
+    uint8_t free_slot_count[3][3][FETCH_PLANE_COUNTS];
+    uint8_t real_plane_count[3][3][FETCH_PLANE_COUNTS];
+};
+// The tables in force (the tests look at them, and spoil them to see them rebuilt).
+fetch_table_set &fetch_tables();
 
 enum fetch_states { fetch_not_started, fetch_running, fetch_plane1_loaded };
 
-// The display window and the fetch engine of the current line.
+// The bitplane control registers, the display window and the fetch engine of the current line.
 struct bitplane_state {
+    uint16_t bplcon0, bplcon1, bplcon2, bplcon3, bplcon4;
+    uint16_t fmode;
+    // The vertical display window is open on the current line.
+    uint32_t display_window_open;
     uint16_t diwstrt, diwstop, diwhigh;
     uint32_t diwhigh_valid;
     uint16_t ddfstrt, ddfstop;
@@ -51,11 +62,17 @@ struct bitplane_state {
     unsigned __int128 plane_shift[8];
     uint32_t plane_out[8];
 };
+// Written only by this component's functions. Read where a register's value decides what
+// another part does on its own path: the line records (the BPLCON values at line start, the
+// window state), the sprites (the fetch start and the vertical window in every DMA slot,
+// BPLCON0/BPLCON3), the register space and the beam (BPLCON0, BPLCON2, the vertical window,
+// the fetch mode), and the tests.
 extern bitplane_state bpl;
-// Tests only: every fetch takes the per-cycle path (the bulk shortcut is not used).
-extern bool bitplane_shortcuts_off;
-// Stretches fetched by the bulk shortcut (counted for the tests).
-extern uint32_t bulk_fetch_count;
+// Tests and the pacing bench: with off set every fetch takes the per-cycle path (the bulk
+// shortcut is not used).
+void set_bitplane_shortcuts_off(bool off);
+// Stretches fetched by the bulk shortcut so far (counted for the tests).
+uint32_t bulk_fetch_count();
 
 // Display-window update, fetch-start decision and bitplane fetch up to hpos.
 void display_catch_up(int hpos);
@@ -106,3 +123,16 @@ void bitplanes_frame_start();
 // fetch, the fetch unit's length and the free cycles per fetch unit of its fetch pattern
 // (blitter slowdown).
 void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free_per_unit);
+// "CHIP" chunk words: DIWSTRT, DIWSTOP, DDFSTRT, DDFSTOP (0x08E-0x094; the DDF values restored
+// with the bits their writes keep on the chipset in force); BPL1PT-BPL8PT, BPLCON0-BPLCON3,
+// BPL1MOD, BPL2MOD and BPLCON4 (0x0E0-0x10C; pointers and modulos restored even); DIWHIGH
+// (0x1E4, bit 15 set when it was written since reset); FMODE (0x1FC). A restore stores the
+// values without a register write.
+void save_window_and_fetch_registers(uint8_t **p);
+void restore_window_and_fetch_registers(state_reader *r);
+void save_bitplane_registers(uint8_t **p);
+void restore_bitplane_registers(state_reader *r);
+void save_diwhigh(uint8_t **p);
+void restore_diwhigh(state_reader *r);
+void save_fmode(uint8_t **p);
+void restore_fmode(state_reader *r);

@@ -41,7 +41,7 @@ int colour_clock_step()
     if (copper.active) {
         copper.active = 0;
         run_copper_to_hpos(hpos);
-    } else if (copper_active) {
+    } else if (cop_state.copper_active) {
         run_copper_to_hpos(hpos);
     }
     display_catch_up(hpos);

@@ -1,6 +1,11 @@
 // The copper: a state machine advanced one copper cycle (two colour clocks) at a time. It is
 // never scheduled; register accesses, the CPU loops (SPCFLAG_COPPER) and the line end bring
 // it up to the beam before anything could see what it did.
+// Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
+// the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
+// beam, DMACON, the blitter), the write_cop* register handlers, and the CHIP-chunk functions
+// save_/restore_copper_pointers and save_/restore_copcon; copper_handler is its event slot's
+// handler (never armed). Its state is cop_state.
 #include "copper.h"
 
 #include <algorithm>
@@ -15,12 +20,11 @@
 #include "log.h"
 #include "newcpu.h"
 #include "options.h"
+#include "savestate.h"
 #include "sprites.h"
 
 copper_state cop_state;
-uint32_t copper_active;
-uint16_t copcon;
-uint32_t cop1lc, cop2lc;
+// The SKIP message was logged (once a run).
 static uint32_t skip_warned;
 
 // Registers a MOVE writes two colour clocks late: every offset but these ranges.
@@ -49,13 +53,13 @@ static inline bool copper_dma_on()
 
 static inline void copper_sleep()
 {
-    copper_active = 0;
+    cop_state.copper_active = 0;
     regs.special_flags &= ~SPCFLAG_COPPER;
 }
 
 static inline void copper_wake()
 {
-    copper_active = 1;
+    cop_state.copper_active = 1;
     regs.special_flags |= SPCFLAG_COPPER;
 }
 
@@ -64,7 +68,7 @@ static inline void copper_wake_with_dma()
 {
     if (!copper_dma_on())
         return;
-    copper_active = 1;
+    cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
         regs.special_flags |= SPCFLAG_COPPER;
 }
@@ -73,7 +77,7 @@ static inline void copper_wake_with_dma()
 // on AGA).
 static inline uint32_t danger_limit()
 {
-    if (!(copcon & 2))
+    if (!(cop_state.copcon & 2))
         return 0x80;
     return (current_prefs.chipset & CHIPSET_AGA) ? 0 : 0x40;
 }
@@ -127,7 +131,7 @@ static void copper_move(int c)
     }
     if (r == 0x088 || r == 0x08A) {
         s.state = COP_jump_move;
-        s.ip = r == 0x088 ? cop1lc : cop2lc;
+        s.ip = r == 0x088 ? s.cop1lc : s.cop2lc;
         return;
     }
     custom_register_write(c, s.i1, s.i2, 0);
@@ -162,7 +166,7 @@ void run_copper_to_hpos(int until)
         case read2_wr_in2:
             s.state = s.state == COP_write ? COP_ready : COP_read2;
             copper_move(c);
-            if (!copper_active) {
+            if (!s.copper_active) {
                 s.hpos = c;
                 return;
             }
@@ -176,7 +180,7 @@ void run_copper_to_hpos(int until)
         }
 
         if (s.pending_jump) {
-            s.ip = s.pending_jump == 1 ? cop1lc : cop2lc;
+            s.ip = s.pending_jump == 1 ? s.cop1lc : s.cop2lc;
             s.pending_jump = 0;
         }
 
@@ -284,7 +288,7 @@ void run_copper_to_hpos(int until)
 
 void sync_copper()
 {
-    if (copper_active)
+    if (cop_state.copper_active)
         run_copper_to_hpos(current_hpos());
     else
         regs.special_flags &= ~SPCFLAG_COPPER;
@@ -311,7 +315,7 @@ void restart_copper(int jump)
     s.state = COP_ready;
     s.vpos = vpos;
     s.hpos = current_hpos() & ~1;
-    copper_active = 0;
+    s.copper_active = 0;
     s.pending_jump = jump;
     if (copper_dma_on())
         copper_wake();
@@ -377,7 +381,7 @@ void copper_blitter_done()
 
 void write_coplc(int list, int high, uint16_t value)
 {
-    uint32_t &lc = list == 0 ? cop1lc : cop2lc;
+    uint32_t &lc = list == 0 ? cop_state.cop1lc : cop_state.cop2lc;
     lc = high ? (lc & 0xFFFF) | (static_cast<uint32_t>(value) << 16) : (lc & 0xFFFF0000u) | (value & 0xFFFEu);
 }
 
@@ -388,15 +392,30 @@ void write_copjmp(int, int list)
 
 void write_copcon(uint16_t value)
 {
-    copcon = value;
+    cop_state.copcon = value;
 }
 
 uint32_t copper_list_address(int kind)
 {
     switch (kind) {
-    case 1: return cop1lc;
-    case 2: return cop2lc;
+    case 1: return cop_state.cop1lc;
+    case 2: return cop_state.cop2lc;
     case -1: return cop_state.ip;
     default: return 0;
     }
 }
+
+void save_copper_pointers(uint8_t **p)
+{
+    state_put_u32(p, cop_state.cop1lc);
+    state_put_u32(p, cop_state.cop2lc);
+}
+
+void restore_copper_pointers(state_reader *r)
+{
+    cop_state.cop1lc = state_get_u32(r) & ~1u;
+    cop_state.cop2lc = state_get_u32(r) & ~1u;
+}
+
+void save_copcon(uint8_t **p) { state_put_u16(p, cop_state.copcon); }
+void restore_copcon(state_reader *r) { write_copcon(state_get_u16(r)); }

@@ -1,7 +1,14 @@
 // The copper: the display coprocessor that runs instruction lists from chip RAM in step with
 // the beam. It is run lazily, brought up to the beam by whoever could observe it.
+// Entry points: run_copper_to_hpos and sync_copper (the catch-ups of the register accesses,
+// the CPU loops, the chip bus and the line end), write_coplc/write_copjmp/write_copcon (its
+// registers), copper_line_start, copper_frame_restart, copper_dma_switched and
+// copper_blitter_done (the beam, the DMA control and the blitter), save_/restore_copper_pointers
+// and save_/restore_copcon (its words of the "CHIP" chunk).
 #pragma once
 #include <cstdint>
+
+struct state_reader;
 
 // The copper's state machine (the restart and re-arm tests compare these numbers).
 enum copper_states : uint8_t {
@@ -35,14 +42,15 @@ struct copper_state {
     uint32_t skip_next;     // a satisfied SKIP makes the next MOVE a no-operation
     int vcmp, hcmp;         // the compare positions of the current WAIT or SKIP
     int pending_jump;       // 0 none, 1 or 2: the list to jump to in the next cycle
+    // The copper runs on the current line; with SPCFLAG_COPPER the CPU loops catch it up.
+    uint32_t copper_active;
+    uint16_t copcon;        // COPCON (bit 1: the copper may write from 0x40 up, all on AGA)
+    uint32_t cop1lc, cop2lc;   // the first and second list addresses
 };
+// Written only by this component's functions. Read on their hot paths by the register
+// accesses, the chip bus's colour-clock step and the line end (copper_active: is there a
+// catch-up to run), and by the tests.
 extern copper_state cop_state;
-
-// The copper runs on the current line; with SPCFLAG_COPPER the CPU loops catch it up.
-extern uint32_t copper_active;
-extern uint16_t copcon;   // COPCON (bit 1: the copper may write from 0x40 up, all on AGA)
-// The first and second list addresses.
-extern uint32_t cop1lc, cop2lc;
 
 // Handler of event slot 1 (never armed: the copper runs through catch-ups).
 void copper_handler();
@@ -71,3 +79,8 @@ void copper_reset();
 void copper_blitter_done();
 // For the debugger: 1 COP1LC, 2 COP2LC, -1 the instruction pointer, otherwise 0.
 uint32_t copper_list_address(int kind);
+// "CHIP" chunk words: COP1LC and COP2LC (0x080-0x086; restored even), and COPCON (0x02E).
+void save_copper_pointers(uint8_t **p);
+void restore_copper_pointers(state_reader *r);
+void save_copcon(uint8_t **p);
+void restore_copcon(state_reader *r);

@@ -498,7 +498,7 @@ static uint16_t lisaid_value()
     return 0xFFFF;
 }
 
-static bool color_readable() { return aga() && (bplcon2 & 0x0100); }
+static bool color_readable() { return aga() && (bpl.bplcon2 & 0x0100); }
 
 // A write-only or unassigned register: the bus value is returned and written back.
 static uint16_t bus_read(int hpos, uint32_t offset)
@@ -591,7 +591,7 @@ static inline void copper_catch_up(int hpos)
         schedule_next_event();
         regs.special_flags |= SPCFLAG_COPPER;
     }
-    if (copper_active)
+    if (cop_state.copper_active)
         run_copper_to_hpos(hpos);
 }
 
@@ -701,7 +701,7 @@ void chipset_reset()
         sprites_reset();
         intena = 0;
         dmacon = 0;
-        copcon = 0;
+        write_copcon(0);
         disk_dsklen_write(0, 0);
         bitplanes_reset();
     }
@@ -717,7 +717,7 @@ void chipset_reset()
 
     copper_reset();
     blitter_reset();
-    display_window_open = 0;
+    bpl.display_window_open = 0;
     beam_reset();
 
     audio_clear_channels();
@@ -729,7 +729,7 @@ void chipset_reset()
     sprites_clear_positions();
     drawing_setup();
     begin_line_records();
-    sprite_pos_shift = aga() ? 1 : 0;
+    sprites_take_position_shift();
     frame_stats.skip = 1;
 
     if (state_mode == STATE_MODE_RESTORING) {
@@ -742,10 +742,10 @@ void chipset_reset()
         cia_check_interrupts();
         copper_frame_restart();
         // Every value derived from BPLCON0 and FMODE is rebuilt from the restored registers.
-        uint16_t restored_bplcon0 = bplcon0;
+        uint16_t restored_bplcon0 = bpl.bplcon0;
         write_bplcon0(0, 0);
         write_bplcon0(0, restored_bplcon0);
-        write_fmode(aga() ? fmode : 0);
+        write_fmode(aga() ? bpl.fmode : 0);
         line_records_rerecord_colors();
         clxcon_rebuild();
         log_message("State restored\n");
@@ -802,12 +802,13 @@ void dump_custom_registers()
     blitter_cycle_step(hpos);
     log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), intena, intreq,
                 vpos, static_cast<unsigned>(hpos));
-    log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(cop1lc),
-                static_cast<unsigned long>(cop2lc), static_cast<unsigned long>(copper_list_address(-1)));
+    log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(copper_list_address(1)),
+                static_cast<unsigned long>(copper_list_address(2)),
+                static_cast<unsigned long>(copper_list_address(-1)));
     log_message("DIWSTRT: %04x DIWSTOP: %04x DDFSTRT: %04x DDFSTOP: %04x\n", custom_shadow_word(0x08E),
                 custom_shadow_word(0x090), custom_shadow_word(0x092), custom_shadow_word(0x094));
-    log_message("BPLCON 0: %04x 1: %04x 2: %04x 3: %04x 4: %04x\n", bplcon0, bplcon1, bplcon2, bplcon3,
-                bplcon4);
+    log_message("BPLCON 0: %04x 1: %04x 2: %04x 3: %04x 4: %04x\n", bpl.bplcon0, bpl.bplcon1, bpl.bplcon2,
+                bpl.bplcon3, bpl.bplcon4);
     if (frame_stats.frame_count > 0) {
         log_message("Average frame time: %f ms [frames: %d time: %d]\n",
                     static_cast<double>(frame_stats.ms_total) / frame_stats.frame_count,

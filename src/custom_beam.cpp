@@ -215,8 +215,8 @@ void update_variable_sync()
 
 void beam_reset()
 {
-    display_line_index = 0;
-    line_kind = LINE_KIND_SINGLE;
+    line_records.display_line_index = 0;
+    line_records.line_kind = LINE_KIND_SINGLE;
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
     if (state_mode != STATE_MODE_RESTORING)
@@ -282,7 +282,7 @@ static void reported_position(uint32_t *line, uint32_t *h)
     if (beam_latch_vpos >= 1) {
         *line = static_cast<uint32_t>(beam_latch_vpos);
         *h = static_cast<uint32_t>(beam_latch_hpos);
-    } else if (bplcon0 & BPLCON0_ERSY) {
+    } else if (bpl.bplcon0 & BPLCON0_ERSY) {
         *line = static_cast<uint32_t>(ersy_latch_vpos);
         *h = static_cast<uint32_t>(ersy_latch_hpos);
     } else {
@@ -489,7 +489,7 @@ static void line_start()
     disk_hsync_tick(cck_per_line);
     frame_last_line_flag = vpos + 1 == lines_per_frame + (lof() ? 1 : 0) && p.cpu_speed == -1 &&
                            !deadline_rebase_pending;
-    if ((bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
+    if ((bpl.bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
     // copper and bus see only the fetches of the line they are on.
@@ -513,7 +513,7 @@ static void line_start()
 // While a quit or reset is to be acted on, the frame work of the components is skipped.
 static void frame_end(uint32_t last_line)
 {
-    if (bplcon0 & BPLCON0_LPEN) {
+    if (bpl.bplcon0 & BPLCON0_LPEN) {
         beam_latch_hpos = static_cast<int32_t>(cck_per_line);
         beam_latch_vpos = static_cast<int32_t>(last_line);
     }
@@ -525,7 +525,7 @@ static void frame_end(uint32_t last_line)
     sdl_poll_events();
     hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
-    if (bplcon0 & BPLCON0_LACE)
+    if (bpl.bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
     sdl_flush_rtg_palette();
     if (rtg_shown)
@@ -561,14 +561,14 @@ void hsync_event_handler()
         event_table[EV_COPPER].active = 0;
         regs.special_flags |= SPCFLAG_COPPER;
     }
-    if (copper_active)
+    if (cop_state.copper_active)
         run_copper_to_hpos(static_cast<int>(cck_per_line));
     int changed = 0;
     if (p.cpu_cycle_exact || frame_skip_count == 0)
         changed = finish_line_records(static_cast<int>(cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);
-    set_line_state(display_line_index, line_kind, changed);
+    set_line_state(line_records.display_line_index, line_records.line_kind, changed);
 
     event_slot &hsync = event_table[EV_HSYNC];
     hsync.due += cycle_clock - hsync.previous;
@@ -596,15 +596,15 @@ void hsync_event_handler()
     last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
                          ? 0xFFFF
                          : bus_noise_next();
-    if (!p.blitter_cycle_exact && blt.blitter_state != BLT_idle &&
-        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && display_window_open) {
+    if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
+        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
         blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);
     }
     if (p.sound_output != 0)
         audio_dma_change(1);
-    drawing_line_hook(display_line_index);
+    drawing_line_hook(line_records.display_line_index);
 
     uint32_t ended = vpos;
     vpos++;

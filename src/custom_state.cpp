@@ -62,7 +62,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     state_put_u16(&p, 0);                        // 0x008
     state_put_u16(&p, input_read_joy0dat());     // 0x00A
     state_put_u16(&p, input_read_joy1dat());     // 0x00C
-    state_put_u16(&p, clxdat & 0x7FFF);          // 0x00E
+    save_clxdat(&p);                             // 0x00E
     state_put_u16(&p, adkcon);                   // 0x010
     state_put_u16(&p, input_read_pot0dat());     // 0x012
     state_put_u16(&p, input_read_pot1dat());     // 0x014
@@ -75,7 +75,7 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     put_zeros(&p, 2);                            // 0x026-0x028
     state_put_u16(&p, long_frame);               // 0x02A
     state_put_u16(&p, 0);                        // 0x02C
-    state_put_u16(&p, copcon);                   // 0x02E
+    save_copcon(&p);                             // 0x02E
     state_put_u16(&p, serial_last_serdat());     // 0x030
     state_put_u16(&p, serial_last_serper());     // 0x032
     state_put_u16(&p, gameports_potgo_value());  // 0x034
@@ -84,51 +84,31 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     put_zeros(&p, 3);                            // 0x076-0x07A
     state_put_u16(&p, custom_register_peek(0xDFF07C));   // 0x07C LISAID
     state_put_u16(&p, dsksync);                  // 0x07E
-    state_put_u32(&p, cop1lc);                   // 0x080
-    state_put_u32(&p, cop2lc);                   // 0x084
+    save_copper_pointers(&p);                    // 0x080-0x086
     put_zeros(&p, 3);                            // 0x088-0x08C
-    state_put_u16(&p, bpl.diwstrt);              // 0x08E
-    state_put_u16(&p, bpl.diwstop);
-    state_put_u16(&p, bpl.ddfstrt);
-    state_put_u16(&p, bpl.ddfstop);
+    save_window_and_fetch_registers(&p);         // 0x08E-0x094
     state_put_u16(&p, dmacon);                   // 0x096
-    state_put_u16(&p, clxcon);                   // 0x098
+    save_clxcon(&p);                             // 0x098
     state_put_u16(&p, intena);                   // 0x09A
     state_put_u16(&p, intreq);                   // 0x09C
     state_put_u16(&p, adkcon);                   // 0x09E
     if (full)
         put_zeros(&p, 32);                       // 0x0A0-0x0DE
-    for (uint32_t pt : bpl.bplpt)                // 0x0E0-0x0FE
-        state_put_u32(&p, pt);
-    state_put_u16(&p, bplcon0);                  // 0x100
-    state_put_u16(&p, bplcon1);
-    state_put_u16(&p, bplcon2);
-    state_put_u16(&p, bplcon3);
-    state_put_u16(&p, static_cast<uint16_t>(bpl.bpl1mod));   // 0x108
-    state_put_u16(&p, static_cast<uint16_t>(bpl.bpl2mod));
-    state_put_u16(&p, bplcon4);                  // 0x10C
-    state_put_u16(&p, clxcon2);                  // 0x10E
+    save_bitplane_registers(&p);                 // 0x0E0-0x10C
+    save_clxcon2(&p);                            // 0x10E
     put_zeros(&p, 8);                            // 0x110-0x11E
-    if (full) {
-        for (int n = 0; n < 8; n++) {            // 0x120-0x17E
-            state_put_u32(&p, sprites[n].pointer);
-            state_put_u16(&p, sprite_regs[n].pos);
-            state_put_u16(&p, sprite_regs[n].ctl);
-            state_put_u16(&p, sprite_regs[n].data[0]);
-            state_put_u16(&p, sprite_regs[n].datb[0]);
-        }
-    }
-    for (uint16_t c : chip_colors.ecs_colors)    // 0x180-0x1BE
-        state_put_u16(&p, c);
+    if (full)
+        save_sprite_registers(&p);               // 0x120-0x17E
+    save_color_registers(&p);                    // 0x180-0x1BE
     for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
         state_put_u16(&p, *reg);
     put_zeros(&p, 6);                            // 0x1D0-0x1DA
     state_put_u16(&p, applied_beamcon0);         // 0x1DC
     for (uint16_t *reg : second_beam_run)        // 0x1DE-0x1E2
         state_put_u16(&p, *reg);
-    state_put_u16(&p, bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u));   // 0x1E4
+    save_diwhigh(&p);                            // 0x1E4
     put_zeros(&p, 11);                           // 0x1E6-0x1FA
-    state_put_u16(&p, fmode);                    // 0x1FC
+    save_fmode(&p);                              // 0x1FC
     state_put_u16(&p, last_bus_value);           // 0x1FE
     *length = static_cast<size_t>(p - buffer);
     return buffer;
@@ -142,10 +122,8 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     state_reader r = state_reader_make(body, CHIP_CHUNK_BYTES);
 
     current_prefs.chipset = pending_prefs.chipset = state_get_u32(&r) & 7;
-    // The data-fetch positions hold the bits their register writes keep on this chipset.
-    const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
     skip_words(&r, 7);                               // 0x000-0x00C
-    clxdat = state_get_u16(&r) & 0x7FFF;             // 0x00E
+    restore_clxdat(&r);                              // 0x00E
     skip_words(&r, 5);                               // 0x010-0x018
     const uint16_t dskbytr = state_get_u16(&r);      // 0x01A
     skip_words(&r, 2);                               // 0x01C-0x01E
@@ -154,40 +132,25 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     skip_words(&r, 2);                               // 0x026-0x028
     long_frame = state_get_u16(&r) & 0x8000;         // 0x02A
     skip_words(&r, 1);                               // 0x02C
-    copcon = state_get_u16(&r);                      // 0x02E
+    restore_copcon(&r);                              // 0x02E
     skip_words(&r, 2);                               // 0x030-0x032: the serial port keeps its own
     input_write_potgo(state_get_u16(&r));            // 0x034
     skip_words(&r, 5);                               // 0x036-0x03E
     restore_blitter_registers(&r);                   // 0x040-0x074
     skip_words(&r, 4);                               // 0x076-0x07C
     disk_dsksync_write(-1, state_get_u16(&r));       // 0x07E
-    cop1lc = state_get_u32(&r) & ~1u;                // 0x080
-    cop2lc = state_get_u32(&r) & ~1u;                // 0x084
+    restore_copper_pointers(&r);                     // 0x080-0x086: made even
     skip_words(&r, 3);                               // 0x088-0x08C
-    bpl.diwstrt = state_get_u16(&r);                 // 0x08E
-    bpl.diwstop = state_get_u16(&r);
-    bpl.ddfstrt = state_get_u16(&r) & ddf_mask;
-    bpl.ddfstop = state_get_u16(&r) & ddf_mask;
+    restore_window_and_fetch_registers(&r);          // 0x08E-0x094
     dmacon = state_get_u16(&r) & 0x1FFF;             // 0x096: never the blitter's status bits
-    clxcon = state_get_u16(&r);                      // 0x098
-    clx_enable = (clxcon >> 6) & 0x3F;
-    clx_match = clxcon & 0x3F;
+    restore_clxcon(&r);                              // 0x098
     intena = state_get_u16(&r) & 0x7FFF;             // 0x09A
     intreq = state_get_u16(&r) & 0x7FFF;
     adkcon = state_get_u16(&r) & 0x7FFF;
-    for (uint32_t &pt : bpl.bplpt)                   // 0x0E0-0x0FE
-        pt = state_get_u32(&r) & ~1u;
-    bplcon0 = state_get_u16(&r);                     // 0x100
-    bplcon1 = state_get_u16(&r);
-    bplcon2 = state_get_u16(&r);
-    bplcon3 = state_get_u16(&r);
-    bpl.bpl1mod = static_cast<int16_t>(state_get_u16(&r) & 0xFFFE);   // 0x108
-    bpl.bpl2mod = static_cast<int16_t>(state_get_u16(&r) & 0xFFFE);
-    bplcon4 = state_get_u16(&r);                     // 0x10C
-    clxcon2 = state_get_u16(&r);                     // 0x10E
+    restore_bitplane_registers(&r);                  // 0x0E0-0x10C
+    restore_clxcon2(&r);                             // 0x10E
     skip_words(&r, 8);                               // 0x110-0x11E
-    for (uint16_t &c : chip_colors.ecs_colors)       // 0x180-0x1BE
-        c = state_get_u16(&r) & 0xFFF;
+    restore_color_registers(&r);                     // 0x180-0x1BE
     for (uint16_t *reg : first_beam_run)             // 0x1C0-0x1CE
         *reg = state_get_u16(&r);
     skip_words(&r, 6);                               // 0x1D0-0x1DA
@@ -196,11 +159,9 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
         beamcon0 &= 0x20;
     for (uint16_t *reg : second_beam_run)            // 0x1DE-0x1E2
         *reg = state_get_u16(&r);
-    const uint16_t diwhigh = state_get_u16(&r);      // 0x1E4
-    bpl.diwhigh = diwhigh & 0x7FFF;
-    bpl.diwhigh_valid = diwhigh >> 15;
+    restore_diwhigh(&r);                             // 0x1E4
     skip_words(&r, 11);                              // 0x1E6-0x1FA
-    fmode = state_get_u16(&r);                       // 0x1FC
+    restore_fmode(&r);                               // 0x1FC
     last_bus_value = state_get_u16(&r);              // 0x1FE
     disk_set_dma_regs(disk_pointer, dsklen, dskbytr);
     return r.pos;
@@ -211,8 +172,7 @@ uint8_t *save_aga_colors(size_t *length, uint8_t *buffer)
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(AGAC_CHUNK_BYTES));
     uint8_t *p = buffer;
-    for (uint32_t c : chip_colors.aga_colors)
-        state_put_u32(&p, c);
+    save_aga_color_registers(&p);
     *length = AGAC_CHUNK_BYTES;
     return buffer;
 }
@@ -222,8 +182,7 @@ const uint8_t *restore_aga_colors(const uint8_t *body, size_t length)
     if (!state_body_fits("AGAC", body, length, AGAC_CHUNK_BYTES))
         return nullptr;
     state_reader r = state_reader_make(body, AGAC_CHUNK_BYTES);
-    for (uint32_t &c : chip_colors.aga_colors)
-        c = state_get_u32(&r) & 0xFFFFFF;
+    restore_aga_color_registers(&r);
     return r.pos;
 }
 

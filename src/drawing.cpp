@@ -143,11 +143,11 @@ void centre_visible_window()
     int frame_lines = static_cast<int>(lines_per_frame);
     int top = first;
     // With every line fitting on the screen there is nothing to centre.
-    if (v != 0 && frame_first_bitplane_line != -1 && max_visible_lines != -1) {
-        int span = frame_last_bitplane_line - frame_first_bitplane_line;
-        top = frame_first_bitplane_line + (span - max_visible_lines) / 2;
-        if (v == 2 && top != old_top && old_top <= frame_first_bitplane_line &&
-            frame_last_bitplane_line < old_top + max_visible_lines)
+    if (v != 0 && line_records.frame_first_bitplane_line != -1 && max_visible_lines != -1) {
+        int span = line_records.frame_last_bitplane_line - line_records.frame_first_bitplane_line;
+        top = line_records.frame_first_bitplane_line + (span - max_visible_lines) / 2;
+        if (v == 2 && top != old_top && old_top <= line_records.frame_first_bitplane_line &&
+            line_records.frame_last_bitplane_line < old_top + max_visible_lines)
             top = old_top;
         if (top + max_visible_lines > frame_lines)
             top = frame_lines - max_visible_lines;
@@ -187,10 +187,10 @@ void begin_drawing_frame()
 {
     res_shift = current_prefs.gfx_lores ? 0 : 1;
     swap_change_tables();
-    if (frame_first_bitplane_line == -1)
-        frame_first_bitplane_line = static_cast<int32_t>(first_display_line);
-    if (frame_last_bitplane_line < frame_first_bitplane_line)
-        frame_last_bitplane_line = frame_first_bitplane_line;
+    if (line_records.frame_first_bitplane_line == -1)
+        line_records.frame_first_bitplane_line = static_cast<int32_t>(first_display_line);
+    if (line_records.frame_last_bitplane_line < line_records.frame_first_bitplane_line)
+        line_records.frame_last_bitplane_line = line_records.frame_first_bitplane_line;
     int entries = line_doubling() ? 2 * static_cast<int>(lines_per_frame) + 3 : static_cast<int>(lines_per_frame) + 2;
     entries = std::min(entries, LINE_STATE_ENTRIES);
     for (int i = 0; i < entries; i++) {
@@ -209,7 +209,7 @@ void begin_drawing_frame()
         redraw_count--;
     centre_visible_window();
     forget_colour_snapshot();
-    frame_first_bitplane_line = frame_last_bitplane_line = -1;
+    line_records.frame_first_bitplane_line = line_records.frame_last_bitplane_line = -1;
 }
 
 void drawing_reinit()
@@ -220,8 +220,9 @@ void drawing_reinit()
     build_line_maps();
     setup_row_starts();
     frames_since_draw = 0;
-    if (sprite_pixel_buffers.sprite_attach_marks != nullptr)
-        std::memset(sprite_pixel_buffers.sprite_attach_marks, 0, 2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
+    if (line_records.sprite_pixel_buffers.sprite_attach_marks != nullptr)
+        std::memset(line_records.sprite_pixel_buffers.sprite_attach_marks, 0,
+                    2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
     begin_drawing_frame();
     host_display.clear_display(&host_display);
     redraw_count = 2;
@@ -317,10 +318,13 @@ static void flush_row(int r)
 // ---- Drawing one line -------------------------------------------------------------------------
 
 // The current frame's halves of the line records.
-static line_draw_range *frame_ranges() { return line_draw_ranges[change_set_index & 1]; }
-static color_change_entry *frame_changes() { return color_changes[change_set_index & 1]; }
-static color_snapshot_record *frame_snapshots() { return color_snapshot[change_set_index & 1]; }
-static sprite_span *frame_sprites() { return sprite_entries[change_set_index & 1]; }
+static line_draw_range *frame_ranges() { return line_records.line_draw_ranges[line_records.change_set_index & 1]; }
+static color_change_entry *frame_changes() { return line_records.color_changes[line_records.change_set_index & 1]; }
+static color_snapshot_record *frame_snapshots()
+{
+    return line_records.color_snapshot[line_records.change_set_index & 1];
+}
+static sprite_span *frame_sprites() { return line_records.sprite_entries[line_records.change_set_index & 1]; }
 
 static void fill_shown_width(uint32_t colour)
 {
@@ -410,7 +414,8 @@ static void walk_spans(const line_draw_range &range, bool ham_only)
 
 static const uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS]
 {
-    return index < SNAPSHOT_LINES ? line_plane_data[index] : line_plane_data[SNAPSHOT_LINES - 1];
+    return index < SNAPSHOT_LINES ? line_records.line_plane_data[index]
+                                  : line_records.line_plane_data[SNAPSHOT_LINES - 1];
 }
 
 // The sprite positions of an entry as line pixels (the position of the line's first pixel is
@@ -489,7 +494,8 @@ static void draw_playfield_line(int index, const line_draw_range &range)
         if (line_modes.border_sprites)
             clear_index_line_margins();
         for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++)
-            sprite_compositor(frame_sprites()[k], sprite_pixel_buffers.sprite_pixels, sprite_pixel_buffers.sprite_attach_marks);
+            sprite_compositor(frame_sprites()[k], line_records.sprite_pixel_buffers.sprite_pixels,
+                              line_records.sprite_pixel_buffers.sprite_attach_marks);
     }
     walk_spans(range, false);
 }
@@ -571,7 +577,7 @@ void draw_frame_lines()
             state = LINE_DONE;
             break;
         }
-        draw_record = &line_playfield[source];
+        draw_record = &line_records.line_playfield[source];
         const line_draw_range &range = frame_ranges()[source];
         bool border = draw_record->plfleft == -1;
         int mode = 0;

@@ -2,6 +2,13 @@
 // colour snapshot and changes and sprite spans are recorded while the frame runs and compared
 // with the previous frame's, so drawing repaints only the lines that changed. The change tables
 // have two halves; the one being filled is `change_set_index`, the other the previous frame.
+// Entry points: next_display_line and begin_line_records (the line start), finish_line_records
+// (the line end), record_color_change (colour and bitplane-control writes), swap_change_tables
+// (drawing's frame start), write_color_register and read_color_register (COLOR00-COLOR31), the
+// reset and restore functions line_records_reset, line_records_clear_frame_tables and
+// line_records_rerecord_colors, and save_/restore_color_registers and
+// save_/restore_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
+// line_records.
 #include "linerec.h"
 
 #include <algorithm>
@@ -15,37 +22,39 @@
 #include "gfxutil.h"
 #include "log.h"
 #include "options.h"
+#include "savestate.h"
 #include "sprites.h"
 
-line_playfield_record line_playfield[LINE_RECORD_LINES];
-line_playfield_record line_in_progress;
-line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
-color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
-color_snapshot_record chip_colors;
-// The tables start in static storage, so they exist before the chipset's start-up; grown
-// tables move to the heap.
-static color_change_entry initial_color_changes[2][INITIAL_CHANGE_ENTRIES];
-static sprite_span initial_sprite_entries[2][INITIAL_CHANGE_ENTRIES] = {{}, {{0, 0, SPRITE_BUFFER_HALF, 0}}};
-static uint16_t all_sprite_pixels[2 * SPRITE_BUFFER_HALF];
-static uint8_t all_sprite_attach_marks[2 * SPRITE_BUFFER_HALF];
-static uint32_t all_plane_rows[LINE_RECORD_LINES][PLANE_ROWS][PLANE_ROW_WORDS];
-color_change_entry *color_changes[2] = {initial_color_changes[0], initial_color_changes[1]};
-sprite_span *sprite_entries[2] = {initial_sprite_entries[0], initial_sprite_entries[1]};
-int32_t max_color_change = INITIAL_CHANGE_ENTRIES, max_sprite_entry = INITIAL_CHANGE_ENTRIES;
-sprite_pixel_buffer_set sprite_pixel_buffers = {all_sprite_pixels, all_sprite_attach_marks};
-uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS] = all_plane_rows;
-
-int32_t change_set_index;
-int32_t sprite_entry_next, color_change_next;
-int32_t sprite_entry_overflow, color_change_overflow;
-int32_t snapshot_current = -1, snapshot_next;
-int32_t new_span_pending = 1;
-int line_changed;
-int line_kind;
-uint32_t display_line_index;
-int32_t frame_first_bitplane_line = -1, frame_last_bitplane_line = -1;
+// Zero-initialised (its tables are large); the values that do not start at zero are set before
+// the program's main function runs, below.
+line_record_state line_records;
 
 namespace {
+
+// The records as this file names them.
+constexpr line_record_state &lr = line_records;
+
+// The tables start in static storage, so they exist before the chipset's start-up; grown
+// tables move to the heap.
+color_change_entry initial_color_changes[2][INITIAL_CHANGE_ENTRIES];
+sprite_span initial_sprite_entries[2][INITIAL_CHANGE_ENTRIES] = {{}, {{0, 0, SPRITE_BUFFER_HALF, 0}}};
+uint16_t all_sprite_pixels[2 * SPRITE_BUFFER_HALF];
+uint8_t all_sprite_attach_marks[2 * SPRITE_BUFFER_HALF];
+uint32_t all_plane_rows[LINE_RECORD_LINES][PLANE_ROWS][PLANE_ROW_WORDS];
+
+[[maybe_unused]] const bool initial_tables_in_place = [] {
+    lr.color_changes[0] = initial_color_changes[0];
+    lr.color_changes[1] = initial_color_changes[1];
+    lr.sprite_entries[0] = initial_sprite_entries[0];
+    lr.sprite_entries[1] = initial_sprite_entries[1];
+    lr.max_color_change = lr.max_sprite_entry = INITIAL_CHANGE_ENTRIES;
+    lr.sprite_pixel_buffers = {all_sprite_pixels, all_sprite_attach_marks};
+    lr.line_plane_data = all_plane_rows;
+    lr.snapshot_current = -1;
+    lr.new_span_pending = 1;
+    lr.frame_first_bitplane_line = lr.frame_last_bitplane_line = -1;
+    return true;
+}();
 
 // Span count of the frame drawn last, whose pixels the next swap clears.
 int32_t drawn_span_count;
@@ -55,7 +64,7 @@ int32_t cache_previous = -1, cache_current = -1, cache_differs;
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 // Lines past the tables (very long frames) share the last record and row.
-inline uint32_t record_line() { return std::min<uint32_t>(display_line_index, LINE_RECORD_LINES - 1); }
+inline uint32_t record_line() { return std::min<uint32_t>(lr.display_line_index, LINE_RECORD_LINES - 1); }
 
 inline uint32_t aga_host_pixel(uint32_t rgb)
 {
@@ -95,28 +104,28 @@ void grow_tables(T **tables, T (*initial)[INITIAL_CHANGE_ENTRIES], int32_t &capa
 
 } // namespace
 
-line_playfield_record *stored_line_playfield() { return &line_playfield[record_line()]; }
-uint32_t (*current_plane_rows())[PLANE_ROW_WORDS] { return line_plane_data[record_line()]; }
+line_playfield_record *stored_line_playfield() { return &lr.line_playfield[record_line()]; }
+uint32_t (*current_plane_rows())[PLANE_ROW_WORDS] { return lr.line_plane_data[record_line()]; }
 
 void line_records_alloc()
 {
-    sprite_entry_overflow = color_change_overflow = 0;
+    lr.sprite_entry_overflow = lr.color_change_overflow = 0;
 }
 
 void next_display_line()
 {
     const prefs_record &p = current_prefs;
-    display_line_index = vpos;
-    line_kind = LINE_KIND_SINGLE;
+    lr.display_line_index = vpos;
+    lr.line_kind = LINE_KIND_SINGLE;
     if (p.gfx_linemode != 0) {
-        display_line_index = vpos * 2;
-        line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
-        if (bplcon0 & BPLCON0_LACE) {
+        lr.display_line_index = vpos * 2;
+        lr.line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
+        if (bpl.bplcon0 & BPLCON0_LACE) {
             if (long_frame & 0x8000) {
-                line_kind = LINE_KIND_LACE_LONG;
+                lr.line_kind = LINE_KIND_LACE_LONG;
             } else {
-                line_kind = LINE_KIND_LACE_SHORT;
-                display_line_index++;
+                lr.line_kind = LINE_KIND_LACE_SHORT;
+                lr.display_line_index++;
             }
         }
     }
@@ -127,26 +136,25 @@ void begin_line_records()
 {
     if (!frame_recorded())
         return;
-    line_playfield_record &r = line_in_progress;
+    line_playfield_record &r = lr.line_in_progress;
     r.plfleft = r.playfield_words = r.window_first = r.window_last = r.snapshot_index = -1;
     r.playfield_end = 0;
     r.plane_count = 0;
-    r.plane_res = static_cast<uint8_t>((bplcon0 & 0x8000) ? 1 : (bplcon0 & 0x40) ? 2 : 0);
-    r.line_flags = (bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
-    r.bplcon0 = bplcon0;
-    r.bplcon2 = bplcon2;
-    r.bplcon3 = bplcon3;
-    r.bplcon4 = bplcon4;
+    r.plane_res = static_cast<uint8_t>((bpl.bplcon0 & 0x8000) ? 1 : (bpl.bplcon0 & 0x40) ? 2 : 0);
+    r.line_flags = (bpl.bplcon0 & BPLCON0_HAM) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
+    r.bplcon0 = bpl.bplcon0;
+    r.bplcon2 = bpl.bplcon2;
+    r.bplcon3 = bpl.bplcon3;
+    r.bplcon4 = bpl.bplcon4;
     if (bpl.window_hstate)
         r.window_first = 0;
-    line_changed = 0;
-    line_draw_range &d = line_draw_ranges[change_set_index][record_line()];
-    d.first_sprite_entry = sprite_entry_next;
-    d.first_color_change = color_change_next;
-    new_span_pending = 1;
-    sprite_decided_x = 0;
+    lr.line_changed = 0;
+    line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][record_line()];
+    d.first_sprite_entry = lr.sprite_entry_next;
+    d.first_color_change = lr.color_change_next;
+    lr.new_span_pending = 1;
     bitplanes_line_start();
-    sprite_dma_pos = 0;
+    sprites_line_start();
 }
 
 void record_color_change(int hpos, int regno, uint32_t value)
@@ -157,57 +165,57 @@ void record_color_change(int hpos, int regno, uint32_t value)
         return;
     update_window_state(hpos);
     decide_fetch_start(hpos);
-    if (line_in_progress.snapshot_index == -1)
+    if (lr.line_in_progress.snapshot_index == -1)
         remember_line_colors();
     // A change in the first colour clocks is repeated at position 4; with the end mark it
     // needs three entries.
-    int32_t i = color_change_next;
+    int32_t i = lr.color_change_next;
     int32_t needed = hpos <= 3 ? 3 : 2;
-    if (i + needed > max_color_change) {
-        color_change_overflow++;
+    if (i + needed > lr.max_color_change) {
+        lr.color_change_overflow++;
         return;
     }
-    color_change_entry *t = color_changes[change_set_index];
+    color_change_entry *t = lr.color_changes[lr.change_set_index];
     t[i++] = {hpos, regno, value};
     if (hpos <= 3)
         t[i++] = {4, regno, value};
     t[i].regno = -1;
-    color_change_next = i;
+    lr.color_change_next = i;
 }
 
 void remember_line_colors()
 {
-    if (snapshot_current == -1) {
-        color_snapshot_record &s = color_snapshot[change_set_index][snapshot_next];
+    if (lr.snapshot_current == -1) {
+        color_snapshot_record &s = lr.color_snapshot[lr.change_set_index][lr.snapshot_next];
         if (aga()) {
-            std::memcpy(s.host_colors, chip_colors.host_colors, sizeof s.host_colors);
-            std::memcpy(s.aga_colors, chip_colors.aga_colors, sizeof s.aga_colors);
+            std::memcpy(s.host_colors, lr.chip_colors.host_colors, sizeof s.host_colors);
+            std::memcpy(s.aga_colors, lr.chip_colors.aga_colors, sizeof s.aga_colors);
         } else {
-            s = chip_colors;
+            s = lr.chip_colors;
         }
-        snapshot_current = snapshot_next;
+        lr.snapshot_current = lr.snapshot_next;
         // One snapshot per line at most; lines past the table share the last one, whose
         // comparison is then made again.
-        if (snapshot_next < SNAPSHOT_LINES - 1)
-            snapshot_next++;
+        if (lr.snapshot_next < SNAPSHOT_LINES - 1)
+            lr.snapshot_next++;
         else
             cache_previous = cache_current = -1;
     }
-    line_in_progress.snapshot_index = snapshot_current;
+    lr.line_in_progress.snapshot_index = lr.snapshot_current;
     int32_t p = stored_line_playfield()->snapshot_index;
     if (p < 0 || p >= SNAPSHOT_LINES) {
-        line_changed = 1;
+        lr.line_changed = 1;
         return;
     }
-    if (p != cache_previous || snapshot_current != cache_current) {
-        const color_snapshot_record &old = color_snapshot[change_set_index ^ 1][p];
-        cache_differs = aga() ? std::memcmp(old.aga_colors, chip_colors.aga_colors, sizeof old.aga_colors)
-                              : std::memcmp(old.ecs_colors, chip_colors.ecs_colors, sizeof old.ecs_colors);
+    if (p != cache_previous || lr.snapshot_current != cache_current) {
+        const color_snapshot_record &old = lr.color_snapshot[lr.change_set_index ^ 1][p];
+        cache_differs = aga() ? std::memcmp(old.aga_colors, lr.chip_colors.aga_colors, sizeof old.aga_colors)
+                              : std::memcmp(old.ecs_colors, lr.chip_colors.ecs_colors, sizeof old.ecs_colors);
         cache_previous = p;
-        cache_current = snapshot_current;
+        cache_current = lr.snapshot_current;
     }
     if (cache_differs)
-        line_changed = 1;
+        lr.line_changed = 1;
 }
 
 // The line's sprite spans and their pixels equal the previous frame's.
@@ -217,8 +225,8 @@ static bool sprites_equal(const line_draw_range &now, const line_draw_range &old
         return false;
     if (now.sprite_entry_count == 0)
         return true;
-    const sprite_span *a = sprite_entries[change_set_index] + now.first_sprite_entry;
-    const sprite_span *b = sprite_entries[change_set_index ^ 1] + old.first_sprite_entry;
+    const sprite_span *a = lr.sprite_entries[lr.change_set_index] + now.first_sprite_entry;
+    const sprite_span *b = lr.sprite_entries[lr.change_set_index ^ 1] + old.first_sprite_entry;
     for (int i = 0; i < now.sprite_entry_count; i++) {
         if (a[i].pos != b[i].pos || a[i].max != b[i].max || a[i].has_attached != b[i].has_attached)
             return false;
@@ -226,14 +234,14 @@ static bool sprites_equal(const line_draw_range &now, const line_draw_range &old
     const sprite_span &last = a[now.sprite_entry_count - 1];
     int32_t from = a[0].first_pixel, length = last.first_pixel + (last.max - last.pos) - from;
     int32_t old_from = b[0].first_pixel;
-    const sprite_pixel_buffer_set &buf = sprite_pixel_buffers;
+    const sprite_pixel_buffer_set &buf = lr.sprite_pixel_buffers;
     return std::memcmp(buf.sprite_pixels + from, buf.sprite_pixels + old_from, sizeof(uint16_t) * length) == 0 &&
            std::memcmp(buf.sprite_attach_marks + from, buf.sprite_attach_marks + old_from, length) == 0;
 }
 
 int finish_line_records(int hpos)
 {
-    line_playfield_record &r = line_in_progress;
+    line_playfield_record &r = lr.line_in_progress;
     update_window_state(hpos);
     display_catch_up(hpos);
     if (r.plfleft != -1 && r.playfield_words == -1) {
@@ -251,88 +259,90 @@ int finish_line_records(int hpos)
         r.window_last = full;
     line_playfield_record &stored = *stored_line_playfield();
     if (r.window_first != stored.window_first || r.window_last != stored.window_last)
-        line_changed = 1;
+        lr.line_changed = 1;
     if (r.plfleft != -1) {
         track_diw_extent(bpl.display_window_left, bpl.display_window_right);
         record_sprite_entries(hpos);
-    } else if (bplcon3 & 2) {
+    } else if (bpl.bplcon3 & 2) {
         record_sprite_entries(hpos);
     }
-    line_draw_range &d = line_draw_ranges[change_set_index][record_line()];
-    d.end_sprite_entry = sprite_entry_next;
-    d.end_color_change = color_change_next;
+    line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][record_line()];
+    d.end_sprite_entry = lr.sprite_entry_next;
+    d.end_color_change = lr.color_change_next;
     if (r.snapshot_index == -1)
         remember_line_colors();
     d.color_change_count = d.end_color_change - d.first_color_change;
     d.sprite_entry_count = d.end_sprite_entry - d.first_sprite_entry;
 
-    const line_draw_range &old = line_draw_ranges[change_set_index ^ 1][record_line()];
-    bool same = !line_changed && r.plfleft == stored.plfleft && d.color_change_count == old.color_change_count &&
-                std::memcmp(color_changes[change_set_index] + d.first_color_change,
-                            color_changes[change_set_index ^ 1] + old.first_color_change,
+    const line_draw_range &old = lr.line_draw_ranges[lr.change_set_index ^ 1][record_line()];
+    bool same = !lr.line_changed && r.plfleft == stored.plfleft && d.color_change_count == old.color_change_count &&
+                std::memcmp(lr.color_changes[lr.change_set_index] + d.first_color_change,
+                            lr.color_changes[lr.change_set_index ^ 1] + old.first_color_change,
                             sizeof(color_change_entry) * d.color_change_count) == 0;
     if (same && r.plfleft != -1)
         same = sprites_equal(d, old);
     if (same) {
         stored.snapshot_index = r.snapshot_index;
     } else {
-        line_changed = 1;
+        lr.line_changed = 1;
         stored = r;
     }
-    return line_changed;
+    return lr.line_changed;
 }
 
-int line_has_playfield() { return line_in_progress.plfleft != -1; }
+int line_has_playfield() { return lr.line_in_progress.plfleft != -1; }
 
 void line_records_frame_start()
 {
-    display_line_index = 0;
-    line_kind = LINE_KIND_SINGLE;
+    lr.display_line_index = 0;
+    lr.line_kind = LINE_KIND_SINGLE;
     bitplanes_frame_start();
 }
 
 void swap_change_tables()
 {
-    int32_t other = change_set_index ^ 1;
-    const sprite_span *old = sprite_entries[other];
+    int32_t other = lr.change_set_index ^ 1;
+    const sprite_span *old = lr.sprite_entries[other];
     int32_t from = old[0].first_pixel, to = old[drawn_span_count].first_pixel;
     if (to > from) {
-        std::memset(sprite_pixel_buffers.sprite_pixels + from, 0, sizeof(uint16_t) * (to - from));
-        std::memset(sprite_pixel_buffers.sprite_attach_marks + from, 0, to - from);
+        std::memset(lr.sprite_pixel_buffers.sprite_pixels + from, 0, sizeof(uint16_t) * (to - from));
+        std::memset(lr.sprite_pixel_buffers.sprite_attach_marks + from, 0, to - from);
     }
-    drawn_span_count = sprite_entry_next;
-    sprite_entry_next = color_change_next = snapshot_next = 0;
-    snapshot_current = -1;
-    grow_tables(sprite_entries, initial_sprite_entries, max_sprite_entry, sprite_entry_overflow, 50, "sprite_entry");
-    grow_tables(color_changes, initial_color_changes, max_color_change, color_change_overflow, 200, "color_change");
-    change_set_index = other;
-    sprite_entries[other][0].first_pixel = other * SPRITE_BUFFER_HALF;
+    drawn_span_count = lr.sprite_entry_next;
+    lr.sprite_entry_next = lr.color_change_next = lr.snapshot_next = 0;
+    lr.snapshot_current = -1;
+    grow_tables(lr.sprite_entries, initial_sprite_entries, lr.max_sprite_entry, lr.sprite_entry_overflow, 50,
+                "sprite_entry");
+    grow_tables(lr.color_changes, initial_color_changes, lr.max_color_change, lr.color_change_overflow, 200,
+                "color_change");
+    lr.change_set_index = other;
+    lr.sprite_entries[other][0].first_pixel = other * SPRITE_BUFFER_HALF;
     cache_previous = cache_current = -1;
-    new_span_pending = 1;
+    lr.new_span_pending = 1;
 }
 
 // ---- Colour registers -------------------------------------------------------------------------
 
 void write_color_register(int hpos, int n, uint16_t value)
 {
-    color_snapshot_record &c = chip_colors;
+    color_snapshot_record &c = lr.chip_colors;
     if (!aga()) {
         value &= 0xFFF;
         if (c.ecs_colors[n] == value)
             return;
         record_color_change(hpos, n, value);
         c.ecs_colors[n] = value;
-        snapshot_current = -1;
+        lr.snapshot_current = -1;
         c.host_colors[n] = colour12_pixels[value];
         return;
     }
     // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
-    if (bplcon2 & 0x0100)
+    if (bpl.bplcon2 & 0x0100)
         return;
-    int r = ((bplcon3 >> 13) & 7) * 32 + n;
+    int r = ((bpl.bplcon3 >> 13) & 7) * 32 + n;
     uint32_t red = (value >> 8) & 0xF, green = (value >> 4) & 0xF, blue = value & 0xF;
     uint32_t old = c.aga_colors[r], rgb;
-    if (bplcon3 & 0x0200)
+    if (bpl.bplcon3 & 0x0200)
         rgb = (old & 0xF0F0F0) | (red << 16) | (green << 8) | blue;
     else
         rgb = (red * 17) << 16 | (green * 17) << 8 | blue * 17;
@@ -340,21 +350,21 @@ void write_color_register(int hpos, int n, uint16_t value)
         return;
     record_color_change(hpos, r, rgb);
     c.host_colors[r] = aga_host_pixel(rgb);
-    snapshot_current = -1;
+    lr.snapshot_current = -1;
     c.aga_colors[r] = rgb;
 }
 
 uint16_t read_color_register(int n)
 {
-    uint32_t rgb = chip_colors.aga_colors[((bplcon3 >> 13) & 7) * 32 + n];
-    int shift = (bplcon3 & 0x0200) ? 0 : 4;
+    uint32_t rgb = lr.chip_colors.aga_colors[((bpl.bplcon3 >> 13) & 7) * 32 + n];
+    int shift = (bpl.bplcon3 & 0x0200) ? 0 : 4;
     return static_cast<uint16_t>(((rgb >> (16 + shift)) & 0xF) << 8 | ((rgb >> (8 + shift)) & 0xF) << 4 |
                                  ((rgb >> shift) & 0xF));
 }
 
 void line_records_reset()
 {
-    color_snapshot_record &c = chip_colors;
+    color_snapshot_record &c = lr.chip_colors;
     std::memset(c.ecs_colors, 0, sizeof c.ecs_colors);
     std::memset(c.host_colors, 0, sizeof c.host_colors);
     // Without AGA the AGA registers keep their values: a state saved on this chipset still
@@ -364,33 +374,33 @@ void line_records_reset()
     int count = aga() ? 256 : 32;
     for (int n = 0; n < count; n++)
         c.host_colors[n] = aga() ? aga_host_pixel(0) : colour12_pixels[0];
-    snapshot_current = -1;
+    lr.snapshot_current = -1;
 }
 
 void line_records_clear_frame_tables()
 {
     for (int i = 0; i < 2; i++) {
-        std::memset(sprite_entries[i], 0, sizeof(sprite_span) * max_sprite_entry);
-        sprite_entries[i][0].first_pixel = sprite_entries[i][1].first_pixel = i * SPRITE_BUFFER_HALF;
+        std::memset(lr.sprite_entries[i], 0, sizeof(sprite_span) * lr.max_sprite_entry);
+        lr.sprite_entries[i][0].first_pixel = lr.sprite_entries[i][1].first_pixel = i * SPRITE_BUFFER_HALF;
     }
-    std::memset(sprite_pixel_buffers.sprite_pixels, 0, sizeof(uint16_t) * 2 * SPRITE_BUFFER_HALF);
-    std::memset(sprite_pixel_buffers.sprite_attach_marks, 0, 2 * SPRITE_BUFFER_HALF);
+    std::memset(lr.sprite_pixel_buffers.sprite_pixels, 0, sizeof(uint16_t) * 2 * SPRITE_BUFFER_HALF);
+    std::memset(lr.sprite_pixel_buffers.sprite_attach_marks, 0, 2 * SPRITE_BUFFER_HALF);
     // Nothing of an earlier frame counts: every line is new after a reset.
-    std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
-    for (line_playfield_record &r : line_playfield) {
+    std::memset(lr.line_draw_ranges, 0, sizeof lr.line_draw_ranges);
+    for (line_playfield_record &r : lr.line_playfield) {
         r = {};
         r.plfleft = r.window_first = r.window_last = r.snapshot_index = -1;
     }
     drawn_span_count = 0;
-    sprite_entry_next = color_change_next = snapshot_next = 0;
-    snapshot_current = -1;
+    lr.sprite_entry_next = lr.color_change_next = lr.snapshot_next = 0;
+    lr.snapshot_current = -1;
     cache_previous = cache_current = -1;
-    new_span_pending = 1;
+    lr.new_span_pending = 1;
 }
 
 void line_records_rerecord_colors()
 {
-    color_snapshot_record &c = chip_colors;
+    color_snapshot_record &c = lr.chip_colors;
     if (aga()) {
         for (int n = 0; n < 256; n++) {
             uint32_t rgb = c.aga_colors[n];
@@ -408,7 +418,7 @@ void line_records_rerecord_colors()
             c.host_colors[n] = colour12_pixels[v & 0xFFF];
         }
     }
-    snapshot_current = -1;
+    lr.snapshot_current = -1;
 }
 
 // The host pixels of one colour record from the registers it holds.
@@ -429,8 +439,34 @@ static void refresh_record(color_snapshot_record &c)
 
 void refresh_host_colors()
 {
-    refresh_record(chip_colors);
-    for (auto &half : color_snapshot)
+    refresh_record(lr.chip_colors);
+    for (auto &half : lr.color_snapshot)
         for (color_snapshot_record &s : half)
             refresh_record(s);
+}
+
+// ---- State chunks -----------------------------------------------------------------------------
+
+void save_color_registers(uint8_t **p)
+{
+    for (uint16_t c : lr.chip_colors.ecs_colors)
+        state_put_u16(p, c);
+}
+
+void restore_color_registers(state_reader *r)
+{
+    for (uint16_t &c : lr.chip_colors.ecs_colors)
+        c = state_get_u16(r) & 0xFFF;
+}
+
+void save_aga_color_registers(uint8_t **p)
+{
+    for (uint32_t c : lr.chip_colors.aga_colors)
+        state_put_u32(p, c);
+}
+
+void restore_aga_color_registers(state_reader *r)
+{
+    for (uint32_t &c : lr.chip_colors.aga_colors)
+        c = state_get_u32(r) & 0xFFFFFF;
 }

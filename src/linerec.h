@@ -3,8 +3,16 @@
 // with their pixels, plane data), compared with the previous frame's, and read by drawing at
 // the frame end. Double tables have one half per frame; `change_set_index` selects the half
 // being filled, the other holds the previous frame.
+// Entry points: next_display_line and begin_line_records (the line start), finish_line_records
+// (the line end), record_color_change and remember_line_colors (colour and bitplane-control
+// writes), swap_change_tables (drawing, at the frame start), write_color_register and
+// read_color_register (COLOR00-COLOR31), line_records_reset/line_records_clear_frame_tables/
+// line_records_rerecord_colors (reset and restore), and save_/restore_color_registers and
+// save_/restore_aga_color_registers (the colour words of "CHIP" and the "AGAC" body).
 #pragma once
 #include <cstdint>
+
+struct state_reader;
 
 // Table sizes.
 constexpr int LINE_RECORD_LINES = 1155;   // line_playfield, line_draw_ranges
@@ -76,31 +84,42 @@ struct sprite_pixel_buffer_set {
 constexpr int PLANE_ROW_WORDS = 50;
 constexpr int PLANE_ROWS = 8;
 
-// The stored record of every display line (the last completed frame's), and the working
-// record of the line being recorded.
-extern line_playfield_record line_playfield[LINE_RECORD_LINES];
-extern line_playfield_record line_in_progress;
-extern line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
-extern color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
-extern color_snapshot_record chip_colors;
-extern color_change_entry *color_changes[2];
-extern sprite_span *sprite_entries[2];
-extern int32_t max_color_change, max_sprite_entry;
-extern sprite_pixel_buffer_set sprite_pixel_buffers;
-// Word w of plane k of a row holds pixels 32w to 32w+31, leftmost in the most significant
-// bit. Row r belongs to display line index r.
-extern uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS];
+// The line records of the frame being recorded and of the previous one, the live colour
+// registers, and the counters and flags of the current frame.
+struct line_record_state {
+    // The stored record of every display line (the last completed frame's), and the working
+    // record of the line being recorded.
+    line_playfield_record line_playfield[LINE_RECORD_LINES];
+    line_playfield_record line_in_progress;
+    line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
+    color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
+    color_snapshot_record chip_colors;
+    color_change_entry *color_changes[2];
+    sprite_span *sprite_entries[2];
+    int32_t max_color_change, max_sprite_entry;
+    sprite_pixel_buffer_set sprite_pixel_buffers;
+    // Word w of plane k of a row holds pixels 32w to 32w+31, leftmost in the most significant
+    // bit. Row r belongs to display line index r.
+    uint32_t (*line_plane_data)[PLANE_ROWS][PLANE_ROW_WORDS];
 
-// Counters and flags of the current frame.
-extern int32_t change_set_index;
-extern int32_t sprite_entry_next, color_change_next;
-extern int32_t sprite_entry_overflow, color_change_overflow;
-extern int32_t snapshot_current, snapshot_next;
-extern int32_t new_span_pending;
-extern int line_changed;
-extern int line_kind;
-extern uint32_t display_line_index;
-extern int32_t frame_first_bitplane_line, frame_last_bitplane_line;
+    // Counters and flags of the current frame.
+    int32_t change_set_index;
+    int32_t sprite_entry_next, color_change_next;
+    int32_t sprite_entry_overflow, color_change_overflow;
+    int32_t snapshot_current, snapshot_next;
+    int32_t new_span_pending;
+    int line_changed;
+    int line_kind;
+    uint32_t display_line_index;
+    int32_t frame_first_bitplane_line, frame_last_bitplane_line;
+};
+// Filled while the frame runs by this component's functions and, on their own paths, by the
+// fetch and the shifter (line_in_progress, the plane rows, line_changed, the frame's first and
+// last bitplane lines) and the sprite decisions (the sprite spans and pixels). Read by drawing
+// at the frame end on its hot path (which also moves early colour changes and bitplane-control
+// values between the records it paints, and resets the bitplane line extent), by the beam
+// (the display line and its kind), the collision checks and the tests.
+extern line_record_state line_records;
 
 // The stored record of the line being recorded, and the plane rows it fetches into.
 line_playfield_record *stored_line_playfield();
@@ -141,3 +160,10 @@ void line_records_rerecord_colors();
 // The host pixel values of the colour registers and of every snapshot recomputed (the host
 // pixel format changed).
 void refresh_host_colors();
+// "CHIP" chunk words 0x180-0x1BE: COLOR00-COLOR31 as the 12-bit registers hold them (restored
+// masked to 12 bits). The "AGAC" body: the 256 AGA colour registers (0x00RRGGBB; restored
+// masked to 24 bits).
+void save_color_registers(uint8_t **p);
+void restore_color_registers(state_reader *r);
+void save_aga_color_registers(uint8_t **p);
+void restore_aga_color_registers(state_reader *r);

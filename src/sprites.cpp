@@ -3,6 +3,12 @@
 // becomes visible as a span of the line's sprite entries with its pixels, noting sprite-sprite
 // collisions; the line end checks sprites and playfields against each other. Both stages run
 // lazily, brought up to the current position by whoever could observe them.
+// Entry points: sprite_dma_to_hpos (the fetch-start decision, the copper, the cycle-exact
+// paths), record_sprite_entries (register writes, the line end), collision_checks (the line
+// end), the write_sprite_*/write_clxcon*/clxdat_read register handlers, sprites_line_start and
+// sprites_reset (the beam, the reset), the "SPRn" chunk functions save_/restore_sprite_state,
+// and the CHIP-chunk functions save_/restore_clxdat, _clxcon, _clxcon2 and
+// save_sprite_registers. Its state is spr; the collision tables are file-static.
 #include "sprites.h"
 
 #include <algorithm>
@@ -22,23 +28,11 @@
 #include "options.h"
 #include "savestate.h"
 
-sprite_record sprites[8];
-sprite_registers sprite_regs[8];
-uint32_t armed_sprites;
-uint32_t sprite_width = 16;
-uint32_t sprite_res;
-uint32_t sprite_pos_shift;
-int32_t sprite_dma_pos;
-int32_t sprite_decided_x;
-uint16_t clxdat;
-uint16_t clxcon, clxcon2;
-uint32_t clx_enable, clx_match;
+sprite_state spr{};
 
-uint32_t even_bit_spread[256];
-uint32_t odd_bit_spread[256];
-uint32_t nibble_presence[256];
-uint32_t sprite_collision_mask[16];
-uint32_t sprite_pair_collision_bits[16];
+static sprite_table_set tables;
+// The line records as this file names them.
+static constexpr line_record_state &lr = line_records;
 
 void build_sprite_tables()
 {
@@ -48,9 +42,9 @@ void build_sprite_tables()
             if (b & (0x80u >> k))
                 spread |= 1u << (2 * k);
         }
-        even_bit_spread[b] = spread;
-        odd_bit_spread[b] = spread << 1;
-        nibble_presence[b] = ((b & 0xF0) ? 2 : 0) + ((b & 0x0F) ? 1 : 0);
+        tables.even_bit_spread[b] = spread;
+        tables.odd_bit_spread[b] = spread << 1;
+        tables.nibble_presence[b] = ((b & 0xF0) ? 2 : 0) + ((b & 0x0F) ? 1 : 0);
     }
     static constexpr int pair_bits[4][4] = {{0, 9, 10, 11}, {9, 0, 12, 13}, {10, 12, 0, 14}, {11, 13, 14, 0}};
     for (uint32_t s = 0; s < 16; s++) {
@@ -62,8 +56,8 @@ void build_sprite_tables()
                     bits |= 1u << pair_bits[p][q];
             }
         }
-        sprite_collision_mask[s] = mask;
-        sprite_pair_collision_bits[s] = bits;
+        tables.sprite_collision_mask[s] = mask;
+        tables.sprite_pair_collision_bits[s] = bits;
     }
 }
 
@@ -73,13 +67,13 @@ inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu
 
 void set_armed(int n, uint32_t armed)
 {
-    if (sprites[n].armed == armed)
+    if (spr.sprites[n].armed == armed)
         return;
-    sprites[n].armed = armed;
+    spr.sprites[n].armed = armed;
     if (armed)
-        armed_sprites++;
+        spr.armed_sprites++;
     else
-        armed_sprites--;
+        spr.armed_sprites--;
 }
 
 // DMA runs on the line of vstart and stops on the line of vstop.
@@ -93,8 +87,8 @@ void vertical_tests(sprite_record &s)
 
 void derive_position(int n)
 {
-    sprite_record &s = sprites[n];
-    const sprite_registers &r = sprite_regs[n];
+    sprite_record &s = spr.sprites[n];
+    const sprite_registers &r = spr.sprite_regs[n];
     uint32_t x = ((r.pos & 0xFFu) << 1) | (r.ctl & 1u);
     if (aga())
         x = (x << 1) | ((r.ctl >> 4) & 1u);
@@ -110,25 +104,25 @@ void derive_position(int n)
 // POS or CTL written (by the CPU, the copper or DMA).
 void set_pos(int n, uint16_t value)
 {
-    sprite_regs[n].pos = value;
-    vertical_tests(sprites[n]);
+    spr.sprite_regs[n].pos = value;
+    vertical_tests(spr.sprites[n]);
     derive_position(n);
-    vertical_tests(sprites[n]);
+    vertical_tests(spr.sprites[n]);
 }
 
 void set_ctl(int n, uint16_t value)
 {
-    sprite_regs[n].ctl = value;
+    spr.sprite_regs[n].ctl = value;
     set_armed(n, 0);
-    vertical_tests(sprites[n]);
+    vertical_tests(spr.sprites[n]);
     derive_position(n);
-    vertical_tests(sprites[n]);
+    vertical_tests(spr.sprites[n]);
 }
 
 // One DMA slot of sprite n (second: the second slot) at colour clock h.
 void sprite_dma_slot(int n, bool second, int h)
 {
-    sprite_record &s = sprites[n];
+    sprite_record &s = spr.sprites[n];
     bool release = vpos == latch_release_line;
     if (release)
         set_armed(n, 0);
@@ -140,13 +134,13 @@ void sprite_dma_slot(int n, bool second, int h)
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
     // bus value, not memory.
-    bool memory = h < bpl.ddfstrt_effective || !display_window_open;
-    sprite_registers &r = sprite_regs[n];
+    bool memory = h < bpl.ddfstrt_effective || !bpl.display_window_open;
+    sprite_registers &r = spr.sprite_regs[n];
     if (s.vstop == vpos || release) {
         uint16_t w = second ? r.ctl : r.pos;
         if (memory) {
             w = chip_dma_read(s.pointer);
-            s.pointer += sprite_width == 64 ? 8 : sprite_width == 32 ? 4 : 2;
+            s.pointer += spr.sprite_width == 64 ? 8 : spr.sprite_width == 32 ? 4 : 2;
             line_dma_slots[h] |= 0x04;
             last_bus_value = w;
         }
@@ -163,7 +157,7 @@ void sprite_dma_slot(int n, bool second, int h)
     uint16_t *words = second ? r.datb : r.data;
     uint16_t w;
     if (memory) {
-        int count = static_cast<int>(sprite_width / 16);
+        int count = static_cast<int>(spr.sprite_width / 16);
         uint16_t got[4];
         for (int i = 0; i < count; i++) {
             got[i] = chip_dma_read(s.pointer);
@@ -189,7 +183,7 @@ void sprite_dma_slot(int n, bool second, int h)
 inline uint32_t pairs_present(uint32_t px, uint32_t mask)
 {
     px &= mask;
-    return nibble_presence[px & 0xFF] | nibble_presence[(px >> 8) & 0xFF] << 2;
+    return tables.nibble_presence[px & 0xFF] | tables.nibble_presence[(px >> 8) & 0xFF] << 2;
 }
 
 // A sprite chosen for the line, at its drawn position.
@@ -202,20 +196,20 @@ struct candidate {
 // for sprite-sprite collisions.
 void write_sprite_pixels(int n, int32_t at)
 {
-    uint16_t *pixels = sprite_pixel_buffers.sprite_pixels;
-    const sprite_registers &r = sprite_regs[n];
+    uint16_t *pixels = lr.sprite_pixel_buffers.sprite_pixels;
+    const sprite_registers &r = spr.sprite_regs[n];
     // Buffer units per sprite pixel (2, 1, or 1 for every second pixel).
     int unit_shift = 0, skip_shift = 0;
     if (aga()) {
-        int e2 = static_cast<int>(sprite_pos_shift) - static_cast<int>(sprite_res);
+        int e2 = static_cast<int>(spr.sprite_pos_shift) - static_cast<int>(spr.sprite_res);
         if (e2 > 0)
             unit_shift = e2;
         else if (e2 < 0)
             skip_shift = -e2;
     }
-    uint32_t mask = sprite_collision_mask[(clxcon >> 12) & 0xF];
+    uint32_t mask = tables.sprite_collision_mask[(spr.clxcon >> 12) & 0xF];
     bool collide = current_prefs.collision_level > 0;
-    for (uint32_t g = 0; g < sprite_width / 16; g++) {
+    for (uint32_t g = 0; g < spr.sprite_width / 16; g++) {
         uint32_t a = r.data[g], b = r.datb[g];
         uint32_t any = a | b;
         if (any == 0)
@@ -232,7 +226,7 @@ void write_sprite_pixels(int n, int32_t at)
                     continue;
                 uint32_t present = pairs_present(px, mask);
                 if (present & (present - 1))
-                    clxdat = static_cast<uint16_t>(clxdat | sprite_pair_collision_bits[present]);
+                    spr.clxdat = static_cast<uint16_t>(spr.clxdat | tables.sprite_pair_collision_bits[present]);
             }
         }
     }
@@ -242,25 +236,25 @@ void write_sprite_pixels(int n, int32_t at)
 // else a new one. Answers null when the table or the pixel buffer has no room.
 sprite_span *span_for(uint32_t p, uint32_t length)
 {
-    sprite_span *table = sprite_entries[change_set_index];
-    int32_t next = sprite_entry_next;
-    if (next + 1 >= max_sprite_entry)
+    sprite_span *table = lr.sprite_entries[lr.change_set_index];
+    int32_t next = lr.sprite_entry_next;
+    if (next + 1 >= lr.max_sprite_entry)
         return nullptr;
-    bool fresh = new_span_pending || next == 0 || p > table[next - 1].max + 16u;
+    bool fresh = lr.new_span_pending || next == 0 || p > table[next - 1].max + 16u;
     sprite_span *e = fresh ? &table[next] : &table[next - 1];
     uint32_t pos = fresh ? p : e->pos;
     uint32_t max = fresh ? p + length : std::max<uint32_t>(e->max, p + length);
     int32_t end = e->first_pixel + static_cast<int32_t>((max - pos + 3) & ~3u);
-    if (max > 0xFFFF || end > (change_set_index + 1) * SPRITE_BUFFER_HALF)
+    if (max > 0xFFFF || end > (lr.change_set_index + 1) * SPRITE_BUFFER_HALF)
         return nullptr;
     if (fresh) {
         e->pos = static_cast<uint16_t>(p);
         e->has_attached = 0;
-        sprite_entry_next = ++next;
+        lr.sprite_entry_next = ++next;
     }
     e->max = static_cast<uint16_t>(max);
     table[next].first_pixel = end;
-    new_span_pending = 0;
+    lr.new_span_pending = 0;
     return e;
 }
 
@@ -301,42 +295,42 @@ inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
 
 void sprite_dma_to_hpos(int until)
 {
-    if (vpos < latch_release_line || sprite_dma_pos > 52 || until <= 20)
+    if (vpos < latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
-    for (int h = std::max<int>(sprite_dma_pos, 21); h < end; h++) {
+    for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
         int slot = (h - 21) & 3;
         if (slot & 1)
             continue;
         int n = (h - 21) >> 2;
         if (slot == 0)
-            sprites[n].second_slot_due = 0;
+            spr.sprites[n].second_slot_due = 0;
         sprite_dma_slot(n, slot == 2, h);
     }
     // The position never goes back, so no slot runs twice.
-    sprite_dma_pos = std::max(sprite_dma_pos, static_cast<int32_t>(until));
+    spr.sprite_dma_pos = std::max(spr.sprite_dma_pos, static_cast<int32_t>(until));
 }
 
 void record_sprite_entries(int hpos)
 {
     int32_t limit = 2 * hpos - 3;
-    if ((!frame_recorded()) || hpos <= 19 || armed_sprites == 0 || limit == sprite_decided_x)
+    if ((!frame_recorded()) || hpos <= 19 || spr.armed_sprites == 0 || limit == spr.sprite_decided_x)
         return;
     update_window_state(hpos);
     decide_fetch_start(hpos);
     int s = static_cast<int>(res_shift);
-    const line_playfield_record &line = line_in_progress;
+    const line_playfield_record &line = lr.line_in_progress;
     candidate list[8];
     int count = 0;
     for (int n = 0; n < 8; n++) {
-        const sprite_record &sp = sprites[n];
+        const sprite_record &sp = spr.sprites[n];
         if (!((sprite_enable_mask >> n) & 1) || !sp.armed)
             continue;
-        int32_t sx = static_cast<int32_t>(sp.xpos >> sprite_pos_shift);
-        if (sx <= sprite_decided_x || sx > limit)
+        int32_t sx = static_cast<int32_t>(sp.xpos >> spr.sprite_pos_shift);
+        if (sx <= spr.sprite_decided_x || sx > limit)
             continue;
-        if (!(bplcon3 & 2)) {
-            int32_t x = (sx - 55) * (1 << s), w = static_cast<int32_t>((sprite_width << s) >> sprite_res);
+        if (!(bpl.bplcon3 & 2)) {
+            int32_t x = (sx - 55) * (1 << s), w = static_cast<int32_t>((spr.sprite_width << s) >> spr.sprite_res);
             if ((line.window_first >= 0 && line.window_first > x + w) || (line.window_last >= 0 && line.window_last < x))
                 continue;
         }
@@ -348,40 +342,40 @@ void record_sprite_entries(int hpos)
         }
         list[i] = {sp.xpos, n};
     }
-    uint32_t length = aga() ? (sprite_width * 2) >> sprite_res : sprite_width;
+    uint32_t length = aga() ? (spr.sprite_width * 2) >> spr.sprite_res : spr.sprite_width;
     for (int k = 0; k < count; k++) {
         int n = list[k].n;
         uint32_t p = list[k].p;
         sprite_span *e = span_for(p, length);
         if (e == nullptr) {
-            sprite_entry_overflow++;
+            lr.sprite_entry_overflow++;
             continue;
         }
-        if (sprite_res != 0)
-            line_in_progress.line_flags |= LINE_FINE_SPRITES;
+        if (spr.sprite_res != 0)
+            lr.line_in_progress.line_flags |= LINE_FINE_SPRITES;
         if (p < e->pos) {
             chipset_error_requester("sprxp < e->pos");
             continue;
         }
         int32_t at = e->first_pixel + static_cast<int32_t>(p - e->pos);
         write_sprite_pixels(n, at);
-        if ((sprite_regs[n].ctl & 0x80) || (!aga() && (sprite_regs[n ^ 1].ctl & 0x80))) {
+        if ((spr.sprite_regs[n].ctl & 0x80) || (!aga() && (spr.sprite_regs[n ^ 1].ctl & 0x80))) {
             for (uint32_t u = 0; u < length; u++)
-                sprite_pixel_buffers.sprite_attach_marks[at + u] |= static_cast<uint8_t>(1u << (n & 6));
+                lr.sprite_pixel_buffers.sprite_attach_marks[at + u] |= static_cast<uint8_t>(1u << (n & 6));
             e->has_attached = 1;
         }
     }
-    sprite_decided_x = limit;
+    spr.sprite_decided_x = limit;
 }
 
 void collision_checks(int level)
 {
     if (level < 2)
         return;
-    const line_playfield_record &line = line_in_progress;
+    const line_playfield_record &line = lr.line_in_progress;
     if (line.plfleft == -1)
         return;
-    uint32_t enable = clx_enable & 0x3F, match = clx_match & 0x3F;
+    uint32_t enable = spr.clx_enable & 0x3F, match = spr.clx_match & 0x3F;
     int s = static_cast<int>(res_shift);
     int32_t win_start = (line.window_first >> s) + 55, win_end = (line.window_last >> s) + 55;
     int32_t pf_start = line.plfleft * 2, pf_end = line.playfield_end * 2;
@@ -393,25 +387,26 @@ void collision_checks(int level)
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
 
     if (enable == 0) {
-        clxdat |= 0x1FE;
+        spr.clxdat |= 0x1FE;
     } else if (frame_recorded()) {
-        bool dual = bplcon0 & 0x0400;
-        uint32_t mask = sprite_collision_mask[(clxcon >> 12) & 0xF];
+        bool dual = bpl.bplcon0 & 0x0400;
+        uint32_t mask = tables.sprite_collision_mask[(spr.clxcon >> 12) & 0xF];
         const line_draw_range &d =
-            line_draw_ranges[change_set_index][std::min<uint32_t>(display_line_index, LINE_RECORD_LINES - 1)];
-        const sprite_span *spans = sprite_entries[change_set_index];
+            lr.line_draw_ranges[lr.change_set_index][std::min<uint32_t>(lr.display_line_index, LINE_RECORD_LINES - 1)];
+        const sprite_span *spans = lr.sprite_entries[lr.change_set_index];
         for (int32_t k = d.first_sprite_entry; k < d.end_sprite_entry; k++) {
             const sprite_span &e = spans[k];
-            int32_t lo = e.pos >> sprite_pos_shift, hi = e.max >> sprite_pos_shift;
+            int32_t lo = e.pos >> spr.sprite_pos_shift, hi = e.max >> spr.sprite_pos_shift;
             int32_t from = lo < pf_start ? pf_start : lo < win_start ? win_start : lo;
             int32_t to = hi > pf_end ? pf_end : hi > win_end ? win_end : hi;
-            int32_t j0 = std::max<int32_t>(from * (1 << sprite_pos_shift), e.pos);
-            int32_t j1 = std::min<int32_t>(to * (1 << sprite_pos_shift), e.max);
+            int32_t j0 = std::max<int32_t>(from * (1 << spr.sprite_pos_shift), e.pos);
+            int32_t j1 = std::min<int32_t>(to * (1 << spr.sprite_pos_shift), e.max);
             for (int32_t j = j0; j < j1; j++) {
-                uint32_t pairs = pairs_present(sprite_pixel_buffers.sprite_pixels[e.first_pixel + (j - e.pos)], mask);
+                uint32_t pairs =
+                    pairs_present(lr.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (j - e.pos)], mask);
                 if (pairs == 0)
                     continue;
-                int32_t px = ((j << r) >> sprite_pos_shift) - origin;
+                int32_t px = ((j << r) >> spr.sprite_pos_shift) - origin;
                 if (px < 0 || px >= limit)
                     continue;
                 // Playfield 2 is planes 2, 4, 6; playfield 1 planes 1, 3, 5.
@@ -424,19 +419,19 @@ void collision_checks(int level)
                         pf[k2 & 1] = false;
                 }
                 if (pf[1])
-                    clxdat = static_cast<uint16_t>(clxdat | pairs << 5);
+                    spr.clxdat = static_cast<uint16_t>(spr.clxdat | pairs << 5);
                 if ((dual || pf[1]) && pf[0])
-                    clxdat = static_cast<uint16_t>(clxdat | pairs << 1);
+                    spr.clxdat = static_cast<uint16_t>(spr.clxdat | pairs << 1);
             }
         }
     }
     if (level < 3)
         return;
     if (enable == 0) {
-        clxdat |= 1;
+        spr.clxdat |= 1;
         return;
     }
-    if (clxdat & 1)
+    if (spr.clxdat & 1)
         return;
     int32_t end = std::min(win_end, pf_end);
     for (int32_t x = std::max(win_start, pf_start); x < end; x += 32) {
@@ -450,7 +445,7 @@ void collision_checks(int level)
             hit &= ((match >> k) & 1) ? v : ~v;
         }
         if (hit != 0) {
-            clxdat |= 1;
+            spr.clxdat |= 1;
             return;
         }
     }
@@ -461,14 +456,14 @@ void collision_checks(int level)
 void write_sprite_pointer(int hpos, int n, int high, uint16_t value)
 {
     record_sprite_entries(hpos);
-    uint32_t &pt = sprites[n].pointer;
+    uint32_t &pt = spr.sprites[n].pointer;
     pt = high ? (pt & 0xFFFF) | static_cast<uint32_t>(value) << 16 : (pt & 0xFFFF0000u) | value;
 }
 
 void write_sprite_register(int hpos, int n, int reg, uint16_t value)
 {
     record_sprite_entries(hpos);
-    sprite_registers &r = sprite_regs[n];
+    sprite_registers &r = spr.sprite_regs[n];
     switch (reg) {
     case 0: set_pos(n, value); break;
     case 1: set_ctl(n, value); break;
@@ -482,93 +477,97 @@ void write_sprite_register(int hpos, int n, int reg, uint16_t value)
 
 uint16_t clxdat_read()
 {
-    uint16_t v = static_cast<uint16_t>(clxdat | 0x8000);
-    clxdat = 0;
+    uint16_t v = static_cast<uint16_t>(spr.clxdat | 0x8000);
+    spr.clxdat = 0;
     return v;
 }
 
-void clxdat_clear() { clxdat = 0; }
+void clxdat_clear() { spr.clxdat = 0; }
 
 void write_clxcon(uint16_t value)
 {
-    clxcon = value;
-    clx_enable = (value >> 6) & 0x3F;
-    clx_match = value & 0x3F;
+    spr.clxcon = value;
+    spr.clx_enable = (value >> 6) & 0x3F;
+    spr.clx_match = value & 0x3F;
 }
 
-void write_clxcon2(uint16_t value) { clxcon2 = value; }
+void write_clxcon2(uint16_t value) { spr.clxcon2 = value; }
 
 void clxcon_rebuild()
 {
-    clx_enable = (clxcon >> 6) & 0x3F;
-    clx_match = clxcon & 0x3F;
+    spr.clx_enable = (spr.clxcon >> 6) & 0x3F;
+    spr.clx_match = spr.clxcon & 0x3F;
     if (aga()) {
-        clx_enable |= clxcon2 & 0xC0;
-        clx_match |= (clxcon2 & 3u) << 6;
+        spr.clx_enable |= spr.clxcon2 & 0xC0;
+        spr.clx_match |= (spr.clxcon2 & 3u) << 6;
     }
 }
 
 void sprites_reset()
 {
-    std::memset(sprites, 0, sizeof sprites);
-    std::memset(sprite_regs, 0, sizeof sprite_regs);
-    armed_sprites = 0;
-    clxdat = 0;
-    clxcon = 0;
-    clx_enable = clx_match = 0;
-    sprite_width = 16;
+    std::memset(spr.sprites, 0, sizeof spr.sprites);
+    std::memset(spr.sprite_regs, 0, sizeof spr.sprite_regs);
+    spr.armed_sprites = 0;
+    spr.clxdat = 0;
+    spr.clxcon = 0;
+    spr.clx_enable = spr.clx_match = 0;
+    spr.sprite_width = 16;
 }
 
 void sprites_clear_positions()
 {
-    for (sprite_registers &r : sprite_regs)
+    for (sprite_registers &r : spr.sprite_regs)
         r.pos = r.ctl = 0;
 }
 
 // Counted afresh from the flags: a count kept from before the restore would not match them.
 void sprites_count_armed()
 {
-    armed_sprites = 0;
-    for (const sprite_record &s : sprites)
-        armed_sprites += s.armed ? 1 : 0;
+    spr.armed_sprites = 0;
+    for (const sprite_record &s : spr.sprites)
+        spr.armed_sprites += s.armed ? 1 : 0;
 }
 
 void sprites_take_resolution()
 {
-    switch ((bplcon3 >> 6) & 3) {
-    case 1: sprite_res = 0; break;
-    case 2: sprite_res = 1; break;
-    case 3: sprite_res = 2; break;
-    default: sprite_res = ecs_denise() && (bplcon0 & 0x8040) == 0x0040 ? 1 : 0; break;
+    switch ((bpl.bplcon3 >> 6) & 3) {
+    case 1: spr.sprite_res = 0; break;
+    case 2: spr.sprite_res = 1; break;
+    case 3: spr.sprite_res = 2; break;
+    default: spr.sprite_res = ecs_denise() && (bpl.bplcon0 & 0x8040) == 0x0040 ? 1 : 0; break;
     }
 }
 
 void sprites_take_width()
 {
-    uint32_t w = (fmode >> 2) & 3;
-    sprite_width = w == 0 ? 16 : w == 3 ? 64 : 32;
+    uint32_t w = (bpl.fmode >> 2) & 3;
+    spr.sprite_width = w == 0 ? 16 : w == 3 ? 64 : 32;
 }
+
+void sprites_take_position_shift() { spr.sprite_pos_shift = aga() ? 1 : 0; }
+
+const sprite_table_set &sprite_tables() { return tables; }
 
 void sprites_line_start()
 {
-    sprite_dma_pos = 0;
-    sprite_decided_x = 0;
+    spr.sprite_dma_pos = 0;
+    spr.sprite_decided_x = 0;
 }
 
 uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(SPRITE_CHUNK_BYTES));
-    const sprite_registers &r = sprite_regs[n & 7];
+    const sprite_registers &r = spr.sprite_regs[n & 7];
     uint8_t *p = buffer;
-    state_put_u32(&p, sprites[n & 7].pointer);
+    state_put_u32(&p, spr.sprites[n & 7].pointer);
     state_put_u16(&p, r.pos);
     state_put_u16(&p, r.ctl);
     for (int i = 0; i < 4; i++) {
         state_put_u16(&p, r.data[i]);
         state_put_u16(&p, r.datb[i]);
     }
-    state_put_u8(&p, sprites[n & 7].armed ? 1 : 0);
+    state_put_u8(&p, spr.sprites[n & 7].armed ? 1 : 0);
     *length = SPRITE_CHUNK_BYTES;
     return buffer;
 }
@@ -584,8 +583,8 @@ const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
     if (!state_body_fits(names[n], body, length, SPRITE_CHUNK_BYTES))
         return nullptr;
     state_reader in = state_reader_make(body, SPRITE_CHUNK_BYTES);
-    sprite_registers &r = sprite_regs[n];
-    sprites[n].pointer = state_get_u32(&in);
+    sprite_registers &r = spr.sprite_regs[n];
+    spr.sprites[n].pointer = state_get_u32(&in);
     r.pos = state_get_u16(&in);
     r.ctl = state_get_u16(&in);
     for (int i = 0; i < 4; i++) {
@@ -593,6 +592,28 @@ const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
         r.datb[i] = state_get_u16(&in);
     }
     // The armed count is taken again by the reset that completes the restore.
-    sprites[n].armed = state_get_u8(&in) != 0 ? 1 : 0;
+    spr.sprites[n].armed = state_get_u8(&in) != 0 ? 1 : 0;
     return body + SPRITE_CHUNK_BYTES;
+}
+
+// ---- State chunk ------------------------------------------------------------------------------
+
+void save_clxdat(uint8_t **p) { state_put_u16(p, spr.clxdat & 0x7FFF); }
+void restore_clxdat(state_reader *r) { spr.clxdat = state_get_u16(r) & 0x7FFF; }
+
+void save_clxcon(uint8_t **p) { state_put_u16(p, spr.clxcon); }
+void restore_clxcon(state_reader *r) { write_clxcon(state_get_u16(r)); }
+
+void save_clxcon2(uint8_t **p) { state_put_u16(p, spr.clxcon2); }
+void restore_clxcon2(state_reader *r) { write_clxcon2(state_get_u16(r)); }
+
+void save_sprite_registers(uint8_t **p)
+{
+    for (int n = 0; n < 8; n++) {
+        state_put_u32(p, spr.sprites[n].pointer);
+        state_put_u16(p, spr.sprite_regs[n].pos);
+        state_put_u16(p, spr.sprite_regs[n].ctl);
+        state_put_u16(p, spr.sprite_regs[n].data[0]);
+        state_put_u16(p, spr.sprite_regs[n].datb[0]);
+    }
 }

@@ -1,8 +1,16 @@
 // Sprite DMA, sprite decisions and collisions: the entries the register space, the bitplane
 // fetch, the line handler and the state file use.
+// Entry points: sprite_dma_to_hpos (the fetch-start decision, the copper, the cycle-exact
+// paths), record_sprite_entries (register writes, BPLCON0/BPLCON3, the line end),
+// write_sprite_pointer/write_sprite_register/write_clxcon/write_clxcon2/clxdat_read (its
+// registers), collision_checks (the line end), sprites_line_start/sprites_reset (the beam and
+// the reset), save_/restore_sprite_state (the "SPRn" chunks) and the save_/restore_ functions
+// of its words of the "CHIP" chunk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+struct state_reader;
 
 // One hardware sprite.
 struct sprite_record {
@@ -19,17 +27,22 @@ struct sprite_registers {
     uint16_t pos, ctl;
     uint16_t data[4], datb[4];
 };
-extern sprite_record sprites[8];
-extern sprite_registers sprite_regs[8];
-extern uint32_t armed_sprites;
-extern uint32_t sprite_width;      // 16, 32 or 64 pixels
-extern uint32_t sprite_res;        // 0 lores, 1 hires, 2 superhires
-extern uint32_t sprite_pos_shift;  // 1 with AGA, 0 without
-extern int32_t sprite_dma_pos;     // colour clock up to which sprite DMA ran
-extern int32_t sprite_decided_x;   // sprite position up to which decisions were made
-extern uint16_t clxdat;            // collision bits found since the last read or clear
-extern uint16_t clxcon, clxcon2;
-extern uint32_t clx_enable, clx_match; // CLXCON plane enables (bits 6-11) and match bits
+// The eight sprites, their DMA and decision positions and the collision registers.
+struct sprite_state {
+    sprite_record sprites[8];
+    sprite_registers sprite_regs[8];
+    uint32_t armed_sprites;
+    uint32_t sprite_width = 16; // 16, 32 or 64 pixels
+    uint32_t sprite_res;        // 0 lores, 1 hires, 2 superhires
+    uint32_t sprite_pos_shift;  // 1 with AGA, 0 without
+    int32_t sprite_dma_pos;     // colour clock up to which sprite DMA ran
+    int32_t sprite_decided_x;   // sprite position up to which decisions were made
+    uint16_t clxdat;            // collision bits found since the last read or clear
+    uint16_t clxcon, clxcon2;
+    uint32_t clx_enable, clx_match; // CLXCON plane enables (bits 6-11) and match bits
+};
+// Written only by this component's functions; the tests read and set it.
+extern sprite_state spr;
 
 // Size of one "SPRn" chunk body.
 constexpr size_t SPRITE_CHUNK_BYTES = 25;
@@ -62,6 +75,8 @@ void sprites_count_armed();
 void sprites_take_resolution();
 // sprite_width from FMODE bits 2-3.
 void sprites_take_width();
+// sprite_pos_shift for the chipset in force (every chipset reset).
+void sprites_take_position_shift();
 // Line start: sprite DMA and decisions restart at position 0.
 void sprites_line_start();
 // "SPRn" chunk body of sprite n: written into buffer (a new 25-byte buffer when it is null)
@@ -69,14 +84,28 @@ void sprites_line_start();
 // after it, or null (nothing restored, the fault logged) for a short body or a bad number.
 uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length);
 const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length);
+// "CHIP" chunk words: CLXDAT (0x00E, the collision bits without bit 15, not cleared), CLXCON
+// (0x098, restored with its enable and match bits), CLXCON2 (0x10E), and for the debugger's
+// full image each sprite's pointer, POS, CTL, DATA and DATB (0x120-0x17E).
+void save_clxdat(uint8_t **p);
+void restore_clxdat(state_reader *r);
+void save_clxcon(uint8_t **p);
+void restore_clxcon(state_reader *r);
+void save_clxcon2(uint8_t **p);
+void restore_clxcon2(state_reader *r);
+void save_sprite_registers(uint8_t **p);
 
 // Tables for the sprite and collision code, built once at start-up by build_sprite_tables:
 // a byte's bits spread to the even (or odd) bits of a word, which of a byte's nibbles are
 // non-zero, and by CLXCON's four enable bits the sprite bits a collision test looks at and
 // the CLXDAT bits of the sprite pairs.
-extern uint32_t even_bit_spread[256];
-extern uint32_t odd_bit_spread[256];
-extern uint32_t nibble_presence[256];
-extern uint32_t sprite_collision_mask[16];
-extern uint32_t sprite_pair_collision_bits[16];
+struct sprite_table_set {
+    uint32_t even_bit_spread[256];
+    uint32_t odd_bit_spread[256];
+    uint32_t nibble_presence[256];
+    uint32_t sprite_collision_mask[16];
+    uint32_t sprite_pair_collision_bits[16];
+};
 void build_sprite_tables();
+// The tables as built (the tests look at them).
+const sprite_table_set &sprite_tables();

@@ -56,7 +56,7 @@ protected:
     {
         current_prefs.chipset = pending_prefs.chipset = mask;
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
-        bplcon1 = bplcon2 = 0;
+        bpl.bplcon1 = bpl.bplcon2 = 0;
         frame_skip_count = 0;
         res_shift = 1;
         chipset_reset();
@@ -65,7 +65,7 @@ protected:
         put_word(0xDFF090, 0x2CC1);
         put_word(0xDFF092, 0x0038);
         put_word(0xDFF094, 0x00D0);
-        display_window_open = 0;
+        bpl.display_window_open = 0;
     }
     // The colour clocks of the current line whose slot-map byte carries mark.
     static std::vector<int> slots_marked(uint8_t mark)

@@ -39,7 +39,7 @@ protected:
         // A reset leaves the registers it does not name as they were: start every case from
         // zero.
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
-        bplcon1 = bplcon2 = 0;
+        bpl.bplcon1 = bpl.bplcon2 = 0;
         frame_skip_count = 0;
         chipset_reset();
         build_fetch_patterns();
@@ -139,13 +139,13 @@ TEST_F(Bitplanes, VerticalWindowOpensOnItsFirstLineAndClosesOnItsLast)
     run_to_line(0xB1);
     run_to_line(0x2B);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 0u);
+    EXPECT_EQ(bpl.display_window_open, 0u);
     run_to_line(0x2C);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 1u);
+    EXPECT_EQ(bpl.display_window_open, 1u);
     run_to_line(0xB0);
     display_catch_up(current_hpos() + 1);
-    EXPECT_EQ(display_window_open, 0u);
+    EXPECT_EQ(bpl.display_window_open, 0u);
 }
 
 // The horizontal window opens at the left edge and closes at the right one, in drawing's
@@ -167,8 +167,8 @@ TEST_F(Bitplanes, HorizontalWindowStateAlongALine)
     for (const auto &st : steps) {
         update_window_state(st.hpos);
         EXPECT_EQ(bpl.window_hstate, st.hstate) << "hpos " << st.hpos;
-        EXPECT_EQ(line_in_progress.window_first, st.first) << "hpos " << st.hpos;
-        EXPECT_EQ(line_in_progress.window_last, st.last) << "hpos " << st.hpos;
+        EXPECT_EQ(line_records.line_in_progress.window_first, st.first) << "hpos " << st.hpos;
+        EXPECT_EQ(line_records.line_in_progress.window_last, st.last) << "hpos " << st.hpos;
     }
     // A window whose right edge lies past the line end (0x1FF: pixel 910) stays open over the
     // line end: the next line starts with it open at pixel 0.
@@ -176,7 +176,7 @@ TEST_F(Bitplanes, HorizontalWindowStateAlongALine)
     run_to_line(0x51);
     update_window_state(0x41);
     run_to_line(0x52);
-    EXPECT_EQ(line_in_progress.window_first, 0);
+    EXPECT_EQ(line_records.line_in_progress.window_first, 0);
 }
 
 TEST_F(Bitplanes, StrangeDdfValuesAreLoggedRarely)
@@ -201,10 +201,10 @@ TEST_F(Bitplanes, Bpl1datStartsThePlayfieldWithoutDma)
     beam_to(0x60);
     put_word(0xDFF110, 0x1234);
     EXPECT_EQ(bpl.bpl1dat, 0x1234);
-    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x60);
     beam_to(0x70);
     put_word(0xDFF110, 0x4321);
-    EXPECT_EQ(line_in_progress.plfleft, 0x60);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x60);
 }
 
 TEST_F(Bitplanes, Bplcon0IsMaskedByTheChipset)
@@ -216,7 +216,7 @@ TEST_F(Bitplanes, Bplcon0IsMaskedByTheChipset)
     for (const auto &c : cases) {
         use_chipset(c.chipset);
         put_word(0xDFF100, 0xFFFF);
-        EXPECT_EQ(bplcon0, c.stored) << "chipset " << c.chipset;
+        EXPECT_EQ(bpl.bplcon0, c.stored) << "chipset " << c.chipset;
     }
 }
 
@@ -230,11 +230,11 @@ TEST_F(Bitplanes, Bplcon0EarlyInTheLineBecomesTheLinesValue)
     for (const auto &c : cases) {
         put_word(0xDFF100, 0x0200);
         run_to_line(vpos + 1);
-        EXPECT_EQ(line_in_progress.bplcon0, 0x0200);
+        EXPECT_EQ(line_records.line_in_progress.bplcon0, 0x0200);
         beam_to(c.hpos);
         put_word(0xDFF100, 0x4200);
-        EXPECT_EQ(line_in_progress.bplcon0, c.line_value) << "write at " << c.hpos;
-        EXPECT_EQ(bplcon0, 0x4200);
+        EXPECT_EQ(line_records.line_in_progress.bplcon0, c.line_value) << "write at " << c.hpos;
+        EXPECT_EQ(bpl.bplcon0, 0x4200);
     }
 }
 
@@ -243,17 +243,17 @@ TEST_F(Bitplanes, ControlRegistersKeepTheirChipsetBits)
     put_word(0xDFF102, 0xFFFF);
     put_word(0xDFF104, 0xFFFF);
     put_word(0xDFF106, 0x1234);   // BPLCON3 needs AGA
-    EXPECT_EQ(bplcon1, 0x00FF);
-    EXPECT_EQ(bplcon2, 0x007F);
-    EXPECT_EQ(bplcon3, 0x0C00);
+    EXPECT_EQ(bpl.bplcon1, 0x00FF);
+    EXPECT_EQ(bpl.bplcon2, 0x007F);
+    EXPECT_EQ(bpl.bplcon3, 0x0C00);
     use_chipset(7);
     put_word(0xDFF102, 0xFFFF);
     put_word(0xDFF104, 0xFFFF);
     put_word(0xDFF106, 0x1234);
     put_word(0xDFF1FC, 0x0003);
-    EXPECT_EQ(bplcon1, 0xFFFF);
-    EXPECT_EQ(bplcon2, 0xFFFF);
-    EXPECT_EQ(bplcon3, 0x1234);
+    EXPECT_EQ(bpl.bplcon1, 0xFFFF);
+    EXPECT_EQ(bpl.bplcon2, 0xFFFF);
+    EXPECT_EQ(bpl.bplcon3, 0x1234);
     EXPECT_EQ(bpl.fetchmode, 2);
 }
 
@@ -285,12 +285,12 @@ TEST_F(Bitplanes, FetchPatterns)
         use_chipset(c.chipset);
         SCOPED_TRACE(testing::Message() << "fm " << c.fm << " res " << c.res << " planes " << c.planes
                                         << " chipset " << c.chipset);
-        const uint8_t *p = fetch_pattern[c.fm][c.res][c.planes];
+        const uint8_t *p = fetch_tables().fetch_pattern[c.fm][c.res][c.planes];
         EXPECT_EQ(std::vector<uint8_t>(p, p + c.pattern.size()), c.pattern);
         for (size_t s = c.pattern.size(); s < 32; s++)
             EXPECT_EQ(p[s], X) << "byte " << s;
-        EXPECT_EQ(free_slot_count[c.fm][c.res][c.planes], c.free);
-        EXPECT_EQ(real_plane_count[c.fm][c.res][c.planes], c.real);
+        EXPECT_EQ(fetch_tables().free_slot_count[c.fm][c.res][c.planes], c.free);
+        EXPECT_EQ(fetch_tables().real_plane_count[c.fm][c.res][c.planes], c.real);
     }
 }
 
@@ -394,10 +394,10 @@ TEST_F(Bitplanes, ShifterFillsThePlaneRows)
         }
         EXPECT_EQ(rows[k][10], 0u);
     }
-    EXPECT_EQ(line_in_progress.plfleft, 0x40);
-    EXPECT_EQ(line_in_progress.playfield_words, 11);
-    EXPECT_EQ(line_in_progress.plane_count, 2);
-    EXPECT_EQ(line_in_progress.playfield_end, 0xD8 + 24);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x40);
+    EXPECT_EQ(line_records.line_in_progress.playfield_words, 11);
+    EXPECT_EQ(line_records.line_in_progress.plane_count, 2);
+    EXPECT_EQ(line_records.line_in_progress.playfield_end, 0xD8 + 24);
 }
 
 TEST_F(Bitplanes, PlaneDelayShiftsItsPlayfield)
@@ -450,7 +450,7 @@ TEST_F(Bitplanes, PlaneCountsAboveEightFetchNothing)
     run_to_line(0x42);
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(pointer(k), PLANE1 + 0x1000 * static_cast<uint32_t>(k)) << "plane " << k + 1;
-    EXPECT_EQ(line_in_progress.plane_count, 0);
+    EXPECT_EQ(line_records.line_in_progress.plane_count, 0);
 }
 
 // A superhires fetch from 0x18 to the end of the fetch range gives more output than a row
@@ -465,7 +465,7 @@ TEST_F(Bitplanes, PlaneRowsNeverTakeAWordPastTheirEnd)
             rows[k][w] = 0x5A5A5A5A;
     second_line_rows(2);
     EXPECT_GT(bpl.out_word_index, PLANE_ROW_WORDS);
-    EXPECT_EQ(line_in_progress.playfield_words, PLANE_ROW_WORDS);
+    EXPECT_EQ(line_records.line_in_progress.playfield_words, PLANE_ROW_WORDS);
     for (int k = 2; k < PLANE_ROWS; k++)
         for (int w = 0; w < PLANE_ROW_WORDS; w++)
             ASSERT_EQ(rows[k][w], 0x5A5A5A5Au) << "plane " << k + 1 << " word " << w;
@@ -617,7 +617,7 @@ protected:
     {
         fresh();
         use_chipset(c.chipset);
-        bitplane_shortcuts_off = !shortcuts;
+        set_bitplane_shortcuts_off(!shortcuts);
         bus_noise_seed(1);   // the line ends' open-bus values
         uint32_t x = c.seed;
         for (uint32_t a = 0; a <= mem.chip_ram_mask; a += 2) {
@@ -649,15 +649,15 @@ protected:
                 break;
         }
         finish_line_records(static_cast<int>(cck_per_line));
-        bitplane_shortcuts_off = false;
+        set_bitplane_shortcuts_off(false);
         fetch_outcome o;
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
         o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
         o.bus = last_bus_value;
-        o.plfleft = line_in_progress.plfleft;
-        o.playfield_end = line_in_progress.playfield_end;
-        o.playfield_words = line_in_progress.playfield_words;
+        o.plfleft = line_records.line_in_progress.plfleft;
+        o.playfield_end = line_records.line_in_progress.playfield_end;
+        o.playfield_words = line_records.line_in_progress.playfield_words;
         return o;
     }
 };
@@ -691,12 +691,12 @@ TEST_F(BitplanesBulk, ShortcutAgreesWithThePerCyclePath)
         for (int &h : c.catch_ups)
             h = next(2) ? 0 : 0x18 + static_cast<int>(next(0xC0));
         c.seed = static_cast<uint32_t>(i);
-        uint32_t before = bulk_fetch_count;
+        uint32_t before = bulk_fetch_count();
         fetch_outcome slow = run(c, false);
-        EXPECT_EQ(bulk_fetch_count, before) << "case " << i << ": the switch keeps the shortcut off";
-        before = bulk_fetch_count;
+        EXPECT_EQ(bulk_fetch_count(), before) << "case " << i << ": the switch keeps the shortcut off";
+        before = bulk_fetch_count();
         fetch_outcome fast = run(c, true);
-        bulk_stretches += bulk_fetch_count - before;
+        bulk_stretches += bulk_fetch_count() - before;
         SCOPED_TRACE(testing::Message() << "case " << i << std::hex << ": BPLCON0 " << c.con0 << " BPLCON1 "
                                         << c.con1 << " FMODE " << c.fmode << " DDF " << c.ddfstrt << "-"
                                         << c.ddfstop);

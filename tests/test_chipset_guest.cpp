@@ -196,7 +196,7 @@ TEST(ChipsetGuest, ResetInstructionAndLevelSix)
         if (reports == 1) {
             for (int i = 0; i < 3; i++)
                 after_reset[i] = dreg(r, i) & 0xFFFF;
-            copcon_after = copcon;
+            copcon_after = cop_state.copcon;
         } else if (dreg(r, 0) == 2) {
             level_d7 = dreg(r, 7);
             level_mask = dreg(r, 6) & 0xFFFF;
@@ -320,7 +320,7 @@ TEST(ChipsetGuest, CopperListsJumpSkipEndAndStop)
             return;
         }
         by_scenario[n] = {dreg(r, 1) & 0xFF, dreg(r, 2) & 0xFFFF, custom_shadow_word(0x07E), cop_state.state,
-                          copper_active};
+                          cop_state.copper_active};
     };
     boot("copper_flow", [](prefs_record &) {});
     ASSERT_TRUE(done) << log.text();
@@ -391,7 +391,7 @@ TEST(ChipsetGuest, CopperSetPlanePointerAdvancesByTheFetchedWordsAndModulo)
         reported = true;
         pointer = bpl.bplpt[0];
         at_line = vpos;
-        last_playfield_line = frame_last_bitplane_line;
+        last_playfield_line = line_records.frame_last_bitplane_line;
         request_quit();
     };
     boot("bitplane_pointers", [](prefs_record &) {});

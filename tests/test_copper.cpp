@@ -304,7 +304,7 @@ TEST_F(Copper, EndOfListStopsTheCopperUntilTheFrameRestart)
     start(40, {0x0108, 0x0001, END1, END2, 0x010A, 0x0002});
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_stop);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
     // A register access does not run it, and neither do the following lines.
     put_word(0xDFF108, 0x0000);
@@ -338,14 +338,14 @@ TEST_F(Copper, WaitForALaterLineParksUntilThatLine)
     start(40, {0x0581, 0xFFFE, 0x010A, 0x0002, END1, END2});
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_wait);
-    EXPECT_EQ(copper_active, 0u) << "parked";
+    EXPECT_EQ(cop_state.copper_active, 0u) << "parked";
     EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
     run_to_line(4);
     run_to(200);
-    EXPECT_EQ(copper_active, 0u) << "still parked on line 4";
+    EXPECT_EQ(cop_state.copper_active, 0u) << "still parked on line 4";
     EXPECT_EQ(records().size(), 0u);
     run_to_line(5);
-    EXPECT_EQ(copper_active, 1u) << "the line start finds line 5 reached";
+    EXPECT_EQ(cop_state.copper_active, 1u) << "the line start finds line 5 reached";
     run_to(200);
     EXPECT_EQ(records(), (std::vector<record>{{LIST1, 126, 5}, {LIST1 + 4, 132, 5}}));
 }
@@ -396,7 +396,7 @@ TEST_F(Copper, DangerLimitPerCopconAndChipset)
     for (const auto &c : cases) {
         fresh();
         current_prefs.chipset = c.chipset;
-        copcon = c.copcon;
+        cop_state.copcon = c.copcon;
         custom_reg_shadow[c.offset] = 0x12;
         custom_reg_shadow[c.offset + 1] = 0x34;
         start(40, {c.offset, 0x0000, 0x010A, 0x0002, END1, END2});
@@ -407,7 +407,7 @@ TEST_F(Copper, DangerLimitPerCopconAndChipset)
         EXPECT_EQ(shadow(0x10A) == 2, c.allowed) << what << ": the next MOVE";
         if (!c.allowed) {
             EXPECT_EQ(cop_state.state, COP_stop) << what;
-            EXPECT_EQ(copper_active, 0u) << what;
+            EXPECT_EQ(cop_state.copper_active, 0u) << what;
         }
     }
 }
@@ -436,13 +436,13 @@ TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
     start(40, {0x0001, 0x7FFE, 0x0108, 0x0001, END1, END2});
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_wait_blitter);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_TRUE(records().empty());
     // The blit ends at 120: the WAIT is evaluated again there and the MOVE follows.
     beam_to(120);
     blt.blitter_state = 0;
     copper_blitter_done();
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER);
     run_to(140);
     EXPECT_EQ(record_hpos(), (std::vector<int>{120, 126}));
@@ -471,7 +471,7 @@ TEST_F(Copper, BlitDoneWithoutAWaitingCopperChangesNothing)
     run_to(100);
     copper_blitter_done();
     EXPECT_EQ(cop_state.state, COP_wait);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
 }
 
 TEST_F(Copper, JumpsRequestedWhileCopperDmaIsOff)
@@ -485,7 +485,7 @@ TEST_F(Copper, JumpsRequestedWhileCopperDmaIsOff)
     put_word(0xDFF08A, 0);
     EXPECT_EQ(cop_state.state, COP_stop);
     put_word(0xDFF096, 0x8080);
-    EXPECT_EQ(copper_active, 0u) << "a stopped copper stays asleep";
+    EXPECT_EQ(cop_state.copper_active, 0u) << "a stopped copper stays asleep";
 
     // COPJMP1 alone: the copper starts list 1 when DMA comes back on, from that moment.
     fresh();
@@ -494,10 +494,10 @@ TEST_F(Copper, JumpsRequestedWhileCopperDmaIsOff)
     put_word(0xDFF096, 0x0080);
     beam_to(20);
     put_word(0xDFF088, 0);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     run_to(100);
     put_word(0xDFF096, 0x8080);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     run_to(120);
     EXPECT_EQ(fetches(), (std::vector<int>{100, 102, 104, 106}));
     EXPECT_EQ(records(), (std::vector<record>{{LIST1, 104, 0}}));
@@ -521,7 +521,7 @@ TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)
     start(40, {0x0096, 0x0080, 0x0108, 0x0001, END1, END2});
     run_to(100);
     EXPECT_EQ(record_hpos(), (std::vector<int>{44}));
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(dmacon & DMAF_COPEN, 0u);
     EXPECT_EQ(shadow(0x108), 0u);
 }
@@ -535,7 +535,7 @@ TEST_F(Copper, TheCpuLoopFlagFollowsTheCopper)
     run_to_line(5);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER) << "re-armed at the line start";
     // An inactive copper clears a stray flag instead of running.
-    copper_active = 0;
+    cop_state.copper_active = 0;
     sync_copper();
     EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
 }
@@ -575,8 +575,8 @@ TEST_F(Copper, ResetStopsTheCopper)
     put_word(0xDFF096, 0x8280);
     chipset_reset();
     EXPECT_EQ(cop_state.state, COP_stop);
-    EXPECT_EQ(copper_active, 0u);
-    EXPECT_EQ(copcon, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
+    EXPECT_EQ(cop_state.copcon, 0u);
 }
 
 }   // namespace

@@ -29,7 +29,7 @@ protected:
         last_bus_value = 0;
         blt.blitter_state = 0;
         blt.blitter_zero_flag = 0;
-        bplcon0 = bplcon2 = 0;
+        bpl.bplcon0 = bpl.bplcon2 = 0;
         long_frame = 0;
         beam_latch_vpos = -1;
         vpos = 0;
@@ -208,14 +208,14 @@ TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
     for (const auto &c : cases) {
         current_prefs.chipset = c.mask;
         beamcon0 = 0x20;
-        bplcon3 = 0x0C00;
-        fmode = 0;
+        bpl.bplcon3 = 0x0C00;
+        bpl.fmode = 0;
         put_word(0xDFF1DC, 0x0000);
         put_word(0xDFF106, 0x0C20);
         put_word(0xDFF1FC, 0x0003);
         EXPECT_EQ(beamcon0 == 0, c.beamcon_taken) << c.mask;
-        EXPECT_EQ(bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
-        EXPECT_EQ(fmode == 3, c.fmode_kept) << c.mask;
+        EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
+        EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
         EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << "the shadow takes every write";
     }
 }
@@ -446,19 +446,19 @@ TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
 TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
 {
     dmacon = DMAF_COPEN | DMAF_DMAEN;
-    copper_active = 1;
+    cop_state.copper_active = 1;
     event_table[EV_COPPER].active = 1;
     regs.special_flags = SPCFLAG_COPPER;
     put_word(0xDFF096, 0x0080);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(event_table[EV_COPPER].active, 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
     // Other channels leave the copper alone.
     dmacon = DMAF_COPEN | DMAF_DMAEN;
-    copper_active = 1;
+    cop_state.copper_active = 1;
     put_word(0xDFF096, 0x8100);
-    EXPECT_EQ(copper_active, 1u);
-    copper_active = 0;
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    cop_state.copper_active = 0;
 }
 
 TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)

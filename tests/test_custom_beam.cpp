@@ -21,7 +21,7 @@ protected:
     {
         ChipsetMachine::SetUp();
         current_prefs.chipset = 3;
-        bplcon0 = 0;
+        bpl.bplcon0 = 0;
     }
     void reset(int ntsc = 0)
     {
@@ -162,7 +162,7 @@ TEST_F(Beam, AForcedLengthEqualToTheFrameIsDoneAndLaterSetUpsStillRun)
 TEST_F(Beam, InterlaceAlternatesLongAndShortFrames)
 {
     reset();
-    bplcon0 = BPLCON0_LACE;
+    bpl.bplcon0 = BPLCON0_LACE;
     uint16_t first = custom_register_peek(0xDFF004) & 0x8000;
     uint32_t a = run_frame();
     uint16_t second = custom_register_peek(0xDFF004) & 0x8000;
@@ -171,7 +171,7 @@ TEST_F(Beam, InterlaceAlternatesLongAndShortFrames)
     EXPECT_NE(first, second);
     EXPECT_EQ(first, third);
     EXPECT_EQ(a + b, 312u + 313u);
-    bplcon0 = 0;
+    bpl.bplcon0 = 0;
 }
 
 TEST_F(Beam, BlankingPositionsIgnoreTheSameValueAndOneBelow)
@@ -204,9 +204,9 @@ TEST_F(Beam, LightPenLatchHoldsTheLastLineUntilTheReleaseLine)
     put_word(0xDFF1DC, 0x00A0);
     run_frame();
     ASSERT_EQ(cck_per_line, 256u);
-    bplcon0 = BPLCON0_LPEN;
+    bpl.bplcon0 = BPLCON0_LPEN;
     run_frame();
-    bplcon0 = 0;
+    bpl.bplcon0 = 0;
     // The latched position is line 311 at clock 256, shown in 8 bits.
     EXPECT_EQ(read_vhposr(), (311 & 0xFF) << 8);
     EXPECT_EQ(read_vposr() & 7, 1u);

@@ -51,9 +51,9 @@ TEST_F(ChipsetLife, InitBuildsTheSpriteTables)
         uint32_t b, even, nibbles;
     } bytes[] = {{0x80, 0x0001, 2}, {0x01, 0x4000, 1}, {0x11, 0x4040, 3}, {0xFF, 0x5555, 3}, {0x00, 0, 0}};
     for (const auto &c : bytes) {
-        EXPECT_EQ(even_bit_spread[c.b], c.even) << c.b;
-        EXPECT_EQ(odd_bit_spread[c.b], c.even << 1) << c.b;
-        EXPECT_EQ(nibble_presence[c.b], c.nibbles) << c.b;
+        EXPECT_EQ(sprite_tables().even_bit_spread[c.b], c.even) << c.b;
+        EXPECT_EQ(sprite_tables().odd_bit_spread[c.b], c.even << 1) << c.b;
+        EXPECT_EQ(sprite_tables().nibble_presence[c.b], c.nibbles) << c.b;
     }
     const struct {
         uint32_t s, mask, pairs;
@@ -61,8 +61,8 @@ TEST_F(ChipsetLife, InitBuildsTheSpriteTables)
                 {0x9, 0xF33F, 0x0800}, {0x6, 0x3FF3, 0x1000}, {0xA, 0xF3F3, 0x2000}, {0xC, 0xFF33, 0x4000},
                 {0xF, 0xFFFF, 0x7E00}};
     for (const auto &c : sets) {
-        EXPECT_EQ(sprite_collision_mask[c.s], c.mask) << c.s;
-        EXPECT_EQ(sprite_pair_collision_bits[c.s], c.pairs) << c.s;
+        EXPECT_EQ(sprite_tables().sprite_collision_mask[c.s], c.mask) << c.s;
+        EXPECT_EQ(sprite_tables().sprite_pair_collision_bits[c.s], c.pairs) << c.s;
     }
 }
 
@@ -72,14 +72,14 @@ TEST_F(ChipsetLife, ResetClearsTheControlRegistersButNotTheRequests)
     intena = 0x7FFF;
     intreq = 0x1234;
     dmacon = 0x1FFF;
-    copcon = 2;
+    cop_state.copcon = 2;
     adkcon = 0x1111;
     regs.special_flags = 0xFFFF;
     set_pc(&regs, 0xF80042);
     chipset_reset();
     EXPECT_EQ(intena, 0u);
     EXPECT_EQ(dmacon, 0u);
-    EXPECT_EQ(copcon, 0u);
+    EXPECT_EQ(cop_state.copcon, 0u);
     EXPECT_EQ(adkcon, 0u);
     EXPECT_EQ(intreq, 0x1234u);
     EXPECT_EQ(regs.special_flags, SPCFLAG_BRK | 0x2000u);
@@ -141,25 +141,25 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     put_word(0xDFF18A, 0x0ABC);   // COLOR05: 0xAABBCC
     put_word(0xDFF106, 0xEC00);   // BPLCON3: bank 7
     put_word(0xDFF1BE, 0x0123);   // register 255: 0x112233
-    ASSERT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
-    ASSERT_EQ(chip_colors.aga_colors[255], 0x112233u);
+    ASSERT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
+    ASSERT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
 
     pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE;
     chipset_reset();
     put_word(0xDFF18A, 0x0456);
-    ASSERT_EQ(chip_colors.ecs_colors[5], 0x0456);
+    ASSERT_EQ(line_records.chip_colors.ecs_colors[5], 0x0456);
     chipset_reset();
-    EXPECT_EQ(chip_colors.ecs_colors[5], 0);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0]);
-    EXPECT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
-    EXPECT_EQ(chip_colors.aga_colors[255], 0x112233u);
+    EXPECT_EQ(line_records.chip_colors.ecs_colors[5], 0);
+    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
     EXPECT_EQ(agac_entry(5), 0xAABBCCu);
     EXPECT_EQ(agac_entry(255), 0x112233u);
 
     pending_prefs.chipset = CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA;
     chipset_reset();
-    EXPECT_EQ(chip_colors.aga_colors[5], 0u);
-    EXPECT_EQ(chip_colors.aga_colors[255], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0u);
     EXPECT_EQ(agac_entry(255), 0u);
 }
 

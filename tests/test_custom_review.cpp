@@ -43,6 +43,11 @@
 #include "traps.h"
 
 namespace {
+// The line records as these tests name them.
+constexpr line_record_state &lr = line_records;
+} // namespace
+
+namespace {
 
 // The calls the tests' host display callbacks report, as "name" or "name a" or "name a b".
 std::vector<std::string> calls;
@@ -101,13 +106,14 @@ int index_of(const std::vector<std::string> &v, const std::string &name, int fro
 template <typename F>
 int count_finished_lines(F run)
 {
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         for (auto &r : half)
             r.end_color_change = -99;
     run();
     int n = 0;
     for (int line = 0; line < LINE_RECORD_LINES; line++)
-        n += line_draw_ranges[0][line].end_color_change != -99 || line_draw_ranges[1][line].end_color_change != -99;
+        n += lr.line_draw_ranges[0][line].end_color_change != -99 ||
+             lr.line_draw_ranges[1][line].end_color_change != -99;
     return n;
 }
 
@@ -222,7 +228,7 @@ protected:
         custom_reg_bank.wput(0xDFF08A, 0);
         ASSERT_EQ(cop_state.state, COP_ready);
         ASSERT_EQ(cop_state.pending_jump, 2);
-        ASSERT_EQ(copper_active, 1u);
+        ASSERT_EQ(cop_state.copper_active, 1u);
     }
     // A lores display of the given planes: the window from line 0x2C to 0x12C (not open on
     // the early lines unless a test opens it), DDFSTRT 0x38, DDFSTOP 0xD0, written through
@@ -379,9 +385,9 @@ struct bitplane_registers {
 bitplane_registers bitplane_registers_now()
 {
     bitplane_registers r{};
-    const uint16_t con[5] = {bplcon0, bplcon1, bplcon2, bplcon3, bplcon4};
+    const uint16_t con[5] = {bpl.bplcon0, bpl.bplcon1, bpl.bplcon2, bpl.bplcon3, bpl.bplcon4};
     std::copy(con, con + 5, r.con);
-    r.fmode = fmode;
+    r.fmode = bpl.fmode;
     r.diwstrt = bpl.diwstrt;
     r.diwstop = bpl.diwstop;
     r.diwhigh = bpl.diwhigh;
@@ -399,7 +405,7 @@ bitplane_registers bitplane_registers_now()
 // The bitplane registers and state away from 0x1234 and from their reset values.
 void stir_bitplanes()
 {
-    bplcon1 = bplcon2 = 0x0001;
+    bpl.bplcon1 = bpl.bplcon2 = 0x0001;
     bpl.diwstrt = bpl.diwstop = bpl.diwhigh = 0x0101;
     bpl.diwhigh_valid = 0;
     bpl.ddfstrt = bpl.ddfstop = 0x0040;
@@ -423,37 +429,37 @@ struct sprite_colour_registers {
 sprite_colour_registers sprite_colour_registers_now()
 {
     sprite_colour_registers r{};
-    r.clxdat = clxdat;
-    r.clxcon = clxcon;
-    r.clxcon2 = clxcon2;
-    r.clx_enable = clx_enable;
-    r.clx_match = clx_match;
+    r.clxdat = spr.clxdat;
+    r.clxcon = spr.clxcon;
+    r.clxcon2 = spr.clxcon2;
+    r.clx_enable = spr.clx_enable;
+    r.clx_match = spr.clx_match;
     for (int n = 0; n < 8; n++) {
-        r.pt[n] = sprites[n].pointer;
-        r.armed[n] = sprites[n].armed;
-        r.pos[n] = sprite_regs[n].pos;
-        r.ctl[n] = sprite_regs[n].ctl;
-        std::copy(sprite_regs[n].data, sprite_regs[n].data + 4, r.data[n]);
-        std::copy(sprite_regs[n].datb, sprite_regs[n].datb + 4, r.datb[n]);
+        r.pt[n] = spr.sprites[n].pointer;
+        r.armed[n] = spr.sprites[n].armed;
+        r.pos[n] = spr.sprite_regs[n].pos;
+        r.ctl[n] = spr.sprite_regs[n].ctl;
+        std::copy(spr.sprite_regs[n].data, spr.sprite_regs[n].data + 4, r.data[n]);
+        std::copy(spr.sprite_regs[n].datb, spr.sprite_regs[n].datb + 4, r.datb[n]);
     }
-    std::copy(chip_colors.aga_colors, chip_colors.aga_colors + 32, r.aga);
+    std::copy(lr.chip_colors.aga_colors, lr.chip_colors.aga_colors + 32, r.aga);
     return r;
 }
 
 // Sprites, collisions and colours away from 0x1234 and from their reset values.
 void stir_sprites_and_colours()
 {
-    clxdat = 0x0202;
+    spr.clxdat = 0x0202;
     write_clxcon(0x0041);
-    clxcon2 = 0x0001;
+    spr.clxcon2 = 0x0001;
     for (int n = 0; n < 8; n++) {
-        sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
-        sprite_regs[n].pos = sprite_regs[n].ctl = 0x0101;
+        spr.sprites[n].pointer = 0x00012300u + static_cast<uint32_t>(n) * 4;
+        spr.sprite_regs[n].pos = spr.sprite_regs[n].ctl = 0x0101;
         for (int i = 0; i < 4; i++)
-            sprite_regs[n].data[i] = sprite_regs[n].datb[i] = 0x0101;
+            spr.sprite_regs[n].data[i] = spr.sprite_regs[n].datb[i] = 0x0101;
     }
     for (int c = 0; c < 32; c++)
-        chip_colors.aga_colors[c] = 0x010101;
+        lr.chip_colors.aga_colors[c] = 0x010101;
 }
 
 // The sprite and colour registers after a word write of v to the offset (chipset mask 7:
@@ -578,7 +584,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         beamcon0 = 0;
         clear_blitter();
         // What the copper, the CIAs, the serial port and the blitter show of the write.
-        cop1lc = cop2lc = 0;
+        cop_state.cop1lc = cop_state.cop2lc = 0;
         serial_idle();
         const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
         intreq = 0;
@@ -654,7 +660,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         case 0x090: EXPECT_EQ(bpl.display_window_last_line, 0x112); break;
         case 0x092: EXPECT_EQ(bpl.ddfstrt_effective, 0x34); break;
         case 0x094: EXPECT_EQ(bpl.ddfstop_effective, 0x34); break;
-        case 0x110: EXPECT_EQ(line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
+        case 0x110: EXPECT_EQ(lr.line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
         case 0x1E4:
             EXPECT_EQ(bpl.display_window_first_line, 0x401);
             EXPECT_EQ(bpl.display_window_last_line, 0x201);
@@ -667,15 +673,15 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
         const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
         const uint32_t lc2 = row.offset == 0x084 ? high : row.offset == 0x086 ? low : 0;
-        EXPECT_EQ(cop1lc, lc1) << std::hex << "offset 0x" << row.offset;
-        EXPECT_EQ(cop2lc, lc2) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(cop_state.cop1lc, lc1) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(cop_state.cop2lc, lc2) << std::hex << "offset 0x" << row.offset;
         EXPECT_EQ(copper_list_address(1), lc1);
         EXPECT_EQ(copper_list_address(2), lc2);
         if (row.offset == 0x088 || row.offset == 0x08A) {
             // A restart from the list of the strobe; copper DMA is off after the reset, so it sleeps.
             EXPECT_EQ(cop_state.state, COP_ready) << std::hex << "offset 0x" << row.offset;
             EXPECT_EQ(cop_state.pending_jump, row.offset == 0x088 ? 1 : 2);
-            EXPECT_EQ(copper_active, 0u);
+            EXPECT_EQ(cop_state.copper_active, 0u);
         } else {
             EXPECT_EQ(cop_state.state, COP_stop) << std::hex << "offset 0x" << row.offset;
             EXPECT_EQ(cop_state.pending_jump, 0);
@@ -767,19 +773,19 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
     custom_reg_bank.wput(0xDFF102, 0xABCD);
     custom_reg_bank.wput(0xDFF104, 0xFFFF);
     EXPECT_EQ(joined(), "");
-    EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.fetchmode, 0);
     EXPECT_EQ(bpl.unit_length, 8);
-    EXPECT_EQ(bplcon1, 0x00CD);
-    EXPECT_EQ(bplcon2, 0x007F);
+    EXPECT_EQ(bpl.bplcon1, 0x00CD);
+    EXPECT_EQ(bpl.bplcon2, 0x007F);
     current_prefs.chipset = 7;
     custom_reg_bank.wput(0xDFF1FC, 0x0003);
     custom_reg_bank.wput(0xDFF102, 0xABCD);
     custom_reg_bank.wput(0xDFF104, 0x0240);
-    EXPECT_EQ(fmode, 3);
-    EXPECT_EQ(bplcon1, 0xABCD);
-    EXPECT_EQ(bplcon2, 0x0240);
-    bplcon2 = 0;
+    EXPECT_EQ(bpl.fmode, 3);
+    EXPECT_EQ(bpl.bplcon1, 0xABCD);
+    EXPECT_EQ(bpl.bplcon2, 0x0240);
+    bpl.bplcon2 = 0;
 }
 
 TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
@@ -807,7 +813,7 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
         EXPECT_EQ(beam_regs.*(b.field), 0x0042) << std::hex << b.offset;
     }
     custom_reg_bank.wput(0xDFF02E, 0x0002);
-    EXPECT_EQ(copcon, 0x0002);
+    EXPECT_EQ(cop_state.copcon, 0x0002);
     custom_reg_bank.wput(0xDFF02A, 0x8000);
     EXPECT_EQ(long_frame, 0x8000);
     custom_reg_bank.wput(0xDFF09A, 0xC020);
@@ -845,7 +851,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     custom_reg_bank.wput(0xDFF0E0, 0x0000);
     custom_reg_bank.wput(0xDFF0E2, 0x4000);
     custom_reg_bank.wput(0xDFF096, 0x8300);
-    display_window_open = 1;
+    bpl.display_window_open = 1;
     at_hpos(0x50);
     last_bus_value = 0x1111;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
@@ -853,7 +859,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     EXPECT_EQ(bpl.bplpt[0], 0x4006u);
     EXPECT_EQ(dmacon, 0x0343);
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    display_window_open = 0;
+    bpl.display_window_open = 0;
 
     // A blitter register read writes the bus value into it: BLTCDAT, BLTAMOD, BLTAPTL.
     clear_blitter();
@@ -870,7 +876,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     EXPECT_EQ(blt.blitter_state, 0);
 
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
-    bplcon2 = 0;
+    bpl.bplcon2 = 0;
     calls.clear();
     last_bus_value = 0x0ABC;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF182), 0xFFFFu);
@@ -889,28 +895,28 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 TEST_F(Review, AgaColourReadsNeedRdram)
 {
     current_prefs.chipset = 7;
-    bplcon2 = 0x0100;
+    bpl.bplcon2 = 0x0100;
     // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
-    chip_colors.aga_colors[31] = 0x123456;
+    lr.chip_colors.aga_colors[31] = 0x123456;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
-    bplcon3 = 0x0E00;
+    bpl.bplcon3 = 0x0E00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
     // Bank 7 (BPLCON3 bits 13-15) holds register 255.
-    chip_colors.aga_colors[255] = 0xABCDEF;
-    bplcon3 = 0xEC00;
+    lr.chip_colors.aga_colors[255] = 0xABCDEF;
+    bpl.bplcon3 = 0xEC00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
-    bplcon3 = 0x0C00;
+    bpl.bplcon3 = 0x0C00;
     EXPECT_EQ(joined(), "");
     // RDRAM without AGA, and AGA without RDRAM: 0xFFFF.
     current_prefs.chipset = 3;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
     current_prefs.chipset = 7;
-    bplcon2 = 0x00FF;
+    bpl.bplcon2 = 0x00FF;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
     EXPECT_EQ(joined(false), "");
-    bplcon2 = 0;
+    bpl.bplcon2 = 0;
 }
 
 TEST_F(Review, ReadableRegistersReturnTheirValues)
@@ -999,13 +1005,13 @@ TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     set_pc(&regs, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
     // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x221122u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x221122u);
     set_pc(&regs, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
-        chip_colors.aga_colors[0] = 0;
+        lr.chip_colors.aga_colors[0] = 0;
         custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
-        EXPECT_EQ(chip_colors.aga_colors[0], 0xFF00FFu) << i;
+        EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xFF00FFu) << i;
     }
     const std::string text = log.text();
     for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))
@@ -1109,16 +1115,16 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     gameports.pot_line = 0;
     calls.clear();
     // The line records: line 1 is finished and drawing has its state, line 2 is opened.
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         half[1].end_color_change = half[2].first_color_change = -7;
     run_to_line_end();   // line 1 ends, line 2 starts
-    const auto &d = line_draw_ranges[change_set_index];
-    EXPECT_EQ(d[1].end_color_change, color_change_next);
+    const auto &d = lr.line_draw_ranges[lr.change_set_index];
+    EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
     EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
-    EXPECT_EQ(d[2].first_color_change, color_change_next);
-    EXPECT_EQ(display_line_index, 2u);
-    EXPECT_EQ(line_in_progress.plfleft, -1);
-    EXPECT_EQ(line_in_progress.snapshot_index, -1);
+    EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
+    EXPECT_EQ(lr.display_line_index, 2u);
+    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
+    EXPECT_EQ(lr.line_in_progress.snapshot_index, -1);
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
     EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
@@ -1131,7 +1137,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // The line start re-armed the copper, whose wait for this line is now met.
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.hpos, 0);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
 
     // With the copper active it runs to the line end first; skipped frames record nothing but
@@ -1141,8 +1147,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
-    const int32_t changes_before = color_change_next;
-    for (auto &half : line_draw_ranges)
+    const int32_t changes_before = lr.color_change_next;
+    for (auto &half : lr.line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
@@ -1151,17 +1157,17 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
-    EXPECT_EQ(chip_colors.aga_colors[0], 0xAABBCCu);
-    EXPECT_EQ(color_change_next, changes_before);
-    EXPECT_EQ(line_draw_ranges[change_set_index][2].end_color_change, -7);
-    EXPECT_EQ(line_draw_ranges[change_set_index][3].first_color_change, -7);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(lr.color_change_next, changes_before);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][3].first_color_change, -7);
     EXPECT_EQ(gameports.pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
     // The list has ended: the line start leaves the copper asleep at the line's start.
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.hpos, 0);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     frame_skip_count = 0;
 }
 
@@ -1199,16 +1205,16 @@ TEST_F(Review, LineKindsAndIndices)
         frame_skip_count = 0;
         while (vpos != 4)
             run_to_line_end();
-        bplcon0 = c.bplcon0;
+        bpl.bplcon0 = c.bplcon0;
         long_frame = c.lof;
         calls.clear();
-        for (auto &half : line_draw_ranges)
+        for (auto &half : lr.line_draw_ranges)
             half[c.index].first_color_change = -7;
         interlace_seen = 0;
         run_to_line_end();   // line 5 starts
-        EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
-        EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
-        EXPECT_EQ(line_draw_ranges[change_set_index][c.index].first_color_change, color_change_next)
+        EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
             << "the line's records are opened at its index";
         EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
@@ -1235,7 +1241,7 @@ TEST_F(Review, LineKindsAndIndices)
             EXPECT_EQ(s[i + 1], LINE_BLACK);
             break;
         }
-        bplcon0 = 0;
+        bpl.bplcon0 = 0;
         long_frame = 0;
     }
 }
@@ -1250,7 +1256,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     load_list(0x2000, {0x0180, 0x0123, 0xFFFF, 0xFFFE});
     set_list(0, 0x2000);
     custom_reg_bank.wput(0xDFF096, 0x8280);
-    ASSERT_EQ(copper_active, 0u);
+    ASSERT_EQ(cop_state.copper_active, 0u);
     // CIA-A has an unmasked flag; the serial port has a word in its shift register.
     cias.cia[CIA_A].icr = CIA_ICR_TA;
     cias.cia[CIA_A].imask = CIA_ICR_TA;
@@ -1281,7 +1287,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     static int ring_at_draw;
     static uint8_t drawn_state;
     weight_at_draw = ring_at_draw = -1;
-    for (auto &half : line_draw_ranges)
+    for (auto &half : lr.line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display") {
@@ -1314,9 +1320,9 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
     EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
-    EXPECT_EQ(display_line_index, 0u);
-    EXPECT_EQ(line_kind, 0);
-    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
+    EXPECT_EQ(lr.display_line_index, 0u);
+    EXPECT_EQ(lr.line_kind, 0);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     EXPECT_EQ(gameports.joydat_first_read, 1);
     EXPECT_EQ(gameports.pot_line, 8);
     EXPECT_EQ(palette_dirty_first, 3);
@@ -1330,11 +1336,11 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.hpos, 0);
-    EXPECT_EQ(copper_active, 1u);
-    EXPECT_EQ(chip_colors.aga_colors[0], 0u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0u);
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
     EXPECT_EQ(cop_state.state, COP_stop);
 }
 
@@ -1347,8 +1353,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     paula.stereo.weight_own = 0;
     gameports.joydat_first_read = 0;
     calls.clear();
-    const uint32_t last_index = display_line_index;
-    for (auto &half : line_draw_ranges)
+    const uint32_t last_index = lr.display_line_index;
+    for (auto &half : lr.line_draw_ranges)
         half[last_index].first_color_change = half[0].first_color_change = -7;
     // A copper restart would leave a pending jump to list 1.
     cop_state.state = COP_stop;
@@ -1363,8 +1369,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
     // index, the frame start being skipped), and again at the line start.
-    EXPECT_NE(line_draw_ranges[change_set_index][last_index].first_color_change, -7);
-    EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
+    EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     quit_state = 0;
 }
 
@@ -1691,34 +1697,34 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     dmacon = DMAF_COPEN;
     custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
     ASSERT_EQ(cop_state.state, COP_ready);
-    ASSERT_EQ(copper_active, 0u);
+    ASSERT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
     // Off at once.
     custom_reg_bank.wput(0xDFF096, 0x0080);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
     // On again: it goes on, reaches its wait for a later line and sleeps.
     custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     advance_event_clock(40 * 512);
     custom_reg_bank.wget(0xDFF01C);
     ASSERT_EQ(cop_state.state, COP_wait);
-    ASSERT_EQ(copper_active, 0u);
+    ASSERT_EQ(cop_state.copper_active, 0u);
     // Off and on again: the re-arm test keeps the waiting copper asleep.
     custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
     // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
     // not ask again; switching it off and on does.
     vpos = 100;
     custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
 }
 
 TEST_F(Review, DmaconBitsAndTheirFollowUps)
@@ -1734,7 +1740,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     // the fetch at once (ECS Agnus).
     frame_skip_count = 0;
     lores_display(1);
-    display_window_open = 1;
+    bpl.display_window_open = 1;
     at_hpos(0x60);
     bpl.dma_change_line = -5;
     current_prefs.sound_output = 2;
@@ -1764,7 +1770,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     EXPECT_EQ(bpl.fetch_origin, 0x60);
     // Bitplane DMA off again for what follows.
     custom_reg_bank.wput(0xDFF096, 0x0100);
-    display_window_open = 0;
+    bpl.display_window_open = 0;
 
     // The blitter's follow-ups, step by step (BLTPRI coming on during a blit is checked
     // below): the write, then the CPU held (special_flags 0x200) and the blitter's state.
@@ -1867,21 +1873,21 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     intena = 0x4020;
     intreq = 0x0024;
     dmacon = 0x0200;
-    copcon = 2;
+    cop_state.copcon = 2;
     adkcon = 0x0100;
     regs.special_flags = 0xFFFF;
     alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
-    fmode = 3;
+    bpl.fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
     stir_sprites_and_colours();
-    for (uint16_t &c : chip_colors.ecs_colors)
+    for (uint16_t &c : lr.chip_colors.ecs_colors)
         c = 0x0111;
-    sprites[3].armed = 1;
-    armed_sprites = 1;
-    line_in_progress.plfleft = 0x40;
+    spr.sprites[3].armed = 1;
+    spr.armed_sprites = 1;
+    lr.line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
-    display_window_open = 1;
+    bpl.display_window_open = 1;
     pending_prefs.chipset = 0;
     // A blit working with blitter DMA and priority.
     dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
@@ -1922,7 +1928,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(intena, 0);
     EXPECT_EQ(intreq, 0x0024);
     EXPECT_EQ(dmacon, 0);
-    EXPECT_EQ(copcon, 0);
+    EXPECT_EQ(cop_state.copcon, 0);
     EXPECT_EQ(adkcon, 0);
     EXPECT_EQ(regs.special_flags, 0x2010u);
     EXPECT_EQ(alive_countdown, 0);
@@ -1931,12 +1937,12 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(beam_latch_vpos, -1);
     // The bitplanes: BPLCON0 and FMODE 0 (the single-word fetch), BPLCON3 0x0C00, BPLCON4
     // 0x0011, the vertical window closed.
-    EXPECT_EQ(bplcon0, 0);
-    EXPECT_EQ(fmode, 0);
+    EXPECT_EQ(bpl.bplcon0, 0);
+    EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.fetchmode, 0);
-    EXPECT_EQ(display_window_open, 0u);
-    EXPECT_EQ(bplcon3, 0x0C00);
-    EXPECT_EQ(bplcon4, 0x0011);
+    EXPECT_EQ(bpl.display_window_open, 0u);
+    EXPECT_EQ(bpl.bplcon3, 0x0C00);
+    EXPECT_EQ(bpl.bplcon4, 0x0011);
     // Drawing's set-up (which clears the display) comes last; it starts the card afresh.
     expect_in_order({"clear_display"});
     EXPECT_EQ(rtg_state.card_width, 0);
@@ -1944,25 +1950,25 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // registers keep their values, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
     for (int c = 0; c < 32; c++) {
-        EXPECT_EQ(chip_colors.ecs_colors[c], 0) << c;
-        EXPECT_EQ(chip_colors.aga_colors[c], 0x010101u) << c;
+        EXPECT_EQ(lr.chip_colors.ecs_colors[c], 0) << c;
+        EXPECT_EQ(lr.chip_colors.aga_colors[c], 0x010101u) << c;
     }
-    EXPECT_EQ(armed_sprites, 0u);
+    EXPECT_EQ(spr.armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
-        EXPECT_EQ(sprites[n].pointer, 0u) << n;
-        EXPECT_EQ(sprites[n].armed, 0u) << n;
-        EXPECT_EQ(sprite_regs[n].data[0], 0u) << n;
+        EXPECT_EQ(spr.sprites[n].pointer, 0u) << n;
+        EXPECT_EQ(spr.sprites[n].armed, 0u) << n;
+        EXPECT_EQ(spr.sprite_regs[n].data[0], 0u) << n;
     }
-    EXPECT_EQ(clxdat, 0);
-    EXPECT_EQ(clxcon, 0);
-    EXPECT_EQ(clx_enable, 0u);
-    EXPECT_EQ(line_in_progress.plfleft, -1);
-    EXPECT_EQ(sprite_width, 16u);
+    EXPECT_EQ(spr.clxdat, 0);
+    EXPECT_EQ(spr.clxcon, 0);
+    EXPECT_EQ(spr.clx_enable, 0u);
+    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
+    EXPECT_EQ(spr.sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     // The blit is dropped: the blitter idle, its event slot inactive, no BLIT request.
     EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(event_table[EV_BLITTER].active, 0u);
@@ -1976,15 +1982,15 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     intreq = 0x0020;
     dmacon = 0x0280;
     adkcon = 0x0100;
-    bplcon0 = 0x4200;
-    fmode = 3;
+    bpl.bplcon0 = 0x4200;
+    bpl.fmode = 3;
     // What BPLCON0 and FMODE give the fetch, away from the restored registers' values.
     bpl.fetchmode = 2;
     bpl.unit_length = 0;
     bpl.current_pattern = nullptr;
-    line_in_progress.bplcon0 = 0;
-    chip_colors.ecs_colors[5] = 0x0ABC;
-    chip_colors.host_colors[5] = 0;
+    lr.line_in_progress.bplcon0 = 0;
+    lr.chip_colors.ecs_colors[5] = 0x0ABC;
+    lr.chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     dmacon = 0x0280;
@@ -2004,29 +2010,29 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(intena, 0x4020);
     EXPECT_EQ(dmacon, 0x0280);
     EXPECT_EQ(adkcon, 0x0100);
-    EXPECT_EQ(fmode, 0);
-    EXPECT_EQ(bplcon0, 0x4200);
+    EXPECT_EQ(bpl.fmode, 0);
+    EXPECT_EQ(bpl.bplcon0, 0x4200);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_pending[5].set, 0u);
     // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
     // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
     EXPECT_EQ(bpl.fetchmode, 0);
     EXPECT_EQ(bpl.unit_length, 8);
-    EXPECT_EQ(bpl.current_pattern, fetch_pattern[0][0][4]);
-    EXPECT_EQ(line_in_progress.bplcon0, 0x4200);
-    EXPECT_EQ(line_in_progress.plane_res, 0);
+    EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[0][0][4]);
+    EXPECT_EQ(lr.line_in_progress.bplcon0, 0x4200);
+    EXPECT_EQ(lr.line_in_progress.plane_res, 0);
     // The copper was stopped by the reset and restarted from the first list; the restored
     // DMACON has copper DMA on, so it runs.
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
-    EXPECT_EQ(copper_active, 1u);
+    EXPECT_EQ(cop_state.copper_active, 1u);
     EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
     // The CIAs keep their restored registers.
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
-    EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
+    EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
+    EXPECT_EQ(lr.chip_colors.host_colors[5], colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -2041,8 +2047,8 @@ TEST_F(Review, FrameEndPreferences)
     // The fetch tables and the beam are rebuilt (the drawing set up again too), or not: an
     // entry of the tables is spoiled to see it.
     auto spoil_tables = [] {
-        fetch_pattern[0][0][4][7] = 99;
-        real_plane_count[0][0][7] = 99;
+        fetch_tables().fetch_pattern[0][0][4][7] = 99;
+        fetch_tables().real_plane_count[0][0][7] = 99;
     };
     spoil_tables();
     // Only collision_level changed: copied, nothing rebuilt.
@@ -2055,7 +2061,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(current_prefs.collision_level, 3);
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
-    EXPECT_EQ(fetch_pattern[0][0][4][7], 99);
+    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 99);
     EXPECT_EQ(index_of(names(), "clear_display"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
@@ -2064,8 +2070,8 @@ TEST_F(Review, FrameEndPreferences)
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.ntsc, 1);
     EXPECT_EQ(beamcon0, 0u);
-    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
-    EXPECT_EQ(real_plane_count[0][0][7], 7);
+    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
+    EXPECT_EQ(fetch_tables().real_plane_count[0][0][7], 7);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     EXPECT_EQ(cck_per_line, 227u);
@@ -2078,8 +2084,8 @@ TEST_F(Review, FrameEndPreferences)
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.chipset, 1u);
     EXPECT_EQ(beamcon0, 0x80u);
-    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
-    EXPECT_EQ(real_plane_count[0][0][7], 4);
+    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
+    EXPECT_EQ(fetch_tables().real_plane_count[0][0][7], 4);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     current_prefs.chipset = pending_prefs.chipset = 7;
     build_fetch_patterns();
@@ -2173,8 +2179,8 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     copper_reset();
     // A long write is the high half to the address, then the low half to the next register.
     custom_reg_bank.lput(0xDFF180, 0x01230456);
-    EXPECT_EQ(chip_colors.aga_colors[0], 0x112233u);
-    EXPECT_EQ(chip_colors.aga_colors[1], 0x445566u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[1], 0x445566u);
 }
 
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
@@ -2191,9 +2197,9 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
     blitter_reset();
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
-    clxdat = 0x0204;
+    spr.clxdat = 0x0204;
     custom_reg_bank.wget(0xDFF002);
-    EXPECT_EQ(clxdat, 0x0204);
+    EXPECT_EQ(spr.clxdat, 0x0204);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8204u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
@@ -2205,7 +2211,7 @@ TEST_F(Review, BeamReadsUseTheLatches)
     vpos = 0x123;
     at_hpos(0x45);
     long_frame = 0x8000;
-    bplcon0 = 0;
+    bpl.bplcon0 = 0;
     beam_latch_vpos = -1;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA001u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2345u);
@@ -2213,12 +2219,12 @@ TEST_F(Review, BeamReadsUseTheLatches)
     beam_latch_hpos = 0xE3;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x01E3u);
     beam_latch_vpos = -1;
-    bplcon0 = BPLCON0_ERSY;
+    bpl.bplcon0 = BPLCON0_ERSY;
     ersy_latch_vpos = 0x20;
     ersy_latch_hpos = 0x10;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2010u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA000u);
-    bplcon0 = 0;
+    bpl.bplcon0 = 0;
     long_frame = 0;
 }
 
@@ -2277,7 +2283,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
     } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
     current_prefs.blitter_cycle_exact = 0;
     frame_skip_count = 0;
-    fmode = 0;
+    bpl.fmode = 0;
     const uint64_t line = static_cast<uint64_t>(cck_per_line) * 512;
     // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
     // 0x4000: 300 colour clocks, past the line's end.
@@ -2296,7 +2302,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
     for (const auto &c : cases) {
         for (int open = 1; open >= 0; open--) {
             start_blit(c.bplcon0);
-            display_window_open = open;
+            bpl.display_window_open = open;
             intreq = 0;
             run_to_line_end();
             if (open) {
@@ -2324,13 +2330,13 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
     // The line without bitplane DMA adds no delay either.
     dmacon = DMAF_DMAEN | DMAF_BLTEN;
     start_blit(0x4200);
-    display_window_open = 1;
+    bpl.display_window_open = 1;
     intreq = 0;
     run_to_line_end();
     advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
     EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT);
-    display_window_open = 0;
+    bpl.display_window_open = 0;
 }
 
 TEST_F(Review, LastLineOfALongFrame)
@@ -2394,7 +2400,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     start_copper();
     dmacon = 0x0200;
     stir_cias();
-    chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
+    lr.chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -2405,13 +2411,13 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     // The common steps: the copper stops, the CIAs keep their registers but the keyboard
     // starts its power-up again.
     EXPECT_EQ(cop_state.state, COP_stop);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].cra, 0x01u);
     EXPECT_EQ(cias.kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     // The colour registers are not returned to their power-on values.
-    EXPECT_EQ(chip_colors.aga_colors[7], 0x123456u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[7], 0x123456u);
     state_mode = 0;
 }
 
@@ -2425,7 +2431,7 @@ TEST_F(Review, ResetDetails)
         pending_prefs.chipset = c.mask;
         custom_reg_bank.wput(0xDFF024, 0x8000);
         chipset_reset();
-        EXPECT_EQ(sprite_pos_shift, c.shift) << c.mask;
+        EXPECT_EQ(spr.sprite_pos_shift, c.shift) << c.mask;
         uint32_t pointer;
         uint16_t dsklen = 1, dsksync, dskbytr;
         disk_get_dma_regs(&pointer, &dsklen, &dsksync, &dskbytr);
@@ -2443,21 +2449,21 @@ TEST_F(Review, VsyncChangesRebuildToo)
 {
     pending_prefs = current_prefs;
     pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
-    fetch_pattern[0][0][4][7] = 99;
+    fetch_tables().fetch_pattern[0][0][4][7] = 99;
     calls.clear();
     beamcon0 = 0x20;
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
     EXPECT_EQ(beamcon0, 0x20u);
     // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
-    EXPECT_EQ(fetch_pattern[0][0][4][7], 1);
+    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
 }
 
 TEST_F(Review, RegisterDumpLines)
 {
-    cop1lc = 0x1000;
-    cop2lc = 0x2000;
+    cop_state.cop1lc = 0x1000;
+    cop_state.cop2lc = 0x2000;
     cop_state.ip = 0x1004;
     frame_stats.frame_count = 4;
     frame_stats.ms_total = 80;
@@ -2502,18 +2508,18 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         calls.clear();
         // Sprite pixels and spans of a frame, sprite positions, a sprite resolution the
         // registers do not give.
-        sprite_pixel_buffers.sprite_pixels[100] = 3;
-        sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
-        sprite_entry_next = 4;
-        sprite_entries[1][0].first_pixel = 77;
-        for (auto &r : sprite_regs)
+        lr.sprite_pixel_buffers.sprite_pixels[100] = 3;
+        lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
+        lr.sprite_entry_next = 4;
+        lr.sprite_entries[1][0].first_pixel = 77;
+        for (auto &r : spr.sprite_regs)
             r.pos = r.ctl = 0x4040;
-        sprite_res = 2;
+        spr.sprite_res = 2;
         static int positions_at_drawing;
         positions_at_drawing = -1;
         call_probe = [](const std::string &name) {
             if (name == "clear_display") {   // in drawing's set-up
-                positions_at_drawing = sprite_regs[7].pos | sprite_regs[7].ctl;
+                positions_at_drawing = spr.sprite_regs[7].pos | spr.sprite_regs[7].ctl;
                 channel0_state_at_drawing = paula.audio_channel[0].state;
             }
         };
@@ -2522,11 +2528,11 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
         paula.audio_channel[0].state = 0;
         // The frame's sprite tables and pixels start empty, set 1's spans at its half.
-        EXPECT_EQ(sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
-        EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
-        EXPECT_EQ(sprite_entry_next, 0) << mode;
-        EXPECT_EQ(sprite_entries[0][0].first_pixel, 0) << mode;
-        EXPECT_EQ(sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
+        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
+        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
+        EXPECT_EQ(lr.sprite_entry_next, 0) << mode;
+        EXPECT_EQ(lr.sprite_entries[0][0].first_pixel, 0) << mode;
+        EXPECT_EQ(lr.sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
         // The copper is reset in every case; completing a restore restarts it afterwards.
         if (mode == STATE_MODE_RESTORING) {
             EXPECT_EQ(cop_state.state, COP_ready) << mode;
@@ -2534,12 +2540,12 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         } else {
             EXPECT_EQ(cop_state.state, COP_stop) << mode;
             EXPECT_EQ(cop_state.pending_jump, 0) << mode;
-            EXPECT_EQ(copper_active, 0u) << mode;
+            EXPECT_EQ(cop_state.copper_active, 0u) << mode;
         }
         // POS and CTL are cleared before drawing's set-up.
         EXPECT_EQ(positions_at_drawing, 0) << mode;
         // The sprite resolution is taken from BPLCON3 (0x0C00: lores) in every case.
-        EXPECT_EQ(sprite_res, 0u) << mode;
+        EXPECT_EQ(spr.sprite_res, 0u) << mode;
     }
     state_mode = 0;
 }
@@ -2547,20 +2553,20 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
 TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
 {
     state_mode = STATE_MODE_RESTORING;
-    bplcon0 = 0x1200;
-    fmode = 1;
+    bpl.bplcon0 = 0x1200;
+    bpl.fmode = 1;
     // What BPLCON0 and FMODE give the fetch, away from what the restored registers give.
     bpl.fetchmode = 0;
     bpl.current_pattern = nullptr;
     // Restored colours without their host pixels, CLXCON and CLXCON2 without their enable and
     // match bits, two sprites armed but not counted.
-    chip_colors.aga_colors[9] = 0x123456;
-    chip_colors.host_colors[9] = 0;
+    lr.chip_colors.aga_colors[9] = 0x123456;
+    lr.chip_colors.host_colors[9] = 0;
     write_clxcon(0x1FC5);
-    clx_enable = clx_match = 0;
-    clxcon2 = 0x00C2;
-    sprites[1].armed = sprites[6].armed = 1;
-    armed_sprites = 0;
+    spr.clx_enable = spr.clx_match = 0;
+    spr.clxcon2 = 0x00C2;
+    spr.sprites[1].armed = spr.sprites[6].armed = 1;
+    spr.armed_sprites = 0;
     LogCapture log;
     calls.clear();
     chipset_reset();
@@ -2568,27 +2574,27 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     // The fetch rebuilt from BPLCON0 and FMODE; every colour gets its host pixel again; the
     // collision bits rebuilt with CLXCON2's planes 7 and 8 (AGA); the armed sprites counted.
     EXPECT_EQ(bpl.fetchmode, 1);
-    EXPECT_EQ(bpl.current_pattern, fetch_pattern[1][0][1]);
-    EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
-    EXPECT_EQ(clx_enable, 0x3Fu | 0xC0u);
-    EXPECT_EQ(clx_match, 0x05u | 0x80u);
-    EXPECT_EQ(armed_sprites, 2u);
-    EXPECT_EQ(bplcon0, 0x1200);
-    EXPECT_EQ(fmode, 1);
+    EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
+    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0x123456u);
+    EXPECT_EQ(lr.chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
+    EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
+    EXPECT_EQ(spr.armed_sprites, 2u);
+    EXPECT_EQ(bpl.bplcon0, 0x1200);
+    EXPECT_EQ(bpl.fmode, 1);
     // The copper restarted from the first list (copper DMA is off: it sleeps).
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
-    EXPECT_EQ(copper_active, 0u);
+    EXPECT_EQ(cop_state.copper_active, 0u);
     // Plain resets do none of it.
     calls.clear();
     chipset_reset();
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
     // Plain resets clear the colours, the collision bits and the sprites instead.
-    EXPECT_EQ(chip_colors.aga_colors[9], 0u);
-    EXPECT_EQ(clx_enable, 0u);
-    EXPECT_EQ(armed_sprites, 0u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0u);
+    EXPECT_EQ(spr.clx_enable, 0u);
+    EXPECT_EQ(spr.armed_sprites, 0u);
 }
 
 TEST_F(Review, AmigaSecondsCountFrom1978)

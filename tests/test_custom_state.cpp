@@ -128,7 +128,7 @@ TEST_F(ChipState, TheBodiesHaveTheirSizesAndANewBufferWhenNoneIsGiven)
 TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
 {
     write_all(setting_a);
-    clxdat = 0x8123;
+    spr.clxdat = 0x8123;
     serdat_write(0x0000);
     serper_write(0x0171);
     const std::vector<uint8_t> body = chip_body();
@@ -188,19 +188,19 @@ TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
         SCOPED_TRACE(mask);
         fresh_display(mask);
         write_all(setting_a);
-        clxdat = 0x1234;
+        spr.clxdat = 0x1234;
         if (mask & CHIPSET_AGA) {
             put_word(0xDFF106, 0x4000);   // bank 2
             put_word(0xDFF184, 0x0357);
             put_word(0xDFF10C, 0x0011);
             put_word(0xDFF1FC, 0x0003);
         }
-        chip_colors.aga_colors[255] = 0x00A1B2C3;
+        line_records.chip_colors.aga_colors[255] = 0x00A1B2C3;
         const std::vector<uint8_t> a = chip_body(), a_colours = agac_body();
 
         write_all(setting_b);
-        clxdat = 0;
-        chip_colors.aga_colors[255] = 0;
+        spr.clxdat = 0;
+        line_records.chip_colors.aga_colors[255] = 0;
         pending_prefs.chipset = current_prefs.chipset = 7 - mask;
         const std::vector<uint8_t> b = chip_body(), b_colours = agac_body();
         ASSERT_NE(a, b);
@@ -312,7 +312,7 @@ TEST_F(ChipState, ARestoredProgrammableBeamRunsAndNeedsEcsDenise)
 TEST_F(ChipState, WithoutAgaTheAgaColoursAreStillSaved)
 {
     fresh_display(CHIPSET_ECS_AGNUS);
-    chip_colors.aga_colors[17] = 0x00102030;
+    line_records.chip_colors.aga_colors[17] = 0x00102030;
     const std::vector<uint8_t> body = agac_body();
     EXPECT_EQ(get_be32(body.data() + 17 * 4), 0x00102030u);
 }
@@ -331,7 +331,7 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
     for (const shortened &c : cases) {
         SCOPED_TRACE(c.length);
         put_word(0xDFF09A, 0xC008);
-        chip_colors.aga_colors[0] = 0x00445566;
+        line_records.chip_colors.aga_colors[0] = 0x00445566;
         state_mode = STATE_MODE_RESTORING;
         LogCapture log;
         if (c.aga) {
@@ -344,7 +344,7 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
                       std::string::npos);
         }
         EXPECT_EQ(intena, 0x4008u);
-        EXPECT_EQ(chip_colors.aga_colors[0], 0x00445566u);
+        EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x00445566u);
         EXPECT_EQ(state_mode, STATE_MODE_IDLE);
         chipset_reset();
         EXPECT_EQ(log.text().find("State restored"), std::string::npos);
@@ -452,12 +452,12 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         EXPECT_EQ(intena & 0x8000u, 0u);
         EXPECT_EQ(intreq & 0x8000u, 0u);
         EXPECT_EQ(adkcon & 0x8000u, 0u);
-        EXPECT_EQ(clxdat & 0x8000u, 0u);
-        for (uint16_t c : chip_colors.ecs_colors)
+        EXPECT_EQ(spr.clxdat & 0x8000u, 0u);
+        for (uint16_t c : line_records.chip_colors.ecs_colors)
             EXPECT_EQ(c & ~0xFFFu, 0u);
-        for (uint32_t c : chip_colors.aga_colors)
+        for (uint32_t c : line_records.chip_colors.aga_colors)
             EXPECT_EQ(c & ~0xFFFFFFu, 0u);
-        for (uint32_t pt : {blt.bltapt, blt.bltbpt, blt.bltcpt, blt.bltdpt, cop1lc, cop2lc})
+        for (uint32_t pt : {blt.bltapt, blt.bltbpt, blt.bltcpt, blt.bltdpt, cop_state.cop1lc, cop_state.cop2lc})
             EXPECT_EQ(pt & 1u, 0u);
         for (uint32_t pt : bpl.bplpt)
             EXPECT_EQ(pt & 1u, 0u);

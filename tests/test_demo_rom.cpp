@@ -133,16 +133,16 @@ void demo_rom_draws_its_picture(bool cycle_exact)
     ASSERT_EQ(chip.size(), PLANE2 + ROWS * ROW_BYTES);
 
     // The copper list and the display set-up.
-    EXPECT_EQ(cop1lc, 0x1000u);
+    EXPECT_EQ(cop_state.cop1lc, 0x1000u);
     EXPECT_EQ(dmacon & 0x3E0, 0x3E0) << "DMAEN, BPLEN, COPEN, BLTEN and SPREN";
-    EXPECT_EQ(bplcon0, 0x2200);
+    EXPECT_EQ(bpl.bplcon0, 0x2200);
     EXPECT_FALSE(custom_shadow_word(0x002) & 0x4000) << "the blit is over";
     const struct {
         int n;
         uint16_t value;
     } fixed[] = {{1, 0xFFF}, {2, 0xF80}, {3, 0x840}, {17, 0xF00}, {18, 0xFF0}, {19, 0x00F}};
     for (const auto &f : fixed)
-        EXPECT_EQ(chip_colors.ecs_colors[f.n], f.value) << "COLOR" << f.n;
+        EXPECT_EQ(line_records.chip_colors.ecs_colors[f.n], f.value) << "COLOR" << f.n;
 
     // Plane 1: stripes of 16 pixels; plane 2: the blitter's rectangle of words 6-13 of rows
     // 64-191, every other word still clear.

@@ -57,8 +57,9 @@ void copper_split_case(int cycle_exact_cpu)
         ran_cycle_exact_cpu = current_prefs.cpu_cycle_exact && current_prefs.blitter_cycle_exact
                                   ? current_prefs.cpu_type
                                   : -1;
-        for (int i = 0; i < max_color_change && color_changes[change_set_index][i].regno != -1; i++) {
-            const color_change_entry &e = color_changes[change_set_index][i];
+        const color_change_entry *changes = line_records.color_changes[line_records.change_set_index];
+        for (int i = 0; i < line_records.max_color_change && changes[i].regno != -1; i++) {
+            const color_change_entry &e = changes[i];
             if (e.regno == 0 && e.value == 0xF00 && e.hpos > 3) {
                 recorded_hpos = e.hpos;
                 recorded.insert(e.hpos);

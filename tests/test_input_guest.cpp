@@ -121,7 +121,7 @@ TEST(InputGuest, JoydatFollowsTheJoystickAndTheMouse)
     last_x = last_y = 0;
     guest_report = [&](cpu_regs *r) {
         seen.push_back(dreg(r, 0) & 0xFFFF);
-        colour0_writes.push_back(chip_colors.ecs_colors[0]);
+        colour0_writes.push_back(line_records.chip_colors.ecs_colors[0]);
         switch (seen.size()) {
         case 2: input_do_event(input_event_by_name("JOY1_RIGHT"), 1, 1, 0); break;
         case 3: input_do_event(input_event_by_name("JOY1_RIGHT"), 0, 1, 0); break;

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The line records as these tests name them.
+constexpr line_record_state &lr = line_records;
+
 class Sprites : public ChipsetMachine {
 protected:
     void SetUp() override
@@ -51,11 +54,14 @@ protected:
     // The spans recorded on the current line so far.
     static std::vector<sprite_span> line_spans()
     {
-        const line_draw_range &d = line_draw_ranges[change_set_index][display_line_index];
-        return {sprite_entries[change_set_index] + d.first_sprite_entry,
-                sprite_entries[change_set_index] + sprite_entry_next};
+        const line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][lr.display_line_index];
+        return {lr.sprite_entries[lr.change_set_index] + d.first_sprite_entry,
+                lr.sprite_entries[lr.change_set_index] + lr.sprite_entry_next};
     }
-    static uint16_t pixel(const sprite_span &e, uint32_t pos) { return sprite_pixel_buffers.sprite_pixels[e.first_pixel + (pos - e.pos)]; }
+    static uint16_t pixel(const sprite_span &e, uint32_t pos)
+    {
+        return lr.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (pos - e.pos)];
+    }
 };
 
 TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
@@ -82,8 +88,8 @@ TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
     for (uint32_t v = latch_release_line; v <= 0x52; v++) {
         run_to_line(v);
         catch_up_to(60);   // past the sprite slots
-        const sprite_registers &r = sprite_regs[0];
-        lines.push_back({sprites[0].pointer, r.data[0], r.datb[0], r.pos, sprites[0].armed});
+        const sprite_registers &r = spr.sprite_regs[0];
+        lines.push_back({spr.sprites[0].pointer, r.data[0], r.datb[0], r.pos, spr.sprites[0].armed});
     }
     for (uint32_t v = latch_release_line; v <= 0x52; v++) {
         const seen &s = lines[v - latch_release_line];
@@ -104,8 +110,8 @@ TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
             EXPECT_EQ(s.armed, 0u) << std::hex << v;
         }
     }
-    EXPECT_EQ(sprites[0].vstart, 0x60u);
-    EXPECT_EQ(sprites[0].vstop, 0x61u);
+    EXPECT_EQ(spr.sprites[0].vstart, 0x60u);
+    EXPECT_EQ(spr.sprites[0].vstop, 0x61u);
 }
 
 // Sprite DMA reads each word at its own masked, even address: an odd pointer reads the word
@@ -119,9 +125,9 @@ TEST_F(Sprites, DmaReadsMaskEveryWord)
     put_word(0xDFF096, 0x8220);
     run_to_line(latch_release_line);
     catch_up_to(60);
-    EXPECT_EQ(sprite_regs[0].pos, 0x3050);
-    EXPECT_EQ(sprite_regs[0].ctl, 0x4000);
-    EXPECT_EQ(sprites[0].pointer, 0x8005u);
+    EXPECT_EQ(spr.sprite_regs[0].pos, 0x3050);
+    EXPECT_EQ(spr.sprite_regs[0].ctl, 0x4000);
+    EXPECT_EQ(spr.sprites[0].pointer, 0x8005u);
     // A data line of a 32-pixel sprite (AGA) whose words straddle the end of chip RAM.
     use_chipset(CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE | CHIPSET_AGA);
     put_word(0xDFF1FC, 0x0004);
@@ -135,8 +141,8 @@ TEST_F(Sprites, DmaReadsMaskEveryWord)
     put_long(0xDFF120, last);
     put_word(0xDFF096, 0x8220);
     catch_up_to(60);
-    EXPECT_EQ(sprite_regs[0].data[0], 0x1234);
-    EXPECT_EQ(sprite_regs[0].data[1], 0x5678);
+    EXPECT_EQ(spr.sprite_regs[0].data[0], 0x1234);
+    EXPECT_EQ(spr.sprite_regs[0].data[1], 0x5678);
 }
 
 TEST_F(Sprites, SlotsInsideTheFetchTakeTheBusValueAndStillAdvance)
@@ -156,26 +162,26 @@ TEST_F(Sprites, SlotsInsideTheFetchTakeTheBusValueAndStillAdvance)
     put_word(0xDFF096, 0x8220);
     run_to_line(0x31);
     catch_up_to(60);
-    EXPECT_EQ(sprite_regs[0].data[0], 0x1111);
-    EXPECT_EQ(sprite_regs[0].datb[0], 0x2222);
+    EXPECT_EQ(spr.sprite_regs[0].data[0], 0x1111);
+    EXPECT_EQ(spr.sprite_regs[0].datb[0], 0x2222);
     // Sprite 1 sees the bus: the word sprite 0 read last.
-    EXPECT_EQ(sprite_regs[1].data[0], 0x2222);
-    EXPECT_EQ(sprite_regs[1].datb[0], 0x2222);
-    EXPECT_EQ(sprites[1].armed, 1u);
-    EXPECT_EQ(sprites[1].pointer, 0x8100u + 4 + 2 * 4) << "two lines of two words each";
-    EXPECT_EQ(sprites[0].pointer, 0x8000u + 4 + 2 * 4);
+    EXPECT_EQ(spr.sprite_regs[1].data[0], 0x2222);
+    EXPECT_EQ(spr.sprite_regs[1].datb[0], 0x2222);
+    EXPECT_EQ(spr.sprites[1].armed, 1u);
+    EXPECT_EQ(spr.sprites[1].pointer, 0x8100u + 4 + 2 * 4) << "two lines of two words each";
+    EXPECT_EQ(spr.sprites[0].pointer, 0x8000u + 4 + 2 * 4);
 }
 
 TEST_F(Sprites, LastLineOfTheVerticalBlankDisarms)
 {
     manual_sprite(3, 0x90, 0xFFFF, 0);
-    ASSERT_EQ(sprites[3].armed, 1u);
-    ASSERT_EQ(armed_sprites, 1u);
+    ASSERT_EQ(spr.sprites[3].armed, 1u);
+    ASSERT_EQ(spr.armed_sprites, 1u);
     put_word(0xDFF096, 0x8220);
     run_to_line(latch_release_line);
     catch_up_to(60);
-    EXPECT_EQ(sprites[3].armed, 0u);
-    EXPECT_EQ(armed_sprites, 0u);
+    EXPECT_EQ(spr.sprites[3].armed, 0u);
+    EXPECT_EQ(spr.armed_sprites, 0u);
 }
 
 TEST_F(Sprites, SpriteSpriteCollisionsByPairAndOddEnable)
@@ -195,11 +201,11 @@ TEST_F(Sprites, SpriteSpriteCollisionsByPairAndOddEnable)
         run_to_line(0x40);
         beam_to(10);
         put_word(0xDFF098, con);
-        clxdat = 0;
+        spr.clxdat = 0;
         manual_sprite(a, 0x90, 0x00FF, 0);
         manual_sprite(b, x_b, 0xFF00, 0);
         record_sprite_entries(200);
-        return clxdat;
+        return spr.clxdat;
     };
     for (const auto &c : cases) {
         EXPECT_EQ(clxdat_with(c.a, c.b, c.clxcon, 0x98), c.expect) << c.a << " " << c.b << " clxcon " << c.clxcon;
@@ -213,7 +219,7 @@ TEST_F(Sprites, SpriteSpriteCollisionsByPairAndOddEnable)
     manual_sprite(0, 0x90, 0xFFFF, 0);
     manual_sprite(2, 0x90, 0xFFFF, 0);
     record_sprite_entries(200);
-    EXPECT_EQ(clxdat, 0);
+    EXPECT_EQ(spr.clxdat, 0);
 }
 
 TEST_F(Sprites, PixelsAndSpansOfTheLine)
@@ -243,7 +249,7 @@ TEST_F(Sprites, PixelsAndSpansOfTheLine)
     EXPECT_EQ(pixel(spans[1], 0xC8 + 15), 3u << 12);  // sprite 6
     EXPECT_EQ(spans[0].has_attached, 0);
     // Decided up to 2 x 220 - 3: a later call records nothing more for the same positions.
-    EXPECT_EQ(sprite_decided_x, 437);
+    EXPECT_EQ(spr.sprite_decided_x, 437);
     record_sprite_entries(221);
     EXPECT_EQ(line_spans().size(), 2u);
 }
@@ -260,7 +266,7 @@ TEST_F(Sprites, HiddenAndUnarmedSpritesAreNotRecorded)
     record_sprite_entries(200);
     sprite_enable_mask = 0xFF;
     EXPECT_TRUE(line_spans().empty());
-    EXPECT_EQ(armed_sprites, 1u);
+    EXPECT_EQ(spr.armed_sprites, 1u);
 }
 
 TEST_F(Sprites, AttachedPairsMarkTheirPixels)
@@ -274,7 +280,7 @@ TEST_F(Sprites, AttachedPairsMarkTheirPixels)
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].has_attached, 1);
     for (uint32_t x = 0x90; x < 0x90 + 16; x++)
-        EXPECT_EQ(sprite_pixel_buffers.sprite_attach_marks[spans[0].first_pixel + (x - 0x90)], 1u << 2) << x;
+        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_attach_marks[spans[0].first_pixel + (x - 0x90)], 1u << 2) << x;
 }
 
 // Two sprites at the same lores position whose AGA positions differ in the low bit: the one
@@ -305,7 +311,7 @@ TEST_F(Sprites, ASpanNeverShrinks)
     run_to_line(0x40);
     beam_to(10);
     put_word(0xDFF1FC, 0x000C);   // FMODE: 64-pixel sprites
-    ASSERT_EQ(sprite_width, 64u);
+    ASSERT_EQ(spr.sprite_width, 64u);
     manual_sprite(0, 0xC8, 0xFFFF, 0);
     beam_to(0x70);
     record_sprite_entries(0x70);   // decided up to 2 x 0x70 - 3, past sprite 0
@@ -326,20 +332,20 @@ TEST_F(Sprites, WidthFromFmodeAndResolutionFromBplcon3)
     const uint32_t widths[4] = {16, 32, 32, 64};
     for (uint16_t f = 0; f < 4; f++) {
         put_word(0xDFF1FC, static_cast<uint16_t>(f << 2));
-        EXPECT_EQ(sprite_width, widths[f]) << f;
+        EXPECT_EQ(spr.sprite_width, widths[f]) << f;
     }
     const uint32_t res[4] = {0, 0, 1, 2};
     for (uint16_t r = 0; r < 4; r++) {
         put_word(0xDFF106, static_cast<uint16_t>(0x0C00 | r << 6));
-        EXPECT_EQ(sprite_res, res[r]) << r;
+        EXPECT_EQ(spr.sprite_res, res[r]) << r;
     }
     // Bits 6-7 clear with ECS Denise: hires sprites while BPLCON0 has SHRES without HIRES
     // (taken when BPLCON0 is written on AGA).
     put_word(0xDFF106, 0x0C00);
     put_word(0xDFF100, 0x0040);
-    EXPECT_EQ(sprite_res, 1u);
+    EXPECT_EQ(spr.sprite_res, 1u);
     put_word(0xDFF100, 0x8040);
-    EXPECT_EQ(sprite_res, 0u);
+    EXPECT_EQ(spr.sprite_res, 0u);
     // Wider sprites on AGA take their extra words: 32 pixels fill words 0 and 1.
     put_word(0xDFF1FC, 0x0004);
     // Control words 4 bytes apart, the first of each used.
@@ -355,13 +361,13 @@ TEST_F(Sprites, WidthFromFmodeAndResolutionFromBplcon3)
     put_word(0xDFF096, 0x8220);
     run_to_line(0x50);
     catch_up_to(60);
-    const sprite_registers &r = sprite_regs[0];
+    const sprite_registers &r = spr.sprite_regs[0];
     EXPECT_EQ(r.data[0], 0x1111);
     EXPECT_EQ(r.data[1], 0x2222);
     EXPECT_EQ(r.data[2], 0x1111);
     EXPECT_EQ(r.datb[0], 0x3333);
     EXPECT_EQ(r.datb[1], 0x4444);
-    EXPECT_EQ(sprites[0].pointer, base + 8 + 8) << "control words take 4 bytes each, a line's data 8";
+    EXPECT_EQ(spr.sprites[0].pointer, base + 8 + 8) << "control words take 4 bytes each, a line's data 8";
 }
 
 // A line's playfield and sprite set up directly: plane rows and their extent as the fetch
@@ -380,7 +386,7 @@ protected:
         current_prefs.collision_level = 3;
         run_to_line(0x40);
         beam_to(10);
-        line_playfield_record &r = line_in_progress;
+        line_playfield_record &r = lr.line_in_progress;
         r.plfleft = 0x38;
         r.playfield_end = 0xE8;
         r.playfield_words = 10;
@@ -389,8 +395,8 @@ protected:
         r.plane_count = 2;
         r.plane_res = 0;
         std::memset(current_plane_rows(), 0, sizeof(uint32_t) * PLANE_ROWS * PLANE_ROW_WORDS);
-        line_draw_ranges[change_set_index][display_line_index].end_sprite_entry = sprite_entry_next;
-        clxdat = 0;
+        lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].end_sprite_entry = lr.sprite_entry_next;
+        spr.clxdat = 0;
     }
     // Sprite 0 over playfield pixel p (lores: sprite position 2 x 0x38 + p) as a one-pixel
     // sprite at its left edge.
@@ -398,7 +404,7 @@ protected:
     {
         manual_sprite(0, static_cast<uint32_t>(2 * 0x38 + p), 0x8000, 0);
         record_sprite_entries(220);
-        line_draw_ranges[change_set_index][display_line_index].end_sprite_entry = sprite_entry_next;
+        lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].end_sprite_entry = lr.sprite_entry_next;
     }
 };
 
@@ -421,8 +427,8 @@ TEST_F(Collisions, SpritePlayfieldReadsTheRowsAsWords)
     for (const auto &c : cases) {
         prepare();
         write_clxcon(0x00C1);   // planes 1 and 2 enabled, plane 1 set, plane 2 clear
-        bplcon0 = 0x2400;       // dual playfield: playfield 1 is tested on its own
-        line_in_progress.plane_res = static_cast<uint8_t>(c.plane_res);
+        bpl.bplcon0 = 0x2400;       // dual playfield: playfield 1 is tested on its own
+        lr.line_in_progress.plane_res = static_cast<uint8_t>(c.plane_res);
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         for (int w = 0; w < 10; w++)
             rows[1][w] = 0xFFFFFFFFu;   // playfield 2 never matches inside the row
@@ -430,8 +436,8 @@ TEST_F(Collisions, SpritePlayfieldReadsTheRowsAsWords)
             rows[0][c.set >> 5] = 0x80000000u >> (c.set & 31);
         sprite_over(c.sprite);
         collision_checks(2);
-        EXPECT_EQ(clxdat, c.expect) << c.set << " " << c.sprite << " res " << c.plane_res;
-        bplcon0 = 0;
+        EXPECT_EQ(spr.clxdat, c.expect) << c.set << " " << c.sprite << " res " << c.plane_res;
+        bpl.bplcon0 = 0;
     }
 }
 
@@ -445,13 +451,13 @@ TEST_F(Collisions, WithoutEnableBitsEveryPlayfieldLineCollides)
         prepare();
         write_clxcon(0);
         collision_checks(c.level);
-        EXPECT_EQ(clxdat, c.expect) << c.level;
+        EXPECT_EQ(spr.clxdat, c.expect) << c.level;
     }
     // A line without a playfield: nothing.
     prepare();
-    line_in_progress.plfleft = -1;
+    lr.line_in_progress.plfleft = -1;
     collision_checks(3);
-    EXPECT_EQ(clxdat, 0);
+    EXPECT_EQ(spr.clxdat, 0);
 }
 
 TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
@@ -477,7 +483,7 @@ TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
         rows[0][3] = c.plane1;
         rows[1][3] = c.plane2;
         collision_checks(3);
-        EXPECT_EQ(clxdat & 1, c.expect) << std::hex << c.plane1 << " " << c.plane2 << " " << c.clxcon;
+        EXPECT_EQ(spr.clxdat & 1, c.expect) << std::hex << c.plane1 << " " << c.plane2 << " " << c.clxcon;
     }
     // The scan from the window's left edge, 12 pixels into the playfield: 32 pixels from the
     // byte holding pixel 12 (8 to 39) span two words. The match at pixel 35 is found, one at
@@ -490,19 +496,19 @@ TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
     for (const auto &e : edges) {
         prepare();
         write_clxcon(0x0041);   // plane 1 set
-        line_in_progress.window_first = 2 * (0x70 + 12 - 55);
-        line_in_progress.playfield_words = e.words;
+        lr.line_in_progress.window_first = 2 * (0x70 + 12 - 55);
+        lr.line_in_progress.playfield_words = e.words;
         current_plane_rows()[0][e.pixel >> 5] = 0x80000000u >> (e.pixel & 31);
         collision_checks(3);
-        EXPECT_EQ(clxdat & 1, e.expect) << e.pixel;
+        EXPECT_EQ(spr.clxdat & 1, e.expect) << e.pixel;
     }
 }
 
 TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
 {
-    sprites[3].pointer = 0x0012ABCE;
-    sprite_regs[3] = {0x6050, 0x7001, {1, 2, 3, 4}, {5, 6, 7, 8}};
-    sprites[3].armed = 1;
+    spr.sprites[3].pointer = 0x0012ABCE;
+    spr.sprite_regs[3] = {0x6050, 0x7001, {1, 2, 3, 4}, {5, 6, 7, 8}};
+    spr.sprites[3].armed = 1;
     size_t length = 0;
     uint8_t *body = save_sprite_state(3, nullptr, &length);
     ASSERT_EQ(length, SPRITE_CHUNK_BYTES);
@@ -517,8 +523,8 @@ TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
     EXPECT_EQ(length2, SPRITE_CHUNK_BYTES);
     EXPECT_EQ(std::memcmp(body, again, SPRITE_CHUNK_BYTES), 0);
     // Hostile input changes nothing and is reported.
-    const sprite_registers before = sprite_regs[6];
-    const uint32_t pointer_before = sprites[6].pointer;
+    const sprite_registers before = spr.sprite_regs[6];
+    const uint32_t pointer_before = spr.sprites[6].pointer;
     {
         LogCapture log;
         EXPECT_EQ(restore_sprite_state(6, body, SPRITE_CHUNK_BYTES - 1), nullptr);
@@ -528,8 +534,8 @@ TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
         EXPECT_EQ(restore_sprite_state(8, body, SPRITE_CHUNK_BYTES), nullptr);
         EXPECT_EQ(restore_sprite_state(-1, body, SPRITE_CHUNK_BYTES), nullptr);
     }
-    EXPECT_EQ(std::memcmp(&sprite_regs[6], &before, sizeof before), 0);
-    EXPECT_EQ(sprites[6].pointer, pointer_before);
+    EXPECT_EQ(std::memcmp(&spr.sprite_regs[6], &before, sizeof before), 0);
+    EXPECT_EQ(spr.sprites[6].pointer, pointer_before);
     std::free(body);
 }
 
@@ -537,8 +543,8 @@ TEST_F(Sprites, ARestoredArmedSpriteIsShownWithoutADataWrite)
 {
     // Sprite 5 armed before the restore, not in the state: the count follows the flags.
     manual_sprite(5, 0x90, 0xFFFF, 0);
-    ASSERT_EQ(armed_sprites, 1u);
-    sprites[5].armed = 0;
+    ASSERT_EQ(spr.armed_sprites, 1u);
+    spr.sprites[5].armed = 0;
     uint8_t body[SPRITE_CHUNK_BYTES] = {};
     body[9] = 0xFF;   // DATA[0] 0x00FF
     body[24] = 1;
@@ -549,9 +555,9 @@ TEST_F(Sprites, ARestoredArmedSpriteIsShownWithoutADataWrite)
         chipset_reset();
     }
     state_mode = 0;
-    EXPECT_EQ(sprites[2].armed, 1u);
-    EXPECT_EQ(armed_sprites, 1u) << "counted from the flags";
-    EXPECT_EQ(sprite_regs[2].pos, 0) << "the completing reset clears POS and CTL";
+    EXPECT_EQ(spr.sprites[2].armed, 1u);
+    EXPECT_EQ(spr.armed_sprites, 1u) << "counted from the flags";
+    EXPECT_EQ(spr.sprite_regs[2].pos, 0) << "the completing reset clears POS and CTL";
 }
 
 } // namespace

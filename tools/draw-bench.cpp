@@ -76,13 +76,13 @@ int main(int argc, char **argv)
     // Both halves of the frame tables alike, as every frame start swaps them.
     for (int k = 0; k < 32; k++) {
         uint16_t c = static_cast<uint16_t>(rng() & 0xFFF);
-        for (auto &half : color_snapshot) {
+        for (auto &half : line_records.color_snapshot) {
             half[0].ecs_colors[k] = c;
             half[0].host_colors[k] = colour12_pixels[c];
         }
     }
     for (int index = 0; index < SNAPSHOT_LINES; index++) {
-        line_playfield_record &r = line_playfield[index];
+        line_playfield_record &r = line_records.line_playfield[index];
         r = {};
         r.plfleft = 0x38;
         r.playfield_end = 0x38 + 160;
@@ -92,12 +92,12 @@ int main(int argc, char **argv)
         r.snapshot_index = 0;
         r.bplcon0 = 0x6000;
         r.plane_count = 6;
-        line_draw_ranges[0][index] = line_draw_ranges[1][index] = {};
+        line_records.line_draw_ranges[0][index] = line_records.line_draw_ranges[1][index] = {};
         for (int k = 0; k < 6; k++)
             for (int w = 0; w < 10; w++)
-                line_plane_data[index][k][w] = static_cast<uint32_t>(rng());
+                line_records.line_plane_data[index][k][w] = static_cast<uint32_t>(rng());
     }
-    color_changes[0][0].regno = color_changes[1][0].regno = -1;
+    line_records.color_changes[0][0].regno = line_records.color_changes[1][0].regno = -1;
 
     run_frame(true);
     double busy = frames_per_second(true, seconds);

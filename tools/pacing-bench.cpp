@@ -140,7 +140,7 @@ int main(int argc, char **argv)
                  "display_static", -1, true, false, 3}};
     for (const auto &r : runs) {
         figures f;
-        bitplane_shortcuts_off = r.shortcuts_off;
+        set_bitplane_shortcuts_off(r.shortcuts_off);
         warp_mode = r.warp;
         if (!measure(r.what, r.rom, seconds, r.cpu_speed, r.cycle_exact, &f))
             return 1;
