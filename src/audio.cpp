@@ -33,7 +33,7 @@ stereo_stage stereo;
 
 uint32_t audio_minimum_period()
 {
-    return (cck_per_line << 8) & 0x7FFFFF00u;
+    return (beam.cck_per_line << 8) & 0x7FFFFF00u;
 }
 
 static bool sound_on() { return current_prefs.sound_output > 0; }
@@ -140,7 +140,7 @@ void audio_write_dat(int n, uint16_t value)
 
 void audio_set_modulation()
 {
-    const uint32_t b = adkcon | (adkcon >> 4);
+    const uint32_t b = irq_dma.adkcon | (irq_dma.adkcon >> 4);
     for (int n = 0; n < 4; n++)
         audio_channel[n].output_mask = (b & (1u << n)) ? 0u : 0xFFFFFFFFu;
 }
@@ -209,8 +209,8 @@ void audio_channel_step(int n)
     paula_channel &c = audio_channel[n];
     uint32_t old = c.event_time;
     c.event_time = AUDIO_NONE;
-    const bool volume_modulator = (adkcon >> n) & 1;
-    const bool period_modulator = (adkcon >> (n + 4)) & 1;
+    const bool volume_modulator = (irq_dma.adkcon >> n) & 1;
+    const bool period_modulator = (irq_dma.adkcon >> (n + 4)) & 1;
     const bool plays_samples = !period_modulator || volume_modulator;
     for (;;) {
         switch (c.state) {
@@ -235,7 +235,7 @@ void audio_channel_step(int n)
             if (c.length_left != 1)
                 c.length_left = (c.length_left - 1) & 0xFFFF;
             c.fetch_request = 2;
-            if (static_cast<uint32_t>(current_hpos()) > cck_per_line - 20)
+            if (static_cast<uint32_t>(current_hpos()) > beam.cck_per_line - 20)
                 c.fetch_defer = 1;
             return;
         case 5:
@@ -318,7 +318,7 @@ void audio_dma_change(int at_line_end)
     bool stepped = false;
     for (int n = 0; n < 4; n++) {
         paula_channel &c = audio_channel[n];
-        const bool on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
+        const bool on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
         bool step = false;
         if (at_line_end && c.fetch_request > 0) {
             if (c.fetch_defer) {
@@ -330,7 +330,7 @@ void audio_dma_change(int at_line_end)
             c.data_latch = chip_dma_read(c.pointer);
             step = c.fetch_request > 1;
             if (on) {
-                line_dma_slots[13 + 2 * n] |= 0x02;
+                chip_bus.line_dma_slots[13 + 2 * n] |= 0x02;
                 if (c.fetch_request != 3)
                     c.pointer += 2;
             }
@@ -357,7 +357,7 @@ void audio_clear_channels()
     audio_clear_buffer();
     if (state_mode == STATE_MODE_RESTORING) {
         for (int n = 0; n < 4; n++)
-            audio_channel[n].dma_on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
+            audio_channel[n].dma_on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
     } else {
         for (paula_channel &c : audio_channel) {
             c = {};

@@ -113,7 +113,7 @@ const diagram_row blit_line_diagram = {0, 4, 0, 3, 0, 4};
 const diagram_row blit_flush_diagram = {0, 2, 0, 4};
 
 
-bool blitter_dma_on() { return (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN); }
+bool blitter_dma_on() { return (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN); }
 
 int steady_length() { return blit_diagram ? blit_diagram[1] : 2; }
 
@@ -291,7 +291,7 @@ void blitter_sync_on_write(int hpos, int kind)
         uint32_t pc = guest_pc(&regs);
         if (!pc_in_rom_space(pc))
             log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
-                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(vpos), 0);
+                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(beam.vpos), 0);
     }
     if (blit_cycle_exact_active) {
         blitter_cycle_step(hpos);
@@ -492,7 +492,7 @@ void blitter_start(int hpos)
     }
     blit_slowdown_pending = 0;
     regs.special_flags &= ~SPCFLAG_BLTNASTY;
-    if ((dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
+    if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
         regs.special_flags |= SPCFLAG_BLTNASTY;
     if (blit_info.vblitsize == 0 || (blit_line && blit_info.hblitsize != 2)) {
         blitter_finished();
@@ -555,7 +555,7 @@ inline int slot_use(int p)
 {
     if (bitplane_slot_owner(p))
         return 2;
-    uint8_t b = line_dma_slots[p];
+    uint8_t b = chip_bus.line_dma_slots[p];
     return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
 }
 
@@ -712,7 +712,7 @@ bool area_cycle(int p)
     }
     switch (code) {
     case -1:
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         blit_tc++;
         break;
     case 0:
@@ -726,7 +726,7 @@ bool area_cycle(int p)
     case 2:
     case 3:
         if (blit_rows_read < blit_info.vblitsize) {
-            line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
             source_read(code);
         }
         blit_tc++;
@@ -734,7 +734,7 @@ bool area_cycle(int p)
     default:
         if (!d_write())
             return area_end_test();
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         blit_tc++;
         break;
     }
@@ -752,7 +752,7 @@ bool line_cycle(int p)
         if (bltcon0 & 0x0200)
             blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(bltcpt));
         blitter_state = 3;
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
     } else if (code == 4) {
         if (blit_d_pending)
             bltdpt = bltcpt;
@@ -764,7 +764,7 @@ bool line_cycle(int p)
         note_d_word(blit_info.ddat);
         if (bltcon0 & 0x0200)
             chip_ram_bank.wput(bltdpt, blit_info.ddat);
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         if (blit_info.vblitsize <= 0) {
             bltdpt = bltcpt;
             blitter_finished();
@@ -783,19 +783,19 @@ void blitter_cycle_step(int hpos)
     if (!current_prefs.blitter_cycle_exact) {
         // Cycle-exact blitting was switched off during the blit: the rest happens now, with
         // the bus to itself.
-        uint8_t kept = line_dma_slots[0];
+        uint8_t kept = chip_bus.line_dma_slots[0];
         for (uint32_t guard = 0; blitter_state != 0 && guard < 0x40000000u; guard++) {
-            line_dma_slots[0] = 0;
+            chip_bus.line_dma_slots[0] = 0;
             if (blit_line ? line_cycle(0) : area_cycle(0))
                 break;
         }
-        line_dma_slots[0] = kept;
+        chip_bus.line_dma_slots[0] = kept;
         if (blitter_state != 0)
             blitter_finished();
         blit_cycle_exact_active = 0;
         return;
     }
-    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
     if (!blitter_dma_on()) {
         blit_start_hpos = hpos + 1;
     } else {
@@ -806,7 +806,7 @@ void blitter_cycle_step(int hpos)
                 return;
         }
     }
-    if (blit_start_hpos >= static_cast<int>(cck_per_line))
+    if (blit_start_hpos >= static_cast<int>(beam.cck_per_line))
         blit_start_hpos = 0;
 }
 
@@ -944,14 +944,14 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
     if (blitter_state > 1) {
         log_message("blitter was running, forcing immediate finish\n");
         log_message("forcing blitter finish\n");
-        const uint16_t old = dmacon;
-        dmacon |= DMAF_BLTEN | DMAF_DMAEN;
+        const uint16_t old = irq_dma.dmacon;
+        irq_dma.dmacon |= DMAF_BLTEN | DMAF_DMAEN;
         const bool ce = blit_cycle_exact_active;
         if (ce) {
-            const int line = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+            const int line = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
             int count = 10000;
             for (; count > 0 && blitter_state != 0; count--) {
-                std::fill(line_dma_slots, line_dma_slots + line, 0);
+                std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line, 0);
                 blitter_cycle_step(line);
             }
             if (blitter_state != 0)
@@ -962,7 +962,7 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
         // The cycle-exact blit has ended itself, unless it froze.
         if (!ce || blitter_state != 0)
             blitter_finished();
-        dmacon = old;
+        irq_dma.dmacon = old;
     }
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(16));

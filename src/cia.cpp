@@ -10,6 +10,7 @@
 #include "akiko.h"
 #include "cart.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "disk.h"
 #include "events.h"
 #include "host_timer.h"

@@ -3,6 +3,10 @@
 // restore reads the body through the bounded reader and puts every value back masked to
 // the bits its register holds, so that a damaged or hostile body cannot leave a value the
 // chipset does not expect (an odd DMA pointer, a blit larger than the engine's tables).
+// This file keeps the chunks' frame: the order of the fields and the unassigned words; the
+// components write and read their own fields through their functions.
+// Entry points: save_custom_state and restore_custom_state ("CHIP"), save_aga_colors and
+// restore_aga_colors ("AGAC"), chipset_pre_save_hook.
 #include <cstring>
 
 #include "audio.h"
@@ -36,13 +40,6 @@ void skip_words(state_reader *r, int words)
         state_get_u16(r);
 }
 
-// The beam registers in register order: HTOTAL-VBSTOP (0x1C0-0x1CE), then HSSTRT, VSSTRT
-// and HCENTER (0x1DE-0x1E2).
-uint16_t *const first_beam_run[8] = {&beam_regs.htotal, &beam_regs.hsstop, &beam_regs.hbstrt,
-                                     &beam_regs.hbstop, &beam_regs.vtotal, &beam_regs.vsstop,
-                                     &beam_regs.vbstrt, &beam_regs.vbstop};
-uint16_t *const second_beam_run[3] = {&beam_regs.hsstrt, &beam_regs.vsstrt, &beam_regs.hcenter};
-
 // A blit size as the engine takes it: 1 to the largest, a stored 0 meaning the largest as
 // the size registers have it.
 int blit_size_in_range(uint16_t v, int largest)
@@ -73,26 +70,24 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     uint16_t dsklen, dsksync, dskbytr;
     disk_get_dma_regs(&disk_pointer, &dsklen, &dsksync, &dskbytr);
 
-    state_put_u32(&p, current_prefs.chipset);
+    save_chipset_mask(&p);
     state_put_u16(&p, 0);                        // 0x000
-    state_put_u16(&p, dmacon);                   // 0x002
-    state_put_u16(&p, read_vposr());             // 0x004
-    state_put_u16(&p, read_vhposr());            // 0x006
+    save_dmacon_register(&p);                    // 0x002
+    save_beam_position(&p);                      // 0x004-0x006
     state_put_u16(&p, 0);                        // 0x008
     state_put_u16(&p, input_read_joy0dat());     // 0x00A
     state_put_u16(&p, input_read_joy1dat());     // 0x00C
     state_put_u16(&p, clxdat & 0x7FFF);          // 0x00E
-    state_put_u16(&p, adkcon);                   // 0x010
+    save_adkcon_register(&p);                    // 0x010
     state_put_u16(&p, input_read_pot0dat());     // 0x012
     state_put_u16(&p, input_read_pot1dat());     // 0x014
     put_zeros(&p, 2);                            // 0x016-0x018
     state_put_u16(&p, dskbytr);                  // 0x01A
-    state_put_u16(&p, intena);                   // 0x01C
-    state_put_u16(&p, intreq);                   // 0x01E
+    save_interrupt_registers(&p);                // 0x01C-0x01E
     state_put_u32(&p, disk_pointer);             // 0x020
     state_put_u16(&p, dsklen);                   // 0x024
     put_zeros(&p, 2);                            // 0x026-0x028
-    state_put_u16(&p, long_frame);               // 0x02A
+    save_long_frame(&p);                         // 0x02A
     state_put_u16(&p, 0);                        // 0x02C
     state_put_u16(&p, copcon);                   // 0x02E
     state_put_u16(&p, serial_last_serdat());     // 0x030
@@ -130,11 +125,10 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     state_put_u16(&p, bpl.diwstop);
     state_put_u16(&p, bpl.ddfstrt);
     state_put_u16(&p, bpl.ddfstop);
-    state_put_u16(&p, dmacon);                   // 0x096
+    save_dmacon_register(&p);                    // 0x096
     state_put_u16(&p, clxcon);                   // 0x098
-    state_put_u16(&p, intena);                   // 0x09A
-    state_put_u16(&p, intreq);                   // 0x09C
-    state_put_u16(&p, adkcon);                   // 0x09E
+    save_interrupt_registers(&p);                // 0x09A-0x09C
+    save_adkcon_register(&p);                    // 0x09E
     if (full)
         put_zeros(&p, 32);                       // 0x0A0-0x0DE
     for (uint32_t pt : bpl.bplpt)                // 0x0E0-0x0FE
@@ -159,16 +153,11 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     }
     for (uint16_t c : chip_colors.ecs_colors)    // 0x180-0x1BE
         state_put_u16(&p, c);
-    for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
-        state_put_u16(&p, *reg);
-    put_zeros(&p, 6);                            // 0x1D0-0x1DA
-    state_put_u16(&p, applied_beamcon0);         // 0x1DC
-    for (uint16_t *reg : second_beam_run)        // 0x1DE-0x1E2
-        state_put_u16(&p, *reg);
+    save_beam_registers(&p);                     // 0x1C0-0x1E2
     state_put_u16(&p, bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u));   // 0x1E4
     put_zeros(&p, 11);                           // 0x1E6-0x1FA
     state_put_u16(&p, fmode);                    // 0x1FC
-    state_put_u16(&p, last_bus_value);           // 0x1FE
+    save_bus_value(&p);                          // 0x1FE
     *length = static_cast<size_t>(p - buffer);
     return buffer;
 }
@@ -180,7 +169,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     audio_clear_channels();
     state_reader r = state_reader_make(body, CHIP_CHUNK_BYTES);
 
-    current_prefs.chipset = pending_prefs.chipset = state_get_u32(&r) & 7;
+    restore_chipset_mask(&r);
     // The data-fetch positions hold the bits their register writes keep on this chipset.
     const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
     skip_words(&r, 7);                               // 0x000-0x00C
@@ -191,7 +180,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     const uint32_t disk_pointer = state_get_u32(&r) & ~1u;   // 0x020
     const uint16_t dsklen = state_get_u16(&r);       // 0x024
     skip_words(&r, 2);                               // 0x026-0x028
-    long_frame = state_get_u16(&r) & 0x8000;         // 0x02A
+    restore_long_frame(&r);                          // 0x02A
     skip_words(&r, 1);                               // 0x02C
     copcon = state_get_u16(&r);                      // 0x02E
     skip_words(&r, 2);                               // 0x030-0x032: the serial port keeps its own
@@ -218,13 +207,12 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     bpl.diwstop = state_get_u16(&r);
     bpl.ddfstrt = state_get_u16(&r) & ddf_mask;
     bpl.ddfstop = state_get_u16(&r) & ddf_mask;
-    dmacon = state_get_u16(&r) & 0x1FFF;             // 0x096: never the blitter's status bits
+    restore_dmacon_register(&r);                     // 0x096
     clxcon = state_get_u16(&r);                      // 0x098
     clx_enable = (clxcon >> 6) & 0x3F;
     clx_match = clxcon & 0x3F;
-    intena = state_get_u16(&r) & 0x7FFF;             // 0x09A
-    intreq = state_get_u16(&r) & 0x7FFF;
-    adkcon = state_get_u16(&r) & 0x7FFF;
+    restore_interrupt_registers(&r);                 // 0x09A-0x09C
+    restore_adkcon_register(&r);                     // 0x09E
     for (uint32_t &pt : bpl.bplpt)                   // 0x0E0-0x0FE
         pt = state_get_u32(&r) & ~1u;
     bplcon0 = state_get_u16(&r);                     // 0x100
@@ -238,20 +226,13 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     skip_words(&r, 8);                               // 0x110-0x11E
     for (uint16_t &c : chip_colors.ecs_colors)       // 0x180-0x1BE
         c = state_get_u16(&r) & 0xFFF;
-    for (uint16_t *reg : first_beam_run)             // 0x1C0-0x1CE
-        *reg = state_get_u16(&r);
-    skip_words(&r, 6);                               // 0x1D0-0x1DA
-    beamcon0 = state_get_u16(&r);                    // 0x1DC: without ECS Denise only PAL
-    if (!(current_prefs.chipset & CHIPSET_ECS_DENISE))
-        beamcon0 &= 0x20;
-    for (uint16_t *reg : second_beam_run)            // 0x1DE-0x1E2
-        *reg = state_get_u16(&r);
+    restore_beam_registers(&r);                      // 0x1C0-0x1E2
     const uint16_t diwhigh = state_get_u16(&r);      // 0x1E4
     bpl.diwhigh = diwhigh & 0x7FFF;
     bpl.diwhigh_valid = diwhigh >> 15;
     skip_words(&r, 11);                              // 0x1E6-0x1FA
     fmode = state_get_u16(&r);                       // 0x1FC
-    last_bus_value = state_get_u16(&r);              // 0x1FE
+    restore_bus_value(&r);                           // 0x1FE
     disk_set_dma_regs(disk_pointer, dsklen, dskbytr);
     return r.pos;
 }

@@ -147,7 +147,7 @@ static uint16_t dma_state_bits()
 uint16_t disk_dskbytr_read(int)
 {
     uint16_t v = dsk_byte;
-    if ((dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+    if ((irq_dma.dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
         v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
     dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);

@@ -63,6 +63,6 @@ void setup_event_table()
     event_table[EV_DISK].handler = disk_index_event;
 
     event_table[EV_HSYNC].active = 1;
-    event_table[EV_HSYNC].due = cycle_clock + cck_per_line * 512u;
+    event_table[EV_HSYNC].due = cycle_clock + beam.cck_per_line * 512u;
     schedule_next_event();
 }

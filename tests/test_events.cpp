@@ -70,7 +70,7 @@ TEST_F(EventScheduler, SetupArmsOnlyTheHorizontalSyncOneLineAhead)
     }
     setup_event_table();
     EXPECT_EQ(event_table[EV_HSYNC].active, 1u);
-    EXPECT_EQ(event_table[EV_HSYNC].due, 0x12345678u + cck_per_line * 512u);
+    EXPECT_EQ(event_table[EV_HSYNC].due, 0x12345678u + beam.cck_per_line * 512u);
     for (int i = 1; i < EV_MAX; i++) {
         EXPECT_EQ(event_table[i].active, 0u) << i;
         EXPECT_EQ(event_table[i].due, 5u) << "due times keep their old values";

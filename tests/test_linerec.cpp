@@ -53,8 +53,8 @@ protected:
     static void finish_frame()
     {
         do
-            advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
-        while (vpos != 0);
+            advance_event_clock((beam.cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
+        while (beam.vpos != 0);
     }
 };
 
@@ -137,7 +137,7 @@ TEST_F(LineRecords, AgaColourWritesWithRdramChangeNothing)
 
 TEST_F(LineRecords, NothingIsRecordedAboveTheFirstDisplayLine)
 {
-    ASSERT_GT(first_display_line, 10u);
+    ASSERT_GT(beam.first_display_line, 10u);
     run_to_line(10);
     beam_to(50);
     const int32_t next = color_change_next, snapshots = snapshot_next;
@@ -152,7 +152,7 @@ TEST_F(LineRecords, OneSnapshotServesUntilAColourChanges)
 {
     finish_frame();
     finish_frame();   // a whole frame without colour writes
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(line_playfield[v].snapshot_index, 0) << v;
     run_to_line(0x50);
     beam_to(100);
@@ -294,7 +294,7 @@ TEST_F(LineRecords, AFetchThatNeverEndsIsClosedAsAnEmptyPlayfield)
     put_word(0xDFF110, 0x1234);   // BPL1DAT: the playfield starts without a fetch
     ASSERT_EQ(line_in_progress.plfleft, 60);
     ASSERT_EQ(line_in_progress.plane_res, 1);
-    finish_line_records(static_cast<int>(cck_per_line));
+    finish_line_records(static_cast<int>(beam.cck_per_line));
     EXPECT_EQ(line_in_progress.playfield_end, 60);
     EXPECT_EQ(line_in_progress.playfield_words, 0);
     EXPECT_EQ(line_in_progress.plane_res, 0);
@@ -357,7 +357,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     }
     put_word(0xDFF100, 0x2200);
     put_word(0xDFF096, 0x8320);   // DMAEN, BPLEN and SPREN
-    changed_lines.assign(lines_per_frame, -1);
+    changed_lines.assign(beam.lines_per_frame, -1);
     int (*saved_lock)(host_display_record *) = host_display.lock_display;
     host_display.lock_display = note_line_states;
     auto frame = [&] {
@@ -378,7 +378,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     frame();
     frame();
     int changed = 0;
-    for (uint32_t v = 0; v < lines_per_frame; v++) {
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++) {
         changed += changed_lines[v] != 0;
         EXPECT_EQ(changed_lines[v], 0) << std::hex << v;
     }
@@ -390,7 +390,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     const uint32_t word = plane2 + (0x50 - 0x2C) * 40 + 10;
     chip_dma_write(word, static_cast<uint16_t>(chip_dma_read(word) ^ 0x0100));
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], v == 0x50 ? 1 : 0) << std::hex << v;
     // The sprite moved by a pixel: its lines.
     chip_dma_write(sprite, 0x6051);
@@ -403,10 +403,10 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     run_to_line(0);
     put_word(0xDFF18A, 0x0ABC);   // COLOR05
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], 1) << std::hex << v;
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], 0) << std::hex << v;
     host_display.lock_display = saved_lock;
 }
@@ -437,15 +437,15 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
 {
     current_prefs.gfx_linemode = 1;
     run_to_line(0x40);
-    const uint32_t saved = vpos;
-    vpos = 600;   // index 1200
+    const uint32_t saved = beam.vpos;
+    beam.vpos = 600;   // index 1200
     next_display_line();
     EXPECT_EQ(display_line_index, 1200u);
     EXPECT_EQ(stored_line_playfield(), &line_playfield[LINE_RECORD_LINES - 1]);
     EXPECT_EQ(current_plane_rows(), line_plane_data[LINE_RECORD_LINES - 1]);
     record_color_change(50, 3, 0x0123);
     EXPECT_EQ(line_draw_ranges[change_set_index][LINE_RECORD_LINES - 1].first_color_change + 1, color_change_next);
-    finish_line_records(static_cast<int>(cck_per_line));
+    finish_line_records(static_cast<int>(beam.cck_per_line));
     EXPECT_EQ(line_draw_ranges[change_set_index][LINE_RECORD_LINES - 1].color_change_count, 1);
     // Snapshots stop at the table's last one.
     snapshot_next = SNAPSHOT_LINES - 1;
@@ -455,7 +455,7 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
     remember_line_colors();
     EXPECT_EQ(snapshot_current, SNAPSHOT_LINES - 1);
     EXPECT_EQ(snapshot_next, SNAPSHOT_LINES - 1);
-    vpos = saved;
+    beam.vpos = saved;
     current_prefs.gfx_linemode = 0;
 }
 
