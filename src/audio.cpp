@@ -72,6 +72,9 @@ void audio_event_handler()
     update_audio_slot();
 }
 
+// Slot 2 is the audio channels'.
+static const event_registration audio_event(EV_AUDIO, audio_event_handler);
+
 void audio_write_lch(int n, uint16_t value)
 {
     audio_catch_up();

@@ -538,6 +538,9 @@ void blitter_event_handler()
     blitter_finished();
 }
 
+// Slot 4 is the blitter's.
+static const event_registration blitter_event(EV_BLITTER, blitter_event_handler);
+
 namespace {
 
 constexpr uint8_t BLITTER_SLOT_MARK = 0x20;

@@ -168,6 +168,9 @@ void cia_event_handler()
     cia_reschedule();
 }
 
+// Slot 3 is the CIAs'.
+static const event_registration cia_event(EV_CIA, cia_event_handler);
+
 void cia_elapsed_ticks()
 {
     uint32_t ticks = eclock_ticks(false);

@@ -296,6 +296,9 @@ void copper_handler()
     event_table[EV_COPPER].active = 0;
 }
 
+// Slot 1 is the copper's.
+static const event_registration copper_event(EV_COPPER, copper_handler);
+
 void restart_copper(int jump)
 {
     copper_state &s = cop_state;

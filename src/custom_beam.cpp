@@ -664,3 +664,7 @@ void hsync_event_handler()
         frame_end(ended);
     line_start();
 }
+
+// Slot 0 is the line handler's; every set-up arms it one line ahead.
+static uint32_t line_units() { return beam.cck_per_line * 512u; }
+static const event_registration hsync_event(EV_HSYNC, hsync_event_handler, line_units);

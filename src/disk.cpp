@@ -229,3 +229,6 @@ void disk_index_event()
 {
     event_table[EV_DISK].active = 0;
 }
+
+// Slot 5 is the disk index's.
+static const event_registration disk_event(EV_DISK, disk_index_event);

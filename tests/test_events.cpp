@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "blitter.h"
 #include "cia.h"
 #include "copper.h"
 #include "custom_beam.h"
+#include "disk.h"
 #include "events.h"
 
 namespace {
@@ -82,6 +84,8 @@ TEST_F(EventScheduler, SetupArmsOnlyTheHorizontalSyncOneLineAhead)
     EXPECT_EQ(event_table[EV_COPPER].handler, &copper_handler);
     EXPECT_EQ(event_table[EV_CIA].handler, &cia_event_handler);
     EXPECT_EQ(event_table[EV_BLITTER].handler, &blitter_event_handler);
+    EXPECT_EQ(event_table[EV_AUDIO].handler, &audio_event_handler);
+    EXPECT_EQ(event_table[EV_DISK].handler, &disk_index_event);
 }
 
 TEST_F(EventScheduler, AnInstructionShortOfTheDueTimeOnlyAddsToTheClock)
