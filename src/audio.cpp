@@ -35,7 +35,7 @@ void (*sample_mixer)();
 
 uint32_t audio_minimum_period()
 {
-    return (cck_per_line << 8) & 0x7FFFFF00u;
+    return (beam.cck_per_line << 8) & 0x7FFFFF00u;
 }
 
 static bool sound_on() { return current_prefs.sound_output > 0; }
@@ -73,6 +73,9 @@ void audio_event_handler()
     audio_catch_up();
     update_audio_slot();
 }
+
+// Slot 2 is the audio channels'.
+static const event_registration audio_event(EV_AUDIO, audio_event_handler);
 
 void audio_write_lch(int n, uint16_t value)
 {
@@ -142,7 +145,7 @@ void audio_write_dat(int n, uint16_t value)
 
 void audio_set_modulation()
 {
-    const uint32_t b = adkcon | (adkcon >> 4);
+    const uint32_t b = irq_dma.adkcon | (irq_dma.adkcon >> 4);
     for (int n = 0; n < 4; n++)
         paula.audio_channel[n].output_mask = (b & (1u << n)) ? 0u : 0xFFFFFFFFu;
 }
@@ -211,8 +214,8 @@ void audio_channel_step(int n)
     paula_channel &c = paula.audio_channel[n];
     uint32_t old = c.event_time;
     c.event_time = AUDIO_NONE;
-    const bool volume_modulator = (adkcon >> n) & 1;
-    const bool period_modulator = (adkcon >> (n + 4)) & 1;
+    const bool volume_modulator = (irq_dma.adkcon >> n) & 1;
+    const bool period_modulator = (irq_dma.adkcon >> (n + 4)) & 1;
     const bool plays_samples = !period_modulator || volume_modulator;
     for (;;) {
         switch (c.state) {
@@ -237,7 +240,7 @@ void audio_channel_step(int n)
             if (c.length_left != 1)
                 c.length_left = (c.length_left - 1) & 0xFFFF;
             c.fetch_request = 2;
-            if (static_cast<uint32_t>(current_hpos()) > cck_per_line - 20)
+            if (static_cast<uint32_t>(current_hpos()) > beam.cck_per_line - 20)
                 c.fetch_defer = 1;
             return;
         case 5:
@@ -320,7 +323,7 @@ void audio_dma_change(int at_line_end)
     bool stepped = false;
     for (int n = 0; n < 4; n++) {
         paula_channel &c = paula.audio_channel[n];
-        const bool on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
+        const bool on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
         bool step = false;
         if (at_line_end && c.fetch_request > 0) {
             if (c.fetch_defer) {
@@ -332,7 +335,7 @@ void audio_dma_change(int at_line_end)
             c.data_latch = chip_dma_read(c.pointer);
             step = c.fetch_request > 1;
             if (on) {
-                line_dma_slots[13 + 2 * n] |= 0x02;
+                chip_bus.line_dma_slots[13 + 2 * n] |= 0x02;
                 if (c.fetch_request != 3)
                     c.pointer += 2;
             }
@@ -359,7 +362,7 @@ void audio_clear_channels()
     audio_clear_buffer();
     if (state_mode == STATE_MODE_RESTORING) {
         for (int n = 0; n < 4; n++)
-            paula.audio_channel[n].dma_on = (dmacon & DMAF_DMAEN) && (dmacon & (1u << n));
+            paula.audio_channel[n].dma_on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
     } else {
         for (paula_channel &c : paula.audio_channel) {
             c = {};

@@ -54,7 +54,7 @@ uint32_t ddf_strange_count, ddf_strange_stop_count;
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
 {
-    return (dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
+    return (irq_dma.dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
 }
 
 inline int plane_resolution(uint16_t con0) { return (con0 & 0x8000) ? 1 : (con0 & 0x0040) ? 2 : 0; }
@@ -70,7 +70,7 @@ inline int floor_to(int x, int u)
 
 void vertical_update()
 {
-    int v = static_cast<int>(vpos);
+    int v = static_cast<int>(beam.vpos);
     if (v == bpl.display_window_first_line)
         bpl.display_window_open = 1;
     if (v == bpl.display_window_last_line)
@@ -229,8 +229,8 @@ void finish_playfield(int pos)
     bpl.had_bitplane_dma = 0;
     rec.playfield_end = pos + toscr_flush();
     rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
-    int v = static_cast<int>(vpos);
-    if (vpos >= first_display_line && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
+    int v = static_cast<int>(beam.vpos);
+    if (beam.vpos >= beam.first_display_line && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
         lr.frame_first_bitplane_line = v;
     lr.frame_last_bitplane_line = v;
     const line_playfield_record *old = stored_line_playfield();
@@ -244,7 +244,7 @@ void add_modulo(int k)
 {
     int16_t mod = (k & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     if (bpl.fmode & 0x4000)
-        mod = ((vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
+        mod = ((beam.vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     bpl.bplpt[k] += static_cast<uint32_t>(static_cast<int32_t>(mod));
 }
 
@@ -278,7 +278,7 @@ int fetch_cycle(int pos, int stop, bool dma)
                     data = (data << 16) | w;
                 }
                 bpl.fetched_word[k] = data;
-                last_bus_value = w;
+                reg_space.last_bus_value = w;
                 bpl.bplpt[k] += 2u << bpl.fetchmode;
                 if (bpl.fetch_end_state == 2 && bpl.fetch_clock % u >= u - bpl.pattern_length)
                     add_modulo(k);
@@ -360,7 +360,7 @@ void bulk_fetch_planes(int words)
         bpl.plane_out[k] = out;
         bpl.bplpt[k] = pt;
         if (units > 0)
-            last_bus_value = word;
+            reg_space.last_bus_value = word;
     }
     if (bpl.shifter_planes > 0) {
         bpl.out_word_index = index;
@@ -373,7 +373,7 @@ void bulk_fetch_planes(int words)
 int bulk_fetch(int p, int until, int stop)
 {
     int plen = bpl.pattern_length, u = bpl.unit_length;
-    int v = static_cast<int>(vpos);
+    int v = static_cast<int>(beam.vpos);
     if (shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
@@ -439,7 +439,7 @@ void fetch_loop(int until)
         if (fetch_cycle(p, stop, dma))
             return;
     }
-    if (until < static_cast<int>(cck_per_line))
+    if (until < static_cast<int>(beam.cck_per_line))
         output_pending();
     else if (lr.line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
         finish_playfield(p);
@@ -482,7 +482,7 @@ void compute_display_window()
     bpl.ddfstop_effective = bpl.ddfstop;
     bpl.ddfstrt_effective = bpl.ddfstrt;
     if (ecs_agnus()) {
-        if (bpl.ddfstop > static_cast<int>(cck_per_line) || bpl.ddfstrt_effective <= 23)
+        if (bpl.ddfstop > static_cast<int>(beam.cck_per_line) || bpl.ddfstrt_effective <= 23)
             bpl.ddfstrt_effective = 24;
     }
 }
@@ -540,10 +540,10 @@ void write_bplcon0(int hpos, uint16_t value)
     if (value == bpl.bplcon0)
         return;
     if ((bpl.bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
-        ersy_latch_vpos = static_cast<int32_t>(vpos);
-        ersy_latch_hpos = hpos;
+        beam.ersy_latch_vpos = static_cast<int32_t>(beam.vpos);
+        beam.ersy_latch_hpos = hpos;
     }
-    bpl.dma_change_line = static_cast<int>(vpos);
+    bpl.dma_change_line = static_cast<int>(beam.vpos);
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
@@ -610,7 +610,7 @@ void write_fmode(uint16_t value)
 {
     if (!aga())
         value = 0;
-    bpl.dma_change_line = static_cast<int>(vpos);
+    bpl.dma_change_line = static_cast<int>(beam.vpos);
     bpl.fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
@@ -626,10 +626,10 @@ void write_ddfstrt(int hpos, uint16_t value)
     value &= ecs_agnus() ? 0xFE : 0xFC;
     if (value == bpl.ddfstrt && hpos != bpl.ddfstrt_effective - 2)
         return;
-    bpl.dma_change_line = static_cast<int>(vpos);
+    bpl.dma_change_line = static_cast<int>(beam.vpos);
     decide_to(hpos);
     bpl.ddf_write_hpos = hpos;
-    bpl.ddf_write_vpos = static_cast<int>(vpos);
+    bpl.ddf_write_vpos = static_cast<int>(beam.vpos);
     bpl.ddfstrt = value;
     compute_display_window();
     if (bpl.ddfstop > 212 && (value & 4)) {
@@ -732,7 +732,7 @@ void decide_fetch_start(int hpos)
         return;
     int start = bpl.ddfstrt_effective;
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < start && start <= hpos &&
-        !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(vpos) == bpl.ddf_write_vpos)) {
+        !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(beam.vpos) == bpl.ddf_write_vpos)) {
         start_bitplane_dma(hpos, start);
         bpl.fetch_end = fetch_end_from(start);
         bpl.decision_pos = hpos;
@@ -769,7 +769,7 @@ int bitplane_slot_owner(int pos)
 
 void bitplane_dma_changed(int hpos)
 {
-    bpl.dma_change_line = static_cast<int>(vpos);
+    bpl.dma_change_line = static_cast<int>(beam.vpos);
     if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {

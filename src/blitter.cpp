@@ -231,7 +231,7 @@ void blitter_sync_on_write(int hpos, sync_kind kind)
         uint32_t pc = guest_pc(&regs);
         if (!pc_in_rom_space(pc))
             log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
-                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(vpos), 0);
+                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(beam.vpos), 0);
     }
     if (blitter_ce_active()) {
         blitter_cycle_step(hpos);
@@ -395,7 +395,7 @@ void blitter_start(int hpos)
     }
     control.blit_slowdown_pending = 0;
     regs.special_flags &= ~SPCFLAG_BLTNASTY;
-    if ((dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
+    if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
         regs.special_flags |= SPCFLAG_BLTNASTY;
     if (blit_info.vblitsize == 0 || (blt.blit_line && blit_info.hblitsize != 2)) {
         blitter_finished();
@@ -535,6 +535,9 @@ void blitter_event_handler()
     blit_whole();
     blitter_finished();
 }
+
+// Slot 4 is the blitter's.
+static const event_registration blitter_event(EV_BLITTER, blitter_event_handler);
 
 void blitter_register_write(int hpos, uint32_t offset, uint16_t v)
 {
@@ -707,8 +710,8 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
     if (blt.blitter_state > BLT_waiting_dma) {
         log_message("blitter was running, forcing immediate finish\n");
         log_message("forcing blitter finish\n");
-        const uint16_t old = dmacon;
-        dmacon |= DMAF_BLTEN | DMAF_DMAEN;
+        const uint16_t old = irq_dma.dmacon;
+        irq_dma.dmacon |= DMAF_BLTEN | DMAF_DMAEN;
         const bool ce = blitter_ce_active();
         if (ce)
             blitter_ce_run_to_end();
@@ -717,7 +720,7 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
         // The cycle-exact blit has ended itself, unless it froze.
         if (!ce || blt.blitter_state != BLT_idle)
             blitter_finished();
-        dmacon = old;
+        irq_dma.dmacon = old;
     }
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(16));

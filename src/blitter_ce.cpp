@@ -52,7 +52,7 @@ inline int slot_use(int p)
 {
     if (bitplane_slot_owner(p))
         return 2;
-    uint8_t b = line_dma_slots[p];
+    uint8_t b = chip_bus.line_dma_slots[p];
     return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
 }
 
@@ -201,7 +201,7 @@ bool area_cycle(int p)
     }
     switch (code) {
     case -1:
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         ce.blit_tc++;
         break;
     case 0:
@@ -215,7 +215,7 @@ bool area_cycle(int p)
     case 2:
     case 3:
         if (ce.blit_rows_read < blit_info.vblitsize) {
-            line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
             source_read(code);
         }
         ce.blit_tc++;
@@ -223,7 +223,7 @@ bool area_cycle(int p)
     default:
         if (!d_write())
             return area_end_test();
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         ce.blit_tc++;
         break;
     }
@@ -241,7 +241,7 @@ bool line_cycle(int p)
         if (blt.bltcon0 & 0x0200)
             blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(blt.bltcpt));
         blt.blitter_state = BLT_working;
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
     } else if (code == 4) {
         if (ce.blit_d_pending)
             blt.bltdpt = blt.bltcpt;
@@ -250,7 +250,7 @@ bool line_cycle(int p)
         note_d_word(blit_info.ddat);
         if (blt.bltcon0 & 0x0200)
             chip_ram_bank.wput(blt.bltdpt, blit_info.ddat);
-        line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         if (blit_info.vblitsize <= 0) {
             blt.bltdpt = blt.bltcpt;
             blitter_finished();
@@ -292,10 +292,10 @@ void blitter_ce_clear_pending()
 
 void blitter_ce_run_to_end()
 {
-    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
     int count = 10000;
     for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
-        std::fill(line_dma_slots, line_dma_slots + line_end, 0);
+        std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
         blitter_cycle_step(line_end);
     }
     if (blt.blitter_state != BLT_idle)
@@ -309,19 +309,19 @@ void blitter_cycle_step(int hpos)
     if (!current_prefs.blitter_cycle_exact) {
         // Cycle-exact blitting was switched off during the blit: the rest happens now, with
         // the bus to itself.
-        uint8_t kept = line_dma_slots[0];
+        uint8_t kept = chip_bus.line_dma_slots[0];
         for (uint32_t guard = 0; blt.blitter_state != BLT_idle && guard < 0x40000000u; guard++) {
-            line_dma_slots[0] = 0;
+            chip_bus.line_dma_slots[0] = 0;
             if (blt.blit_line ? line_cycle(0) : area_cycle(0))
                 break;
         }
-        line_dma_slots[0] = kept;
+        chip_bus.line_dma_slots[0] = kept;
         if (blt.blitter_state != BLT_idle)
             blitter_finished();
         ce.blit_cycle_exact_active = 0;
         return;
     }
-    const int line_end = static_cast<int>(std::min<uint32_t>(cck_per_line, LINE_DMA_SLOTS));
+    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
     if (!blitter_dma_on()) {
         ce.blit_start_hpos = hpos + 1;
     } else {
@@ -332,6 +332,6 @@ void blitter_cycle_step(int hpos)
                 return;
         }
     }
-    if (ce.blit_start_hpos >= static_cast<int>(cck_per_line))
+    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line))
         ce.blit_start_hpos = 0;
 }

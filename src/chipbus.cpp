@@ -1,6 +1,8 @@
 // The cycle-exact CPU bus: the colour-clock step that keeps the copper, the bitplane fetch
 // and the blitter current while the CPU spends its time, and the CPU's share of the line's
 // DMA slot map.
+// Entry points: cpu_chip_read_wait and cpu_chip_write_wait (the CPU's accesses to chip RAM
+// and 0xC00000-0xDFFFFF), step_cycle_exact (CPU time spent in colour clocks).
 #include "chipbus.h"
 
 #include "bitplanes.h"
@@ -12,8 +14,7 @@
 #include "memory.h"
 #include "newcpu.h"
 
-uint8_t line_dma_slots[LINE_DMA_SLOTS];
-int32_t cpu_wait_count;
+chip_bus_state chip_bus;
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr uint8_t CPU_SLOT_MARK = 0x40;
 // no DMA.
 inline uint8_t slot_byte(int hpos)
 {
-    return static_cast<unsigned>(hpos) < LINE_DMA_SLOTS ? line_dma_slots[hpos] : 0;
+    return static_cast<unsigned>(hpos) < LINE_DMA_SLOTS ? chip_bus.line_dma_slots[hpos] : 0;
 }
 
 // The clock half of a colour clock: the last line's hold while the host is ahead of the
@@ -55,18 +56,18 @@ void take_bus_slot()
 {
     int hpos;
     for (;;) {
-        bool blitter_priority = (dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
+        bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
         hpos = colour_clock_step();
         int owner = bitplane_slot_owner(hpos);
         if (blt.blitter_state != BLT_idle) {
             // Without blitter priority a CPU held back three colour clocks takes a free slot
             // before the blitter can claim it.
-            if (!blitter_priority && cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)
+            if (!blitter_priority && chip_bus.cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)
                 break;
             blitter_cycle_step(hpos);
-            if ((dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
-                cpu_wait_count++;
+            if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
+                chip_bus.cpu_wait_count++;
         }
         if (slot_byte(hpos) == 0 && owner == 0)
             break;
@@ -77,9 +78,9 @@ void take_bus_slot()
         if (cycle_clock == before)
             wait_for_frame_deadline();
     }
-    cpu_wait_count = 0;
+    chip_bus.cpu_wait_count = 0;
     if (hpos < LINE_DMA_SLOTS)
-        line_dma_slots[hpos] |= CPU_SLOT_MARK;
+        chip_bus.line_dma_slots[hpos] |= CPU_SLOT_MARK;
 }
 
 } // namespace

@@ -2,14 +2,20 @@
 #pragma once
 #include <cstdint>
 
-// One byte of bus marks per colour clock of the current line (0x01 refresh, 0x02 disk,
-// 0x04 sprite, 0x10 copper, 0x20 blitter, 0x40 CPU); HTOTAL allows 256 clocks.
 constexpr int LINE_DMA_SLOTS = 256;
-extern uint8_t line_dma_slots[LINE_DMA_SLOTS];
 
-// Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
-// every access.
-extern int32_t cpu_wait_count;
+// The chip bus. The DMA components mark the slots they take as they fetch (copper, sprites,
+// blitter, audio), the line handler clears the map at every line end; the CPU's accesses
+// below mark theirs and count their waits.
+struct chip_bus_state {
+    // One byte of bus marks per colour clock of the current line (0x01 refresh, 0x02 disk,
+    // 0x04 sprite, 0x10 copper, 0x20 blitter, 0x40 CPU); HTOTAL allows 256 clocks.
+    uint8_t line_dma_slots[LINE_DMA_SLOTS] = {};
+    // Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
+    // every access.
+    int32_t cpu_wait_count = 0;
+};
+extern chip_bus_state chip_bus;
 
 // One CPU access on the chip bus (chip RAM and 0xC00000-0xDFFFFF): waits, colour clock by
 // colour clock, for a slot that neither the slot map nor the bitplane fetch uses (without

@@ -15,6 +15,7 @@
 #include "akiko.h"
 #include "cart.h"
 #include "custom.h"
+#include "custom_beam.h"
 #include "disk.h"
 #include "events.h"
 #include "host_timer.h"
@@ -154,6 +155,9 @@ void cia_event_handler()
     cia_advance_timers();
     cia_reschedule();
 }
+
+// Slot 3 is the CIAs'.
+static const event_registration cia_event(EV_CIA, cia_event_handler);
 
 void cia_elapsed_ticks()
 {

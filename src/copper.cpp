@@ -48,7 +48,7 @@ static constexpr write_delay_table copper_write_delayed;
 
 static inline bool copper_dma_on()
 {
-    return (dmacon & (DMAF_COPEN | DMAF_DMAEN)) == (DMAF_COPEN | DMAF_DMAEN);
+    return (irq_dma.dmacon & (DMAF_COPEN | DMAF_DMAEN)) == (DMAF_COPEN | DMAF_DMAEN);
 }
 
 static inline void copper_sleep()
@@ -86,7 +86,7 @@ static inline uint32_t danger_limit()
 // instruction's mask keeps them. Taken from the beam at every test.
 static inline int compare_line(uint16_t i2)
 {
-    return static_cast<int>(vpos & (((i2 >> 8) & 0x7Fu) | 0x80u));
+    return static_cast<int>(beam.vpos & (((i2 >> 8) & 0x7Fu) | 0x80u));
 }
 
 static inline void set_compare(copper_state &s)
@@ -104,7 +104,7 @@ static inline bool blitter_busy()
 static inline void record_instruction(int c)
 {
     if (copper_recording)
-        copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(vpos));
+        copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(beam.vpos));
 }
 
 // Reads the word at ip in cycle c, marking the cycle as the copper's.
@@ -113,7 +113,7 @@ static inline uint16_t fetch_word(int c)
     uint16_t w = chip_dma_read(cop_state.ip);
     cop_state.ip += 2;
     if (c < LINE_DMA_SLOTS)
-        line_dma_slots[c] |= 0x10;
+        chip_bus.line_dma_slots[c] |= 0x10;
     return w;
 }
 
@@ -149,7 +149,7 @@ static inline bool cycle_free(int c, int len)
 void run_copper_to_hpos(int until)
 {
     copper_state &s = cop_state;
-    const int len = static_cast<int>(cck_per_line);
+    const int len = static_cast<int>(beam.cck_per_line);
     // The last colour clock of the line is the last cycle: a line of even length has no
     // copper cycle at its length.
     const int end = (std::min(until, len - 1) & ~1) + 2;
@@ -300,6 +300,9 @@ void copper_handler()
     event_table[EV_COPPER].active = 0;
 }
 
+// Slot 1 is the copper's.
+static const event_registration copper_event(EV_COPPER, copper_handler);
+
 void restart_copper(int jump)
 {
     copper_state &s = cop_state;
@@ -313,7 +316,7 @@ void restart_copper(int jump)
     if (was_pending == 0)
         s.saved_state = s.state;
     s.state = COP_ready;
-    s.vpos = vpos;
+    s.vpos = beam.vpos;
     s.hpos = current_hpos() & ~1;
     s.copper_active = 0;
     s.pending_jump = jump;
@@ -375,7 +378,7 @@ void copper_blitter_done()
     copper_sleep();
     s.state = COP_wait_in1;
     s.hpos = current_hpos() & ~1;
-    s.vpos = vpos;
+    s.vpos = beam.vpos;
     copper_wake_with_dma();
 }
 

@@ -1,5 +1,8 @@
 // The CPU main loop and the four run loops: dispatch through handler_table, advance the
 // chipset clock, and handle the special flags after each instruction.
+// Entry points: m68k_go (the main loop: resets, restores, the debugger, the run loop of the
+// configured CPU), run_loop_fast, run_loop_prefetch_020, run_loop_prefetch_000 and
+// run_loop_cycle_exact_000.
 #include <atomic>
 #include <cstring>
 
@@ -21,24 +24,7 @@
 #include "options.h"
 #include "savestate.h"
 
-uint32_t cpu_loop_depth;
-uint32_t stop_last_vpos;
-int32_t stop_sleep_count;
-uint32_t idle_sleep_count;
-
-// Advances the clock by t units. On the last line of a frame at maximum speed the time is
-// dropped while the host is still ahead of the frame's real-time deadline.
-static inline void advance_clock(uint32_t t)
-{
-    if (frame_last_line_flag && event_table[EV_HSYNC].due - cycle_clock <= t && last_line_hold())
-        return;
-    advance_event_clock(t);
-}
-
-void advance_chipset_clock(uint32_t units)
-{
-    advance_clock(units);
-}
+cpu_loop_state cpu_loop;
 
 // The clock advance of a CPU that waits (stopped, halted, held by the blitter): where the
 // last-line hold drops the time, the host waits for the frame's deadline, so that the wait
@@ -46,7 +32,7 @@ void advance_chipset_clock(uint32_t units)
 static void advance_clock_waiting(uint32_t t)
 {
     uint32_t before = cycle_clock;
-    advance_clock(t);
+    advance_chipset_clock(t);
     if (cycle_clock == before)
         wait_for_frame_deadline();
 }
@@ -54,8 +40,8 @@ static void advance_clock_waiting(uint32_t t)
 // Takes the pending interrupt when its level is above the mask.
 static inline void check_interrupt()
 {
-    if (level7_request) {
-        level7_request = 0;
+    if (irq_dma.level7_request) {
+        irq_dma.level7_request = 0;
         take_interrupt(7);
         return;
     }
@@ -94,14 +80,12 @@ static void action_replay_hooks()
     }
 }
 
-std::atomic<uint32_t> special_flag_requests;
-
 // Moves the bits asked for from outside the emulation thread into special_flags. The
 // exchange hands each bit over once, whatever the thread does to special_flags meanwhile.
 static inline void fold_special_flag_requests()
 {
-    if (special_flag_requests.load(std::memory_order_relaxed) != 0)
-        regs.special_flags |= special_flag_requests.exchange(0);
+    if (cpu_loop.special_flag_requests.load(std::memory_order_relaxed) != 0)
+        regs.special_flags |= cpu_loop.special_flag_requests.exchange(0);
 }
 
 static inline void copper_pass()
@@ -156,7 +140,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     if (blitter_wait) {
         // A pending quit, reset or break ends the wait for the blitter.
         int64_t left = c;
-        while ((regs.special_flags & SPCFLAG_BLTNASTY) && (dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
+        while ((regs.special_flags & SPCFLAG_BLTNASTY) && (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
                left > 0 && !current_prefs.blitter_cycle_exact && !cpu_request_pending()) {
             int n = blitter_nasty_wait();
             if (n) {
@@ -180,12 +164,12 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         if (interrupt_and_break_pass())
             return true;
         if (current_prefs.cpu_idle && current_prefs.cpu_speed && (regs.special_flags & SPCFLAG_STOP) &&
-            vpos != stop_last_vpos) {
-            stop_last_vpos = vpos;
-            if (--stop_sleep_count < 0) {
-                stop_sleep_count = current_prefs.cpu_idle;
+            beam.vpos != cpu_loop.stop_last_vpos) {
+            cpu_loop.stop_last_vpos = beam.vpos;
+            if (--cpu_loop.stop_sleep_count < 0) {
+                cpu_loop.stop_sleep_count = current_prefs.cpu_idle;
                 host_sleep_ms(1);
-                idle_sleep_count++;
+                cpu_loop.idle_sleep_count++;
             }
         }
     }
@@ -230,11 +214,11 @@ static void run_loop()
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
             t = (result & cycle_count_mask) | cycle_count_fixed;
-            advance_clock(t);
+            advance_chipset_clock(t);
         } else {
             (void)result;
         }
-        bool flags = (regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) != 0;
+        bool flags = (regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
         if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
             return;
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
@@ -301,13 +285,13 @@ static void pending_fault()
 
 void m68k_go(int may_run)
 {
-    if (cpu_loop_depth || may_run == 0) {
+    if (cpu_loop.cpu_loop_depth || may_run == 0) {
         log_message("Bug! m68k_go is not reentrant.\n");
         internal_error(__FILE__, __LINE__);
     }
     rebase_frame_deadline();
     set_cycle_scaling(current_prefs.cpu_speed);
-    cpu_loop_depth = 1;
+    cpu_loop.cpu_loop_depth = 1;
 
     for (;;) {
         if (quit_state == 1)
@@ -341,5 +325,5 @@ void m68k_go(int may_run)
         else
             run_loop_fast();
     }
-    cpu_loop_depth = 0;
+    cpu_loop.cpu_loop_depth = 0;
 }

@@ -1,5 +1,12 @@
 // The custom register space (bank, read and write dispatch, shadow, bus value, names),
 // interrupts and DMA control, and the chipset's start-up, reset and preferences.
+// Entry points: custom_reg_bank (the CPU's accesses), custom_register_write (the one write
+// dispatch: CPU, copper, state restore), custom_register_peek/peek_word/peek_long (reads
+// without effect), intreq_write/intreq_write_core, interrupt_level and post_level7_interrupt
+// (interrupts), write_dmacon/write_intena/write_adkcon, custom_chip_init, chipset_reset,
+// apply_chipset_prefs, dump_custom_registers, and the fields of the "CHIP" chunk kept here
+// (save/restore_chipset_mask, _dmacon_register, _interrupt_registers, _adkcon_register,
+// _bus_value).
 #include "custom.h"
 
 #include <cstdarg>
@@ -30,36 +37,26 @@
 #include "sprites.h"
 #include "traps.h"
 
-uint8_t custom_reg_shadow[512];
-uint16_t last_bus_value;
-
-uint16_t intena;
-uint16_t intreq;
-uint16_t dmacon;
-uint16_t adkcon;
-irq_mark irq_pending[IRQ_MARKS];
-static uint32_t blitpri_warned;
-static uint32_t byte_put_warnings;
+register_space_state reg_space;
+irq_dma_state irq_dma;
 
 static inline bool ecs_agnus_only() { return ecs_agnus() && !aga(); }
 
 // ---- The bus value ------------------------------------------------------------------------
 
 // A xorshift generator: the same seed gives the same bus values, so runs repeat.
-static uint32_t bus_noise_state = 0x2545F491u;
-
 void bus_noise_seed(uint32_t seed)
 {
-    bus_noise_state = seed != 0 ? seed : 0x2545F491u;
+    reg_space.bus_noise_state = seed != 0 ? seed : 0x2545F491u;
 }
 
 uint16_t bus_noise_next()
 {
-    uint32_t x = bus_noise_state;
+    uint32_t x = reg_space.bus_noise_state;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    bus_noise_state = x;
+    reg_space.bus_noise_state = x;
     return static_cast<uint16_t>(x >> 8);
 }
 
@@ -145,13 +142,13 @@ const int custom_register_name_count =
 static void mark_requests()
 {
     regs.special_flags |= SPCFLAG_INT;
-    uint16_t active = intena & intreq;
-    if (active == 0 || !(intena & INTF_INTEN))
+    uint16_t active = irq_dma.intena & irq_dma.intreq;
+    if (active == 0 || !(irq_dma.intena & INTF_INTEN))
         return;
     for (int i = 0; i < IRQ_MARKS; i++) {
-        if ((active & (1u << i)) && !irq_pending[i].set) {
-            irq_pending[i].set = 1;
-            irq_pending[i].time = cycle_clock;
+        if ((active & (1u << i)) && !irq_dma.irq_pending[i].set) {
+            irq_dma.irq_pending[i].set = 1;
+            irq_dma.irq_pending[i].time = cycle_clock;
         }
     }
 }
@@ -161,9 +158,9 @@ void intreq_write_core(uint16_t value)
     if (value & 0x0780)
         audio_stub(value);
     if (value & INTF_SETCLR)
-        intreq |= value & 0x7FFF;
+        irq_dma.intreq |= value & 0x7FFF;
     else
-        intreq &= ~value;
+        irq_dma.intreq &= ~value;
     mark_requests();
 }
 
@@ -176,36 +173,35 @@ void intreq_write(uint16_t value)
 
 uint16_t intreq_read()
 {
-    return intreq;
+    return irq_dma.intreq;
 }
 
 void write_intena(uint16_t value)
 {
     if (value & INTF_SETCLR) {
-        intena |= value & 0x7FFF;
+        irq_dma.intena |= value & 0x7FFF;
         mark_requests();
     } else {
-        intena &= ~value;
+        irq_dma.intena &= ~value;
     }
 }
 
 static constexpr int irq_levels[15] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
 
-// A request is taken once it has been marked for more than 2047 units (4 colour clocks);
-// bit 14 has no mark and is taken at once. A young request does not hide an older one of a
-// lower level, and it keeps the check flag set so that it is taken when it matures.
-int32_t level7_request;
-
 void post_level7_interrupt()
 {
-    level7_request = 1;
+    irq_dma.level7_request = 1;
     regs.special_flags |= SPCFLAG_INT;
 }
 
+// A request is taken once it has been marked for more than 2047 units (4 colour clocks);
+// bit 14 has no mark and is taken at once. A young request does not hide an older one of a
+// lower level, and it keeps the check flag set so that it is taken when it matures.
+
 int interrupt_level()
 {
-    uint16_t active = intena & intreq;
-    if (active == 0 || !(intena & INTF_INTEN)) {
+    uint16_t active = irq_dma.intena & irq_dma.intreq;
+    if (active == 0 || !(irq_dma.intena & INTF_INTEN)) {
         regs.special_flags &= ~SPCFLAG_INT;
         return -1;
     }
@@ -213,12 +209,12 @@ int interrupt_level()
     for (int i = 14; i >= 0; i--) {
         if (!(active & (1u << i)))
             continue;
-        if (i < IRQ_MARKS && irq_pending[i].set && cycle_clock - irq_pending[i].time <= 2047) {
+        if (i < IRQ_MARKS && irq_dma.irq_pending[i].set && cycle_clock - irq_dma.irq_pending[i].time <= 2047) {
             young_skipped = true;
             continue;
         }
         if (i < IRQ_MARKS)
-            irq_pending[i].set = 0;
+            irq_dma.irq_pending[i].set = 0;
         int level = irq_levels[i];
         if (static_cast<int>(regs.imask) >= level && !young_skipped)
             regs.special_flags &= ~SPCFLAG_INT;
@@ -231,7 +227,7 @@ int interrupt_level()
 
 uint16_t dmaconr_value()
 {
-    uint16_t v = dmacon;
+    uint16_t v = irq_dma.dmacon;
     if (blt.blitter_state != BLT_idle)
         v |= DMAF_BBUSY;
     if (blt.blitter_zero_flag)
@@ -248,33 +244,33 @@ void write_dmacon(int hpos, uint16_t value)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t old = dmacon;
+    uint16_t old = irq_dma.dmacon;
     if (value & 0x8000)
-        dmacon |= value & 0x7FFF;
+        irq_dma.dmacon |= value & 0x7FFF;
     else
-        dmacon &= ~value;
-    dmacon &= 0x1FFF;
+        irq_dma.dmacon &= ~value;
+    irq_dma.dmacon &= 0x1FFF;
 
-    bool copper_was = copper_dma_on(old), copper_is = copper_dma_on(dmacon);
+    bool copper_was = copper_dma_on(old), copper_is = copper_dma_on(irq_dma.dmacon);
     if (copper_was != copper_is)
         copper_dma_switched(hpos, copper_is);
 
-    if (!(old & DMAF_BLTPRI) && (dmacon & DMAF_BLTPRI) && blt.blitter_state != BLT_idle) {
-        if (!blitpri_warned) {
+    if (!(old & DMAF_BLTPRI) && (irq_dma.dmacon & DMAF_BLTPRI) && blt.blitter_state != BLT_idle) {
+        if (!irq_dma.blitpri_warned) {
             log_message("warning: program is doing blitpri hacks.\n");
-            blitpri_warned = 1;
+            irq_dma.blitpri_warned = 1;
         }
         regs.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
-    if ((dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blt.blitter_state == BLT_waiting_dma)
+    if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blt.blitter_state == BLT_waiting_dma)
         blt.blitter_state = BLT_dma_resumed;
-    if ((dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
+    if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
         regs.special_flags &= ~SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
 
-    uint16_t changed = old ^ dmacon;
+    uint16_t changed = old ^ irq_dma.dmacon;
     if (changed & (DMAF_AUDIO | DMAF_DMAEN))
         audio_dma_change(0);
     if (changed & (DMAF_BPLEN | DMAF_DMAEN))
@@ -287,13 +283,13 @@ void write_adkcon(int hpos, uint16_t value)
     if (current_prefs.sound_output > 0)
         audio_catch_up();
     if (value & 0x8000)
-        adkcon |= value & 0x7FFF;
+        irq_dma.adkcon |= value & 0x7FFF;
     else
-        adkcon &= ~value;
+        irq_dma.adkcon &= ~value;
     audio_set_modulation();
     disk_dma_update(hpos);
     if (value & 0x0800)
-        serial_uart_break((adkcon >> 11) & 1);
+        serial_uart_break((irq_dma.adkcon >> 11) & 1);
 }
 
 // ---- Write dispatch ---------------------------------------------------------------------------
@@ -318,7 +314,7 @@ static void w_unassigned(int hpos, uint32_t offset, uint16_t, int from_read)
         }
     }
     if (ecs_agnus_only())
-        last_bus_value = 0xFFFF;
+        reg_space.last_bus_value = 0xFFFF;
 }
 
 static void w_clxdat(int, uint32_t, uint16_t, int) { clxdat_clear(); }
@@ -482,8 +478,8 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
 {
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
-    last_bus_value = v;
-    put_be16(custom_reg_shadow + offset, v);
+    reg_space.last_bus_value = v;
+    put_be16(reg_space.custom_reg_shadow + offset, v);
     write_handlers.fn[offset >> 1](hpos, offset, v, from_read);
 }
 
@@ -505,7 +501,7 @@ static uint16_t bus_read(int hpos, uint32_t offset)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t v = last_bus_value;
+    uint16_t v = reg_space.last_bus_value;
     custom_register_write(hpos, offset, v, 1);
     return v;
 }
@@ -516,9 +512,9 @@ static bool read_without_effect(uint32_t offset, uint16_t *v)
     switch (offset) {
     case 0x004: *v = read_vposr(); return true;
     case 0x006: *v = read_vhposr(); return true;
-    case 0x010: *v = adkcon; return true;
-    case 0x01C: *v = intena; return true;
-    case 0x01E: *v = intreq; return true;
+    case 0x010: *v = irq_dma.adkcon; return true;
+    case 0x01C: *v = irq_dma.intena; return true;
+    case 0x01E: *v = irq_dma.intreq; return true;
     case 0x02E: *v = 0xFFFF; return true;
     case 0x07C: *v = lisaid_value(); return true;
     default: break;
@@ -563,7 +559,7 @@ uint16_t custom_register_peek(uint32_t address)
     uint16_t v;
     if (read_without_effect(offset, &v))
         return v;
-    return last_bus_value;
+    return reg_space.last_bus_value;
 }
 
 uint32_t peek_word(uint32_t addr)
@@ -579,6 +575,60 @@ uint32_t peek_word(uint32_t addr)
 uint32_t peek_long(uint32_t addr)
 {
     return (peek_word(addr) << 16) | peek_word(addr + 2);
+}
+
+// ---- The "CHIP" chunk's fields ------------------------------------------------------------------
+
+void save_chipset_mask(uint8_t **p)
+{
+    state_put_u32(p, current_prefs.chipset);
+}
+
+void restore_chipset_mask(state_reader *r)
+{
+    current_prefs.chipset = pending_prefs.chipset = state_get_u32(r) & 7;
+}
+
+void save_dmacon_register(uint8_t **p)
+{
+    state_put_u16(p, irq_dma.dmacon);
+}
+
+void restore_dmacon_register(state_reader *r)
+{
+    irq_dma.dmacon = state_get_u16(r) & 0x1FFF;   // never the blitter's status bits
+}
+
+void save_interrupt_registers(uint8_t **p)
+{
+    state_put_u16(p, irq_dma.intena);
+    state_put_u16(p, irq_dma.intreq);
+}
+
+void restore_interrupt_registers(state_reader *r)
+{
+    irq_dma.intena = state_get_u16(r) & 0x7FFF;
+    irq_dma.intreq = state_get_u16(r) & 0x7FFF;
+}
+
+void save_adkcon_register(uint8_t **p)
+{
+    state_put_u16(p, irq_dma.adkcon);
+}
+
+void restore_adkcon_register(state_reader *r)
+{
+    irq_dma.adkcon = state_get_u16(r) & 0x7FFF;
+}
+
+void save_bus_value(uint8_t **p)
+{
+    state_put_u16(p, reg_space.last_bus_value);
+}
+
+void restore_bus_value(state_reader *r)
+{
+    reg_space.last_bus_value = state_get_u16(r);
 }
 
 // ---- The bank ---------------------------------------------------------------------------------
@@ -608,7 +658,7 @@ static uint16_t read_even_word(uint32_t addr, int hpos)
     }
     uint32_t offset = addr & 0x1FE;
     uint16_t v = read_register(hpos, offset);
-    put_be16(custom_reg_shadow + offset, v);
+    put_be16(reg_space.custom_reg_shadow + offset, v);
     return v;
 }
 
@@ -653,9 +703,9 @@ static void custom_reg_bput(uint32_t addr, uint32_t value)
     copper_catch_up(hpos);
     custom_register_write(hpos, addr & ~1u, (value & 0xFF) * 0x0101, 0);
     uint32_t pc = guest_pc(&regs);
-    if (byte_put_warnings < 10 && !pc_in_rom_space(pc)) {
+    if (reg_space.byte_put_warnings < 10 && !pc_in_rom_space(pc)) {
         log_message("Byte put to custom register %04X PC=%08X\n", addr, pc);
-        byte_put_warnings++;
+        reg_space.byte_put_warnings++;
     }
 }
 
@@ -699,8 +749,8 @@ void chipset_reset()
         current_prefs.chipset = pending_prefs.chipset;
         line_records_reset();
         sprites_reset();
-        intena = 0;
-        dmacon = 0;
+        irq_dma.intena = 0;
+        irq_dma.dmacon = 0;
         write_copcon(0);
         disk_dsklen_write(0, 0);
         bitplanes_reset();
@@ -709,10 +759,9 @@ void chipset_reset()
     boot_rom_a1000_install();
     disk_reset_all();
     reset_cias();
-    vpos = 0;
+    beam.vpos = 0;
     regs.special_flags &= SPCFLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
-    alive_countdown = 0;
     line_records_clear_frame_tables();
 
     copper_reset();
@@ -722,7 +771,7 @@ void chipset_reset()
 
     audio_clear_channels();
     if (state_mode != STATE_MODE_RESTORING) {
-        adkcon = 0;
+        irq_dma.adkcon = 0;
         serial_uart_break(0);
         audio_set_modulation();
     }
@@ -730,12 +779,11 @@ void chipset_reset()
     drawing_setup();
     begin_line_records();
     sprites_take_position_shift();
-    frame_stats.skip = 1;
 
     if (state_mode == STATE_MODE_RESTORING) {
         audio_set_modulation();
         regs.special_flags |= SPCFLAG_INT;
-        for (auto &m : irq_pending)
+        for (auto &m : irq_dma.irq_pending)
             m.set = 0;
         mark_requests();
         serial_check_rbf();
@@ -779,7 +827,7 @@ void apply_chipset_prefs()
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync;
     if (current_prefs.ntsc != pending_prefs.ntsc) {
         current_prefs.ntsc = pending_prefs.ntsc;
-        beamcon0 = current_prefs.ntsc ? 0 : 0x20;
+        beam_standard_from_prefs();
     }
     rebuild_fetch_patterns();
 }
@@ -800,8 +848,8 @@ void dump_custom_registers()
 {
     int hpos = current_hpos();
     blitter_cycle_step(hpos);
-    log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), intena, intreq,
-                vpos, static_cast<unsigned>(hpos));
+    log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), irq_dma.intena, irq_dma.intreq,
+                beam.vpos, static_cast<unsigned>(hpos));
     log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(copper_list_address(1)),
                 static_cast<unsigned long>(copper_list_address(2)),
                 static_cast<unsigned long>(copper_list_address(-1)));
@@ -809,9 +857,5 @@ void dump_custom_registers()
                 custom_shadow_word(0x090), custom_shadow_word(0x092), custom_shadow_word(0x094));
     log_message("BPLCON 0: %04x 1: %04x 2: %04x 3: %04x 4: %04x\n", bpl.bplcon0, bpl.bplcon1, bpl.bplcon2,
                 bpl.bplcon3, bpl.bplcon4);
-    if (frame_stats.frame_count > 0) {
-        log_message("Average frame time: %f ms [frames: %d time: %d]\n",
-                    static_cast<double>(frame_stats.ms_total) / frame_stats.frame_count,
-                    static_cast<int>(frame_stats.frame_count), static_cast<int>(frame_stats.ms_total));
-    }
+    log_frame_time_average();
 }

@@ -9,6 +9,7 @@
 #include "options.h"
 
 struct cpu_regs;
+struct state_reader;
 
 // The chipset mask ("chipset" preference).
 constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
@@ -27,12 +28,21 @@ extern mem_bank custom_reg_bank;
 // Adds the registers to the memory map (start-up): 0xC00000, 2 MB.
 void custom_register_banks();
 
-// The register file as last written or read, 256 big-endian words indexed by offset.
-extern uint8_t custom_reg_shadow[512];
-inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(custom_reg_shadow + (offset & 0x1FE)); }
+// The register space's own state. Written by the write dispatch and the read path, and
+// besides them: the line handler (the bus value at every line start), the bitplane and sprite
+// DMA (the bus value of their fetches) and the "CHIP" chunk restore (through
+// restore_bus_value). Read by the debugger, the register dump and the state chunk.
+struct register_space_state {
+    // The register file as last written or read, 256 big-endian words indexed by offset.
+    uint8_t custom_reg_shadow[512] = {};
+    // The value last driven on the chip bus; a read of a write-only register returns it.
+    uint16_t last_bus_value = 0;
+    uint32_t bus_noise_state = 0x2545F491u;   // the xorshift state of bus_noise_next
+    uint32_t byte_put_warnings = 0;           // "Byte put" messages logged
+};
+extern register_space_state reg_space;
+inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
 
-// The value last driven on the chip bus; a read of a write-only register returns it.
-extern uint16_t last_bus_value;
 // The seeded source of the bus value at line starts, so that runs repeat.
 uint16_t bus_noise_next();
 void bus_noise_seed(uint32_t seed);
@@ -81,18 +91,28 @@ uint32_t peek_long(uint32_t addr);
 
 // ---- Interrupts and DMA control ---------------------------------------------------------
 
-extern uint16_t intena;   // INTENA (bit 15 never stored)
-extern uint16_t intreq;   // INTREQ (bit 15 never stored)
-extern uint16_t dmacon;   // DMACON, bits 0-12
-extern uint16_t adkcon;   // ADKCON (bit 15 never stored)
-
 // A mark per INTREQ bit 0-13: the request became active recently, at time.
 struct irq_mark {
     uint32_t set;
     uint32_t time;
 };
 constexpr int IRQ_MARKS = 14;
-extern irq_mark irq_pending[IRQ_MARKS];
+
+// Interrupts and DMA control. Written by the functions below (the register writes, the chipset
+// reset, the "CHIP" chunk restore) and by the CPU loop, which takes level7_request. Read by
+// every DMA component on its hot path (dmacon) and by the audio channels (adkcon).
+struct irq_dma_state {
+    uint16_t intena = 0;   // INTENA (bit 15 never stored)
+    uint16_t intreq = 0;   // INTREQ (bit 15 never stored)
+    uint16_t dmacon = 0;   // DMACON, bits 0-12
+    uint16_t adkcon = 0;   // ADKCON (bit 15 never stored)
+    irq_mark irq_pending[IRQ_MARKS] = {};
+    // A level-7 interrupt asked for outside the CPU (the special event): set until the CPU
+    // takes it at its next instruction boundary, whatever the interrupt mask.
+    int32_t level7_request = 0;
+    uint32_t blitpri_warned = 0;   // the BLTPRI warning was logged
+};
+extern irq_dma_state irq_dma;
 
 constexpr uint16_t INTF_SETCLR = 0x8000;
 constexpr uint16_t INTF_INTEN = 0x4000;
@@ -119,15 +139,27 @@ void intreq_write_core(uint16_t value);
 uint16_t intreq_read();
 // The level 1-6 of the interrupt to take, or -1.
 int interrupt_level();
-// A level-7 interrupt asked for outside the CPU (the special event): set until the CPU takes
-// it at its next instruction boundary, whatever the interrupt mask.
-extern int32_t level7_request;
+// Asks for a level-7 interrupt (level7_request).
 void post_level7_interrupt();
 void write_dmacon(int hpos, uint16_t value);
 void write_intena(uint16_t value);
 void write_adkcon(int hpos, uint16_t value);
 // DMACONR: DMACON with the blitter's busy and zero bits.
 uint16_t dmaconr_value();
+
+// The fields of the "CHIP" state chunk that belong here: the chipset mask (restored into both
+// preference records), DMACON (restored without the blitter's status bits), INTENA and INTREQ,
+// ADKCON, and the bus value.
+void save_chipset_mask(uint8_t **p);
+void restore_chipset_mask(state_reader *r);
+void save_dmacon_register(uint8_t **p);
+void restore_dmacon_register(state_reader *r);
+void save_interrupt_registers(uint8_t **p);
+void restore_interrupt_registers(state_reader *r);
+void save_adkcon_register(uint8_t **p);
+void restore_adkcon_register(state_reader *r);
+void save_bus_value(uint8_t **p);
+void restore_bus_value(state_reader *r);
 
 // ---- Start-up, reset and preferences ----------------------------------------------------
 

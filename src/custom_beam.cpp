@@ -1,5 +1,12 @@
 // The beam: frame geometry for PAL, NTSC and programmable timing, the beam registers, the
 // line handler with its per-line and per-frame work, real-time pacing and frame statistics.
+// Entry points: hsync_event_handler (event slot 0, the end of every line), init_beam_timing
+// (the beam set-up), beam_reset (the chipset reset), read_vposr/read_vhposr, write_vposw,
+// write_beam_register and write_beamcon0 (the beam registers), advance_chipset_clock with
+// last_line_hold and wait_for_frame_deadline (the run loops' clock and the last line's hold),
+// setup_frame_rate, rebase_frame_deadline and reset_frame_stats (pacing), and the beam's
+// fields of the "CHIP" chunk (save_beam_position, save/restore_long_frame,
+// save/restore_beam_registers).
 #include "custom_beam.h"
 
 #include "access_report.h"
@@ -31,38 +38,11 @@
 #include "sprites.h"
 #include "traps.h"
 
-uint32_t vpos;
-uint32_t cck_per_line = 227;
-uint32_t lines_per_frame = 312;
-uint16_t long_frame;
-uint32_t vblank_hz = 50;
-uint32_t first_display_line = 27;
-uint32_t latch_release_line = 25;
-uint32_t beamcon0;
-uint32_t applied_beamcon0;
-int32_t forced_frame_lines;
-uint32_t lof_changed;
-int32_t beam_latch_vpos = -1, beam_latch_hpos;
-int32_t ersy_latch_vpos, ersy_latch_hpos;
-int32_t beam_log_budget = 10;
-uint32_t tod_line_count;
-uint32_t disk_frame_divider;
-int32_t alive_countdown;
-beam_registers beam_regs = {227, 0, 0, 0, 312, 0, 0, 0, 0, 0, 0};
+beam_state beam;
+pacing_state pacing;
 
-uint32_t ticks_per_frame = 1000000 / 50;
-uint32_t frame_deadline;
-uint32_t frame_last_line_flag;
-uint32_t deadline_rebase_pending;
-uint32_t warp_mode;
-uint32_t reported_rate;
-int32_t rate_halved = 1;
-frame_statistics frame_stats;
-
-static uint32_t card_vtotal_taken;
-
-static inline bool pal() { return beamcon0 & 0x20; }
-static inline bool lof() { return long_frame & 0x8000; }
+static inline bool pal() { return beam.beamcon0 & 0x20; }
+static inline bool lof() { return beam.long_frame & 0x8000; }
 
 // Signed difference of two readings of the wrapping host clock.
 static inline int64_t host_diff(uint32_t a, uint32_t b)
@@ -74,11 +54,11 @@ static inline int64_t host_diff(uint32_t a, uint32_t b)
 
 static void log_beam_registers()
 {
-    if (beam_log_budget < 0)
+    if (beam.beam_log_budget < 0)
         return;
-    beam_log_budget--;
-    const beam_registers &b = beam_regs;
-    log_message("BEAMCON0 = %04X VTOTAL=%04X HTOTAL=%04X\n", beamcon0, b.vtotal, b.htotal);
+    beam.beam_log_budget--;
+    const beam_registers &b = beam.regs;
+    log_message("BEAMCON0 = %04X VTOTAL=%04X HTOTAL=%04X\n", beam.beamcon0, b.vtotal, b.htotal);
     log_message("HSSTOP=%04X HBSTRT=%04X HBSTOP=%04X\n", b.hsstop, b.hbstrt, b.hbstop);
     log_message("VSSTOP=%04X VBSTRT=%04X VBSTOP=%04X\n", b.vsstop, b.vbstrt, b.vbstop);
     log_message("HSSTRT=%04X VSSTRT=%04X HCENTER=%04X\n", b.hsstrt, b.vsstrt, b.hcenter);
@@ -93,22 +73,22 @@ static void set_refresh_override(int32_t rate)
 // The pacing figures from vblank_hz and the refresh-rate override.
 static void pacing_figures()
 {
-    reported_rate = 0;
+    pacing.reported_rate = 0;
     int32_t override = current_prefs.refresh_override;
     if (override != 0) {
-        vblank_hz = static_cast<uint32_t>(override);
+        beam.vblank_hz = static_cast<uint32_t>(override);
         if (current_prefs.gfx_vsync && current_prefs.gfx_fullscreen_amiga) {
-            rate_halved = 1;
+            pacing.rate_halved = 1;
             if (override > 85) {
-                vblank_hz = static_cast<uint32_t>(override) >> 1;
-                rate_halved = -1;
+                beam.vblank_hz = static_cast<uint32_t>(override) >> 1;
+                pacing.rate_halved = -1;
             }
         }
     }
-    reported_rate = vblank_hz;
-    ticks_per_frame = warp_mode ? 1 : timebase_hz / vblank_hz;
-    if (ticks_per_frame == 0)
-        ticks_per_frame = 1;
+    pacing.reported_rate = beam.vblank_hz;
+    pacing.ticks_per_frame = pacing.warp_mode ? 1 : timebase_hz / beam.vblank_hz;
+    if (pacing.ticks_per_frame == 0)
+        pacing.ticks_per_frame = 1;
 }
 
 void init_beam_timing()
@@ -126,111 +106,118 @@ void init_beam_timing()
         set_refresh_override(static_cast<int32_t>(rate));
     }
 
-    applied_beamcon0 = beamcon0;
+    beam.applied_beamcon0 = beam.beamcon0;
     bool standard = true;
-    if (forced_frame_lines > 0) {
-        if (static_cast<uint32_t>(forced_frame_lines) == lines_per_frame) {
+    if (beam.forced_frame_lines > 0) {
+        if (static_cast<uint32_t>(beam.forced_frame_lines) == beam.lines_per_frame) {
             // The frame already has that length: the request is done.
-            forced_frame_lines = 0;
+            beam.forced_frame_lines = 0;
             return;
         }
-        lines_per_frame = static_cast<uint32_t>(forced_frame_lines);
-        vblank_hz = 15600 / lines_per_frame;
-        forced_frame_lines = -1;
+        beam.lines_per_frame = static_cast<uint32_t>(beam.forced_frame_lines);
+        beam.vblank_hz = 15600 / beam.lines_per_frame;
+        beam.forced_frame_lines = -1;
         standard = false;
-    } else if (forced_frame_lines < 0) {
-        forced_frame_lines = 0;
+    } else if (beam.forced_frame_lines < 0) {
+        beam.forced_frame_lines = 0;
     }
     if (standard) {
         if (pal()) {
-            first_display_line = 27;
-            latch_release_line = 25;
-            lines_per_frame = 312;
-            vblank_hz = 50;
+            beam.first_display_line = 27;
+            beam.latch_release_line = 25;
+            beam.lines_per_frame = 312;
+            beam.vblank_hz = 50;
         } else {
-            first_display_line = 28;
-            latch_release_line = 20;
-            lines_per_frame = 262;
-            vblank_hz = 60;
+            beam.first_display_line = 28;
+            beam.latch_release_line = 20;
+            beam.lines_per_frame = 262;
+            beam.vblank_hz = 60;
         }
-        cck_per_line = 227;
+        beam.cck_per_line = 227;
     }
-    if (beamcon0 & 0x80) {
-        if (beam_regs.vtotal > 0x23F)
-            beam_regs.vtotal = 0x23F;
-        if (beam_regs.htotal > 0xFF)
-            beam_regs.htotal = 0xFF;
-        lines_per_frame = beam_regs.vtotal + 1u;
-        cck_per_line = beam_regs.htotal + 1u;
-        vblank_hz = 3541200u / (lines_per_frame * cck_per_line);
-        first_display_line = beam_regs.vsstop < 2 ? 2 : beam_regs.vsstop;
-        latch_release_line = first_display_line - 2;
+    if (beam.beamcon0 & 0x80) {
+        if (beam.regs.vtotal > 0x23F)
+            beam.regs.vtotal = 0x23F;
+        if (beam.regs.htotal > 0xFF)
+            beam.regs.htotal = 0xFF;
+        beam.lines_per_frame = beam.regs.vtotal + 1u;
+        beam.cck_per_line = beam.regs.htotal + 1u;
+        beam.vblank_hz = 3541200u / (beam.lines_per_frame * beam.cck_per_line);
+        beam.first_display_line = beam.regs.vsstop < 2 ? 2 : beam.regs.vsstop;
+        beam.latch_release_line = beam.first_display_line - 2;
         log_beam_registers();
     }
     // The first displayed line lies inside the frame.
-    if (first_display_line >= lines_per_frame) {
-        first_display_line = lines_per_frame - 1;
-        latch_release_line = first_display_line >= 2 ? first_display_line - 2 : 0;
+    if (beam.first_display_line >= beam.lines_per_frame) {
+        beam.first_display_line = beam.lines_per_frame - 1;
+        beam.latch_release_line = beam.first_display_line >= 2 ? beam.first_display_line - 2 : 0;
     }
-    if (vblank_hz < 10)
-        vblank_hz = 10;
-    if (vblank_hz > 300)
-        vblank_hz = 300;
+    if (beam.vblank_hz < 10)
+        beam.vblank_hz = 10;
+    if (beam.vblank_hz > 300)
+        beam.vblank_hz = 300;
 
     event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due = cycle_clock + cck_per_line * 512u;
+    hsync.due = cycle_clock + beam.cck_per_line * 512u;
     hsync.previous = cycle_clock;
     schedule_next_event();
 
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(vblank_hz));
+        audio_set_rate(static_cast<int32_t>(beam.vblank_hz));
     picasso_set_refresh_interval();
-    log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(vblank_hz),
-                static_cast<int>(cck_per_line), static_cast<int>(lines_per_frame));
+    log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(beam.vblank_hz),
+                static_cast<int>(beam.cck_per_line), static_cast<int>(beam.lines_per_frame));
 }
 
 void setup_frame_rate()
 {
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(vblank_hz));
+        audio_set_rate(static_cast<int32_t>(beam.vblank_hz));
 }
 
 void update_variable_sync()
 {
     if (card_vtotal_set) {
-        if (card_frame_lines != card_vtotal_taken) {
-            card_vtotal_taken = card_frame_lines;
-            beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
-            forced_frame_lines = -1;
+        if (card_frame_lines != beam.card_vtotal_taken) {
+            beam.card_vtotal_taken = card_frame_lines;
+            beam.regs.vtotal = static_cast<uint16_t>(card_frame_lines);
+            beam.forced_frame_lines = -1;
         }
         return;
     }
-    if (ecs_denise() && (beamcon0 & 0x80)) {
-        forced_frame_lines = -1;
+    if (ecs_denise() && (beam.beamcon0 & 0x80)) {
+        beam.forced_frame_lines = -1;
         log_beam_registers();
     }
 }
 
+void beam_standard_from_prefs()
+{
+    beam.beamcon0 = current_prefs.ntsc ? 0 : 0x20;
+}
+
 void beam_reset()
 {
+    beam.alive_countdown = 0;
     line_records.display_line_index = 0;
     line_records.line_kind = LINE_KIND_SINGLE;
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
     if (state_mode != STATE_MODE_RESTORING)
-        beamcon0 = current_prefs.ntsc ? 0 : 0x20;
-    forced_frame_lines = 0;
+        beam_standard_from_prefs();
+    beam.forced_frame_lines = 0;
     init_beam_timing();
-    beam_latch_vpos = -1;
+    beam.beam_latch_vpos = -1;
+    pacing.frame_stats.skip = 1;
 }
 
 // ---- Beam registers -----------------------------------------------------------------------------
 
 void write_beam_register(uint32_t offset, uint16_t value)
 {
-    beam_registers &b = beam_regs;
+    beam_registers &b = beam.regs;
     uint16_t *reg = nullptr;
     switch (offset) {
     case 0x1C0: reg = &b.htotal; break;
@@ -259,34 +246,34 @@ void write_beamcon0(uint16_t value)
 {
     if (!ecs_denise())
         value &= 0x20;
-    if (value == beamcon0)
+    if (value == beam.beamcon0)
         return;
-    beamcon0 = value;
+    beam.beamcon0 = value;
     if (value & ~0x20u)
         log_message("warning: %04X written to BEAMCON0\n", static_cast<unsigned>(value));
 }
 
 void write_vposw(uint16_t value)
 {
-    if ((value & 0x8000) != (long_frame & 0x8000))
-        lof_changed = 1;
-    long_frame = value & 0x8000;
-    if ((value & 1) && vpos != 0)
-        forced_frame_lines = static_cast<int32_t>(vpos);
+    if ((value & 0x8000) != (beam.long_frame & 0x8000))
+        beam.lof_changed = 1;
+    beam.long_frame = value & 0x8000;
+    if ((value & 1) && beam.vpos != 0)
+        beam.forced_frame_lines = static_cast<int32_t>(beam.vpos);
 }
 
 // The line and position the beam registers report: the light-pen latch, the position at
 // which ERSY was set, or the beam.
 static void reported_position(uint32_t *line, uint32_t *h)
 {
-    if (beam_latch_vpos >= 1) {
-        *line = static_cast<uint32_t>(beam_latch_vpos);
-        *h = static_cast<uint32_t>(beam_latch_hpos);
+    if (beam.beam_latch_vpos >= 1) {
+        *line = static_cast<uint32_t>(beam.beam_latch_vpos);
+        *h = static_cast<uint32_t>(beam.beam_latch_hpos);
     } else if (bpl.bplcon0 & BPLCON0_ERSY) {
-        *line = static_cast<uint32_t>(ersy_latch_vpos);
-        *h = static_cast<uint32_t>(ersy_latch_hpos);
+        *line = static_cast<uint32_t>(beam.ersy_latch_vpos);
+        *h = static_cast<uint32_t>(beam.ersy_latch_hpos);
     } else {
-        *line = vpos;
+        *line = beam.vpos;
         *h = static_cast<uint32_t>(current_hpos());
     }
 }
@@ -295,7 +282,7 @@ uint16_t read_vposr()
 {
     uint32_t line, h;
     reported_position(&line, &h);
-    uint32_t v = long_frame & 0x8000;
+    uint32_t v = beam.long_frame & 0x8000;
     v |= (line >> 8) & (ecs_agnus() ? 7 : 1);
     if (current_prefs.ntsc)
         v |= 0x1000;
@@ -313,14 +300,69 @@ uint16_t read_vhposr()
     return static_cast<uint16_t>(((line & 0xFF) << 8) | (h & 0xFF));
 }
 
+// ---- The beam's fields of the "CHIP" chunk ------------------------------------------------------
+
+namespace {
+
+// The beam registers in register order: HTOTAL-VBSTOP (0x1C0-0x1CE), then HSSTRT, VSSTRT
+// and HCENTER (0x1DE-0x1E2).
+uint16_t *const first_beam_run[8] = {&beam.regs.htotal, &beam.regs.hsstop, &beam.regs.hbstrt,
+                                     &beam.regs.hbstop, &beam.regs.vtotal, &beam.regs.vsstop,
+                                     &beam.regs.vbstrt, &beam.regs.vbstop};
+uint16_t *const second_beam_run[3] = {&beam.regs.hsstrt, &beam.regs.vsstrt, &beam.regs.hcenter};
+// The unassigned words 0x1D0-0x1DA between the two runs.
+constexpr int BEAM_RUN_GAP_WORDS = 6;
+
+} // namespace
+
+void save_beam_position(uint8_t **p)
+{
+    state_put_u16(p, read_vposr());              // 0x004
+    state_put_u16(p, read_vhposr());             // 0x006
+}
+
+void save_long_frame(uint8_t **p)
+{
+    state_put_u16(p, beam.long_frame);           // 0x02A
+}
+
+void restore_long_frame(state_reader *r)
+{
+    beam.long_frame = state_get_u16(r) & 0x8000;
+}
+
+void save_beam_registers(uint8_t **p)
+{
+    for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
+        state_put_u16(p, *reg);
+    for (int i = 0; i < BEAM_RUN_GAP_WORDS; i++) // 0x1D0-0x1DA
+        state_put_u16(p, 0);
+    state_put_u16(p, beam.applied_beamcon0);     // 0x1DC
+    for (uint16_t *reg : second_beam_run)        // 0x1DE-0x1E2
+        state_put_u16(p, *reg);
+}
+
+void restore_beam_registers(state_reader *r)
+{
+    for (uint16_t *reg : first_beam_run)
+        *reg = state_get_u16(r);
+    for (int i = 0; i < BEAM_RUN_GAP_WORDS; i++)
+        state_get_u16(r);
+    beam.beamcon0 = state_get_u16(r);            // without ECS Denise only PAL
+    if (!ecs_denise())
+        beam.beamcon0 &= 0x20;
+    for (uint16_t *reg : second_beam_run)
+        *reg = state_get_u16(r);
+}
+
 // ---- Pacing and statistics ----------------------------------------------------------------------
 
 bool last_line_hold()
 {
     uint32_t now = host_clock_now();
-    int64_t d = host_diff(now, frame_deadline);
+    int64_t d = host_diff(now, pacing.frame_deadline);
     if (d > static_cast<int64_t>(timebase_hz) || d < -static_cast<int64_t>(timebase_hz))
-        frame_deadline = now;
+        pacing.frame_deadline = now;
     return d < 0;
 }
 
@@ -328,19 +370,29 @@ void rebase_frame_deadline()
 {
     if (current_prefs.cpu_speed != -1)
         return;
-    deadline_rebase_pending = 1;
-    frame_last_line_flag = 0;
-    frame_deadline = host_clock_now() + ticks_per_frame;
+    pacing.deadline_rebase_pending = 1;
+    pacing.frame_last_line_flag = 0;
+    pacing.frame_deadline = host_clock_now() + pacing.ticks_per_frame;
     log_message("Resetting frame rate hack\n");
 }
 
 void reset_frame_stats()
 {
-    frame_stats.frame_count = 0;
-    frame_stats.frame_time_sum = 0;
-    frame_stats.skip = 2;
-    frame_stats.last_frame_time = host_clock_now();
+    pacing.frame_stats.frame_count = 0;
+    pacing.frame_stats.frame_time_sum = 0;
+    pacing.frame_stats.skip = 2;
+    pacing.frame_stats.last_frame_time = host_clock_now();
     idle_time = 0;
+}
+
+void log_frame_time_average()
+{
+    const frame_statistics &s = pacing.frame_stats;
+    if (s.frame_count > 0) {
+        log_message("Average frame time: %f ms [frames: %d time: %d]\n",
+                    static_cast<double>(s.ms_total) / s.frame_count, static_cast<int>(s.frame_count),
+                    static_cast<int>(s.ms_total));
+    }
 }
 
 void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
@@ -348,17 +400,17 @@ void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_o
     uint64_t hz = timebase_hz != 0 ? timebase_hz : 1;
     double load = 1000.0;
     if (idle != 0) {
-        load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * ticks_per_frame);
+        load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * pacing.ticks_per_frame);
         load = load < 0 ? 0 : load > 1000 ? 1000 : load;
     }
     uint64_t tenths = frame_time_sum / 10;
     uint64_t rate = frame_time_sum == 0 ? 0 : tenths == 0 ? 9999 : hz * 32 / tenths;
     if (rate > 9999)
         rate = 9999;
-    if (rate > 0 && rate < static_cast<uint64_t>(reported_rate) * 10)
-        load *= static_cast<double>(reported_rate) * 10.0 / static_cast<double>(rate);
+    if (rate > 0 && rate < static_cast<uint64_t>(pacing.reported_rate) * 10)
+        load *= static_cast<double>(pacing.reported_rate) * 10.0 / static_cast<double>(rate);
     int32_t load_permille = static_cast<int32_t>(load);
-    if (warp_mode && load_permille < 1000)
+    if (pacing.warp_mode && load_permille < 1000)
         load_permille = 1000;
     *rate_out = static_cast<int32_t>(rate);
     *load_out = load_permille;
@@ -367,21 +419,21 @@ void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_o
 static void frame_statistics_step()
 {
     uint32_t now = host_clock_now();
-    uint32_t duration = now - frame_stats.last_frame_time;
-    frame_stats.last_frame_time = now;
-    if (frame_stats.skip != 0)
+    uint32_t duration = now - pacing.frame_stats.last_frame_time;
+    pacing.frame_stats.last_frame_time = now;
+    if (pacing.frame_stats.skip != 0)
         return;
-    frame_stats.frame_count++;
-    frame_stats.frame_time_sum += duration;
+    pacing.frame_stats.frame_count++;
+    pacing.frame_stats.frame_time_sum += duration;
     uint32_t hz = timebase_hz != 0 ? timebase_hz : 1;
-    frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
-    if (frame_stats.frame_count % 32 != 0)
+    pacing.frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
+    if (pacing.frame_stats.frame_count % 32 != 0)
         return;
     int32_t rate, load;
-    frame_stats_figures(frame_stats.frame_time_sum, idle_time, &rate, &load);
+    frame_stats_figures(pacing.frame_stats.frame_time_sum, idle_time, &rate, &load);
     host_ui_frame_stats(rate, load);
     idle_time = 0;
-    frame_stats.frame_time_sum = 0;
+    pacing.frame_stats.frame_time_sum = 0;
 }
 
 // Sleeps in 2 ms steps until less than 4 ms are left before frame_deadline (a deadline more
@@ -392,9 +444,9 @@ static void sleep_until_near_deadline()
     int64_t ms_ticks = timebase_hz / 1000 != 0 ? timebase_hz / 1000 : 1;
     for (;;) {
         uint32_t now = host_clock_now();
-        int64_t d = host_diff(now, frame_deadline);
+        int64_t d = host_diff(now, pacing.frame_deadline);
         if (d > second || d < -second) {
-            frame_deadline = now;
+            pacing.frame_deadline = now;
             d = 0;
         }
         if (d / ms_ticks >= -4)
@@ -410,9 +462,9 @@ static uint32_t reach_deadline()
     int64_t second = timebase_hz;
     for (;;) {
         uint32_t e = host_clock_now();
-        int64_t d = host_diff(e, frame_deadline);
+        int64_t d = host_diff(e, pacing.frame_deadline);
         if (d > second || d < -second) {
-            frame_deadline = e;
+            pacing.frame_deadline = e;
             return e;
         }
         if (d >= 0)
@@ -434,17 +486,17 @@ static void pace_frame()
     if (p.gfx_vsync && p.gfx_fullscreen_amiga)
         return;
     if (p.cpu_speed == -1) {
-        frame_deadline += ticks_per_frame;
+        pacing.frame_deadline += pacing.ticks_per_frame;
         uint32_t now = host_clock_now();
-        if (host_diff(now, frame_deadline) > 0 || deadline_rebase_pending)
-            frame_deadline = now + ticks_per_frame;
-        deadline_rebase_pending = 0;
+        if (host_diff(now, pacing.frame_deadline) > 0 || pacing.deadline_rebase_pending)
+            pacing.frame_deadline = now + pacing.ticks_per_frame;
+        pacing.deadline_rebase_pending = 0;
         return;
     }
     sleep_until_near_deadline();
     uint32_t start = host_clock_now();
     uint32_t e = reach_deadline();
-    frame_deadline = e + ticks_per_frame;
+    pacing.frame_deadline = e + pacing.ticks_per_frame;
     idle_time += host_clock_now() - start;
 }
 
@@ -455,8 +507,8 @@ static void pace_frame()
 static void resume_pacing(uint32_t idle_before)
 {
     const uint32_t now = host_clock_now();
-    frame_deadline = now + ticks_per_frame;
-    frame_stats.last_frame_time = now;
+    pacing.frame_deadline = now + pacing.ticks_per_frame;
+    pacing.frame_stats.last_frame_time = now;
     idle_time = idle_before;
 }
 
@@ -486,9 +538,9 @@ static void hold_while_paused()
 static void line_start()
 {
     const prefs_record &p = current_prefs;
-    disk_hsync_tick(cck_per_line);
-    frame_last_line_flag = vpos + 1 == lines_per_frame + (lof() ? 1 : 0) && p.cpu_speed == -1 &&
-                           !deadline_rebase_pending;
+    disk_hsync_tick(beam.cck_per_line);
+    pacing.frame_last_line_flag = beam.vpos + 1 == beam.lines_per_frame + (lof() ? 1 : 0) && p.cpu_speed == -1 &&
+                           !pacing.deadline_rebase_pending;
     if ((bpl.bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
@@ -514,42 +566,42 @@ static void line_start()
 static void frame_end(uint32_t last_line)
 {
     if (bpl.bplcon0 & BPLCON0_LPEN) {
-        beam_latch_hpos = static_cast<int32_t>(cck_per_line);
-        beam_latch_vpos = static_cast<int32_t>(last_line);
+        beam.beam_latch_hpos = static_cast<int32_t>(beam.cck_per_line);
+        beam.beam_latch_vpos = static_cast<int32_t>(last_line);
     }
-    vpos = 0;
+    beam.vpos = 0;
     frame_statistics_step();
     pace_frame();
-    if (frame_stats.skip > 0)
-        frame_stats.skip--;
+    if (pacing.frame_stats.skip > 0)
+        pacing.frame_stats.skip--;
     sdl_poll_events();
     hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
     if (bpl.bplcon0 & BPLCON0_LACE)
-        long_frame ^= 0x8000;
+        beam.long_frame ^= 0x8000;
     sdl_flush_rtg_palette();
     if (rtg_shown)
         picasso_vsync();
-    end_of_frame_display(long_frame, static_cast<int>(lof_changed));
+    end_of_frame_display(beam.long_frame, static_cast<int>(beam.lof_changed));
     if (quit_state > 0) {
         frame_skip_count = 0;
         begin_line_records();
         return;
     }
-    if (disk_frame_divider == 0) {
+    if (beam.disk_frame_divider == 0) {
         disk_frame_tick();
-        disk_frame_divider = 5;
+        beam.disk_frame_divider = 5;
     }
-    disk_frame_divider--;
+    beam.disk_frame_divider--;
     if (copper_recording)
         copper_record_flip();
-    if (((beamcon0 ^ applied_beamcon0) & 0xA0) || forced_frame_lines != 0)
+    if (((beam.beamcon0 ^ beam.applied_beamcon0) & 0xA0) || beam.forced_frame_lines != 0)
         init_beam_timing();
-    lof_changed = 0;
+    beam.lof_changed = 0;
     copper_frame_restart();
     line_records_frame_start();
-    if (alive_countdown > 0)
-        alive_countdown--;
+    if (beam.alive_countdown > 0)
+        beam.alive_countdown--;
     input_frame_tick();
 }
 
@@ -562,10 +614,10 @@ void hsync_event_handler()
         regs.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
-        run_copper_to_hpos(static_cast<int>(cck_per_line));
+        run_copper_to_hpos(static_cast<int>(beam.cck_per_line));
     int changed = 0;
     if (p.cpu_cycle_exact || frame_skip_count == 0)
-        changed = finish_line_records(static_cast<int>(cck_per_line));
+        changed = finish_line_records(static_cast<int>(beam.cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);
     set_line_state(line_records.display_line_index, line_records.line_kind, changed);
@@ -577,27 +629,27 @@ void hsync_event_handler()
     cia_hsync();
     akiko_line_step();
     picasso_empty_hook();
-    tod_line_count++;
-    if (tod_line_count >= (59474u + (p.ntsc ? 0u : 11350u)) / cck_per_line) {
+    beam.tod_line_count++;
+    if (beam.tod_line_count >= (59474u + (p.ntsc ? 0u : 11350u)) / beam.cck_per_line) {
         cia_tod_tick();
-        tod_line_count = 0;
+        beam.tod_line_count = 0;
     }
-    if (static_cast<int32_t>(vpos) == static_cast<int32_t>(latch_release_line))
-        beam_latch_vpos = -1;
+    if (static_cast<int32_t>(beam.vpos) == static_cast<int32_t>(beam.latch_release_line))
+        beam.beam_latch_vpos = -1;
     // A cycle-exact blit runs up to the line end even when cycle-exact blitting was just
     // switched off (the step then finishes it).
     blitter_cycle_step(h0);
     if (p.cpu_cycle_exact || p.blitter_cycle_exact) {
-        for (auto &slot : line_dma_slots)
+        for (auto &slot : chip_bus.line_dma_slots)
             slot = 0;
         for (int s = 1; s <= 7; s += 2)
-            line_dma_slots[s] = 0x01;
+            chip_bus.line_dma_slots[s] = 0x01;
     }
-    last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
+    reg_space.last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
                          ? 0xFFFF
                          : bus_noise_next();
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
-        (dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
+        (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
         blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);
@@ -606,9 +658,13 @@ void hsync_event_handler()
         audio_dma_change(1);
     drawing_line_hook(line_records.display_line_index);
 
-    uint32_t ended = vpos;
-    vpos++;
-    if (vpos >= lines_per_frame + (lof() ? 1 : 0))
+    uint32_t ended = beam.vpos;
+    beam.vpos++;
+    if (beam.vpos >= beam.lines_per_frame + (lof() ? 1 : 0))
         frame_end(ended);
     line_start();
 }
+
+// Slot 0 is the line handler's; every set-up arms it one line ahead.
+static uint32_t line_units() { return beam.cck_per_line * 512u; }
+static const event_registration hsync_event(EV_HSYNC, hsync_event_handler, line_units);

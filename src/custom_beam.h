@@ -2,40 +2,45 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t vpos;             // current line, 0 at the top of a frame
-extern uint32_t cck_per_line;     // colour clocks per line
-extern uint32_t lines_per_frame;  // lines of a short frame (a long frame has one more)
-extern uint16_t long_frame;       // bit 15: LOF
-extern uint32_t vblank_hz;        // frame rate, 10-300
-extern uint32_t first_display_line;
-extern uint32_t latch_release_line;
-extern uint32_t beamcon0;
-extern uint32_t applied_beamcon0;
-// > 0: a frame length requested through VPOSW; -1: beam set-up requested; 0: nothing.
-extern int32_t forced_frame_lines;
-extern uint32_t lof_changed;
-extern int32_t beam_latch_vpos, beam_latch_hpos;
-extern int32_t ersy_latch_vpos, ersy_latch_hpos;
-extern int32_t beam_log_budget;
-extern uint32_t tod_line_count;
-extern uint32_t disk_frame_divider;
-extern int32_t alive_countdown;
+#include "events.h"
+
+struct state_reader;
 
 // The beam registers.
 struct beam_registers {
     uint16_t htotal, hsstop, hbstrt, hbstop, vtotal, vsstop, vbstrt, vbstop, hsstrt, vsstrt,
         hcenter;
 };
-extern beam_registers beam_regs;
 
-// Real-time pacing.
-extern uint32_t ticks_per_frame;
-extern uint32_t frame_deadline;          // host time at which the current frame should end
-extern uint32_t frame_last_line_flag;    // the frame's last line runs at "max" CPU speed
-extern uint32_t deadline_rebase_pending;
-extern uint32_t warp_mode;
-extern uint32_t reported_rate;
-extern int32_t rate_halved;
+// The beam: its position, the frame geometry, the beam registers and the line handler's
+// counters. The beam's own functions write it, and besides them: the chipset reset (vpos,
+// alive_countdown), the chipset preferences (beamcon0 on a change of the video standard), the
+// BPLCON0 write (the ERSY latch), the graphics card (VTOTAL and BEAMCON0 of its modes) and the
+// time-of-day trap (alive_countdown). Read by every chip component, drawing and input; the DMA
+// paths read vpos and cck_per_line per word and colour clock.
+struct beam_state {
+    uint32_t vpos = 0;                 // current line, 0 at the top of a frame
+    uint32_t cck_per_line = 227;       // colour clocks per line
+    uint32_t lines_per_frame = 312;    // lines of a short frame (a long frame has one more)
+    uint16_t long_frame = 0;           // bit 15: LOF
+    uint32_t vblank_hz = 50;           // frame rate, 10-300
+    uint32_t first_display_line = 27;
+    uint32_t latch_release_line = 25;
+    uint32_t beamcon0 = 0;
+    uint32_t applied_beamcon0 = 0;
+    // > 0: a frame length requested through VPOSW; -1: beam set-up requested; 0: nothing.
+    int32_t forced_frame_lines = 0;
+    uint32_t lof_changed = 0;
+    int32_t beam_latch_vpos = -1, beam_latch_hpos = 0;
+    int32_t ersy_latch_vpos = 0, ersy_latch_hpos = 0;
+    int32_t beam_log_budget = 10;
+    uint32_t tod_line_count = 0;
+    uint32_t disk_frame_divider = 0;
+    int32_t alive_countdown = 0;
+    beam_registers regs = {227, 0, 0, 0, 312, 0, 0, 0, 0, 0, 0};
+    uint32_t card_vtotal_taken = 0;    // the graphics card's vertical total last taken
+};
+extern beam_state beam;
 
 // The frame statistics.
 struct frame_statistics {
@@ -45,7 +50,21 @@ struct frame_statistics {
     uint64_t frame_time_sum;
     uint64_t ms_total;
 };
-extern frame_statistics frame_stats;
+
+// Real-time pacing and the frame statistics. Written by the beam's pacing functions and by the
+// warp switch (warp_mode, the input component); the run loops read frame_last_line_flag after
+// every instruction (advance_chipset_clock below).
+struct pacing_state {
+    uint32_t ticks_per_frame = 1000000 / 50;
+    uint32_t frame_deadline = 0;          // host time at which the current frame should end
+    uint32_t frame_last_line_flag = 0;    // the frame's last line runs at "max" CPU speed
+    uint32_t deadline_rebase_pending = 0;
+    uint32_t warp_mode = 0;
+    uint32_t reported_rate = 0;
+    int32_t rate_halved = 1;
+    frame_statistics frame_stats = {};
+};
+extern pacing_state pacing;
 
 // The figures of 32 counted frames that took frame_time_sum host ticks with idle ticks idle:
 // the rate in tenths of a frame per second (0-9999) and the load per mille.
@@ -62,6 +81,16 @@ void reset_frame_stats();
 // so that time reaching the line's end is dropped. A host time more than a second away from
 // the deadline re-bases it first.
 bool last_line_hold();
+// The run loops' clock advance: the chipset clock moves by units, running the event slots
+// that fall due on the way, except on the last line of a frame at maximum speed while the
+// host is still ahead of the frame's deadline. The CIA bank's access delay and the cycle-exact
+// bus use it too.
+[[gnu::always_inline]] inline void advance_chipset_clock(uint32_t units)
+{
+    if (pacing.frame_last_line_flag && event_table[EV_HSYNC].due - cycle_clock <= units && last_line_hold())
+        return;
+    advance_event_clock(units);
+}
 // The CPU's waits on the last line's hold: the host waits for frame_deadline (sleeping in 2 ms
 // steps until less than 4 ms are left, as the frame pacing does), so that a wait hands the
 // time over to real time instead of spinning on the hold.
@@ -74,5 +103,18 @@ void write_vposw(uint16_t value);
 // HTOTAL, HSSTOP, HBSTRT, HBSTOP, VTOTAL, VSSTOP, HSSTRT, VSSTRT, HCENTER, VBSTRT, VBSTOP.
 void write_beam_register(uint32_t offset, uint16_t value);
 void write_beamcon0(uint16_t value);
+// BEAMCON0 of the video standard the preferences ask for (PAL or NTSC).
+void beam_standard_from_prefs();
 // Chipset reset of the beam state.
 void beam_reset();
+// The register dump's line on the frame statistics (when frames were counted).
+void log_frame_time_average();
+
+// The beam's fields of the "CHIP" state chunk: VPOSR and VHPOSR as a read would give them,
+// VPOSW (LOF), and the beam registers 0x1C0-0x1E2 with BEAMCON0 at 0x1DC (the BEAMCON0 of the
+// last beam set-up is saved; the restore masks it to PAL without ECS Denise).
+void save_beam_position(uint8_t **p);
+void save_long_frame(uint8_t **p);
+void restore_long_frame(state_reader *r);
+void save_beam_registers(uint8_t **p);
+void restore_beam_registers(state_reader *r);

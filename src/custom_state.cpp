@@ -3,6 +3,10 @@
 // restore reads the body through the bounded reader and puts every value back masked to
 // the bits its register holds, so that a damaged or hostile body cannot leave a value the
 // chipset does not expect (an odd DMA pointer, a blit larger than the engine's tables).
+// This file keeps the chunks' frame: the order of the fields and the unassigned words; the
+// components write and read their own fields through their functions.
+// Entry points: save_custom_state and restore_custom_state ("CHIP"), save_aga_colors and
+// restore_aga_colors ("AGAC"), chipset_pre_save_hook.
 #include <cstring>
 
 #include "audio.h"
@@ -36,12 +40,6 @@ void skip_words(state_reader *r, int words)
         state_get_u16(r);
 }
 
-// The beam registers in register order: HTOTAL-VBSTOP (0x1C0-0x1CE), then HSSTRT, VSSTRT
-// and HCENTER (0x1DE-0x1E2).
-uint16_t *const first_beam_run[8] = {&beam_regs.htotal, &beam_regs.hsstop, &beam_regs.hbstrt,
-                                     &beam_regs.hbstop, &beam_regs.vtotal, &beam_regs.vsstop,
-                                     &beam_regs.vbstrt, &beam_regs.vbstop};
-uint16_t *const second_beam_run[3] = {&beam_regs.hsstrt, &beam_regs.vsstrt, &beam_regs.hcenter};
 
 } // namespace
 
@@ -54,26 +52,24 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     uint16_t dsklen, dsksync, dskbytr;
     disk_get_dma_regs(&disk_pointer, &dsklen, &dsksync, &dskbytr);
 
-    state_put_u32(&p, current_prefs.chipset);
+    save_chipset_mask(&p);
     state_put_u16(&p, 0);                        // 0x000
-    state_put_u16(&p, dmacon);                   // 0x002
-    state_put_u16(&p, read_vposr());             // 0x004
-    state_put_u16(&p, read_vhposr());            // 0x006
+    save_dmacon_register(&p);                    // 0x002
+    save_beam_position(&p);                      // 0x004-0x006
     state_put_u16(&p, 0);                        // 0x008
     state_put_u16(&p, input_read_joy0dat());     // 0x00A
     state_put_u16(&p, input_read_joy1dat());     // 0x00C
     save_clxdat(&p);                             // 0x00E
-    state_put_u16(&p, adkcon);                   // 0x010
+    save_adkcon_register(&p);                    // 0x010
     state_put_u16(&p, input_read_pot0dat());     // 0x012
     state_put_u16(&p, input_read_pot1dat());     // 0x014
     put_zeros(&p, 2);                            // 0x016-0x018
     state_put_u16(&p, dskbytr);                  // 0x01A
-    state_put_u16(&p, intena);                   // 0x01C
-    state_put_u16(&p, intreq);                   // 0x01E
+    save_interrupt_registers(&p);                // 0x01C-0x01E
     state_put_u32(&p, disk_pointer);             // 0x020
     state_put_u16(&p, dsklen);                   // 0x024
     put_zeros(&p, 2);                            // 0x026-0x028
-    state_put_u16(&p, long_frame);               // 0x02A
+    save_long_frame(&p);                         // 0x02A
     state_put_u16(&p, 0);                        // 0x02C
     save_copcon(&p);                             // 0x02E
     state_put_u16(&p, serial_last_serdat());     // 0x030
@@ -87,11 +83,10 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     save_copper_pointers(&p);                    // 0x080-0x086
     put_zeros(&p, 3);                            // 0x088-0x08C
     save_window_and_fetch_registers(&p);         // 0x08E-0x094
-    state_put_u16(&p, dmacon);                   // 0x096
+    save_dmacon_register(&p);                    // 0x096
     save_clxcon(&p);                             // 0x098
-    state_put_u16(&p, intena);                   // 0x09A
-    state_put_u16(&p, intreq);                   // 0x09C
-    state_put_u16(&p, adkcon);                   // 0x09E
+    save_interrupt_registers(&p);                // 0x09A-0x09C
+    save_adkcon_register(&p);                    // 0x09E
     if (full)
         put_zeros(&p, 32);                       // 0x0A0-0x0DE
     save_bitplane_registers(&p);                 // 0x0E0-0x10C
@@ -100,16 +95,11 @@ uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
     if (full)
         save_sprite_registers(&p);               // 0x120-0x17E
     save_color_registers(&p);                    // 0x180-0x1BE
-    for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
-        state_put_u16(&p, *reg);
-    put_zeros(&p, 6);                            // 0x1D0-0x1DA
-    state_put_u16(&p, applied_beamcon0);         // 0x1DC
-    for (uint16_t *reg : second_beam_run)        // 0x1DE-0x1E2
-        state_put_u16(&p, *reg);
+    save_beam_registers(&p);                     // 0x1C0-0x1E2
     save_diwhigh(&p);                            // 0x1E4
     put_zeros(&p, 11);                           // 0x1E6-0x1FA
     save_fmode(&p);                              // 0x1FC
-    state_put_u16(&p, last_bus_value);           // 0x1FE
+    save_bus_value(&p);                          // 0x1FE
     *length = static_cast<size_t>(p - buffer);
     return buffer;
 }
@@ -121,7 +111,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     audio_clear_channels();
     state_reader r = state_reader_make(body, CHIP_CHUNK_BYTES);
 
-    current_prefs.chipset = pending_prefs.chipset = state_get_u32(&r) & 7;
+    restore_chipset_mask(&r);
     skip_words(&r, 7);                               // 0x000-0x00C
     restore_clxdat(&r);                              // 0x00E
     skip_words(&r, 5);                               // 0x010-0x018
@@ -130,7 +120,7 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     const uint32_t disk_pointer = state_get_u32(&r) & ~1u;   // 0x020
     const uint16_t dsklen = state_get_u16(&r);       // 0x024
     skip_words(&r, 2);                               // 0x026-0x028
-    long_frame = state_get_u16(&r) & 0x8000;         // 0x02A
+    restore_long_frame(&r);                          // 0x02A
     skip_words(&r, 1);                               // 0x02C
     restore_copcon(&r);                              // 0x02E
     skip_words(&r, 2);                               // 0x030-0x032: the serial port keeps its own
@@ -142,27 +132,19 @@ const uint8_t *restore_custom_state(const uint8_t *body, size_t length)
     restore_copper_pointers(&r);                     // 0x080-0x086: made even
     skip_words(&r, 3);                               // 0x088-0x08C
     restore_window_and_fetch_registers(&r);          // 0x08E-0x094
-    dmacon = state_get_u16(&r) & 0x1FFF;             // 0x096: never the blitter's status bits
+    restore_dmacon_register(&r);                     // 0x096
     restore_clxcon(&r);                              // 0x098
-    intena = state_get_u16(&r) & 0x7FFF;             // 0x09A
-    intreq = state_get_u16(&r) & 0x7FFF;
-    adkcon = state_get_u16(&r) & 0x7FFF;
+    restore_interrupt_registers(&r);                 // 0x09A-0x09C
+    restore_adkcon_register(&r);                     // 0x09E
     restore_bitplane_registers(&r);                  // 0x0E0-0x10C
     restore_clxcon2(&r);                             // 0x10E
     skip_words(&r, 8);                               // 0x110-0x11E
     restore_color_registers(&r);                     // 0x180-0x1BE
-    for (uint16_t *reg : first_beam_run)             // 0x1C0-0x1CE
-        *reg = state_get_u16(&r);
-    skip_words(&r, 6);                               // 0x1D0-0x1DA
-    beamcon0 = state_get_u16(&r);                    // 0x1DC: without ECS Denise only PAL
-    if (!(current_prefs.chipset & CHIPSET_ECS_DENISE))
-        beamcon0 &= 0x20;
-    for (uint16_t *reg : second_beam_run)            // 0x1DE-0x1E2
-        *reg = state_get_u16(&r);
+    restore_beam_registers(&r);                      // 0x1C0-0x1E2
     restore_diwhigh(&r);                             // 0x1E4
     skip_words(&r, 11);                              // 0x1E6-0x1FA
     restore_fmode(&r);                               // 0x1FC
-    last_bus_value = state_get_u16(&r);              // 0x1FE
+    restore_bus_value(&r);                           // 0x1FE
     disk_set_dma_regs(disk_pointer, dsklen, dskbytr);
     return r.pos;
 }

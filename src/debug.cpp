@@ -20,7 +20,7 @@ void debugger_activate()
     static_assert(std::atomic<int32_t>::is_always_lock_free);
     static_assert(std::atomic<uint32_t>::is_always_lock_free);
     debugger_on = 1;
-    special_flag_requests.fetch_or(SPCFLAG_BRK);
+    cpu_loop.special_flag_requests.fetch_or(SPCFLAG_BRK);
 }
 
 void debugger_break_key()

@@ -166,7 +166,7 @@ static uint16_t dma_state_bits()
 uint16_t disk_dskbytr_read(int)
 {
     uint16_t v = disk.dsk_byte;
-    if ((dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+    if ((irq_dma.dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
         v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
     disk.dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
@@ -248,3 +248,6 @@ void disk_index_event()
 {
     event_table[EV_DISK].active = 0;
 }
+
+// Slot 5 is the disk index's.
+static const event_registration disk_event(EV_DISK, disk_index_event);

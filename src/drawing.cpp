@@ -82,7 +82,7 @@ void build_line_maps()
     if (current_prefs.gfx_correct_aspect && host_display.width > 0)
         s = (current_prefs.gfx_lores ? 320.0 : 640.0) * height / (doubled ? 512 : 256) / host_display.width;
     int n = doubled ? LINE_MAP_ENTRIES : LINE_MAP_ENTRIES / 2;
-    map_first_index = static_cast<int>(first_display_line) * (doubled ? 2 : 1);
+    map_first_index = static_cast<int>(beam.first_display_line) * (doubled ? 2 : 1);
     max_visible_lines = -1;
     for (int j = 0; j < n; j++) {
         int v = static_cast<int>(s * (j - map_first_index));
@@ -139,8 +139,8 @@ void centre_visible_window()
     visible_right = std::min(left + w, line_wide);
     visible_left_bytes = left * host_display.pixel_bytes;
 
-    int first = static_cast<int>(first_display_line);
-    int frame_lines = static_cast<int>(lines_per_frame);
+    int first = static_cast<int>(beam.first_display_line);
+    int frame_lines = static_cast<int>(beam.lines_per_frame);
     int top = first;
     // With every line fitting on the screen there is nothing to centre.
     if (v != 0 && line_records.frame_first_bitplane_line != -1 && max_visible_lines != -1) {
@@ -180,7 +180,7 @@ int display_x_to_beam_x(int x) { return ((x + visible_left) << (1 - res_shift)) 
 int display_y_to_raster_line(int y)
 {
     int row = (row_to_amiga != nullptr && y >= 0 && y < host_display.height) ? row_to_amiga[y] : -1;
-    return row + visible_top - static_cast<int>(first_display_line);
+    return row + visible_top - static_cast<int>(beam.first_display_line);
 }
 
 void begin_drawing_frame()
@@ -188,10 +188,10 @@ void begin_drawing_frame()
     res_shift = current_prefs.gfx_lores ? 0 : 1;
     swap_change_tables();
     if (line_records.frame_first_bitplane_line == -1)
-        line_records.frame_first_bitplane_line = static_cast<int32_t>(first_display_line);
+        line_records.frame_first_bitplane_line = static_cast<int32_t>(beam.first_display_line);
     if (line_records.frame_last_bitplane_line < line_records.frame_first_bitplane_line)
         line_records.frame_last_bitplane_line = line_records.frame_first_bitplane_line;
-    int entries = line_doubling() ? 2 * static_cast<int>(lines_per_frame) + 3 : static_cast<int>(lines_per_frame) + 2;
+    int entries = line_doubling() ? 2 * static_cast<int>(beam.lines_per_frame) + 3 : static_cast<int>(beam.lines_per_frame) + 2;
     entries = std::min(entries, LINE_STATE_ENTRIES);
     for (int i = 0; i < entries; i++) {
         uint8_t &s = line_state[i];
@@ -515,7 +515,7 @@ static void take_early_changes(int index)
         color_change_entry &e = frame_changes()[cur.end_color_change];
         if (e.regno < 0 || e.hpos > 3)
             break;
-        e.hpos += static_cast<int32_t>(cck_per_line) + 2;
+        e.hpos += static_cast<int32_t>(beam.cck_per_line) + 2;
         cur.end_color_change++;
         cur.color_change_count++;
         next->first_color_change++;

@@ -1,15 +1,33 @@
+// The chipset event scheduler: six timed slots on one wrapping clock. The slots' owners give
+// their handlers through event_registration objects at program start-up; the scheduler names
+// none of them.
+// Entry points: setup_event_table (every reset), schedule_next_event (after a slot changes),
+// run_due_events, event_set_handler, and advance_event_clock (events.h, inline in the run
+// loops).
 #include "events.h"
-
-#include "audio.h"
-#include "blitter.h"
-#include "cia.h"
-#include "copper.h"
-#include "custom_beam.h"
-#include "disk.h"
 
 uint32_t cycle_clock;
 uint32_t next_event_time;
 event_slot event_table[EV_MAX];
+
+namespace {
+
+// What each slot's owner registered: its handler and, for a slot that runs from the start,
+// the distance from the set-up to its first run.
+struct slot_owner {
+    void (*handler)();
+    uint32_t (*setup_distance)();
+};
+slot_owner slot_owners[EV_MAX];
+
+} // namespace
+
+void event_set_handler(int slot, void (*handler)(), uint32_t (*setup_distance)())
+{
+    if (slot < 0 || slot >= EV_MAX)
+        return;
+    slot_owners[slot] = {handler, setup_distance};
+}
 
 // Distance from the clock to a due time. Due times are read in a window around the clock:
 // up to EVENT_HORIZON units ahead is the future; anything else is behind the clock (a slot
@@ -46,23 +64,22 @@ void run_due_events()
     }
 }
 
-// Called at every reset: all slots off, then the horizontal sync armed one line ahead.
-// Due times of the other slots keep their old values.
+// Called at every reset: every slot gets its owner's handler and goes off, then the slots
+// that run from the start (the horizontal sync, one line ahead) are armed. Due times of the
+// other slots keep their old values.
 void setup_event_table()
 {
     next_event_time = 0;
     for (int i = 0; i < EV_MAX; i++) {
         event_table[i].active = 0;
         event_table[i].previous = 0;
+        event_table[i].handler = slot_owners[i].handler;
     }
-    event_table[EV_HSYNC].handler = hsync_event_handler;
-    event_table[EV_COPPER].handler = copper_handler;
-    event_table[EV_AUDIO].handler = audio_event_handler;
-    event_table[EV_CIA].handler = cia_event_handler;
-    event_table[EV_BLITTER].handler = blitter_event_handler;
-    event_table[EV_DISK].handler = disk_index_event;
-
-    event_table[EV_HSYNC].active = 1;
-    event_table[EV_HSYNC].due = cycle_clock + cck_per_line * 512u;
+    for (int i = 0; i < EV_MAX; i++) {
+        if (slot_owners[i].setup_distance != nullptr) {
+            event_table[i].active = 1;
+            event_table[i].due = cycle_clock + slot_owners[i].setup_distance();
+        }
+    }
     schedule_next_event();
 }

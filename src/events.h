@@ -31,6 +31,21 @@ void schedule_next_event();
 void run_due_events();
 void setup_event_table();
 
+// Makes handler the handler of slot from the next setup_event_table on. With setup_distance
+// the slot runs from the start: every set-up arms it that many units ahead. Called through
+// event_registration.
+void event_set_handler(int slot, void (*handler)(), uint32_t (*setup_distance)() = nullptr);
+
+// The owner of a slot registers its handler once, at program start-up, with one object of
+// this type in its own file, so that the scheduler never names a component:
+//     static const event_registration copper_event(EV_COPPER, copper_handler);
+struct event_registration {
+    event_registration(int slot, void (*handler)(), uint32_t (*setup_distance)() = nullptr)
+    {
+        event_set_handler(slot, handler, setup_distance);
+    }
+};
+
 // Advances the clock by t units, stopping at every due time to run the slots in order. The
 // loop body runs only when a due time is reached, so the call costs nothing per instruction.
 inline void advance_event_clock(uint32_t t)

@@ -535,7 +535,7 @@ void input_frame_tick()
     }
     mouse_move_percent(100);
     // With fewer than two lines there is no line to pick.
-    inputdev.driver_read_countdown = lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (lines_per_frame - 1)) : 0;
+    inputdev.driver_read_countdown = beam.lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (beam.lines_per_frame - 1)) : 0;
     if (input_drivers.active_mouse_driver.read != nullptr)
         input_drivers.active_mouse_driver.read();
     gameports_frame_start();
@@ -816,8 +816,8 @@ void input_special_event()
         const special_request &s = taken[i];
         if (s.code == 0)
             continue;
-        if (vpos != 0)
-            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(vpos));
+        if (beam.vpos != 0)
+            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(beam.vpos));
         if (s.state == 0 || s.code < 0x200 || s.code > 0x231)
             continue;
         perform_special(s.code);
@@ -826,9 +826,9 @@ void input_special_event()
 
 static void warp_on()
 {
-    if (warp_mode == 0)
-        warp_mode = static_cast<uint32_t>(current_prefs.gfx_framerate);
-    if (warp_mode == 0) {
+    if (pacing.warp_mode == 0)
+        pacing.warp_mode = static_cast<uint32_t>(current_prefs.gfx_framerate);
+    if (pacing.warp_mode == 0) {
         audio_resume();
         setup_frame_rate();
         return;
@@ -841,9 +841,9 @@ static void warp_on()
 
 static void warp_off()
 {
-    if (static_cast<int32_t>(warp_mode) > 0) {
-        current_prefs.gfx_framerate = pending_prefs.gfx_framerate = static_cast<int32_t>(warp_mode);
-        warp_mode = 0;
+    if (static_cast<int32_t>(pacing.warp_mode) > 0) {
+        current_prefs.gfx_framerate = pending_prefs.gfx_framerate = static_cast<int32_t>(pacing.warp_mode);
+        pacing.warp_mode = 0;
     }
     audio_resume();
     setup_frame_rate();
@@ -852,7 +852,7 @@ static void warp_off()
 void input_set_warp(int mode)
 {
     if (mode < 0)
-        mode = warp_mode != 0 ? 0 : 1;
+        mode = pacing.warp_mode != 0 ? 0 : 1;
     if (mode == 0)
         warp_off();
     else

@@ -102,11 +102,20 @@ constexpr uint32_t SPCFLAG_DOTRACE = 0x80;
 constexpr uint32_t SPCFLAG_BLTNASTY = 0x200;
 constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
 
-// special_flags bits asked for from outside the emulation thread's own read-modify-writes
-// (the break handler runs in signal context, maybe on another thread). The run loops fold
-// them into special_flags before they handle the flags, so no bit is lost to a concurrent
-// plain update of special_flags.
-extern std::atomic<uint32_t> special_flag_requests;
+// The CPU main loop's state (cpuloop.cpp writes it; the debugger's break asks through
+// special_flag_requests).
+struct cpu_loop_state {
+    uint32_t cpu_loop_depth = 0;
+    uint32_t stop_last_vpos = 0;
+    int32_t stop_sleep_count = 0;
+    uint32_t idle_sleep_count = 0;   // host sleeps taken by the stopped CPU
+    // special_flags bits asked for from outside the emulation thread's own read-modify-writes
+    // (the break handler runs in signal context, maybe on another thread). The run loops fold
+    // them into special_flags before they handle the flags, so no bit is lost to a concurrent
+    // plain update of special_flags.
+    std::atomic<uint32_t> special_flag_requests{0};
+};
+extern cpu_loop_state cpu_loop;
 
 // A quit, reset or break waits to be acted on: quit_state is set, or the break bit is in
 // special_flags or asked for. The CPU's waits (for a bus slot, for the blitter) give way to
@@ -114,7 +123,7 @@ extern std::atomic<uint32_t> special_flag_requests;
 inline bool cpu_request_pending()
 {
     return quit_state != 0 ||
-           ((regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+           ((regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
 }
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated
@@ -180,12 +189,6 @@ inline constexpr int32_t quick_imm_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 // Step of a byte operand in (An)+ and -(An): A7 moves by 2 so the stack stays even.
 inline constexpr int32_t byte_step_table[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 
-// CPU main loop state.
-extern uint32_t cpu_loop_depth;
-extern uint32_t stop_last_vpos;
-extern int32_t stop_sleep_count;
-extern uint32_t idle_sleep_count;   // host sleeps taken by the stopped CPU
-
 constexpr uint32_t CPU_STATE_MAX_SIZE = 114;
 
 // Writes the "CPU " chunk body into buf (a new buffer when buf is null) and stores its length.
@@ -194,10 +197,6 @@ uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf);
 // body is shorter than its model needs (nothing is changed then).
 const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len);
 
-// The run loops' clock advance: the chipset clock moves by units, running the event slots
-// that fall due on the way, except on the last line of a frame at maximum speed while the
-// host is still ahead of the frame's deadline. The CIA bank's access delay uses it too.
-void advance_chipset_clock(uint32_t units);
 void run_loop_fast();
 void run_loop_prefetch_020();
 void run_loop_prefetch_000();

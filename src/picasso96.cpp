@@ -322,11 +322,11 @@ static void whole_screen_refresh()
     if (!rtg_shown)
         return;
     if (card_frame_lines != 0) {
-        beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
+        beam.regs.vtotal = static_cast<uint16_t>(card_frame_lines);
         card_vtotal_set = 1;
-        beamcon0 |= 0x80;
+        beam.beamcon0 |= 0x80;
     } else {
-        beamcon0 |= 0x20;
+        beam.beamcon0 |= 0x20;
     }
     const rtg_state_record &s = rtg_state;
     if (s.screen_address == 0) {

@@ -182,8 +182,8 @@ uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
 uint32_t time_of_day_trap(cpu_regs *r)
 {
     if (dreg(r, 0) == 0)
-        return static_cast<uint32_t>(alive_countdown);
-    alive_countdown = 10;
+        return static_cast<uint32_t>(beam.alive_countdown);
+    beam.alive_countdown = 10;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint32_t a0 = areg(r, 0);

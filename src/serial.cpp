@@ -77,7 +77,7 @@ void serper_write(uint16_t value)
             break;
         }
     }
-    int lines = static_cast<int>(((value & 0x7FFFu) * 10u + 10u) / (cck_per_line ? cck_per_line : 1u));
+    int lines = static_cast<int>(((value & 0x7FFFu) * 10u + 10u) / (beam.cck_per_line ? beam.cck_per_line : 1u));
     port.lines_per_word = lines > 0 ? lines : 1;
     port.line_counter = 0;
     log_message("SERIAL: period=%d, baud=%d, hsyncs=%d PC=%x\n", period, baud, port.lines_per_word,

@@ -79,9 +79,9 @@ void set_armed(int n, uint32_t armed)
 // DMA runs on the line of vstart and stops on the line of vstop.
 void vertical_tests(sprite_record &s)
 {
-    if (s.vstart == vpos)
+    if (s.vstart == beam.vpos)
         s.dma_active = 1;
-    if (s.vstop == vpos)
+    if (s.vstop == beam.vpos)
         s.dma_active = 0;
 }
 
@@ -123,26 +123,26 @@ void set_ctl(int n, uint16_t value)
 void sprite_dma_slot(int n, bool second, int h)
 {
     sprite_record &s = spr.sprites[n];
-    bool release = vpos == latch_release_line;
+    bool release = beam.vpos == beam.latch_release_line;
     if (release)
         set_armed(n, 0);
-    if (s.vstart == vpos)
+    if (s.vstart == beam.vpos)
         s.dma_active = 1;
-    if (s.vstop == vpos || release)
+    if (s.vstop == beam.vpos || release)
         s.dma_active = 0;
-    if ((dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
+    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
     // bus value, not memory.
     bool memory = h < bpl.ddfstrt_effective || !bpl.display_window_open;
     sprite_registers &r = spr.sprite_regs[n];
-    if (s.vstop == vpos || release) {
+    if (s.vstop == beam.vpos || release) {
         uint16_t w = second ? r.ctl : r.pos;
         if (memory) {
             w = chip_dma_read(s.pointer);
             s.pointer += spr.sprite_width == 64 ? 8 : spr.sprite_width == 32 ? 4 : 2;
-            line_dma_slots[h] |= 0x04;
-            last_bus_value = w;
+            chip_bus.line_dma_slots[h] |= 0x04;
+            reg_space.last_bus_value = w;
         }
         if (second) {
             set_ctl(n, w);
@@ -163,17 +163,17 @@ void sprite_dma_slot(int n, bool second, int h)
             got[i] = chip_dma_read(s.pointer);
             s.pointer += 2;
         }
-        line_dma_slots[h] |= 0x04;
+        chip_bus.line_dma_slots[h] |= 0x04;
         // 32 pixels: the second word in word 1, words 2 and 3 keep the first.
         for (int i = 0; i < 4; i++)
             words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
         w = got[count - 1];
     } else {
-        w = last_bus_value;
+        w = reg_space.last_bus_value;
         s.pointer += 2;
         words[0] = words[1] = words[2] = words[3] = w;
     }
-    last_bus_value = w;
+    reg_space.last_bus_value = w;
     set_armed(n, 1);
     if (!second)
         s.second_slot_due = 1;
@@ -295,7 +295,7 @@ inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
 
 void sprite_dma_to_hpos(int until)
 {
-    if (vpos < latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
+    if (beam.vpos < beam.latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
     for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {

@@ -25,8 +25,8 @@ protected:
         current_prefs.gfx_vsync = 1;
         current_prefs.gfx_fullscreen_amiga = 1;
         current_prefs.gfx_framerate = 1;
-        long_frame = 0;
-        beam_log_budget = 10;
+        beam.long_frame = 0;
+        beam.beam_log_budget = 10;
         pending_prefs = current_prefs;
         setup_event_table();
     }
@@ -40,8 +40,8 @@ protected:
     // Lines run until line n starts.
     static void run_to_line(uint32_t n)
     {
-        for (int guard = 0; guard < 2000 && vpos != n; guard++)
-            advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
+        for (int guard = 0; guard < 2000 && beam.vpos != n; guard++)
+            advance_event_clock((beam.cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
     }
     // The chipset's start-up (its tables: collisions, blitter, fetch patterns), once a run.
     static void chip_start_up_once()
@@ -72,7 +72,7 @@ protected:
     {
         std::vector<int> v;
         for (int h = 0; h < LINE_DMA_SLOTS; h++) {
-            if (line_dma_slots[h] & mark)
+            if (chip_bus.line_dma_slots[h] & mark)
                 v.push_back(h);
         }
         return v;

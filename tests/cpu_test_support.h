@@ -55,13 +55,13 @@ inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 inline void reset_main_loop_state()
 {
     quit_state = 0;
-    cpu_loop_depth = 0;
+    cpu_loop.cpu_loop_depth = 0;
     debugger_on = 0;
-    intena = intreq = 0;
-    for (auto &m : irq_pending)
+    irq_dma.intena = irq_dma.intreq = 0;
+    for (auto &m : irq_dma.irq_pending)
         m.set = 0;
     timebase_hz = 1000000;   // the host clock counts microseconds
-    frame_last_line_flag = 0;
+    pacing.frame_last_line_flag = 0;
 }
 
 // The clock at 0, no event armed, and a fresh line: colour clock 0 with a bus free of DMA
@@ -72,7 +72,7 @@ inline void clear_events()
     for (auto &e : event_table)
         e = event_slot{0, 0, 0, nullptr};
     schedule_next_event();
-    for (auto &slot : line_dma_slots)
+    for (auto &slot : chip_bus.line_dma_slots)
         slot = 0;
 }
 

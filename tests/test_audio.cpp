@@ -31,7 +31,7 @@ protected:
         ChipsetMachine::SetUp();
         current_prefs.sound_output = pending_prefs.sound_output = 2;
         chipset_reset();
-        intreq = 0;
+        irq_dma.intreq = 0;
         channel_enable_mask = 0xF;
     }
     void TearDown() override
@@ -74,7 +74,7 @@ TEST_F(Audio, VolumeWrites)
 TEST_F(Audio, PeriodWrites)
 {
     // Half a line of 227 colour clocks is the shortest period below sound output 3.
-    ASSERT_EQ(cck_per_line, 227u);
+    ASSERT_EQ(beam.cck_per_line, 227u);
     EXPECT_EQ(audio_minimum_period(), 58112u);
     const struct {
         int32_t sound_output;
@@ -117,27 +117,27 @@ TEST_F(Audio, DmaStartInterruptsAtTheEndOfTheLineThatEnablesIt)
     const struct {
         int hpos;
         int lines;   // line ends until the start interrupt
-    } cases[] = {{0x10, 1}, {200, 1}, {static_cast<int>(cck_per_line) - 20, 1},
-                 {static_cast<int>(cck_per_line) - 19, 2}, {static_cast<int>(cck_per_line) - 2, 2}};
+    } cases[] = {{0x10, 1}, {200, 1}, {static_cast<int>(beam.cck_per_line) - 20, 1},
+                 {static_cast<int>(beam.cck_per_line) - 19, 2}, {static_cast<int>(beam.cck_per_line) - 2, 2}};
     for (const auto &c : cases) {
         chipset_reset();
-        intreq = 0;
+        irq_dma.intreq = 0;
         put_word(0x4000, 0x7F80);
         program_channel(0, 0x4000, 4, 200);
         run_to_line_end();
         at_hpos(c.hpos);
         write(0x096, 0x8201);
         EXPECT_EQ(paula.audio_channel[0].state, 5) << c.hpos;
-        EXPECT_EQ(intreq & AUD0, 0) << c.hpos;
+        EXPECT_EQ(irq_dma.intreq & AUD0, 0) << c.hpos;
         for (int line = 1; line < c.lines; line++) {
             run_to_line_end();
-            EXPECT_EQ(intreq & AUD0, 0) << c.hpos << " line " << line;
+            EXPECT_EQ(irq_dma.intreq & AUD0, 0) << c.hpos << " line " << line;
         }
-        line_dma_slots[13] = 0;
+        chip_bus.line_dma_slots[13] = 0;
         const uint32_t end = event_table[EV_HSYNC].due;
         run_to_line_end();
         EXPECT_EQ(cycle_clock, end);
-        EXPECT_EQ(intreq & AUD0, AUD0) << c.hpos;
+        EXPECT_EQ(irq_dma.intreq & AUD0, AUD0) << c.hpos;
         // The first word is in the data register, the pointer past it; the channel waits for
         // the next word before it plays.
         EXPECT_EQ(paula.audio_channel[0].state, 2) << c.hpos;
@@ -154,7 +154,7 @@ TEST_F(Audio, TheLineEndFetchMarksTheChannelsSlot)
         program_channel(n, 0x4000, 4, 200);
     write(0x096, 0x820F);
     for (int n = 0; n < 4; n++)
-        line_dma_slots[13 + 2 * n] = 0;
+        chip_bus.line_dma_slots[13 + 2 * n] = 0;
     // The line end's fetch marks the slot as the line ends; look at it before the next line
     // clears the map.
     advance_event_clock(event_table[EV_HSYNC].due - cycle_clock - 1);
@@ -175,15 +175,15 @@ TEST_F(Audio, LengthOneInterruptsOncePerWord)
     program_channel(0, 0x4000, 1, 512);
     write(0x096, 0x8201);
     run_to_line_end();
-    ASSERT_EQ(intreq & AUD0, AUD0) << "the start interrupt";
-    intreq = 0;
+    ASSERT_EQ(irq_dma.intreq & AUD0, AUD0) << "the start interrupt";
+    irq_dma.intreq = 0;
     std::vector<uint32_t> raised;
     const uint32_t start = cycle_clock;
     for (uint32_t t = 0; t < 20 * 1024; t += 8) {
         run_cck(8);
-        if (intreq & AUD0) {
+        if (irq_dma.intreq & AUD0) {
             raised.push_back((cycle_clock - start) / 512);
-            intreq = 0;
+            irq_dma.intreq = 0;
         }
     }
     ASSERT_GE(raised.size(), 19u);
@@ -203,14 +203,14 @@ TEST_F(Audio, LongerSamplesInterruptOncePerPass)
     program_channel(0, 0x4000, 4, 200);
     write(0x096, 0x8201);
     run_to_line_end();
-    intreq = 0;
+    irq_dma.intreq = 0;
     std::vector<int32_t> samples;
     int raised = 0;
     for (uint32_t t = 0; t < 16000; t += 4) {
         run_cck(4);
-        if (intreq & AUD0) {
+        if (irq_dma.intreq & AUD0) {
             raised++;
-            intreq = 0;
+            irq_dma.intreq = 0;
         }
         if (samples.empty() || samples.back() != paula.audio_channel[0].sample)
             samples.push_back(paula.audio_channel[0].sample);
@@ -232,13 +232,13 @@ TEST_F(Audio, CpuPlayedWords)
     // wake-up of the first period has passed).
     write(0x0A6, 200);
     run_cck(2);
-    intreq = AUD0;
+    irq_dma.intreq = AUD0;
     write(0x0AA, 0x1234);
     EXPECT_EQ(paula.audio_channel[0].state, 0);
     EXPECT_EQ(paula.audio_channel[0].event_time, AUDIO_NONE);
     // With the request clear the channel plays the words it is given, one interrupt at
     // every low byte step, and stops at a word end whose interrupt is left unanswered.
-    intreq = 0;
+    irq_dma.intreq = 0;
     write(0x0AA, 0x5060);
     ASSERT_EQ(paula.audio_channel[0].state, 3);
     int raised = 0;
@@ -248,9 +248,9 @@ TEST_F(Audio, CpuPlayedWords)
             run_cck(4);
             if (samples.empty() || samples.back() != paula.audio_channel[0].sample)
                 samples.push_back(paula.audio_channel[0].sample);
-            if (intreq & AUD0) {
+            if (irq_dma.intreq & AUD0) {
                 raised++;
-                intreq = 0;
+                irq_dma.intreq = 0;
                 write(0x0AA, static_cast<uint16_t>(0x0102 * (word + 1)));
             }
         }
@@ -261,7 +261,7 @@ TEST_F(Audio, CpuPlayedWords)
     EXPECT_EQ(samples, (std::vector<int32_t>{0, 0x50, 0x60, 0x01, 0x02}));
     // Left unanswered, the next word end stops the channel.
     run_cck(400);
-    ASSERT_EQ(intreq & AUD0, AUD0);
+    ASSERT_EQ(irq_dma.intreq & AUD0, AUD0);
     run_cck(800);
     EXPECT_EQ(paula.audio_channel[0].state, 0);
     EXPECT_EQ(paula.audio_channel[0].event_time, AUDIO_NONE);
@@ -325,8 +325,8 @@ TEST_F(Audio, ADisabledChannelRunsSilently)
     int raised = 0;
     for (int i = 0; i < 20; i++) {
         run_to_line_end();
-        raised += (intreq & AUD0) != 0;
-        intreq = 0;
+        raised += (irq_dma.intreq & AUD0) != 0;
+        irq_dma.intreq = 0;
         EXPECT_EQ(paula.audio_channel[0].sample, 0);
     }
     EXPECT_GT(raised, 2) << "interrupts still come";
@@ -597,7 +597,7 @@ TEST_F(Audio, ARestoreTakesDmaFromDmaconAndKeepsTheRecords)
 {
     paula.audio_channel[1].state = 3;
     paula.audio_channel[1].period = 999;
-    dmacon = DMAF_DMAEN | 0x0002;
+    irq_dma.dmacon = DMAF_DMAEN | 0x0002;
     state_mode = STATE_MODE_RESTORING;
     audio_clear_channels();
     state_mode = 0;
@@ -605,7 +605,7 @@ TEST_F(Audio, ARestoreTakesDmaFromDmaconAndKeepsTheRecords)
     EXPECT_EQ(paula.audio_channel[0].dma_on, 0);
     EXPECT_EQ(paula.audio_channel[1].state, 3);
     EXPECT_EQ(paula.audio_channel[1].period, 999u);
-    dmacon = 0;
+    irq_dma.dmacon = 0;
 }
 
 TEST_F(Audio, InterpolationSwitch)

@@ -79,7 +79,7 @@ protected:
         beam_to(0x10);
         for (int k = 0; k < planes; k++)
             put_long(0xDFF0E0 + 4 * static_cast<uint32_t>(k), PLANE1 + 0x1000 * static_cast<uint32_t>(k));
-        finish_line_records(static_cast<int>(cck_per_line));
+        finish_line_records(static_cast<int>(beam.cck_per_line));
         return current_plane_rows();
     }
 };
@@ -229,7 +229,7 @@ TEST_F(Bitplanes, Bplcon0EarlyInTheLineBecomesTheLinesValue)
     } cases[] = {{20, 0x4200}, {0x38 + 40, 0x0200}};
     for (const auto &c : cases) {
         put_word(0xDFF100, 0x0200);
-        run_to_line(vpos + 1);
+        run_to_line(beam.vpos + 1);
         EXPECT_EQ(line_records.line_in_progress.bplcon0, 0x0200);
         beam_to(c.hpos);
         put_word(0xDFF100, 0x4200);
@@ -578,12 +578,12 @@ TEST_F(Bitplanes, CopperFetchesOnlyInTheFreeSlots)
         put_word(0xDFF088, 0);
         put_word(0xDFF096, 0x8280);   // DMAEN and COPEN
         run_to_line(0x42);
-        std::memset(line_dma_slots, 0, sizeof line_dma_slots);   // the slot map of this line alone
+        std::memset(chip_bus.line_dma_slots, 0, sizeof chip_bus.line_dma_slots);   // the slot map of this line alone
         beam_to(0x70);
         sync_copper();
         std::vector<int> seen;
         for (int h = 0x40; h < 0x60; h++) {
-            if (line_dma_slots[h] & 0x10)
+            if (chip_bus.line_dma_slots[h] & 0x10)
                 seen.push_back(h);
         }
         EXPECT_EQ(seen, c.fetches) << "BPLCON0 " << std::hex << c.con0;
@@ -648,13 +648,13 @@ protected:
             if (line == 0x46)
                 break;
         }
-        finish_line_records(static_cast<int>(cck_per_line));
+        finish_line_records(static_cast<int>(beam.cck_per_line));
         set_bitplane_shortcuts_off(false);
         fetch_outcome o;
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
         o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
-        o.bus = last_bus_value;
+        o.bus = reg_space.last_bus_value;
         o.plfleft = line_records.line_in_progress.plfleft;
         o.playfield_end = line_records.line_in_progress.playfield_end;
         o.playfield_words = line_records.line_in_progress.playfield_words;

@@ -249,11 +249,11 @@ TEST_F(Blitter, BusyZeroAndInterrupt)
         chip_dma_write(SRC, c.source);
         copy_blit(1, 1);
         EXPECT_TRUE(dmaconr() & DMAF_BBUSY);
-        EXPECT_FALSE(intreq & INTF_BLIT);
+        EXPECT_FALSE(irq_dma.intreq & INTF_BLIT);
         ASSERT_GE(finish(), 0);
         EXPECT_FALSE(dmaconr() & DMAF_BBUSY);
         EXPECT_EQ((dmaconr() & DMAF_BZERO) != 0, c.zero) << std::hex << c.source;
-        EXPECT_TRUE(intreq & INTF_BLIT);
+        EXPECT_TRUE(irq_dma.intreq & INTF_BLIT);
         EXPECT_EQ(word(DST), c.source);
     }
 }
@@ -289,7 +289,7 @@ TEST_F(Blitter, WritesDuringABlit)
     copy_blit(1, 1);
     write(0x040, 0x0900);
     EXPECT_EQ(blt.blitter_state, 0);
-    EXPECT_TRUE(intreq & INTF_BLIT);
+    EXPECT_TRUE(irq_dma.intreq & INTF_BLIT);
     EXPECT_EQ(word(DST), 0x00FF) << "done with the old minterm";
 
     // A modulo write within the first row leaves the blit alone, and the blit uses it.
@@ -337,7 +337,7 @@ TEST_F(Blitter, EveryRegisterWriteMeetsARunningBlitByItsKind)
         intreq_write(INTF_BLIT);
         const uint16_t value = c.offset == BLTSIZE ? (1 << 6) | 1 : c.offset == BLTSIZH ? 1 : 0;
         blitter_register_write(current_hpos(), c.offset, value);
-        EXPECT_EQ((intreq & INTF_BLIT) != 0, c.completes) << std::hex << c.offset;
+        EXPECT_EQ((irq_dma.intreq & INTF_BLIT) != 0, c.completes) << std::hex << c.offset;
         ASSERT_GE(finish(), 0) << std::hex << c.offset;
     }
 }
@@ -347,14 +347,14 @@ TEST_F(Blitter, NewStartFinishesTheRunningBlitFirst)
     chip_dma_write(SRC, 0xBEEF);
     copy_blit(1, 1);
     write(0x058, (1 << 6) | 1);   // the same blit again, at once
-    EXPECT_TRUE(intreq & INTF_BLIT) << "the first blit ended with its interrupt";
+    EXPECT_TRUE(irq_dma.intreq & INTF_BLIT) << "the first blit ended with its interrupt";
     EXPECT_EQ(word(DST), 0xBEEF);
     EXPECT_NE(blt.blitter_state, 0) << "the second one runs";
     EXPECT_EQ(blt.bltapt, SRC + 2) << "and starts where the first left the pointers";
     intreq_write(INTF_BLIT);
     ASSERT_GE(finish(), 0);
     EXPECT_EQ(word(DST + 2), chip_dma_read(SRC + 2));
-    EXPECT_TRUE(intreq & INTF_BLIT);
+    EXPECT_TRUE(irq_dma.intreq & INTF_BLIT);
 }
 
 TEST_F(Blitter, ChipsetResetDropsTheBlit)
@@ -367,7 +367,7 @@ TEST_F(Blitter, ChipsetResetDropsTheBlit)
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
     advance_event_clock(1000 * 512);
-    EXPECT_FALSE(intreq & INTF_BLIT) << "no interrupt from the dropped blit";
+    EXPECT_FALSE(irq_dma.intreq & INTF_BLIT) << "no interrupt from the dropped blit";
     EXPECT_EQ(word(DST), 0);
 }
 
@@ -468,7 +468,7 @@ TEST_F(Blitter, TheLineEndsSlowdownTakesTheFetchModesWordWidth)
         copy_blit(50, 3);
         ASSERT_EQ(current_hpos(), 0);
         // The line's fetch, as the line end sees it.
-        beam_to(static_cast<int>(cck_per_line) - 1);
+        beam_to(static_cast<int>(beam.cck_per_line) - 1);
         int first, last, unit, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit, &free_per_unit);
         ASSERT_GT(unit, 0);
@@ -478,7 +478,7 @@ TEST_F(Blitter, TheLineEndsSlowdownTakesTheFetchModesWordWidth)
         const int need = unit * units * 2 / 2, have = units * free_per_unit;
         const int late = have < need ? need - have : 0;
         EXPECT_GT(units, 0);
-        EXPECT_EQ(finish() + static_cast<int>(cck_per_line) - 1, 300 + late);
+        EXPECT_EQ(finish() + static_cast<int>(beam.cck_per_line) - 1, 300 + late);
         write(0x096, 0x0100);
     }
 }
@@ -490,7 +490,7 @@ TEST_F(Blitter, LineBlitWithOddWidthEndsAtOnce)
     write(0x058, (20 << 6) | 3);
     EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
-    EXPECT_TRUE(intreq & INTF_BLIT);
+    EXPECT_TRUE(irq_dma.intreq & INTF_BLIT);
     EXPECT_NE(log.text().find("weird hblitsize in linemode: 3 vsize=20"), std::string::npos);
 }
 
@@ -630,7 +630,7 @@ TEST_F(BlitterLine, EightOctants)
         draw(l);
         EXPECT_EQ(picture(bitmap()), picture(reference_line(l, false))) << e.dx << "," << e.dy;
         EXPECT_FALSE(dmaconr() & DMAF_BZERO);
-        EXPECT_TRUE(intreq & INTF_BLIT);
+        EXPECT_TRUE(irq_dma.intreq & INTF_BLIT);
     }
 }
 

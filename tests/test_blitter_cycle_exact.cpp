@@ -55,7 +55,7 @@ protected:
     static void clear_slots(bool refresh)
     {
         for (int h = 0; h < LINE_DMA_SLOTS; h++)
-            line_dma_slots[h] = refresh && (h == 1 || h == 3 || h == 5 || h == 7) ? 0x01 : 0x00;
+            chip_bus.line_dma_slots[h] = refresh && (h == 1 || h == 3 || h == 5 || h == 7) ? 0x01 : 0x00;
     }
     // A blit of BLTCON0 con0 from SRC (A), SRC + 0x1000 (B), SRC + 0x2000 (C) to DST of
     // width x height words with no modulos, started by BLTSIZE at the current colour clock.
@@ -105,7 +105,7 @@ TEST_F(BlitterCycleExact, SlotsOfSmallBlits)
         {"D alone 2x1: idle, D", 0x01F0, 2, 1, false, {1, 3}, 3},
     };
     for (const auto &c : cases) {
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         clear_slots(c.refresh);
         start(c.con0, c.width, c.height);
         ASSERT_NE(blt.blitter_state, 0) << c.what;
@@ -138,7 +138,7 @@ TEST_F(BlitterCycleExact, BzeroFollowsTheWordsMadeSoFar)
         int cleared_at;   // -1: never
     } cases[] = {{0x1234, 4}, {0x0000, -1}};
     for (const auto &c : cases) {
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         clear_slots(false);
         chip_dma_write(SRC, 0);
         chip_dma_write(SRC + 2, 0);
@@ -153,7 +153,7 @@ TEST_F(BlitterCycleExact, BzeroFollowsTheWordsMadeSoFar)
     }
     // A line of 2 pixels (idle, C, idle, D each) drawn with A ? B : C: its first dot, made at
     // 3, clears BZERO.
-    run_to_line(static_cast<uint32_t>(vpos + 1));
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
     clear_slots(false);
     chip_dma_write(DST, 0);
     write(0x040, 0x0BCA);
@@ -237,7 +237,7 @@ TEST_F(BlitterCycleExact, SwitchedOffDuringABlitFinishesIt)
     blitter_cycle_step(10);
     ASSERT_NE(blt.blitter_state, 0);
     current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact = 0;
-    run_to_line(static_cast<uint32_t>(vpos + 1));
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
     EXPECT_EQ(blt.blitter_state, 0);
     for (uint32_t i = 0; i < 64; i++)
         EXPECT_EQ(chip_dma_read(DST + 2 * i), 0x4000 + i) << i;
@@ -254,13 +254,13 @@ TEST_F(BlitterCycleExact, LongestLineEndsTheCursorInsideTheMap)
     write(0x1CA, 27);
     write(0x1DC, 0x0080);
     init_beam_timing();
-    run_to_line(static_cast<uint32_t>(vpos + 1));
-    ASSERT_EQ(cck_per_line, 256u);
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+    ASSERT_EQ(beam.cck_per_line, 256u);
     beam_to(250);
     start(0x09F0, 1, 8);
-    run_to_line(static_cast<uint32_t>(vpos + 1));
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
     EXPECT_NE(blt.blitter_state, 0);
-    run_to_line(static_cast<uint32_t>(vpos + 1));
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
     EXPECT_EQ(blt.blitter_state, 0);
 }
 
@@ -271,16 +271,16 @@ TEST_F(BlitterCycleExact, CpuBesideABusyBlit)
     current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 1;
     for (bool priority : {false, true}) {
         write(0x096, priority ? 0x8400 : 0x0400);
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         beam_to(0x10);
         start(0x0FF0, 4, 4);
         step_cycle_exact(0x200 * 8);   // past the start-up: every steady cycle is busy
         int before = current_hpos();
-        cpu_wait_count = 0;
+        chip_bus.cpu_wait_count = 0;
         cpu_chip_read_wait(0x4000, 1);
         int taken = -1;
         for (int h = before; h < LINE_DMA_SLOTS; h++) {
-            if (line_dma_slots[h] & 0x40)
+            if (chip_bus.line_dma_slots[h] & 0x40)
                 taken = h;
         }
         if (!priority) {
@@ -289,9 +289,9 @@ TEST_F(BlitterCycleExact, CpuBesideABusyBlit)
         } else {
             EXPECT_GT(taken, before + 30);
             for (int h = before + 1; h < taken; h++)
-                EXPECT_TRUE(line_dma_slots[h] & 0x21) << h;
+                EXPECT_TRUE(chip_bus.line_dma_slots[h] & 0x21) << h;
         }
-        EXPECT_EQ(cpu_wait_count, 0);
+        EXPECT_EQ(chip_bus.cpu_wait_count, 0);
         while (blt.blitter_state != 0)
             step_cycle_exact(0x200);
     }
@@ -366,10 +366,10 @@ TEST_F(BlitterCycleExact, SameResultsAsTheWholeBlit)
             pointer(0x04C, base + 0x800);
             pointer(0x048, base + 0x1000);
             pointer(0x054, base + 0x1800);
-            run_to_line(static_cast<uint32_t>(vpos + 1));
+            run_to_line(static_cast<uint32_t>(beam.vpos + 1));
             write(0x058, static_cast<uint16_t>((height << 6) | width));
             for (int lines = 0; lines < 10 && blt.blitter_state != 0; lines++)
-                run_to_line(static_cast<uint32_t>(vpos + 1));
+                run_to_line(static_cast<uint32_t>(beam.vpos + 1));
             ASSERT_EQ(blt.blitter_state, 0) << round;
             results[ce] = {std::vector<uint8_t>(mem.chip_ram + 0x10000, mem.chip_ram + 0x10000 + AREA * 4), blt.bltapt,
                            blt.bltbpt, blt.bltcpt, blt.bltdpt, (get_word(0xDFF002) & DMAF_BZERO) != 0};
@@ -408,7 +408,7 @@ TEST_F(BlitterCycleExact, StateChunk)
         {"blit waiting for DMA", true, false, 1, false},
     };
     for (const auto &c : cases) {
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         for (uint32_t i = 0; i < 64; i++)
             chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(0x6000 + i));
         std::memset(mem.chip_ram + DST, 0, 128);
@@ -416,13 +416,13 @@ TEST_F(BlitterCycleExact, StateChunk)
         write(0x096, c.dma ? 0x8240 : 0x0040);
         start(0x09F0, 8, 8);
         ASSERT_NE(blt.blitter_state, 0) << c.what;
-        uint16_t dmacon_before = dmacon;
+        uint16_t dmacon_before = irq_dma.dmacon;
         LogCapture log;
         size_t length = 0;
         uint8_t *body = save_blitter_state(&length, nullptr);
         ASSERT_EQ(length, BLITTER_CHUNK_BYTES);
         EXPECT_EQ(get_be32(body), c.body) << c.what;
-        EXPECT_EQ(dmacon, dmacon_before) << c.what;
+        EXPECT_EQ(irq_dma.dmacon, dmacon_before) << c.what;
         EXPECT_EQ(chip_dma_read(DST + 126), c.finishes ? 0x6000 + 63 : 0) << c.what;
         EXPECT_EQ(log.text().find("forcing blitter finish") != std::string::npos, c.finishes) << c.what;
         EXPECT_EQ(blt.blitter_state != 0, !c.finishes) << c.what;

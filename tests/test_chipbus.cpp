@@ -33,14 +33,14 @@ protected:
         fresh_display(0);
         blt.blitter_state = 0;
         current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 1;
-        cpu_wait_count = 0;
+        chip_bus.cpu_wait_count = 0;
         // A line start: the line end cleared the map and marked the refresh slots.
         run_to_line(0x20);
     }
     void TearDown() override
     {
         current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact = 0;
-        frame_last_line_flag = 0;
+        pacing.frame_last_line_flag = 0;
         ChipsetMachine::TearDown();
     }
     // The copper list started at 0x2000 by the CPU's COPJMP1 at colour clock h, copper DMA on.
@@ -64,7 +64,7 @@ TEST_F(ChipBus, TheLineStartsWithTheRefreshSlotsMarked)
 {
     ASSERT_EQ(current_hpos(), 0);
     for (int h = 0; h < LINE_DMA_SLOTS; h++)
-        EXPECT_EQ(line_dma_slots[h], h == 1 || h == 3 || h == 5 || h == 7 ? 0x01 : 0x00) << h;
+        EXPECT_EQ(chip_bus.line_dma_slots[h], h == 1 || h == 3 || h == 5 || h == 7 ? 0x01 : 0x00) << h;
 }
 
 // Each access starts at a colour clock of the line, looks at the next ones in turn and takes
@@ -79,7 +79,7 @@ TEST_F(ChipBus, AccessesWaitPastTheRefreshSlots)
     };
     for (int kind = 0; kind < 3; kind++) {
         for (const auto &c : cases) {
-            run_to_line(static_cast<uint32_t>(vpos + 1));
+            run_to_line(static_cast<uint32_t>(beam.vpos + 1));
             beam_to(c.start);
             put_word(DATA, 0xA55A);
             uint32_t before = cycle_clock;
@@ -93,7 +93,7 @@ TEST_F(ChipBus, AccessesWaitPastTheRefreshSlots)
             EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << "start " << c.start << " kind " << kind;
             EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - c.start) * 512)
                 << "start " << c.start << " kind " << kind;
-            EXPECT_EQ(cpu_wait_count, 0);
+            EXPECT_EQ(chip_bus.cpu_wait_count, 0);
         }
     }
 }
@@ -103,10 +103,10 @@ TEST_F(ChipBus, AccessesWaitPastTheRefreshSlots)
 TEST_F(ChipBus, MarkedSlotsLeaveTheCpuTheFreeOnesBetween)
 {
     for (uint8_t mark : {0x02, 0x04, 0x10, 0x20}) {
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         beam_to(0x20);
         for (int h = 0x20; h < 0x40; h += 2)
-            line_dma_slots[h] = mark;
+            chip_bus.line_dma_slots[h] = mark;
         for (int k = 0; k < 4; k++)
             cpu_chip_read_wait(DATA, 1);
         EXPECT_EQ(cpu_slots(), (std::vector<int>{0x21, 0x23, 0x25, 0x27})) << int{mark};
@@ -150,7 +150,7 @@ TEST_F(ChipBus, StepCycleExactSpendsWholeColourClocksWithTheCopperAlong)
     EXPECT_EQ(cycle_clock - start, 3072u);
     int last_fetch = -1;
     for (int c = 0; c < LINE_DMA_SLOTS; c++) {
-        if (line_dma_slots[c] & 0x10)
+        if (chip_bus.line_dma_slots[c] & 0x10)
             last_fetch = c;
     }
     EXPECT_GT(last_fetch, 0x10);
@@ -173,14 +173,14 @@ TEST_F(ChipBus, StepCycleExactRunsAWaitingCopper)
 // CPU time passes without the beam moving.
 TEST_F(ChipBus, LastLineHoldsTheClockWhileTheHostIsAhead)
 {
-    beam_to(static_cast<int>(cck_per_line) - 1);
-    frame_last_line_flag = 1;
-    frame_deadline = host_clock_now() + timebase_hz / 2;
+    beam_to(static_cast<int>(beam.cck_per_line) - 1);
+    pacing.frame_last_line_flag = 1;
+    pacing.frame_deadline = host_clock_now() + timebase_hz / 2;
     uint32_t before = cycle_clock;
     step_cycle_exact(0x400);
     EXPECT_EQ(cycle_clock, before);
     // Once real time has caught up the clock moves again.
-    frame_deadline = host_clock_now() - 1;
+    pacing.frame_deadline = host_clock_now() - 1;
     step_cycle_exact(0x200);
     EXPECT_EQ(current_hpos(), 0);
 }
@@ -203,21 +203,21 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         {"break bit", 0, SPCFLAG_BRK, 0, 0x41},
     };
     for (const auto &c : cases) {
-        run_to_line(static_cast<uint32_t>(vpos + 1));
+        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
         beam_to(0x40);
         for (int h = 0x41; h <= 0x50; h++)
-            line_dma_slots[h] = 0x10;
+            chip_bus.line_dma_slots[h] = 0x10;
         quit_state = c.quit;
         regs.special_flags = c.flags;
-        special_flag_requests = c.asked;
+        cpu_loop.special_flag_requests = c.asked;
         uint32_t before = cycle_clock;
         cpu_chip_read_wait(DATA, 1);
         EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << c.what;
         EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - 0x40) * 512) << c.what;
-        EXPECT_EQ(special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
+        EXPECT_EQ(cpu_loop.special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
         quit_state = 0;
         regs.special_flags = 0;
-        special_flag_requests = 0;
+        cpu_loop.special_flag_requests = 0;
     }
 }
 
@@ -225,10 +225,10 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
 // until the frame's deadline, then the beam moves on to a free slot of the next line.
 TEST_F(ChipBus, ABusyAccessOnTheLastLineHoldSleepsUntilTheDeadline)
 {
-    beam_to(static_cast<int>(cck_per_line) - 1);
-    line_dma_slots[cck_per_line - 1] = 0x10;
-    frame_last_line_flag = 1;
-    frame_deadline = host_clock_now() + timebase_hz / 10;
+    beam_to(static_cast<int>(beam.cck_per_line) - 1);
+    chip_bus.line_dma_slots[beam.cck_per_line - 1] = 0x10;
+    pacing.frame_last_line_flag = 1;
+    pacing.frame_deadline = host_clock_now() + timebase_hz / 10;
     HostTimeSpent spent;
     cpu_chip_read_wait(DATA, 1);
     EXPECT_GE(spent.wall_seconds(), 0.095);
@@ -247,19 +247,19 @@ TEST_F(ChipBus, LongestLineUsesTheWholeMap)
     put_word(0xDFF1CA, 27);
     put_word(0xDFF1DC, 0x0080);
     init_beam_timing();
-    run_to_line(static_cast<uint32_t>(vpos + 1));
-    run_to_line(static_cast<uint32_t>(vpos + 1));
-    uint32_t line = vpos;
-    ASSERT_EQ(cck_per_line, 256u);
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+    uint32_t line = beam.vpos;
+    ASSERT_EQ(beam.cck_per_line, 256u);
     beam_to(254);
     uint32_t before = cycle_clock;
     cpu_chip_read_wait(DATA, 1);
     EXPECT_EQ(cycle_clock - before, 1024u);
     EXPECT_EQ(current_hpos(), 0);
-    EXPECT_EQ(vpos, line + 1);
+    EXPECT_EQ(beam.vpos, line + 1);
     for (int k = 0; k < 3; k++)
         cpu_chip_read_wait(DATA, 1);
-    EXPECT_EQ(vpos, line + 1);
+    EXPECT_EQ(beam.vpos, line + 1);
     EXPECT_EQ(cpu_slots(), (std::vector<int>{2, 4, 6}));
     EXPECT_EQ(current_hpos(), 7);
 }

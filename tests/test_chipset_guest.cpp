@@ -98,7 +98,7 @@ TEST(ChipsetGuest, QuitTakesEffectAtTheNextFrameEnd)
     ASSERT_TRUE(asked);
     EXPECT_GT(reports_after, 0u) << "the run goes on until the frame end";
     EXPECT_LT(ended_at - asked_at, 312u * 227u * 512u);
-    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(beam.vpos, 0u);
     EXPECT_EQ(emulator_exit_code, 0);
 }
 
@@ -390,7 +390,7 @@ TEST(ChipsetGuest, CopperSetPlanePointerAdvancesByTheFetchedWordsAndModulo)
     guest_report = [&](cpu_regs *) {
         reported = true;
         pointer = bpl.bplpt[0];
-        at_line = vpos;
+        at_line = beam.vpos;
         last_playfield_line = line_records.frame_last_bitplane_line;
         request_quit();
     };

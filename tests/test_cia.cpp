@@ -36,7 +36,7 @@ protected:
             slot.active = 0;
         cycle_clock = 0x1000;
         schedule_next_event();
-        intreq = 0;
+        irq_dma.intreq = 0;
         cias.cia_unknown_budget = 10;
         keybuf_reset();
         cias.kb_line_counter = cias.kb_wait_counter = 0;
@@ -234,17 +234,17 @@ TEST_F(Cia, InterruptFlagsAndMask)
     ciab_register_write(14, 0x19);   // one-shot
     advance(E);
     EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_TA);
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     // Setting the mask raises nothing until the next check.
     ciab_register_write(13, 0x81);
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     cia_check_interrupts();
-    EXPECT_EQ(intreq, 0x2000);
+    EXPECT_EQ(irq_dma.intreq, 0x2000);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x81u);
     // Reading the ICR clears it; the Amiga request stays.
     EXPECT_EQ(ciab_register_read(13), 0x81);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0u);
-    EXPECT_EQ(intreq, 0x2000);
+    EXPECT_EQ(irq_dma.intreq, 0x2000);
     // CIA-A requests PORTS; a cleared mask bit stops the next raise.
     ciaa_register_write(13, 0x84);
     cia_state &a = cias.cia[CIA_A];
@@ -252,16 +252,16 @@ TEST_F(Cia, InterruptFlagsAndMask)
     a.alarm = 5;
     a.tod = 4;
     cia_tod_tick();
-    EXPECT_EQ(intreq, 0x2008);
+    EXPECT_EQ(irq_dma.intreq, 0x2008);
     EXPECT_EQ(a.icr, 0x84u);
     ciaa_register_write(13, 0x04);
     EXPECT_EQ(a.imask, 0u);
     // The FLG input of CIA-B.
-    intreq = 0;
+    irq_dma.intreq = 0;
     ciab_register_write(13, 0x90);
     cia_flag_pulse();
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x90u);
-    EXPECT_EQ(intreq, 0x2000);
+    EXPECT_EQ(irq_dma.intreq, 0x2000);
 }
 
 TEST_F(Cia, ControlRegistersReadBack)
@@ -535,10 +535,10 @@ TEST_F(Cia, AlarmRaisesItsInterrupt)
     ciab_register_write(9, 0x01);
     ciab_register_write(8, 0x00);
     cia_hsync();   // 0x0101
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     cia_hsync();
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x84u);
-    EXPECT_EQ(intreq, 0x2000);
+    EXPECT_EQ(irq_dma.intreq, 0x2000);
     // Setting the counter to the alarm value checks at once.
     cias.cia[CIA_B].icr = 0;
     ciab_register_write(10, 0x00);
@@ -601,7 +601,7 @@ TEST_F(CiaLines, TimeOfDayRates)
         auto run_to_tick = [] {
             uint32_t lines = 0, start = cias.cia[CIA_A].tod;
             while (cias.cia[CIA_A].tod == start && lines < 2000) {
-                advance_event_clock(cck_per_line * 512);
+                advance_event_clock(beam.cck_per_line * 512);
                 lines++;
             }
             return lines;
@@ -637,9 +637,9 @@ TEST_F(Cia, KeyboardDeliveryAfterThePowerUpCodes)
         cia_hsync();
         EXPECT_EQ(cias.cia[CIA_A].icr & CIA_ICR_SP, CIA_ICR_SP);
         EXPECT_EQ(cias.cia[CIA_A].sdr, s.sdr);
-        EXPECT_EQ(intreq & 0x0008, 0x0008);
+        EXPECT_EQ(irq_dma.intreq & 0x0008, 0x0008);
         cias.cia[CIA_A].icr = 0;
-        intreq = 0;
+        irq_dma.intreq = 0;
     }
     // The CPU's read of the SDR is the handshake: one idle 16-line step, then the next key.
     EXPECT_EQ(ciaa_register_read(12), 0x75);

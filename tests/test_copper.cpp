@@ -43,7 +43,7 @@ protected:
         current_prefs.chipset = pending_prefs.chipset = 0;
         chipset_reset();
         blt.blitter_state = 0;
-        std::memset(custom_reg_shadow, 0, sizeof custom_reg_shadow);
+        std::memset(reg_space.custom_reg_shadow, 0, sizeof reg_space.custom_reg_shadow);
         copper_recording = 1;
         copper_record_flip();
         clear_slots();
@@ -82,8 +82,8 @@ protected:
     // Runs the beam to the start of line n of the current frame (or the next, when passed).
     static void run_to_line(uint32_t n)
     {
-        for (int guard = 0; guard < 2000 && vpos != n; guard++)
-            advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
+        for (int guard = 0; guard < 2000 && beam.vpos != n; guard++)
+            advance_event_clock((beam.cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
     }
     // The list at LIST1 started by the CPU's COPJMP1 at colour clock t.
     static void start(int t, const std::vector<uint16_t> &list)
@@ -95,7 +95,7 @@ protected:
     }
     static void clear_slots()
     {
-        for (auto &s : line_dma_slots)
+        for (auto &s : chip_bus.line_dma_slots)
             s = 0;
     }
     static std::vector<int> fetches() { return slots_marked(0x10); }
@@ -256,7 +256,7 @@ TEST_F(Copper, WriteDelayFollowsTheRegister)
 
 TEST_F(Copper, NoFetchOrTestAtTheLastColourClockOfALine)
 {
-    ASSERT_EQ(cck_per_line, 227u);
+    ASSERT_EQ(beam.cck_per_line, 227u);
     start(222, {0x0108, 0x0001, 0x010A, 0x0002, END1, END2});
     run_to(226);
     EXPECT_EQ(fetches(), (std::vector<int>{222, 224}));
@@ -277,7 +277,7 @@ TEST_F(Copper, ALineOfEvenLengthHasNoCopperCycleAtItsLength)
     put_word(0xDFF1DC, 0x00A0);
     run_to_line(1);
     run_to_line(0);
-    ASSERT_EQ(cck_per_line, 228u);
+    ASSERT_EQ(beam.cck_per_line, 228u);
     run_to_line(3);
     copper_record_flip();
     // COLOR00 fetched at 222 and 224 is due at 228, past the last colour clock (227): it is
@@ -397,8 +397,8 @@ TEST_F(Copper, DangerLimitPerCopconAndChipset)
         fresh();
         current_prefs.chipset = c.chipset;
         cop_state.copcon = c.copcon;
-        custom_reg_shadow[c.offset] = 0x12;
-        custom_reg_shadow[c.offset + 1] = 0x34;
+        reg_space.custom_reg_shadow[c.offset] = 0x12;
+        reg_space.custom_reg_shadow[c.offset + 1] = 0x34;
         start(40, {c.offset, 0x0000, 0x010A, 0x0002, END1, END2});
         run_to(100);
         std::string what = "chipset " + std::to_string(c.chipset) + " COPCON " + std::to_string(c.copcon) +
@@ -522,7 +522,7 @@ TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)
     run_to(100);
     EXPECT_EQ(record_hpos(), (std::vector<int>{44}));
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(dmacon & DMAF_COPEN, 0u);
+    EXPECT_EQ(irq_dma.dmacon & DMAF_COPEN, 0u);
     EXPECT_EQ(shadow(0x108), 0u);
 }
 

@@ -31,9 +31,9 @@ std::vector<std::string> chip_calls;
 void note_chip(char kind, uint32_t addr)
 {
     int h = current_hpos();
-    if (h >= LINE_DMA_SLOTS || !(line_dma_slots[h] & 0x40))
+    if (h >= LINE_DMA_SLOTS || !(chip_bus.line_dma_slots[h] & 0x40))
         return;
-    line_dma_slots[h] &= static_cast<uint8_t>(~0x40);
+    chip_bus.line_dma_slots[h] &= static_cast<uint8_t>(~0x40);
     char buf[24];
     std::snprintf(buf, sizeof buf, "%c %06x", kind, static_cast<unsigned>(addr & 0xFFFFFF));
     chip_calls.push_back(buf);
@@ -43,7 +43,7 @@ void chip_calls_clear()
 {
     chip_calls.clear();
     event_table[EV_HSYNC].previous = cycle_clock;
-    for (auto &slot : line_dma_slots)
+    for (auto &slot : chip_bus.line_dma_slots)
         slot = 0;
 }
 
@@ -333,8 +333,8 @@ TEST(CycleExactTime, ChipBusGrantsAFreeSlotAtOnceAndMovesBytes)
     EXPECT_EQ(get_word(0x2000), 0x77ABu);
     EXPECT_EQ(cycle_clock - start, 0x1000u);
     EXPECT_EQ(chip_calls.size(), 2u);
-    EXPECT_EQ(line_dma_slots[5] & 0x40, 0x40);
-    EXPECT_EQ(line_dma_slots[7] & 0x40, 0x40);
+    EXPECT_EQ(chip_bus.line_dma_slots[5] & 0x40, 0x40);
+    EXPECT_EQ(chip_bus.line_dma_slots[7] & 0x40, 0x40);
 }
 
 // ---- the handlers that write words and longs ----

@@ -102,10 +102,10 @@ void load_program(const std::vector<uint16_t> &ops, uint32_t at = 0x1000)
 void request_level(int level)
 {
     static const uint16_t bit_of_level[7] = {0, 0x0004, 0x0008, 0x0020, 0x0080, 0x0800, 0x2000};
-    for (auto &m : irq_pending)
+    for (auto &m : irq_dma.irq_pending)
         m.set = 0;
-    intena = level > 0 ? INTF_INTEN | bit_of_level[level] : 0;
-    intreq = level > 0 ? bit_of_level[level] : 0;
+    irq_dma.intena = level > 0 ? INTF_INTEN | bit_of_level[level] : 0;
+    irq_dma.intreq = level > 0 ? bit_of_level[level] : 0;
 }
 
 void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false)
@@ -130,7 +130,7 @@ TEST(RunLoop, FixedCpuSpeedReplacesEveryTime)
         m68k_go(1);
         EXPECT_EQ(cycle_clock, c.expect) << c.speed;
         EXPECT_EQ(guest_pc(&regs), 0x100Cu);
-        EXPECT_EQ(cpu_loop_depth, 0u);
+        EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u);
         EXPECT_EQ(unexpected_count, 0);
     }
 }
@@ -172,18 +172,18 @@ uint32_t break_line;
 
 void line_event()
 {
-    vpos++;
+    beam.vpos++;
     event_table[EV_HSYNC].due += 4096;
     schedule_next_event();
-    if (vpos == break_line)
+    if (beam.vpos == break_line)
         regs.special_flags |= SPCFLAG_BRK;
 }
 
 void start_lines(uint32_t lines)
 {
-    vpos = 0;
-    stop_last_vpos = 0;
-    stop_sleep_count = 0;
+    beam.vpos = 0;
+    cpu_loop.stop_last_vpos = 0;
+    cpu_loop.stop_sleep_count = 0;
     break_line = lines;
     event_table[EV_HSYNC] = {1, 4096, 0, line_event};
     schedule_next_event();
@@ -201,10 +201,10 @@ TEST(RunLoop, StoppedCpuSleepsEveryCpuIdlePlusOneLines)
         current_prefs.cpu_idle = c.idle;
         current_prefs.cpu_speed = c.speed;
         start_lines(30);
-        uint32_t sleeps = idle_sleep_count;
+        uint32_t sleeps = cpu_loop.idle_sleep_count;
         run_loop_fast();
-        EXPECT_EQ(idle_sleep_count - sleeps, c.sleeps) << c.idle << " " << c.speed;
-        EXPECT_EQ(vpos, 30u);
+        EXPECT_EQ(cpu_loop.idle_sleep_count - sleeps, c.sleeps) << c.idle << " " << c.speed;
+        EXPECT_EQ(beam.vpos, 30u);
         // The break leaves the loop at once; the CPU stays stopped.
         EXPECT_TRUE(regs.special_flags & SPCFLAG_STOP);
         EXPECT_EQ(regs.is_stopped, 1);
@@ -255,7 +255,7 @@ TEST(RunLoop, InterruptEndsStopOnlyAboveTheMask)
         run_loop_fast();
         if (mask == 3) {
             EXPECT_EQ(regs.is_stopped, 1);
-            EXPECT_EQ(vpos, 5u);   // stayed stopped until the break
+            EXPECT_EQ(beam.vpos, 5u);   // stayed stopped until the break
         } else {
             EXPECT_EQ(regs.is_stopped, 0);
             EXPECT_EQ(guest_pc(&regs), 0x3002u);
@@ -288,15 +288,15 @@ TEST(RunLoop, LastLineHoldsTimeUntilTheDeadline)
         nop_time = 100;
         event_table[EV_HSYNC] = {1, 50, 0, far_hsync};   // due inside the first instruction
         schedule_next_event();
-        frame_last_line_flag = 1;
+        pacing.frame_last_line_flag = 1;
         uint32_t set = host_clock_now() + static_cast<uint32_t>(c.deadline_from_now);
-        frame_deadline = set;
+        pacing.frame_deadline = set;
         run_loop_fast();
         // The second instruction (8 units) ends before the horizontal sync and always counts.
         EXPECT_EQ(cycle_clock, c.advances ? 108u : 8u) << c.what;
-        EXPECT_EQ(frame_deadline != set, c.rebased) << c.what;
+        EXPECT_EQ(pacing.frame_deadline != set, c.rebased) << c.what;
     }
-    frame_last_line_flag = 0;
+    pacing.frame_last_line_flag = 0;
 }
 
 // The blitter holds the CPU (BLTPRI: special_flags 0x200 with blitter DMA on) until a CIA
@@ -330,15 +330,15 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         load_program({OP_NOP, OP_BREAK});
         event_table[EV_CIA] = {1, 10000, 0, blit_end_event};
         schedule_next_event();
-        dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+        irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
         regs.special_flags = SPCFLAG_BLTNASTY | c.flags;
         quit_state = c.quit;
-        special_flag_requests = c.asked;
+        cpu_loop.special_flag_requests = c.asked;
         run_loop_fast();
         EXPECT_EQ(cycle_clock, c.clock) << c.what;
         EXPECT_EQ(guest_pc(&regs), c.pc) << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
-        dmacon = 0;
+        irq_dma.dmacon = 0;
         quit_state = 0;
     }
 }
@@ -371,20 +371,20 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
         prepare();
         load_program(c.program);
         nop_time = 100;
-        dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+        irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
         regs.special_flags = c.flags;
         event_table[EV_HSYNC] = {1, 1000, 0, frame_end_quit};
         schedule_next_event();
-        frame_last_line_flag = 1;
-        frame_deadline = host_clock_now() + timebase_hz / 10;
+        pacing.frame_last_line_flag = 1;
+        pacing.frame_deadline = host_clock_now() + timebase_hz / 10;
         HostTimeSpent spent;
         run_loop_fast();
         EXPECT_EQ(quit_state, 1) << c.what;
         EXPECT_GE(spent.wall_seconds(), 0.095) << c.what;
         EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold: " << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
-        dmacon = 0;
-        frame_last_line_flag = 0;
+        irq_dma.dmacon = 0;
+        pacing.frame_last_line_flag = 0;
         quit_state = 0;
     }
 }
@@ -393,7 +393,7 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
 void line_event_then_quit()
 {
     line_event();
-    if (vpos == break_line)
+    if (beam.vpos == break_line)
         quit_state = 1;
 }
 
@@ -414,7 +414,7 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     EXPECT_EQ(unexpected_count, 0);
     EXPECT_EQ(guest_pc(&regs), 0x1000u) << "an instruction ran";
     EXPECT_EQ(regs.imask, 0u) << "the interrupt was taken";
-    EXPECT_EQ(vpos, 5u);
+    EXPECT_EQ(beam.vpos, 5u);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
     quit_state = 0;
 }
@@ -489,10 +489,10 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
         m68k_go(1);
         EXPECT_EQ(guest_pc(&regs), c.end_pc) << c.source;
         EXPECT_EQ(quit_state, 1) << c.source;
-        EXPECT_EQ(cpu_loop_depth, 0u) << c.source;
+        EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u) << c.source;
         EXPECT_EQ(static_cast<int>(debugger_on), 0) << c.source;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.source << ": the quit was taken";
-        EXPECT_EQ(special_flag_requests.load(), 0u) << c.source;
+        EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u) << c.source;
         EXPECT_EQ(unexpected_count, 0) << c.source;
     }
     std::string text = log.text();
@@ -508,14 +508,14 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     prepare();
     debugger_activate();
     // Handed over through the request word, never by a write to special_flags itself.
-    EXPECT_EQ(special_flag_requests.load(), SPCFLAG_BRK);
+    EXPECT_EQ(cpu_loop.special_flag_requests.load(), SPCFLAG_BRK);
     EXPECT_EQ(regs.special_flags, 0u);
     EXPECT_NE(static_cast<int>(debugger_on), 0);
     // The run loop takes it at the next instruction.
     load_program({OP_NOP, OP_NOP});
     run_loop_fast();
     EXPECT_EQ(guest_pc(&regs), 0x1002u);
-    EXPECT_EQ(special_flag_requests.load(), 0u);
+    EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
     EXPECT_EQ(unexpected_count, 0);
     debugger_on = 0;
@@ -567,7 +567,7 @@ TEST(RunLoop, BreakRequestIsNeverLostToAConcurrentFlagUpdate)
     }
     requester.join();
     EXPECT_EQ(late_breaks, 0) << "requests not taken at the next instruction";
-    EXPECT_EQ(special_flag_requests.load(), 0u);
+    EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
     debugger_on = 0;
 }
@@ -655,9 +655,9 @@ TEST(MainLoop, OddStackForcesReboot)
 TEST(MainLoopDeathTest, NotReentrant)
 {
     prepare();
-    cpu_loop_depth = 1;
+    cpu_loop.cpu_loop_depth = 1;
     EXPECT_EXIT(m68k_go(1), testing::ExitedWithCode(1), "Bug! m68k_go is not reentrant.");
-    cpu_loop_depth = 0;
+    cpu_loop.cpu_loop_depth = 0;
     EXPECT_EXIT(m68k_go(0), testing::ExitedWithCode(1), "Internal error; file");
 }
 

@@ -23,16 +23,16 @@ protected:
         MemoryMap::SetUp();
         current_prefs.chipset = pending_prefs.chipset = 0;
         set_pc(&regs, 0x1000);
-        intena = intreq = dmacon = adkcon = 0;
-        for (auto &m : irq_pending)
+        irq_dma.intena = irq_dma.intreq = irq_dma.dmacon = irq_dma.adkcon = 0;
+        for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
-        last_bus_value = 0;
+        reg_space.last_bus_value = 0;
         blt.blitter_state = 0;
         blt.blitter_zero_flag = 0;
         bpl.bplcon0 = bpl.bplcon2 = 0;
-        long_frame = 0;
-        beam_latch_vpos = -1;
-        vpos = 0;
+        beam.long_frame = 0;
+        beam.beam_latch_vpos = -1;
+        beam.vpos = 0;
         cycle_clock = 0x40000;
         at_hpos(0);
     }
@@ -56,11 +56,11 @@ TEST_F(Custom, VposrShowsTheChipIdentificationPerMaskLineAndStandard)
     for (const auto &c : cases) {
         current_prefs.chipset = c.mask;
         current_prefs.ntsc = c.ntsc;
-        vpos = c.line;
+        beam.vpos = c.line;
         EXPECT_EQ(rw(0xDFF004), c.expect) << "mask " << c.mask << " ntsc " << c.ntsc << " line " << c.line;
-        long_frame = 0x8000;
+        beam.long_frame = 0x8000;
         EXPECT_EQ(rw(0xDFF004), c.expect | 0x8000) << "long frame, mask " << c.mask;
-        long_frame = 0;
+        beam.long_frame = 0;
     }
 }
 
@@ -78,11 +78,11 @@ TEST_F(Custom, LisaidPerChipsetMask)
 
 TEST_F(Custom, EveryBlockOfTheRangeShowsTheSameRegisters)
 {
-    vpos = 0x34;
+    beam.vpos = 0x34;
     at_hpos(0x56);
     for (uint32_t addr : {0xDFF006u, 0xDFE006u, 0xC00006u, 0xD80006u, 0xDFF206u})
         EXPECT_EQ(rw(addr), 0x3456u) << std::hex << addr;
-    intena = 0x4020;
+    irq_dma.intena = 0x4020;
     EXPECT_EQ(rw(0xC0001C), 0x4020u);
 }
 
@@ -90,14 +90,14 @@ TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
 {
     blt.blitter_state = 0;
     put_word(0xDFF096, 0xFFFF);
-    EXPECT_EQ(dmacon, 0x1FFFu);
+    EXPECT_EQ(irq_dma.dmacon, 0x1FFFu);
     EXPECT_EQ(rw(0xDFF002), 0x1FFFu);
     blt.blitter_state = 2;
     EXPECT_EQ(rw(0xDFF002), 0x5FFFu);
     blt.blitter_zero_flag = 1;
     EXPECT_EQ(rw(0xDFF002), 0x7FFFu);
     put_word(0xDFF096, 0x0F00);
-    EXPECT_EQ(dmacon, 0x10FFu);
+    EXPECT_EQ(irq_dma.dmacon, 0x10FFu);
 
     // Writes in order, each followed by the read-back of its register.
     const struct {
@@ -116,14 +116,14 @@ TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
 
 TEST_F(Custom, ReadingAWriteOnlyRegisterWritesTheBusValueBack)
 {
-    last_bus_value = 0x8200;
+    reg_space.last_bus_value = 0x8200;
     EXPECT_EQ(rw(0xDFF096), 0x8200u);
-    EXPECT_EQ(dmacon, 0x0200u);
+    EXPECT_EQ(irq_dma.dmacon, 0x0200u);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8200u);
     // The same through a mirror whose address has bits above 0x1FE.
-    last_bus_value = 0x8010;
+    reg_space.last_bus_value = 0x8010;
     EXPECT_EQ(rw(0xDFFE96), 0x8010u);
-    EXPECT_EQ(dmacon, 0x0210u);
+    EXPECT_EQ(irq_dma.dmacon, 0x0210u);
 }
 
 TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
@@ -136,7 +136,7 @@ TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
         current_prefs.chipset = c.mask;
         put_word(0xDFF1FE, 0x1234);
         EXPECT_EQ(custom_shadow_word(0x1FE), 0x1234u) << c.mask;
-        EXPECT_EQ(last_bus_value, c.bus_after) << c.mask;
+        EXPECT_EQ(reg_space.last_bus_value, c.bus_after) << c.mask;
         EXPECT_EQ(rw(0xDFF1FE), c.bus_after) << c.mask;
     }
 }
@@ -144,8 +144,8 @@ TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
 TEST_F(Custom, ShadowKeepsGuestByteOrder)
 {
     put_word(0xDFF180, 0x0ABC);
-    EXPECT_EQ(custom_reg_shadow[0x180], 0x0A);
-    EXPECT_EQ(custom_reg_shadow[0x181], 0xBC);
+    EXPECT_EQ(reg_space.custom_reg_shadow[0x180], 0x0A);
+    EXPECT_EQ(reg_space.custom_reg_shadow[0x181], 0xBC);
 }
 
 TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
@@ -169,20 +169,20 @@ TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
 
 TEST_F(Custom, ByteLongAndOddReadsCombineWholeWordReads)
 {
-    intena = 0x1234;
-    intreq = 0x5678;
+    irq_dma.intena = 0x1234;
+    irq_dma.intreq = 0x5678;
     EXPECT_EQ(get_byte(0xDFF01C), 0x12u);
     EXPECT_EQ(get_byte(0xDFF01D), 0x34u);
     EXPECT_EQ(get_long(0xDFF01C), 0x12345678u);
     EXPECT_EQ(rw(0xDFF01D), 0x3456u);
     put_long(0xDFF09A, 0x80218022);   // INTENA then INTREQ
-    EXPECT_EQ(intena, 0x1235u);
-    EXPECT_EQ(intreq, 0x567Au);
+    EXPECT_EQ(irq_dma.intena, 0x1235u);
+    EXPECT_EQ(irq_dma.intreq, 0x567Au);
 }
 
 TEST_F(Custom, TheUpperRegionsAnswerFixedValuesOnA68020)
 {
-    last_bus_value = 0x4E71;
+    reg_space.last_bus_value = 0x4E71;
     const struct {
         int cpu;
         uint32_t addr;
@@ -207,13 +207,13 @@ TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
     } cases[] = {{0, false, false, false}, {1, true, false, false}, {7, true, true, true}};
     for (const auto &c : cases) {
         current_prefs.chipset = c.mask;
-        beamcon0 = 0x20;
+        beam.beamcon0 = 0x20;
         bpl.bplcon3 = 0x0C00;
         bpl.fmode = 0;
         put_word(0xDFF1DC, 0x0000);
         put_word(0xDFF106, 0x0C20);
         put_word(0xDFF1FC, 0x0003);
-        EXPECT_EQ(beamcon0 == 0, c.beamcon_taken) << c.mask;
+        EXPECT_EQ(beam.beamcon0 == 0, c.beamcon_taken) << c.mask;
         EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
         EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
         EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << "the shadow takes every write";
@@ -222,12 +222,12 @@ TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
 
 TEST_F(Custom, PeekHasNoEffect)
 {
-    last_bus_value = 0x8200;
+    reg_space.last_bus_value = 0x8200;
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200u);
-    EXPECT_EQ(dmacon, 0u);
-    EXPECT_EQ(last_bus_value, 0x8200u);
-    intreq = 0x0020;
-    vpos = 0x12;
+    EXPECT_EQ(irq_dma.dmacon, 0u);
+    EXPECT_EQ(reg_space.last_bus_value, 0x8200u);
+    irq_dma.intreq = 0x0020;
+    beam.vpos = 0x12;
     at_hpos(0x34);
     EXPECT_EQ(custom_register_peek(0xDFF01E), 0x0020u);
     EXPECT_EQ(custom_register_peek(0xDFF006), 0x1234u);
@@ -236,9 +236,9 @@ TEST_F(Custom, PeekHasNoEffect)
 
 TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
 {
-    last_bus_value = 0x8200;
-    intena = 0x1234;
-    intreq = 0x5678;
+    reg_space.last_bus_value = 0x8200;
+    irq_dma.intena = 0x1234;
+    irq_dma.intreq = 0x5678;
     EXPECT_EQ(peek_word(0xDFF01D), 0x3456u);
     EXPECT_EQ(peek_long(0xDFF01C), 0x12345678u);
     EXPECT_EQ(peek_word(0xDFF096), 0x8200u);
@@ -250,10 +250,10 @@ TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
     ASSERT_NE(out, nullptr);
     disasm_lines(out, 0xDFF080, &next, 40);
     std::fclose(out);
-    EXPECT_EQ(dmacon, 0u);
-    EXPECT_EQ(intena, 0x1234u);
-    EXPECT_EQ(intreq, 0x5678u);
-    EXPECT_EQ(last_bus_value, 0x8200u);
+    EXPECT_EQ(irq_dma.dmacon, 0u);
+    EXPECT_EQ(irq_dma.intena, 0x1234u);
+    EXPECT_EQ(irq_dma.intreq, 0x5678u);
+    EXPECT_EQ(reg_space.last_bus_value, 0x8200u);
     // Chip RAM reads as itself.
     mem.chip_ram[0x1000] = 0x4E;
     mem.chip_ram[0x1001] = 0x71;
@@ -334,8 +334,8 @@ TEST_F(Custom, ARequestIsTakenFourColourClocksAfterItWasRaised)
         int level;
     } cases[] = {{0, -1}, {1000, -1}, {2047, -1}, {2048, 3}};
     for (const auto &c : cases) {
-        intreq = 0;
-        irq_pending[5] = {0, 0};
+        irq_dma.intreq = 0;
+        irq_dma.irq_pending[5] = {0, 0};
         write_intena(0xC020);
         uint32_t start = cycle_clock;
         intreq_write(0x8020);
@@ -356,7 +356,7 @@ TEST_F(Custom, AYoungHigherRequestDoesNotHideAnOlderLowerOne)
     regs.imask = 2;
     regs.special_flags = SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_TRUE(irq_pending[5].set);
+    EXPECT_TRUE(irq_dma.irq_pending[5].set);
     // The mask covers level 2, but the young level-3 request keeps the check going.
     EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
     cycle_clock += 2048;
@@ -372,10 +372,10 @@ TEST_F(Custom, InterruptLevelsByRequestBit)
     } cases[] = {{0x0001, 1}, {0x0004, 1}, {0x0008, 2}, {0x0010, 3}, {0x0040, 3}, {0x0080, 4},
                  {0x0400, 4}, {0x0800, 5}, {0x1000, 5}, {0x2000, 6}, {0x4000, 6}};
     for (const auto &c : cases) {
-        for (auto &m : irq_pending)
+        for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
-        intena = INTF_INTEN | c.bit;
-        intreq = c.bit;
+        irq_dma.intena = INTF_INTEN | c.bit;
+        irq_dma.intreq = c.bit;
         regs.special_flags = SPCFLAG_INT;
         EXPECT_EQ(interrupt_level(), c.level) << std::hex << c.bit;
     }
@@ -393,7 +393,7 @@ TEST_F(Custom, MasterEnableBitAsRequestGivesLevelSixAtOnce)
 TEST_F(Custom, WithoutTheMasterEnableNothingIsTakenAndTheCheckStops)
 {
     write_intena(0xC020);
-    intreq = 0x0020;
+    irq_dma.intreq = 0x0020;
     cycle_clock += 4096;
     write_intena(0x4000);
     regs.special_flags = SPCFLAG_INT;
@@ -414,15 +414,15 @@ TEST_F(Custom, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
 
 TEST_F(Custom, ClearingIntenaMarksNothing)
 {
-    intreq = 0x0020;
+    irq_dma.intreq = 0x0020;
     regs.special_flags = 0;
     write_intena(0x0020);
     EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_FALSE(irq_pending[5].set);
+    EXPECT_FALSE(irq_dma.irq_pending[5].set);
     write_intena(0xC020);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
-    EXPECT_TRUE(irq_pending[5].set);
-    EXPECT_EQ(irq_pending[5].time, cycle_clock);
+    EXPECT_TRUE(irq_dma.irq_pending[5].set);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
 }
 
 TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
@@ -445,7 +445,7 @@ TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
 
 TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
 {
-    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
     cop_state.copper_active = 1;
     event_table[EV_COPPER].active = 1;
     regs.special_flags = SPCFLAG_COPPER;
@@ -454,7 +454,7 @@ TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
     EXPECT_EQ(event_table[EV_COPPER].active, 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
     // Other channels leave the copper alone.
-    dmacon = DMAF_COPEN | DMAF_DMAEN;
+    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
     cop_state.copper_active = 1;
     put_word(0xDFF096, 0x8100);
     EXPECT_EQ(cop_state.copper_active, 1u);

@@ -33,7 +33,7 @@ protected:
     static void run_lines(uint32_t n)
     {
         for (uint32_t i = 0; i < n; i++)
-            advance_event_clock(cck_per_line * 512);
+            advance_event_clock(beam.cck_per_line * 512);
     }
     // Runs to the start of the next frame and answers the lines the frame had.
     static uint32_t run_frame()
@@ -42,7 +42,7 @@ protected:
         do {
             run_lines(1);
             lines++;
-        } while (vpos != 0 && lines < 10000);
+        } while (beam.vpos != 0 && lines < 10000);
         return lines;
     }
 };
@@ -58,10 +58,10 @@ TEST_F(Beam, ResetSetsUpPalOrNtsc)
     for (const auto &c : cases) {
         LogCapture log;
         reset(c.ntsc);
-        EXPECT_EQ(lines_per_frame, c.lines);
-        EXPECT_EQ(cck_per_line, 227u);
-        EXPECT_EQ(vblank_hz, c.hz);
-        EXPECT_EQ(first_display_line, c.first);
+        EXPECT_EQ(beam.lines_per_frame, c.lines);
+        EXPECT_EQ(beam.cck_per_line, 227u);
+        EXPECT_EQ(beam.vblank_hz, c.hz);
+        EXPECT_EQ(beam.first_display_line, c.first);
         EXPECT_NE(log.text().find(c.log), std::string::npos) << log.text();
         EXPECT_EQ(run_frame(), c.lines);
         EXPECT_EQ(run_frame(), c.lines);
@@ -88,14 +88,14 @@ TEST_F(Beam, ProgrammedTimingTakesEffectAtTheFrameEnd)
         put_word(0xDFF1C0, c.htotal);
         put_word(0xDFF1CA, c.vsstop);
         put_word(0xDFF1DC, 0x0080);
-        EXPECT_EQ(lines_per_frame, 312u) << "nothing changes before the frame end";
+        EXPECT_EQ(beam.lines_per_frame, 312u) << "nothing changes before the frame end";
         run_frame();
-        EXPECT_EQ(lines_per_frame, c.lines) << c.log;
-        EXPECT_EQ(cck_per_line, c.cck) << c.log;
-        EXPECT_EQ(vblank_hz, c.hz) << c.log;
-        EXPECT_EQ(first_display_line, c.first) << c.log;
-        EXPECT_EQ(latch_release_line, c.latch) << c.log;
-        EXPECT_LE(beam_regs.vtotal, 0x23F);
+        EXPECT_EQ(beam.lines_per_frame, c.lines) << c.log;
+        EXPECT_EQ(beam.cck_per_line, c.cck) << c.log;
+        EXPECT_EQ(beam.vblank_hz, c.hz) << c.log;
+        EXPECT_EQ(beam.first_display_line, c.first) << c.log;
+        EXPECT_EQ(beam.latch_release_line, c.latch) << c.log;
+        EXPECT_LE(beam.regs.vtotal, 0x23F);
         std::string text = log.text();
         EXPECT_NE(text.find(c.log), std::string::npos) << text;
         EXPECT_NE(text.find("warning: 0080 written to BEAMCON0\n"), std::string::npos) << text;
@@ -124,11 +124,11 @@ TEST_F(Beam, WithoutEcsDeniseOnlyThePalBitOfBeamcon0IsKept)
     current_prefs.chipset = 1;
     reset();
     put_word(0xDFF1DC, 0x00A0);
-    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_EQ(beam.beamcon0, 0x20u);
     put_word(0xDFF1DC, 0x0000);
     run_frame();
-    EXPECT_EQ(lines_per_frame, 262u);
-    EXPECT_EQ(vblank_hz, 60u);
+    EXPECT_EQ(beam.lines_per_frame, 262u);
+    EXPECT_EQ(beam.vblank_hz, 60u);
 }
 
 TEST_F(Beam, VposwForcesTheLengthOfTheNextFrameOnly)
@@ -137,10 +137,10 @@ TEST_F(Beam, VposwForcesTheLengthOfTheNextFrameOnly)
     run_lines(100);
     put_word(0xDFF02A, 0x0001);
     run_frame();
-    EXPECT_EQ(lines_per_frame, 100u);
-    EXPECT_EQ(vblank_hz, 156u);
+    EXPECT_EQ(beam.lines_per_frame, 100u);
+    EXPECT_EQ(beam.vblank_hz, 156u);
     EXPECT_EQ(run_frame(), 100u);
-    EXPECT_EQ(lines_per_frame, 312u);
+    EXPECT_EQ(beam.lines_per_frame, 312u);
     EXPECT_EQ(run_frame(), 312u);
 }
 
@@ -149,14 +149,14 @@ TEST_F(Beam, AForcedLengthEqualToTheFrameIsDoneAndLaterSetUpsStillRun)
     reset();
     put_word(0xDFF02A, 0x8000);   // a long frame: line 312 exists
     run_lines(312);
-    ASSERT_EQ(vpos, 312u);
+    ASSERT_EQ(beam.vpos, 312u);
     put_word(0xDFF02A, 0x8001);
     run_frame();
-    EXPECT_EQ(forced_frame_lines, 0);
-    EXPECT_EQ(lines_per_frame, 312u);
+    EXPECT_EQ(beam.forced_frame_lines, 0);
+    EXPECT_EQ(beam.lines_per_frame, 312u);
     put_word(0xDFF1DC, 0x0000);   // to NTSC at the next frame end
     run_frame();
-    EXPECT_EQ(lines_per_frame, 262u);
+    EXPECT_EQ(beam.lines_per_frame, 262u);
 }
 
 TEST_F(Beam, InterlaceAlternatesLongAndShortFrames)
@@ -184,14 +184,14 @@ TEST_F(Beam, BlankingPositionsIgnoreTheSameValueAndOneBelow)
     } cases[] = {{0x1CC, 0x20, 0x1F, 0x20}, {0x1CC, 0x20, 0x20, 0x20}, {0x1CC, 0x20, 0x21, 0x21},
                  {0x1CE, 0x30, 0x2F, 0x30}, {0x1C0, 0x30, 0x2F, 0x2F}, {0x1C0, 0x30, 0x30, 0x30}};
     for (const auto &c : cases) {
-        beam_regs.vbstrt = beam_regs.vbstop = 0;
-        beam_regs.htotal = 0;
+        beam.regs.vbstrt = beam.regs.vbstop = 0;
+        beam.regs.htotal = 0;
         put_word(0xDFF000 + c.reg, c.stored);
-        forced_frame_lines = 0;
+        beam.forced_frame_lines = 0;
         put_word(0xDFF000 + c.reg, c.written);
-        uint16_t now = c.reg == 0x1CC ? beam_regs.vbstrt : c.reg == 0x1CE ? beam_regs.vbstop : beam_regs.htotal;
+        uint16_t now = c.reg == 0x1CC ? beam.regs.vbstrt : c.reg == 0x1CE ? beam.regs.vbstop : beam.regs.htotal;
         EXPECT_EQ(now, c.after) << std::hex << c.reg << " " << c.written;
-        EXPECT_EQ(forced_frame_lines, c.after == c.stored ? 0 : -1) << std::hex << c.reg << " " << c.written;
+        EXPECT_EQ(beam.forced_frame_lines, c.after == c.stored ? 0 : -1) << std::hex << c.reg << " " << c.written;
     }
 }
 
@@ -203,7 +203,7 @@ TEST_F(Beam, LightPenLatchHoldsTheLastLineUntilTheReleaseLine)
     put_word(0xDFF1CA, 27);
     put_word(0xDFF1DC, 0x00A0);
     run_frame();
-    ASSERT_EQ(cck_per_line, 256u);
+    ASSERT_EQ(beam.cck_per_line, 256u);
     bpl.bplcon0 = BPLCON0_LPEN;
     run_frame();
     bpl.bplcon0 = 0;
@@ -220,11 +220,11 @@ TEST_F(Beam, TimeOfDayCountRestartsOncePerStandardFrame)
 {
     for (int ntsc : {0, 1}) {
         reset(ntsc);
-        tod_line_count = 0;
+        beam.tod_line_count = 0;
         run_frame();
-        EXPECT_EQ(tod_line_count, 0u) << ntsc;
+        EXPECT_EQ(beam.tod_line_count, 0u) << ntsc;
         run_lines(5);
-        EXPECT_EQ(tod_line_count, 5u) << ntsc;
+        EXPECT_EQ(beam.tod_line_count, 5u) << ntsc;
     }
 }
 
@@ -233,14 +233,14 @@ TEST_F(Beam, LastLineFlagOnlyOnTheLastLineAtMaximumSpeed)
     current_prefs.cpu_speed = -1;
     reset();
     pending_prefs.cpu_speed = -1;
-    deadline_rebase_pending = 0;
+    pacing.deadline_rebase_pending = 0;
     for (uint32_t line = 0; line < 312 * 2; line++) {
-        EXPECT_EQ(frame_last_line_flag, vpos == 311 ? 1u : 0u) << vpos;
+        EXPECT_EQ(pacing.frame_last_line_flag, beam.vpos == 311 ? 1u : 0u) << beam.vpos;
         run_lines(1);
     }
     current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
     run_lines(1);
-    EXPECT_EQ(frame_last_line_flag, 0u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
 }
 
 TEST_F(Beam, RefreshOverrideIsAMagnitudeWithinItsRange)
@@ -255,8 +255,8 @@ TEST_F(Beam, RefreshOverrideIsAMagnitudeWithinItsRange)
         reset();
         EXPECT_EQ(current_prefs.refresh_override, c.override) << c.rate;
         EXPECT_EQ(pending_prefs.refresh_override, c.override) << c.rate;
-        EXPECT_EQ(vblank_hz, c.hz) << c.rate;
-        EXPECT_EQ(reported_rate, c.hz) << c.rate;
+        EXPECT_EQ(beam.vblank_hz, c.hz) << c.rate;
+        EXPECT_EQ(pacing.reported_rate, c.hz) << c.rate;
         current_prefs.refresh_override = pending_prefs.refresh_override = 0;
     }
     current_prefs.gfx_refreshrate = 0;
@@ -269,7 +269,7 @@ TEST_F(Beam, FrameEndsWithASlowHostClockDoNotDivideByZero)
     reset();
     for (int i = 0; i < 40; i++)
         run_frame();
-    EXPECT_GE(ticks_per_frame, 1u);
+    EXPECT_GE(pacing.ticks_per_frame, 1u);
     timebase_hz = 1000000;
 }
 
@@ -293,16 +293,16 @@ TEST_F(Beam, FrameStatisticsFiguresStayDefined)
     };
     for (const auto &c : cases) {
         timebase_hz = c.hz;
-        warp_mode = c.warp;
-        reported_rate = 50;
-        ticks_per_frame = c.hz / 50;
+        pacing.warp_mode = c.warp;
+        pacing.reported_rate = 50;
+        pacing.ticks_per_frame = c.hz / 50;
         int32_t rate = -1, load = -1;
         frame_stats_figures(c.sum, c.idle, &rate, &load);
         EXPECT_EQ(rate, c.rate) << c.what;
         EXPECT_EQ(load, c.load) << c.what;
     }
     timebase_hz = 1000000;
-    warp_mode = 0;
+    pacing.warp_mode = 0;
 }
 
 TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
@@ -325,7 +325,7 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         EXPECT_LE(quit_state, 0) << c.what;
         EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK) << c.what;
         run_lines(2);
-        EXPECT_EQ(vpos, 0u) << c.what;
+        EXPECT_EQ(beam.vpos, 0u) << c.what;
         EXPECT_EQ(quit_state, c.state) << c.what;
         EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK) << c.what;
         EXPECT_TRUE(inhibit_frame & 2) << c.what;
@@ -339,11 +339,11 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
 TEST_F(Beam, EveryFrameEndRaisesVerticalBlank)
 {
     reset();
-    intreq = 0;
+    irq_dma.intreq = 0;
     run_lines(311);
-    EXPECT_FALSE(intreq & INTF_VERTB);
+    EXPECT_FALSE(irq_dma.intreq & INTF_VERTB);
     run_lines(1);
-    EXPECT_TRUE(intreq & INTF_VERTB);
+    EXPECT_TRUE(irq_dma.intreq & INTF_VERTB);
 }
 
 }   // namespace

@@ -69,39 +69,39 @@ TEST_F(ChipsetLife, InitBuildsTheSpriteTables)
 TEST_F(ChipsetLife, ResetClearsTheControlRegistersButNotTheRequests)
 {
     LogCapture log;
-    intena = 0x7FFF;
-    intreq = 0x1234;
-    dmacon = 0x1FFF;
+    irq_dma.intena = 0x7FFF;
+    irq_dma.intreq = 0x1234;
+    irq_dma.dmacon = 0x1FFF;
     cop_state.copcon = 2;
-    adkcon = 0x1111;
+    irq_dma.adkcon = 0x1111;
     regs.special_flags = 0xFFFF;
     set_pc(&regs, 0xF80042);
     chipset_reset();
-    EXPECT_EQ(intena, 0u);
-    EXPECT_EQ(dmacon, 0u);
+    EXPECT_EQ(irq_dma.intena, 0u);
+    EXPECT_EQ(irq_dma.dmacon, 0u);
     EXPECT_EQ(cop_state.copcon, 0u);
-    EXPECT_EQ(adkcon, 0u);
-    EXPECT_EQ(intreq, 0x1234u);
+    EXPECT_EQ(irq_dma.adkcon, 0u);
+    EXPECT_EQ(irq_dma.intreq, 0x1234u);
     EXPECT_EQ(regs.special_flags, SPCFLAG_BRK | 0x2000u);
-    EXPECT_EQ(vpos, 0u);
+    EXPECT_EQ(beam.vpos, 0u);
     EXPECT_NE(log.text().find("reset at f80042\n"), std::string::npos) << log.text();
 }
 
 TEST_F(ChipsetLife, AStateRestoreKeepsTheRegistersAndMarksTheRequestsAgain)
 {
     LogCapture log;
-    intena = 0xC020;
-    intreq = 0x0020;
-    dmacon = 0x0200;
-    adkcon = 0x0100;
+    irq_dma.intena = 0xC020;
+    irq_dma.intreq = 0x0020;
+    irq_dma.dmacon = 0x0200;
+    irq_dma.adkcon = 0x0100;
     state_mode = STATE_MODE_RESTORING;
     chipset_reset();
     state_mode = STATE_MODE_IDLE;
-    EXPECT_EQ(intena, 0xC020u);
-    EXPECT_EQ(dmacon, 0x0200u);
-    EXPECT_EQ(adkcon, 0x0100u);
-    EXPECT_TRUE(irq_pending[5].set);
-    EXPECT_EQ(irq_pending[5].time, cycle_clock);
+    EXPECT_EQ(irq_dma.intena, 0xC020u);
+    EXPECT_EQ(irq_dma.dmacon, 0x0200u);
+    EXPECT_EQ(irq_dma.adkcon, 0x0100u);
+    EXPECT_TRUE(irq_dma.irq_pending[5].set);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
     std::string text = log.text();
     size_t reset_at = text.find("reset at ");
     size_t restored = text.find("State restored\n");
@@ -119,7 +119,7 @@ TEST_F(ChipsetLife, ThePendingChipsetTakesEffectAtTheReset)
 {
     current_prefs.chipset = 0;
     pending_prefs.chipset = 7;
-    vpos = 0;
+    beam.vpos = 0;
     EXPECT_EQ(custom_register_peek(0xDFF004), 0x0000u);
     chipset_reset();
     EXPECT_EQ(current_prefs.chipset, 7u);
@@ -181,8 +181,8 @@ TEST_F(ChipsetLife, FrameEndPreferencesRebuildOnlyForTheChipsetSettings)
     pending_prefs.ntsc = 1;
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.ntsc, 1);
-    EXPECT_EQ(beamcon0, 0u);
-    EXPECT_EQ(lines_per_frame, 262u);
+    EXPECT_EQ(beam.beamcon0, 0u);
+    EXPECT_EQ(beam.lines_per_frame, 262u);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     current_prefs.ntsc = pending_prefs.ntsc = 0;
 }
@@ -205,8 +205,8 @@ TEST_F(ChipsetLife, TimeOfDayTrapGivesTheHostTimeAndTheAliveCount)
     EXPECT_LT(usecs, 1000000u);
     dreg(&regs, 0) = 0;
     EXPECT_EQ(time_of_day_trap(&regs), 10u);
-    for (uint32_t i = 0; i < lines_per_frame; i++)
-        advance_event_clock(cck_per_line * 512);
+    for (uint32_t i = 0; i < beam.lines_per_frame; i++)
+        advance_event_clock(beam.cck_per_line * 512);
     EXPECT_EQ(time_of_day_trap(&regs), 9u);
 }
 
@@ -225,10 +225,10 @@ TEST_F(ChipsetLife, RegisterDumpShowsTheControlRegisters)
 {
     chipset_reset();
     LogCapture log;
-    intena = 0x4020;
-    intreq = 0x0020;
-    dmacon = 0x0380;
-    vpos = 0x40;
+    irq_dma.intena = 0x4020;
+    irq_dma.intreq = 0x0020;
+    irq_dma.dmacon = 0x0380;
+    beam.vpos = 0x40;
     put_long(0xDFF080, 0x00012345);   // COP1LCH/COP1LCL: the low word is made even
     put_word(0xDFF084, 0x0007);
     put_word(0xDFF086, 0x8000);

@@ -142,8 +142,8 @@ protected:
         // The fetch tables as the start-up builds them.
         build_fetch_patterns();
         chipset_reset();
-        intreq = 0;
-        for (auto &m : irq_pending)
+        irq_dma.intreq = 0;
+        for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
         calls.clear();
         // Drawing a frame starts with locking the host display: reported as "lock_display".
@@ -224,7 +224,7 @@ protected:
     // The copper restarted from the second list and running.
     static void start_copper()
     {
-        dmacon = DMAF_COPEN | DMAF_DMAEN;
+        irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
         custom_reg_bank.wput(0xDFF08A, 0);
         ASSERT_EQ(cop_state.state, COP_ready);
         ASSERT_EQ(cop_state.pending_jump, 2);
@@ -581,13 +581,13 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
     current_prefs.sound_output = 2;
     for (const auto &row : write_map()) {
         chipset_reset();
-        beamcon0 = 0;
+        beam.beamcon0 = 0;
         clear_blitter();
         // What the copper, the CIAs, the serial port and the blitter show of the write.
         cop_state.cop1lc = cop_state.cop2lc = 0;
         serial_idle();
         const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
-        intreq = 0;
+        irq_dma.intreq = 0;
         if (row.offset == 0x09C) {
             // CIA-A has an unmasked flag: the write's recheck raises PORTS again.
             cias.cia[CIA_A].icr = CIA_ICR_TA;
@@ -641,7 +641,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             ports[4] = ports[5] = ports[8] = ports[9] = 0x34, ports[6] = ports[7] = ports[10] = ports[11] = 0x10;
         LogCapture log;
         calls.clear();
-        last_bus_value = 0;
+        reg_space.last_bus_value = 0;
         const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(gameport_snapshot(), ports) << std::hex << "offset 0x" << row.offset;
@@ -668,7 +668,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         default: break;
         }
         EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
-        EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(reg_space.last_bus_value, v) << std::hex << "offset 0x" << row.offset;
 
         const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
         const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
@@ -691,13 +691,13 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         EXPECT_EQ(serial_last_serdat(), row.offset == 0x030 ? v : serdat_before) << std::hex << "offset 0x" << row.offset;
         if (row.offset == 0x030) {
             EXPECT_EQ(serdatr_read(), 0x2000);
-            EXPECT_EQ(intreq & 0x0001, 0x0001);
+            EXPECT_EQ(irq_dma.intreq & 0x0001, 0x0001);
         } else {
             EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << "offset 0x" << row.offset;
         }
         if (row.offset == 0x032) {
             EXPECT_EQ(serial_last_serper(), v);
-            const std::string line = "SERIAL: period=4660, baud=1200, hsyncs=" + std::to_string(46610 / cck_per_line) + " PC=";
+            const std::string line = "SERIAL: period=4660, baud=1200, hsyncs=" + std::to_string(46610 / beam.cck_per_line) + " PC=";
             EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
         } else {
             EXPECT_EQ(serial_last_serper(), serper_before) << std::hex << "offset 0x" << row.offset;
@@ -706,7 +706,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         // INTREQ: the bits of v are cleared, then the CIA recheck raises PORTS again; nothing
         // has been received, so the serial recheck raises nothing.
         if (row.offset == 0x09C) {
-            EXPECT_EQ(intreq, INTF_PORTS);
+            EXPECT_EQ(irq_dma.intreq, INTF_PORTS);
             EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
         }
         // Each blitter register takes the word of its own offset; nothing else touches them.
@@ -727,13 +727,13 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
     for (uint32_t mask : masks) {
         for (const auto &row : write_map()) {
             current_prefs.chipset = mask;
-            last_bus_value = 0;
+            reg_space.last_bus_value = 0;
             custom_reg_bank.wput(0xDFF000 + row.offset, v);
             // Registers the mask lacks are ignored after the first step: the bus keeps v.
             const bool lacking = (mask & CHIPSET_ECS_AGNUS) == 0 && (row.offset == 0x05A || row.offset == 0x05C ||
                                                                     row.offset == 0x05E || row.offset == 0x1DC);
             const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
-            EXPECT_EQ(last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
+            EXPECT_EQ(reg_space.last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
         }
     }
 }
@@ -750,18 +750,18 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
         current_prefs.chipset = c.mask;
         const bitplane_registers before = bitplane_registers_now();
         calls.clear();
-        last_bus_value = 0;
+        reg_space.last_bus_value = 0;
         custom_reg_bank.wput(0xDFF000 + c.offset, 0x4321);
         EXPECT_EQ(joined(false), "") << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
         EXPECT_TRUE(bitplane_registers_now() == before) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
         EXPECT_EQ(custom_shadow_word(c.offset), 0x4321);
-        EXPECT_EQ(last_bus_value, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
+        EXPECT_EQ(reg_space.last_bus_value, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
     }
     // BEAMCON0 without ECS Agnus keeps its value.
     current_prefs.chipset = 2;
-    beamcon0 = 0x20;
+    beam.beamcon0 = 0x20;
     custom_reg_bank.wput(0xDFF1DC, 0x0080);
-    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_EQ(beam.beamcon0, 0x20u);
     // FMODE without AGA is taken as 0; BPLCON1 keeps 8 bits and BPLCON2 7 bits. FMODE starts
     // at 3 (a four-word fetch), so the write of 0 is seen to land.
     current_prefs.chipset = 7;
@@ -802,28 +802,28 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
     const struct {
         uint32_t offset;
         uint16_t beam_registers::*field;
-    } beam[] = {
+    } beam_fields[] = {
         {0x1C0, &beam_registers::htotal}, {0x1C2, &beam_registers::hsstop}, {0x1C4, &beam_registers::hbstrt},
         {0x1C6, &beam_registers::hbstop}, {0x1C8, &beam_registers::vtotal}, {0x1CA, &beam_registers::vsstop},
         {0x1CC, &beam_registers::vbstrt}, {0x1CE, &beam_registers::vbstop}, {0x1DE, &beam_registers::hsstrt},
         {0x1E0, &beam_registers::vsstrt}, {0x1E2, &beam_registers::hcenter},
     };
-    for (const auto &b : beam) {
+    for (const auto &b : beam_fields) {
         custom_reg_bank.wput(0xDFF000 + b.offset, 0x0042);
-        EXPECT_EQ(beam_regs.*(b.field), 0x0042) << std::hex << b.offset;
+        EXPECT_EQ(beam.regs.*(b.field), 0x0042) << std::hex << b.offset;
     }
     custom_reg_bank.wput(0xDFF02E, 0x0002);
     EXPECT_EQ(cop_state.copcon, 0x0002);
     custom_reg_bank.wput(0xDFF02A, 0x8000);
-    EXPECT_EQ(long_frame, 0x8000);
+    EXPECT_EQ(beam.long_frame, 0x8000);
     custom_reg_bank.wput(0xDFF09A, 0xC020);
-    EXPECT_EQ(intena, 0x4020);
+    EXPECT_EQ(irq_dma.intena, 0x4020);
     custom_reg_bank.wput(0xDFF09C, 0x8004);
-    EXPECT_EQ(intreq, 0x0004);
+    EXPECT_EQ(irq_dma.intreq, 0x0004);
     custom_reg_bank.wput(0xDFF09E, 0x8100);
-    EXPECT_EQ(adkcon, 0x0100);
+    EXPECT_EQ(irq_dma.adkcon, 0x0100);
     custom_reg_bank.wput(0xDFF096, 0x8210);
-    EXPECT_EQ(dmacon, 0x0210);
+    EXPECT_EQ(irq_dma.dmacon, 0x0210);
 }
 
 // ---- Reads ------------------------------------------------------------------------------
@@ -831,10 +831,10 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
 TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
     at_hpos(0x40);
-    last_bus_value = 0x8240;
+    reg_space.last_bus_value = 0x8240;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
-    EXPECT_EQ(dmacon, 0x0240);
+    EXPECT_EQ(irq_dma.dmacon, 0x0240);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8240);
     // The bus read catches the display up first (the blitter's step that follows does nothing
     // without cycle-exact blits): the display's fetch decision has reached the read.
@@ -853,17 +853,17 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     custom_reg_bank.wput(0xDFF096, 0x8300);
     bpl.display_window_open = 1;
     at_hpos(0x50);
-    last_bus_value = 0x1111;
+    reg_space.last_bus_value = 0x1111;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
     EXPECT_EQ(bpl.fetch_pos, 0x50);
     EXPECT_EQ(bpl.bplpt[0], 0x4006u);
-    EXPECT_EQ(dmacon, 0x0343);
+    EXPECT_EQ(irq_dma.dmacon, 0x0343);
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
     bpl.display_window_open = 0;
 
     // A blitter register read writes the bus value into it: BLTCDAT, BLTAMOD, BLTAPTL.
     clear_blitter();
-    last_bus_value = 0x8765;
+    reg_space.last_bus_value = 0x8765;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF070), 0x8765u);
     EXPECT_EQ(blit_info.cdat, 0x8765);
     EXPECT_EQ(custom_shadow_word(0x070), 0x8765);
@@ -878,7 +878,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
     bpl.bplcon2 = 0;
     calls.clear();
-    last_bus_value = 0x0ABC;
+    reg_space.last_bus_value = 0x0ABC;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF182), 0xFFFFu);
     EXPECT_EQ(joined(false), "");
     EXPECT_EQ(custom_shadow_word(0x182), 0xFFFF);
@@ -886,7 +886,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // On ECS Agnus without AGA an unassigned register read drives the bus high afterwards,
     // but returns the value from before.
     current_prefs.chipset = 1;
-    last_bus_value = 0x5555;
+    reg_space.last_bus_value = 0x5555;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0x5555u);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x5555);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
@@ -923,10 +923,10 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
 {
     // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
     serial_idle();
-    intena = 0x4012;
-    intreq = 0x0520;
-    adkcon = 0x1100;
-    dmacon = 0x0380;
+    irq_dma.intena = 0x4012;
+    irq_dma.intreq = 0x0520;
+    irq_dma.adkcon = 0x1100;
+    irq_dma.dmacon = 0x0380;
     blt.blitter_state = 2;
     blt.blitter_zero_flag = 1;
     // Mice on both ports: their POTGOR input lines idle high.
@@ -957,8 +957,8 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
 
 TEST_F(Review, OddWordReadsJoinTwoRegisters)
 {
-    intena = 0x4012;
-    intreq = 0x0520;
+    irq_dma.intena = 0x4012;
+    irq_dma.intreq = 0x0520;
     current_prefs.cpu_type = 0;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF01D) & 0xFFFF, 0x1205u);
     // Both words were read in full: their values are in the shadow.
@@ -973,7 +973,7 @@ TEST_F(Review, OddWordReadsJoinTwoRegisters)
 
 TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
 {
-    intena = 0x4012;
+    irq_dma.intena = 0x4012;
     const struct {
         int cpu_type;
         uint32_t address;
@@ -1105,7 +1105,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     custom_reg_bank.wput(0xDFF030, 0x0155);
     custom_reg_bank.wput(0xDFF030, 0x0156);
     ASSERT_EQ(serdatr_read(), 0x0000);
-    intreq = 0;
+    irq_dma.intreq = 0;
     // Channel 0 wants a word: the line end's audio DMA step fetches it (audio DMA is off, so
     // the pointer stays and no slot is marked).
     paula.audio_channel[0].fetch_request = 1;
@@ -1129,10 +1129,10 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
     EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
     EXPECT_EQ(gameports.pot_line, 1);
-    EXPECT_EQ(vpos, 2u);
+    EXPECT_EQ(beam.vpos, 2u);
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
     // The serial line step: the first word has left, the waiting one moved on (TBE).
-    EXPECT_EQ(intreq & 0x0001, 0x0001);
+    EXPECT_EQ(irq_dma.intreq & 0x0001, 0x0001);
     EXPECT_EQ(serdatr_read(), 0x2000);
     // The line start re-armed the copper, whose wait for this line is now met.
     EXPECT_EQ(cop_state.state, COP_wait);
@@ -1176,13 +1176,13 @@ TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
     current_prefs.blitter_cycle_exact = 1;
     run_to_line_end();
     calls.clear();
-    line_dma_slots[20] = 0x40;
+    chip_bus.line_dma_slots[20] = 0x40;
     run_to_line_end();
     // The blitter's line step does nothing without the cycle-exact blitter; the slot map shows
     // the line's cycle-exact work: cleared, with the refresh slots marked.
     for (int slot = 0; slot < 12; slot++)
-        EXPECT_EQ(line_dma_slots[slot], (slot & 1) && slot <= 7 ? 0x01 : 0x00) << slot;
-    EXPECT_EQ(line_dma_slots[20], 0);
+        EXPECT_EQ(chip_bus.line_dma_slots[slot], (slot & 1) && slot <= 7 ? 0x01 : 0x00) << slot;
+    EXPECT_EQ(chip_bus.line_dma_slots[20], 0);
 }
 
 TEST_F(Review, LineKindsAndIndices)
@@ -1203,10 +1203,10 @@ TEST_F(Review, LineKindsAndIndices)
         chipset_reset();
         current_prefs.gfx_linemode = c.linemode;
         frame_skip_count = 0;
-        while (vpos != 4)
+        while (beam.vpos != 4)
             run_to_line_end();
         bpl.bplcon0 = c.bplcon0;
-        long_frame = c.lof;
+        beam.long_frame = c.lof;
         calls.clear();
         for (auto &half : lr.line_draw_ranges)
             half[c.index].first_color_change = -7;
@@ -1242,7 +1242,7 @@ TEST_F(Review, LineKindsAndIndices)
             break;
         }
         bpl.bplcon0 = 0;
-        long_frame = 0;
+        beam.long_frame = 0;
     }
 }
 
@@ -1250,7 +1250,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 {
     frame_skip_count = 0;
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
-    while (vpos + 1 < lines_per_frame)
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     // The first list writes COLOR00 and ends. Copper DMA goes on with the copper stopped.
     load_list(0x2000, {0x0180, 0x0123, 0xFFFF, 0xFFFE});
@@ -1279,7 +1279,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     gameports.joydat_first_read = 0;
     gameports.pot_line = 7;
     calls.clear();
-    intreq = 0;
+    irq_dma.intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
     palette_dirty_first = 3;
     palette_dirty_end = 5;
@@ -1300,11 +1300,11 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    EXPECT_EQ(vpos, 0u);
-    EXPECT_EQ(intreq & INTF_VERTB, INTF_VERTB);
+    EXPECT_EQ(beam.vpos, 0u);
+    EXPECT_EQ(irq_dma.intreq & INTF_VERTB, INTF_VERTB);
     // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
     // has nothing received to raise.
-    EXPECT_EQ(intreq, INTF_VERTB | INTF_PORTS);
+    EXPECT_EQ(irq_dma.intreq, INTF_VERTB | INTF_PORTS);
     // The frame is drawn (its lock; its lines done), then the settings applied and the next
     // frame begun: line index and kind back to 0, line 0's records opened, its lines undecided
     // again, the input's frame work done (it marks the next JOYxDAT read as the frame's first)
@@ -1347,7 +1347,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
 {
     frame_skip_count = 0;
-    while (vpos + 1 < lines_per_frame)
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     request_quit();
     paula.stereo.weight_own = 0;
@@ -1378,15 +1378,15 @@ TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 {
     uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
     guest_call_pipe_pending = 1;
-    intreq = 0;
+    irq_dma.intreq = 0;
     run_to_line_end();
     EXPECT_NE(*status, 0);
-    EXPECT_EQ(intreq & INTF_PORTS, INTF_PORTS);
-    intreq = 0;
+    EXPECT_EQ(irq_dma.intreq & INTF_PORTS, INTF_PORTS);
+    irq_dma.intreq = 0;
     guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
-    EXPECT_EQ(intreq & INTF_PORTS, 0);
+    EXPECT_EQ(irq_dma.intreq & INTF_PORTS, 0);
     // It is a copy of the flag, set again the next time.
     guest_call_pipe_pending = 1;
     run_to_line_end();
@@ -1399,14 +1399,14 @@ TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 TEST_F(Review, TheBusValueAtALineStart)
 {
     current_prefs.chipset = 1;
-    last_bus_value = 0x1234;
+    reg_space.last_bus_value = 0x1234;
     run_to_line_end();
-    EXPECT_EQ(last_bus_value, 0xFFFF);
+    EXPECT_EQ(reg_space.last_bus_value, 0xFFFF);
     current_prefs.chipset = 7;
     std::set<uint16_t> values;
     for (int i = 0; i < 8; i++) {
         run_to_line_end();
-        values.insert(last_bus_value);
+        values.insert(reg_space.last_bus_value);
     }
     EXPECT_GT(values.size(), 1u);
 }
@@ -1423,12 +1423,12 @@ protected:
         current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
         current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
         current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
-        warp_mode = 0;
+        pacing.warp_mode = 0;
         init_beam_timing();
     }
     void TearDown() override
     {
-        warp_mode = 0;
+        pacing.warp_mode = 0;
         current_prefs.cpu_speed = 0;
         Review::TearDown();
     }
@@ -1436,36 +1436,36 @@ protected:
     {
         do
             run_to_line_end();
-        while (vpos != 0);
+        while (beam.vpos != 0);
     }
 };
 
 TEST_F(Pacing, FiguresFollowTheRateAndWarp)
 {
-    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
-    EXPECT_EQ(reported_rate, 50u);
-    warp_mode = 1;
+    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.reported_rate, 50u);
+    pacing.warp_mode = 1;
     setup_frame_rate();
-    EXPECT_EQ(ticks_per_frame, 1u);
-    warp_mode = 0;
+    EXPECT_EQ(pacing.ticks_per_frame, 1u);
+    pacing.warp_mode = 0;
     setup_frame_rate();
-    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
 }
 
 TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
 {
     // Three seconds ahead: the frame end would wait that long without the re-base.
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
     run_to_frame_end();
-    const int32_t left = static_cast<int32_t>(frame_deadline - host_clock_now());
+    const int32_t left = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left, 0);
-    EXPECT_LE(left, static_cast<int32_t>(ticks_per_frame));
+    EXPECT_LE(left, static_cast<int32_t>(pacing.ticks_per_frame));
     // Three seconds behind: no racing to catch up either.
-    frame_deadline = host_clock_now() - 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() - 3 * timebase_hz;
     run_to_frame_end();
-    const int32_t left2 = static_cast<int32_t>(frame_deadline - host_clock_now());
+    const int32_t left2 = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left2, 0);
-    EXPECT_LE(left2, static_cast<int32_t>(ticks_per_frame));
+    EXPECT_LE(left2, static_cast<int32_t>(pacing.ticks_per_frame));
 }
 
 TEST_F(Pacing, MaximumSpeedMovesTheDeadlineAndFlagsTheLastLine)
@@ -1473,21 +1473,21 @@ TEST_F(Pacing, MaximumSpeedMovesTheDeadlineAndFlagsTheLastLine)
     current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
     init_beam_timing();
     const uint32_t now = host_clock_now();
-    frame_deadline = now + 10 * ticks_per_frame;
-    deadline_rebase_pending = 0;
+    pacing.frame_deadline = now + 10 * pacing.ticks_per_frame;
+    pacing.deadline_rebase_pending = 0;
     run_to_frame_end();
-    EXPECT_EQ(frame_deadline, now + 11 * ticks_per_frame) << "the deadline only moves on by one frame";
-    frame_deadline = host_clock_now() - 5 * ticks_per_frame;   // late: re-based from now
+    EXPECT_EQ(pacing.frame_deadline, now + 11 * pacing.ticks_per_frame) << "the deadline only moves on by one frame";
+    pacing.frame_deadline = host_clock_now() - 5 * pacing.ticks_per_frame;   // late: re-based from now
     run_to_frame_end();
-    EXPECT_LE(static_cast<int32_t>(frame_deadline - host_clock_now()), static_cast<int32_t>(ticks_per_frame));
-    EXPECT_GE(static_cast<int32_t>(frame_deadline - host_clock_now()), 0);
+    EXPECT_LE(static_cast<int32_t>(pacing.frame_deadline - host_clock_now()), static_cast<int32_t>(pacing.ticks_per_frame));
+    EXPECT_GE(static_cast<int32_t>(pacing.frame_deadline - host_clock_now()), 0);
 
     // The flag is up only during the last line; a re-base keeps it down until the next frame end.
     uint32_t flagged = 0;
-    for (uint32_t line = 0; line < lines_per_frame; line++) {
-        if (frame_last_line_flag != 0) {
+    for (uint32_t line = 0; line < beam.lines_per_frame; line++) {
+        if (pacing.frame_last_line_flag != 0) {
             flagged++;
-            EXPECT_EQ(vpos + 1, lines_per_frame);
+            EXPECT_EQ(beam.vpos + 1, beam.lines_per_frame);
         }
         run_to_line_end();
     }
@@ -1495,33 +1495,33 @@ TEST_F(Pacing, MaximumSpeedMovesTheDeadlineAndFlagsTheLastLine)
     LogCapture log;
     rebase_frame_deadline();
     EXPECT_NE(log.text().find("Resetting frame rate hack\n"), std::string::npos);
-    EXPECT_EQ(deadline_rebase_pending, 1u);
-    EXPECT_EQ(frame_last_line_flag, 0u);
-    while (vpos + 1 < lines_per_frame)
+    EXPECT_EQ(pacing.deadline_rebase_pending, 1u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
-    EXPECT_EQ(frame_last_line_flag, 0u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
     run_to_line_end();
-    EXPECT_EQ(deadline_rebase_pending, 0u);
-    while (vpos + 1 < lines_per_frame)
+    EXPECT_EQ(pacing.deadline_rebase_pending, 0u);
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
-    EXPECT_EQ(frame_last_line_flag, 1u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 1u);
 }
 
 TEST_F(Pacing, RebaseOnlyAtMaximumSpeed)
 {
     current_prefs.cpu_speed = 0;
-    deadline_rebase_pending = 0;
+    pacing.deadline_rebase_pending = 0;
     LogCapture log;
     rebase_frame_deadline();
-    EXPECT_EQ(deadline_rebase_pending, 0u);
+    EXPECT_EQ(pacing.deadline_rebase_pending, 0u);
     EXPECT_EQ(log.text().find("Resetting"), std::string::npos);
 }
 
 TEST_F(Pacing, StatisticsFigures)
 {
-    warp_mode = 0;
-    reported_rate = 50;
-    ticks_per_frame = timebase_hz / 50;
+    pacing.warp_mode = 0;
+    pacing.reported_rate = 50;
+    pacing.ticks_per_frame = timebase_hz / 50;
     const struct {
         uint64_t sum;
         uint32_t idle;
@@ -1541,7 +1541,7 @@ TEST_F(Pacing, StatisticsFigures)
         EXPECT_EQ(rate, c.rate) << c.sum << " " << c.idle;
         EXPECT_EQ(load, c.load) << c.sum << " " << c.idle;
     }
-    warp_mode = 1;
+    pacing.warp_mode = 1;
     int32_t rate = -1, load = -1;
     frame_stats_figures(640000, 320000, &rate, &load);
     EXPECT_EQ(load, 1000);
@@ -1551,7 +1551,7 @@ TEST_F(Pacing, StatisticsFigures)
 
 TEST_F(Review, YoungRequestsWaitFourColourClocks)
 {
-    intena = 0x4020;
+    irq_dma.intena = 0x4020;
     regs.imask = 0;
     intreq_write(0x8020);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
@@ -1567,16 +1567,16 @@ TEST_F(Review, YoungRequestsWaitFourColourClocks)
 
 TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
 {
-    intena = 0x4028;
+    irq_dma.intena = 0x4028;
     regs.imask = 0;
     const uint32_t start = cycle_clock;
     intreq_write(0x8008);   // PORTS long ago
     cycle_clock = start + 100000;
     intreq_write(0x8020);   // VERTB just now
     EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_NE(irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_pending[5].time, start + 100000);
-    EXPECT_EQ(irq_pending[3].set, 0u);
+    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
+    EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
     // The young request is still to be taken: the check flag stays up.
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
     cycle_clock += 2048;
@@ -1585,12 +1585,12 @@ TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
 
 TEST_F(Review, MarksKeepTheirFirstTime)
 {
-    intena = 0x4020;
+    irq_dma.intena = 0x4020;
     const uint32_t start = cycle_clock;
     intreq_write(0x8020);
     cycle_clock = start + 1500;
     intreq_write(0x8020);
-    EXPECT_EQ(irq_pending[5].time, start);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, start);
     cycle_clock = start + 2048;
     regs.imask = 0;
     EXPECT_EQ(interrupt_level(), 3);
@@ -1599,7 +1599,7 @@ TEST_F(Review, MarksKeepTheirFirstTime)
 TEST_F(Review, MaskAndMasterEnable)
 {
     const uint32_t start = cycle_clock;
-    intena = 0x4020;
+    irq_dma.intena = 0x4020;
     intreq_write(0x8020);
     cycle_clock = start + 4096;
     // A mask at the level takes the interrupt but clears the check.
@@ -1610,19 +1610,19 @@ TEST_F(Review, MaskAndMasterEnable)
     // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
     // no flag and no mark.
     regs.special_flags = 0;
-    for (auto &m : irq_pending)
+    for (auto &m : irq_dma.irq_pending)
         m = {0, 0};
     custom_reg_bank.wput(0xDFF09A, 0x4000);
     EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
     regs.special_flags |= SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), -1);
     EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
     // Setting INTENA marks the active requests.
     custom_reg_bank.wput(0xDFF09A, 0xC000);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_NE(irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_pending[5].time, cycle_clock);
+    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
 }
 
 TEST_F(Review, LevelsByRequestBit)
@@ -1630,9 +1630,9 @@ TEST_F(Review, LevelsByRequestBit)
     const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
     regs.imask = 0;
     for (int bit = 0; bit < 15; bit++) {
-        intreq = 0;
-        intena = 0;
-        for (auto &m : irq_pending)
+        irq_dma.intreq = 0;
+        irq_dma.intena = 0;
+        for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
         custom_reg_bank.wput(0xDFF09A, 0xC000 | (1 << bit));
         custom_reg_bank.wput(0xDFF09C, 0x8000 | (1 << bit));
@@ -1640,8 +1640,8 @@ TEST_F(Review, LevelsByRequestBit)
         EXPECT_EQ(interrupt_level(), level[bit]) << "bit " << bit;
     }
     // INTEN in both registers is a level-6 request at once.
-    intreq = 0;
-    intena = 0;
+    irq_dma.intreq = 0;
+    irq_dma.intena = 0;
     custom_reg_bank.wput(0xDFF09A, 0xC000);
     custom_reg_bank.wput(0xDFF09C, 0xC000);
     EXPECT_EQ(interrupt_level(), 6);
@@ -1662,27 +1662,27 @@ TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
     EXPECT_EQ(joined(), "");
     EXPECT_EQ(audio_snapshot(), channels);
     // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
-    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
     EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
     EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
     // Clearing PORTS while the flag stays unmasked raises it again.
     intreq_write(INTF_PORTS);
-    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS);
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
     // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
     cias.cia[CIA_B].imask = CIA_ICR_FLG;
     intreq_write(INTF_SETCLR);
-    EXPECT_EQ(intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
     // The core write does no rechecks: the CIA requests stay cleared.
     calls.clear();
     intreq_write_core(INTF_PORTS | INTF_EXTER);
     EXPECT_EQ(joined(), "");
-    EXPECT_EQ(intreq, 0x0080);
+    EXPECT_EQ(irq_dma.intreq, 0x0080);
     calls.clear();
     intreq_write_core(0x0080);
     EXPECT_EQ(joined(), "");
     EXPECT_EQ(audio_snapshot(), channels);
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     EXPECT_EQ(intreq_read(), 0);
     audio_clear_channels();
 }
@@ -1694,7 +1694,7 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     // A list that waits for line 100.
     load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
     set_list(0, 0x2000);
-    dmacon = DMAF_COPEN;
+    irq_dma.dmacon = DMAF_COPEN;
     custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
     ASSERT_EQ(cop_state.state, COP_ready);
     ASSERT_EQ(cop_state.copper_active, 0u);
@@ -1719,7 +1719,7 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
     // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
     // not ask again; switching it off and on does.
-    vpos = 100;
+    beam.vpos = 100;
     custom_reg_bank.wput(0xDFF096, 0x8001);
     EXPECT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x0080);
@@ -1730,11 +1730,11 @@ TEST_F(Review, DmaconSwitchesTheCopper)
 TEST_F(Review, DmaconBitsAndTheirFollowUps)
 {
     custom_reg_bank.wput(0xDFF096, 0xFFFF);
-    EXPECT_EQ(dmacon, 0x1FFF);
+    EXPECT_EQ(irq_dma.dmacon, 0x1FFF);
     current_prefs.chipset = 7;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
     custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    EXPECT_EQ(dmacon, 0);
+    EXPECT_EQ(irq_dma.dmacon, 0);
     // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
     // note the line of the change and, with the window open inside the fetch range, start
     // the fetch at once (ECS Agnus).
@@ -1752,7 +1752,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     calls.clear();
     custom_reg_bank.wput(0xDFF096, 0x8100);
     EXPECT_EQ(joined(), "");
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
     EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
     bpl.dma_change_line = -5;
     calls.clear();
@@ -1765,7 +1765,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
     current_prefs.sound_output = 0;
     audio_clear_channels();
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(vpos));
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
     EXPECT_NE(bpl.fetch_state, fetch_not_started);
     EXPECT_EQ(bpl.fetch_origin, 0x60);
     // Bitplane DMA off again for what follows.
@@ -1846,20 +1846,20 @@ TEST_F(Review, AdkconUartBreakFollowsTheRegister)
         EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
         for (const paula_channel &ch : paula.audio_channel)
             EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
-        EXPECT_EQ(adkcon, c.adkcon) << std::hex << c.value;
+        EXPECT_EQ(irq_dma.adkcon, c.adkcon) << std::hex << c.value;
         EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
         custom_reg_bank.wput(0xDFF030, 0x0155);
         EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
         serial_hsync();
         EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
     }
-    EXPECT_EQ(adkcon, 0);
+    EXPECT_EQ(irq_dma.adkcon, 0);
     current_prefs.sound_output = 0;
     calls.clear();
     paula.audio_last_cycle = cycle_clock - 1000;
     custom_reg_bank.wput(0xDFF09E, 0x8001);
     EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
-    EXPECT_EQ(adkcon, 1);
+    EXPECT_EQ(irq_dma.adkcon, 1);
     EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
     EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
 }
@@ -1870,13 +1870,13 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
 {
     start_copper();
     stir_cias();
-    intena = 0x4020;
-    intreq = 0x0024;
-    dmacon = 0x0200;
+    irq_dma.intena = 0x4020;
+    irq_dma.intreq = 0x0024;
+    irq_dma.dmacon = 0x0200;
     cop_state.copcon = 2;
-    adkcon = 0x0100;
+    irq_dma.adkcon = 0x0100;
     regs.special_flags = 0xFFFF;
-    alive_countdown = 5;
+    beam.alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     bpl.fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
@@ -1890,11 +1890,11 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     bpl.display_window_open = 1;
     pending_prefs.chipset = 0;
     // A blit working with blitter DMA and priority.
-    dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
+    irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
     custom_reg_bank.wput(0xDFF058, 0x0041);
     ASSERT_EQ(blt.blitter_state, 3);
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
-    dmacon = 0x0200;
+    irq_dma.dmacon = 0x0200;
     regs.special_flags = 0xFFFF;
     // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
     // set-up the reset has ended the tracking, cleared the channels and taken their masks
@@ -1925,16 +1925,16 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(trap_at_drawing, 0);
     EXPECT_EQ(input_pointer_trap_active(), 0);
     EXPECT_NE(log.text().find("reset at 1234\n"), std::string::npos) << log.text();
-    EXPECT_EQ(intena, 0);
-    EXPECT_EQ(intreq, 0x0024);
-    EXPECT_EQ(dmacon, 0);
+    EXPECT_EQ(irq_dma.intena, 0);
+    EXPECT_EQ(irq_dma.intreq, 0x0024);
+    EXPECT_EQ(irq_dma.dmacon, 0);
     EXPECT_EQ(cop_state.copcon, 0);
-    EXPECT_EQ(adkcon, 0);
+    EXPECT_EQ(irq_dma.adkcon, 0);
     EXPECT_EQ(regs.special_flags, 0x2010u);
-    EXPECT_EQ(alive_countdown, 0);
+    EXPECT_EQ(beam.alive_countdown, 0);
     EXPECT_EQ(current_prefs.chipset, 0u);
-    EXPECT_EQ(vpos, 0u);
-    EXPECT_EQ(beam_latch_vpos, -1);
+    EXPECT_EQ(beam.vpos, 0u);
+    EXPECT_EQ(beam.beam_latch_vpos, -1);
     // The bitplanes: BPLCON0 and FMODE 0 (the single-word fetch), BPLCON3 0x0C00, BPLCON4
     // 0x0011, the vertical window closed.
     EXPECT_EQ(bpl.bplcon0, 0);
@@ -1978,10 +1978,10 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
 
 TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
 {
-    intena = 0x4020;
-    intreq = 0x0020;
-    dmacon = 0x0280;
-    adkcon = 0x0100;
+    irq_dma.intena = 0x4020;
+    irq_dma.intreq = 0x0020;
+    irq_dma.dmacon = 0x0280;
+    irq_dma.adkcon = 0x0100;
     bpl.bplcon0 = 0x4200;
     bpl.fmode = 3;
     // What BPLCON0 and FMODE give the fetch, away from the restored registers' values.
@@ -1993,7 +1993,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     lr.chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
-    dmacon = 0x0280;
+    irq_dma.dmacon = 0x0280;
     stir_cias();
     state_mode = STATE_MODE_RESTORING;
     calls.clear();
@@ -2007,13 +2007,13 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_GT(restored, reset_at);
     EXPECT_NE(restored, std::string::npos);
     EXPECT_GT(dump, restored);
-    EXPECT_EQ(intena, 0x4020);
-    EXPECT_EQ(dmacon, 0x0280);
-    EXPECT_EQ(adkcon, 0x0100);
+    EXPECT_EQ(irq_dma.intena, 0x4020);
+    EXPECT_EQ(irq_dma.dmacon, 0x0280);
+    EXPECT_EQ(irq_dma.adkcon, 0x0100);
     EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.bplcon0, 0x4200);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_NE(irq_pending[5].set, 0u);
+    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
     // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
     EXPECT_EQ(bpl.fetchmode, 0);
@@ -2065,25 +2065,25 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(index_of(names(), "clear_display"), -1);
     // A change of standard: BEAMCON0 follows and the fetch tables and beam are rebuilt.
     pending_prefs.ntsc = 1;
-    beamcon0 = 0x20;
+    beam.beamcon0 = 0x20;
     LogCapture log;
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.ntsc, 1);
-    EXPECT_EQ(beamcon0, 0u);
+    EXPECT_EQ(beam.beamcon0, 0u);
     EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(fetch_tables().real_plane_count[0][0][7], 7);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
-    EXPECT_EQ(cck_per_line, 227u);
+    EXPECT_EQ(beam.cck_per_line, 227u);
     // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
     // lores planes fetch four without AGA).
     pending_prefs.chipset = 1;
-    beamcon0 = 0x80;
+    beam.beamcon0 = 0x80;
     spoil_tables();
     calls.clear();
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.chipset, 1u);
-    EXPECT_EQ(beamcon0, 0x80u);
+    EXPECT_EQ(beam.beamcon0, 0x80u);
     EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(fetch_tables().real_plane_count[0][0][7], 4);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
@@ -2110,7 +2110,7 @@ TEST_F(Review, TimeOfDayTrap)
     // One frame later: 9.
     do
         run_to_line_end();
-    while (vpos != 0);
+    while (beam.vpos != 0);
     EXPECT_EQ(time_of_day_trap(&regs), 9u);
 }
 
@@ -2186,9 +2186,9 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
 {
     // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
-    last_bus_value = 0x8200;
+    reg_space.last_bus_value = 0x8200;
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
-    EXPECT_EQ(dmacon, DMAF_DMAEN);
+    EXPECT_EQ(irq_dma.dmacon, DMAF_DMAEN);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
     // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
     // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
@@ -2208,35 +2208,35 @@ TEST_F(Review, BeamReadsUseTheLatches)
 {
     current_prefs.chipset = 1;
     current_prefs.ntsc = 0;
-    vpos = 0x123;
+    beam.vpos = 0x123;
     at_hpos(0x45);
-    long_frame = 0x8000;
+    beam.long_frame = 0x8000;
     bpl.bplcon0 = 0;
-    beam_latch_vpos = -1;
+    beam.beam_latch_vpos = -1;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA001u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2345u);
-    beam_latch_vpos = 0x101;
-    beam_latch_hpos = 0xE3;
+    beam.beam_latch_vpos = 0x101;
+    beam.beam_latch_hpos = 0xE3;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x01E3u);
-    beam_latch_vpos = -1;
+    beam.beam_latch_vpos = -1;
     bpl.bplcon0 = BPLCON0_ERSY;
-    ersy_latch_vpos = 0x20;
-    ersy_latch_hpos = 0x10;
+    beam.ersy_latch_vpos = 0x20;
+    beam.ersy_latch_hpos = 0x10;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2010u);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA000u);
     bpl.bplcon0 = 0;
-    long_frame = 0;
+    beam.long_frame = 0;
 }
 
 TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
 {
-    disk_frame_divider = 0;
+    beam.disk_frame_divider = 0;
     std::vector<uint32_t> seen;
     for (int frame = 0; frame < 6; frame++) {
         do
             run_to_line_end();
-        while (vpos != 0);
-        seen.push_back(disk_frame_divider);
+        while (beam.vpos != 0);
+        seen.push_back(beam.disk_frame_divider);
     }
     EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
 }
@@ -2257,7 +2257,7 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     rtg_shown = 1;
     palette_dirty_first = 7;
     palette_dirty_end = 9;
-    while (vpos + 1 < lines_per_frame)
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
@@ -2284,7 +2284,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
     current_prefs.blitter_cycle_exact = 0;
     frame_skip_count = 0;
     bpl.fmode = 0;
-    const uint64_t line = static_cast<uint64_t>(cck_per_line) * 512;
+    const uint64_t line = static_cast<uint64_t>(beam.cck_per_line) * 512;
     // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
     // 0x4000: 300 colour clocks, past the line's end.
     auto start_blit = [](uint16_t con0) {
@@ -2298,12 +2298,12 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
         ASSERT_EQ(blt.blitter_state, 3);
         ASSERT_EQ(blitter_time_to_finish(), 300u * 512);
     };
-    dmacon = DMAF_DMAEN | DMAF_BPLEN | DMAF_BLTEN;
+    irq_dma.dmacon = DMAF_DMAEN | DMAF_BPLEN | DMAF_BLTEN;
     for (const auto &c : cases) {
         for (int open = 1; open >= 0; open--) {
             start_blit(c.bplcon0);
             bpl.display_window_open = open;
-            intreq = 0;
+            irq_dma.intreq = 0;
             run_to_line_end();
             if (open) {
                 int first, last, unit, free_per_unit;
@@ -2319,95 +2319,95 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
             if (open) {
                 EXPECT_NE(blt.blitter_state, 0) << std::hex << c.bplcon0;
                 EXPECT_EQ(blitter_time_to_finish(), c.delay * 512) << std::hex << c.bplcon0;
-                EXPECT_EQ(intreq & INTF_BLIT, 0);
+                EXPECT_EQ(irq_dma.intreq & INTF_BLIT, 0);
                 advance_event_clock(c.delay * 512);
             }
             EXPECT_EQ(blt.blitter_state, 0) << std::hex << c.bplcon0 << " " << open;
-            EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT) << open;
+            EXPECT_EQ(irq_dma.intreq & INTF_BLIT, INTF_BLIT) << open;
             EXPECT_EQ(blitter_time_to_finish(), 0u) << open;
         }
     }
     // The line without bitplane DMA adds no delay either.
-    dmacon = DMAF_DMAEN | DMAF_BLTEN;
+    irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN;
     start_blit(0x4200);
     bpl.display_window_open = 1;
-    intreq = 0;
+    irq_dma.intreq = 0;
     run_to_line_end();
     advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
     EXPECT_EQ(blt.blitter_state, 0);
-    EXPECT_EQ(intreq & INTF_BLIT, INTF_BLIT);
+    EXPECT_EQ(irq_dma.intreq & INTF_BLIT, INTF_BLIT);
     bpl.display_window_open = 0;
 }
 
 TEST_F(Review, LastLineOfALongFrame)
 {
     current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
-    deadline_rebase_pending = 0;
-    long_frame = 0x8000;
-    while (vpos + 1 < lines_per_frame)
+    pacing.deadline_rebase_pending = 0;
+    beam.long_frame = 0x8000;
+    while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
-    EXPECT_EQ(frame_last_line_flag, 0u) << "a long frame has one line more";
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u) << "a long frame has one line more";
     run_to_line_end();
-    EXPECT_EQ(vpos, lines_per_frame);
-    EXPECT_EQ(frame_last_line_flag, 1u);
+    EXPECT_EQ(beam.vpos, beam.lines_per_frame);
+    EXPECT_EQ(pacing.frame_last_line_flag, 1u);
     run_to_line_end();
-    EXPECT_EQ(vpos, 0u);
-    EXPECT_EQ(frame_last_line_flag, 0u);
+    EXPECT_EQ(beam.vpos, 0u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
     current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
-    long_frame = 0;
+    beam.long_frame = 0;
 }
 
 TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
 {
     reset_frame_stats();
     chipset_reset();   // stats_skip 1
-    EXPECT_EQ(frame_stats.skip, 1);
+    EXPECT_EQ(pacing.frame_stats.skip, 1);
     auto frame = [] {
         do
             run_to_line_end();
-        while (vpos != 0);
+        while (beam.vpos != 0);
     };
     frame();
-    EXPECT_EQ(frame_stats.frame_count, 0u);
-    EXPECT_EQ(frame_stats.skip, 0);
+    EXPECT_EQ(pacing.frame_stats.frame_count, 0u);
+    EXPECT_EQ(pacing.frame_stats.skip, 0);
     frame();
-    EXPECT_EQ(frame_stats.frame_count, 1u);
+    EXPECT_EQ(pacing.frame_stats.frame_count, 1u);
     ui_status.frame_rate = -1;
     for (int i = 0; i < 31; i++)
         frame();
-    EXPECT_EQ(frame_stats.frame_count, 32u);
+    EXPECT_EQ(pacing.frame_stats.frame_count, 32u);
     EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
-    EXPECT_EQ(frame_stats.frame_time_sum, 0u);
+    EXPECT_EQ(pacing.frame_stats.frame_time_sum, 0u);
     EXPECT_EQ(idle_time, 0u);
 }
 
 TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
 {
-    intena = 0x0020;
+    irq_dma.intena = 0x0020;
     regs.special_flags = 0;
     intreq_write(0x8020);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(interrupt_level(), -1);
     EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
 }
 
 TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
 {
-    intena = 0x4020;
-    dmacon = 0x0200;
-    adkcon = 0x0100;
+    irq_dma.intena = 0x4020;
+    irq_dma.dmacon = 0x0200;
+    irq_dma.adkcon = 0x0100;
     start_copper();
-    dmacon = 0x0200;
+    irq_dma.dmacon = 0x0200;
     stir_cias();
     lr.chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
     chipset_reset();
-    EXPECT_EQ(intena, 0x4020);
-    EXPECT_EQ(dmacon, 0x0200);
-    EXPECT_EQ(adkcon, 0);
+    EXPECT_EQ(irq_dma.intena, 0x4020);
+    EXPECT_EQ(irq_dma.dmacon, 0x0200);
+    EXPECT_EQ(irq_dma.adkcon, 0);
     // The common steps: the copper stops, the CIAs keep their registers but the keyboard
     // starts its power-up again.
     EXPECT_EQ(cop_state.state, COP_stop);
@@ -2440,8 +2440,8 @@ TEST_F(Review, ResetDetails)
     // The new mask is in force after the reset: VPOSR shows AGA.
     pending_prefs.chipset = 7;
     chipset_reset();
-    vpos = 0;
-    long_frame = 0;
+    beam.vpos = 0;
+    beam.long_frame = 0;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0x2300u);
 }
 
@@ -2451,10 +2451,10 @@ TEST_F(Review, VsyncChangesRebuildToo)
     pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
     fetch_tables().fetch_pattern[0][0][4][7] = 99;
     calls.clear();
-    beamcon0 = 0x20;
+    beam.beamcon0 = 0x20;
     apply_chipset_prefs();
     EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
-    EXPECT_EQ(beamcon0, 0x20u);
+    EXPECT_EQ(beam.beamcon0, 0x20u);
     // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
     EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
@@ -2465,14 +2465,14 @@ TEST_F(Review, RegisterDumpLines)
     cop_state.cop1lc = 0x1000;
     cop_state.cop2lc = 0x2000;
     cop_state.ip = 0x1004;
-    frame_stats.frame_count = 4;
-    frame_stats.ms_total = 80;
+    pacing.frame_stats.frame_count = 4;
+    pacing.frame_stats.ms_total = 80;
     LogCapture log;
     dump_custom_registers();
     const std::string text = log.text();
     EXPECT_NE(text.find("COP1LC: 00001000, COP2LC: 00002000 COPPTR: 00001004\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Average frame time: 20.000000 ms [frames: 4 time: 80]\n"), std::string::npos) << text;
-    frame_stats.frame_count = 0;
+    pacing.frame_stats.frame_count = 0;
     LogCapture none;
     dump_custom_registers();
     EXPECT_EQ(none.text().find("Average frame time"), std::string::npos);
@@ -2482,7 +2482,7 @@ TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
     frame_skip_count = 0;
-    while (vpos != 100)
+    while (beam.vpos != 100)
         run_to_line_end();
     chipset_reset();
     calls.clear();
@@ -2612,7 +2612,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     auto frame = [] {
         do
             run_to_line_end();
-        while (vpos != 0);
+        while (beam.vpos != 0);
     };
     auto draws = [] {
         int n = 0;
@@ -2628,7 +2628,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
         finished_lines += count_finished_lines(frame);
     EXPECT_EQ(draws(), 3);
     // Skipped frames leave the line records alone.
-    EXPECT_EQ(finished_lines, 3 * static_cast<int>(lines_per_frame));
+    EXPECT_EQ(finished_lines, 3 * static_cast<int>(beam.lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     inhibit_frame = 1;
     frame();
@@ -2651,7 +2651,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     calls.clear();
     do
         run_to_line_end();
-    while (vpos != 0);
+    while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
@@ -2661,7 +2661,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     quit_state = 0;
     do
         run_to_line_end();
-    while (vpos != 0);
+    while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
     quit_state = 0;
@@ -2673,7 +2673,7 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     auto frame = [] {
         do
             run_to_line_end();
-        while (vpos != 0);
+        while (beam.vpos != 0);
     };
     request_reset(0);
     frame();
@@ -2687,24 +2687,24 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     calls.clear();
     const int finished_lines = count_finished_lines(frame);
     EXPECT_NE(index_of(names(), "lock_display"), -1);
-    EXPECT_EQ(finished_lines, static_cast<int>(lines_per_frame));
+    EXPECT_EQ(finished_lines, static_cast<int>(beam.lines_per_frame));
 }
 
 TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
 {
     custom_reg_bank.wput(0xDFF180, 0x0F0F);
     custom_reg_bank.wput(0xDFF1FE, 0x1357);
-    const uint16_t bus = last_bus_value;
+    const uint16_t bus = reg_space.last_bus_value;
     chipset_reset();
     EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
-    EXPECT_EQ(last_bus_value, bus);
+    EXPECT_EQ(reg_space.last_bus_value, bus);
     // The peek shows the bus value for a write-only register and changes nothing.
-    last_bus_value = 0x8200;
-    const uint16_t before = dmacon;
+    reg_space.last_bus_value = 0x8200;
+    const uint16_t before = irq_dma.dmacon;
     const uint16_t shadow = custom_shadow_word(0x096);
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
-    EXPECT_EQ(dmacon, before);
+    EXPECT_EQ(irq_dma.dmacon, before);
     EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
 }
 
@@ -2712,21 +2712,21 @@ TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
 {
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
-    const uint32_t deadline = frame_deadline;
+    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    const uint32_t deadline = pacing.frame_deadline;
     run_to_frame_end();
-    EXPECT_EQ(frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
+    EXPECT_EQ(pacing.frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
     // The run loops' hold: a deadline more than a second away is re-based to now.
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
     last_line_hold();
-    EXPECT_LE(static_cast<int32_t>(host_clock_now() - frame_deadline), static_cast<int32_t>(timebase_hz / 10));
-    EXPECT_GE(static_cast<int32_t>(host_clock_now() - frame_deadline), 0);
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_GE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), 0);
     // A deadline just ahead holds; one just behind lets time run.
-    frame_deadline = host_clock_now() + timebase_hz / 2;
+    pacing.frame_deadline = host_clock_now() + timebase_hz / 2;
     EXPECT_TRUE(last_line_hold());
-    frame_deadline = host_clock_now() - 10;
+    pacing.frame_deadline = host_clock_now() - 10;
     EXPECT_FALSE(last_line_hold());
 }
 

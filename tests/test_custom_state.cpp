@@ -141,7 +141,7 @@ TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
     const field fields[] = {
         {0x000, 0, false},      {0x002, 0x03C0, false}, {0x004, read_vposr(), false},
         {0x00E, 0x0123, false}, {0x010, 0x0300, false}, {0x01C, 0x4028, false},
-        {0x01E, 0x0004, false}, {0x02A, long_frame, false}, {0x02E, 0x0002, false},
+        {0x01E, 0x0004, false}, {0x02A, beam.long_frame, false}, {0x02E, 0x0002, false},
         {0x032, 0x0171, false}, {0x040, 0x09F0, false}, {0x042, 0x1002, false},
         {0x044, 0xFF0F, false}, {0x048, 0x00012000, true}, {0x04C, 0x00024000, true},
         {0x050, 0x0007FFFE, true}, {0x054, 0x00030100, true}, {0x060, 0x0028, false},
@@ -151,8 +151,8 @@ TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
         {0x098, 0x0FC3, false}, {0x09A, 0x4028, false}, {0x09E, 0x0300, false},
         {0x0E0, 0x00010000, true}, {0x0FC, 0x00051230, true}, {0x100, 0x4200, false},
         {0x10A, 0xFFF0, false}, {0x180, 0x0ABC, false}, {0x1BE, 0x0123, false},
-        {0x1C0, 0x00E2, false}, {0x1C8, 0x0137, false}, {0x1DC, applied_beamcon0, false},
-        {0x1E2, 0x0047, false}, {0x1E4, 0xA100, false}, {0x1FE, last_bus_value, false},
+        {0x1C0, 0x00E2, false}, {0x1C8, 0x0137, false}, {0x1DC, beam.applied_beamcon0, false},
+        {0x1E2, 0x0047, false}, {0x1E4, 0xA100, false}, {0x1FE, reg_space.last_bus_value, false},
     };
     for (const field &f : fields) {
         const uint8_t *at = body.data() + field_at(f.reg);
@@ -225,14 +225,14 @@ TEST_F(ChipState, ARestoreSetsTheRegistersWithoutRunningTheirHandlers)
     put_be16(body.data() + field_at(0x030), 0x0155);
     put_be16(body.data() + field_at(0x032), 0x0099);
     const uint16_t serper_before = serial_last_serper(), serdat_before = serial_last_serdat();
-    const uint8_t shadow_before = custom_reg_shadow[0x096];
+    const uint8_t shadow_before = reg_space.custom_reg_shadow[0x096];
     restore_ok(body);
     EXPECT_EQ(blt.bltapt, 0x0007FFFEu);
-    EXPECT_EQ(dmacon, 0x03F0u);
+    EXPECT_EQ(irq_dma.dmacon, 0x03F0u);
     EXPECT_EQ(blt.blitter_state, 0);
     EXPECT_EQ(serial_last_serper(), serper_before);
     EXPECT_EQ(serial_last_serdat(), serdat_before);
-    EXPECT_EQ(custom_reg_shadow[0x096], shadow_before);
+    EXPECT_EQ(reg_space.custom_reg_shadow[0x096], shadow_before);
 }
 
 // INTREQ bit 5 and INTENA 0xC020 give a level-3 interrupt 4 colour clocks after the reset
@@ -250,7 +250,7 @@ TEST_F(ChipState, ARestoredRequestIsTakenAfterTheCompletingReset)
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     chipset_reset();
     EXPECT_NE(log.text().find("State restored\n"), std::string::npos) << log.text();
-    EXPECT_EQ(intena, 0x4020u);
+    EXPECT_EQ(irq_dma.intena, 0x4020u);
     regs.imask = 0;
     EXPECT_EQ(interrupt_level(), -1);
     cycle_clock += 4 * 512;
@@ -263,7 +263,7 @@ TEST_F(ChipState, ARestoredBeamcon0OutlastsTheCompletingReset)
 {
     current_prefs.ntsc = pending_prefs.ntsc = 0;
     chipset_reset();
-    ASSERT_EQ(applied_beamcon0, 0x20u);
+    ASSERT_EQ(beam.applied_beamcon0, 0x20u);
     std::vector<uint8_t> body = chip_body();
     EXPECT_EQ(get_be16(body.data() + field_at(0x1DC)), 0x20u);
     put_be16(body.data() + field_at(0x1DC), 0x0000);
@@ -271,13 +271,13 @@ TEST_F(ChipState, ARestoredBeamcon0OutlastsTheCompletingReset)
     restore_ok(body);
     chipset_reset();
     state_mode = STATE_MODE_IDLE;
-    EXPECT_EQ(beamcon0, 0u);
-    EXPECT_EQ(applied_beamcon0, 0u);
-    EXPECT_EQ(lines_per_frame, 262u);
+    EXPECT_EQ(beam.beamcon0, 0u);
+    EXPECT_EQ(beam.applied_beamcon0, 0u);
+    EXPECT_EQ(beam.lines_per_frame, 262u);
     EXPECT_EQ(get_be16(chip_body().data() + field_at(0x1DC)), 0u);
     chipset_reset();
-    EXPECT_EQ(beamcon0, 0x20u);
-    EXPECT_EQ(lines_per_frame, 312u);
+    EXPECT_EQ(beam.beamcon0, 0x20u);
+    EXPECT_EQ(beam.lines_per_frame, 312u);
 }
 
 // Programmable timing comes back only where its chipset has it; the smallest frame it can
@@ -300,12 +300,12 @@ TEST_F(ChipState, ARestoredProgrammableBeamRunsAndNeedsEcsDenise)
         restore_ok(body);
         chipset_reset();
         state_mode = STATE_MODE_IDLE;
-        EXPECT_EQ(beamcon0 & 0xA0, c.beamcon0);
-        EXPECT_EQ(lines_per_frame, c.lines);
-        EXPECT_EQ(cck_per_line, c.clocks);
+        EXPECT_EQ(beam.beamcon0 & 0xA0, c.beamcon0);
+        EXPECT_EQ(beam.lines_per_frame, c.lines);
+        EXPECT_EQ(beam.cck_per_line, c.clocks);
         for (int line = 0; line < 40; line++)
-            advance_event_clock(cck_per_line * 512);
-        EXPECT_LT(vpos, lines_per_frame + 1);
+            advance_event_clock(beam.cck_per_line * 512);
+        EXPECT_LT(beam.vpos, beam.lines_per_frame + 1);
     }
 }
 
@@ -343,12 +343,12 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
             EXPECT_NE(log.text().find("State chunk CHIP is " + std::to_string(c.length) + " bytes, 356 expected"),
                       std::string::npos);
         }
-        EXPECT_EQ(intena, 0x4008u);
+        EXPECT_EQ(irq_dma.intena, 0x4008u);
         EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x00445566u);
         EXPECT_EQ(state_mode, STATE_MODE_IDLE);
         chipset_reset();
         EXPECT_EQ(log.text().find("State restored"), std::string::npos);
-        EXPECT_EQ(intena, 0u);
+        EXPECT_EQ(irq_dma.intena, 0u);
     }
     EXPECT_EQ(restore_custom_state(nullptr, CHIP_CHUNK_BYTES), nullptr);
     EXPECT_EQ(restore_aga_colors(nullptr, AGAC_CHUNK_BYTES), nullptr);
@@ -448,10 +448,10 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         ASSERT_NE(restore_aga_colors(colours.data(), colours.size()), nullptr);
         EXPECT_EQ(current_prefs.chipset, h.chipset);
         EXPECT_EQ(pending_prefs.chipset, h.chipset);
-        EXPECT_EQ(dmacon & ~0x1FFFu, 0u);
-        EXPECT_EQ(intena & 0x8000u, 0u);
-        EXPECT_EQ(intreq & 0x8000u, 0u);
-        EXPECT_EQ(adkcon & 0x8000u, 0u);
+        EXPECT_EQ(irq_dma.dmacon & ~0x1FFFu, 0u);
+        EXPECT_EQ(irq_dma.intena & 0x8000u, 0u);
+        EXPECT_EQ(irq_dma.intreq & 0x8000u, 0u);
+        EXPECT_EQ(irq_dma.adkcon & 0x8000u, 0u);
         EXPECT_EQ(spr.clxdat & 0x8000u, 0u);
         for (uint16_t c : line_records.chip_colors.ecs_colors)
             EXPECT_EQ(c & ~0xFFFu, 0u);
@@ -472,11 +472,11 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
             EXPECT_EQ(ddf & ~((h.chipset & CHIPSET_ECS_AGNUS) ? 0xFEu : 0xFCu), 0u);
         EXPECT_EQ(bpl.diwhigh & 0x8000u, 0u);
         if (!(h.chipset & CHIPSET_ECS_DENISE)) {
-            EXPECT_EQ(beamcon0 & ~0x20u, 0u);
+            EXPECT_EQ(beam.beamcon0 & ~0x20u, 0u);
         }
         EXPECT_EQ(blit_info.vblitsize, h.height);
         EXPECT_EQ(blit_info.hblitsize, h.width);
-        EXPECT_EQ(long_frame & 0x7FFF, 0);
+        EXPECT_EQ(beam.long_frame & 0x7FFF, 0);
 
         state_mode = STATE_MODE_RESTORING;
         chipset_reset();
@@ -484,8 +484,8 @@ TEST_F(ChipState, HostileBodiesRestoreWithinTheRegisters)
         blit_whole();
         EXPECT_EQ(blt.blitter_state, 0);
         // Two frames with every DMA channel on from the restored pointers.
-        for (uint32_t line = 0; line < 2 * (lines_per_frame + 1); line++)
-            advance_event_clock(cck_per_line * 512);
+        for (uint32_t line = 0; line < 2 * (beam.lines_per_frame + 1); line++)
+            advance_event_clock(beam.cck_per_line * 512);
     }
 }
 

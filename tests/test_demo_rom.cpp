@@ -134,7 +134,7 @@ void demo_rom_draws_its_picture(bool cycle_exact)
 
     // The copper list and the display set-up.
     EXPECT_EQ(cop_state.cop1lc, 0x1000u);
-    EXPECT_EQ(dmacon & 0x3E0, 0x3E0) << "DMAEN, BPLEN, COPEN, BLTEN and SPREN";
+    EXPECT_EQ(irq_dma.dmacon & 0x3E0, 0x3E0) << "DMAEN, BPLEN, COPEN, BLTEN and SPREN";
     EXPECT_EQ(bpl.bplcon0, 0x2200);
     EXPECT_FALSE(custom_shadow_word(0x002) & 0x4000) << "the blit is over";
     const struct {
@@ -183,8 +183,8 @@ void demo_rom_draws_its_picture(bool cycle_exact)
         const int sprite_x = 0x80 + static_cast<int>(frames[i].frames);
         const int sprite_left = left + (sprite_x - 0x81) * 2;
         int wrong = 0;
-        for (int line = static_cast<int>(first_display_line); line < 312; line++) {
-            const int row = line - static_cast<int>(first_display_line);
+        for (int line = static_cast<int>(beam.first_display_line); line < 312; line++) {
+            const int row = line - static_cast<int>(beam.first_display_line);
             for (int x = 0; x < WIDTH; x++) {
                 uint8_t want = static_cast<uint8_t>(colour12_pixels[demo_picture_colour(line, x, left, sprite_left)]);
                 if (pic[static_cast<size_t>(row) * WIDTH + x] != want && ++wrong <= 10)

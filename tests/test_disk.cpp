@@ -33,7 +33,7 @@ protected:
         // DF0 and DF1 present, DF2 and DF3 absent (the default drive set).
         current_prefs.floppy_type[2] = current_prefs.floppy_type[3] = -1;
         state_mode = STATE_MODE_IDLE;
-        dmacon = DMA_DISK_ON;
+        irq_dma.dmacon = DMA_DISK_ON;
         LogCapture quiet;
         disk_startup();
     }
@@ -196,7 +196,7 @@ TEST_F(Floppy, DiskRegistersStoreAndReadBack)
     const uint16_t dmacons[][2] = {{0x0000, 0}, {0x0010, 0}, {0x0200, 0}, {0x0210, DSKBYTR_DMAON},
                                    {0x7FFF, DSKBYTR_DMAON}};
     for (const auto &d : dmacons) {
-        dmacon = d[0];
+        irq_dma.dmacon = d[0];
         EXPECT_EQ(disk_dskbytr_read(0), d[1]) << std::hex << d[0];
         disk_get_dma_regs(&ptr, &len, &sync, &bytr);
         EXPECT_EQ(bytr, DSKBYTR_DMAON);

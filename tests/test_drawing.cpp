@@ -96,9 +96,9 @@ protected:
         prefs_set_defaults(&current_prefs, 0);
         current_prefs.chipset = 0;
         pending_prefs = current_prefs;
-        first_display_line = 27;
-        lines_per_frame = 313;
-        cck_per_line = 227;
+        beam.first_display_line = 27;
+        beam.lines_per_frame = 313;
+        beam.cck_per_line = 227;
         frame_skip_count = 0;
         inhibit_frame = 0;
         lr.change_set_index = 0;

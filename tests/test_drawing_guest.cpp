@@ -85,7 +85,7 @@ void copper_split_case(int cycle_exact_cpu)
         [](int) { draw_into_test_frame(frame.data(), width, height); });
     release_test_frame();
     ASSERT_TRUE(ran);
-    const int row = 0x40 - static_cast<int>(first_display_line);
+    const int row = 0x40 - static_cast<int>(beam.first_display_line);
     auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x]; };
     ASSERT_NE(at(0, row), 0xA5A5A5A5u) << "the frames were drawn into the buffer";
 

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "blitter.h"
 #include "cia.h"
 #include "copper.h"
 #include "custom_beam.h"
+#include "disk.h"
 #include "events.h"
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(EventScheduler, SetupArmsOnlyTheHorizontalSyncOneLineAhead)
     }
     setup_event_table();
     EXPECT_EQ(event_table[EV_HSYNC].active, 1u);
-    EXPECT_EQ(event_table[EV_HSYNC].due, 0x12345678u + cck_per_line * 512u);
+    EXPECT_EQ(event_table[EV_HSYNC].due, 0x12345678u + beam.cck_per_line * 512u);
     for (int i = 1; i < EV_MAX; i++) {
         EXPECT_EQ(event_table[i].active, 0u) << i;
         EXPECT_EQ(event_table[i].due, 5u) << "due times keep their old values";
@@ -82,6 +84,8 @@ TEST_F(EventScheduler, SetupArmsOnlyTheHorizontalSyncOneLineAhead)
     EXPECT_EQ(event_table[EV_COPPER].handler, &copper_handler);
     EXPECT_EQ(event_table[EV_CIA].handler, &cia_event_handler);
     EXPECT_EQ(event_table[EV_BLITTER].handler, &blitter_event_handler);
+    EXPECT_EQ(event_table[EV_AUDIO].handler, &audio_event_handler);
+    EXPECT_EQ(event_table[EV_DISK].handler, &disk_index_event);
 }
 
 TEST_F(EventScheduler, AnInstructionShortOfTheDueTimeOnlyAddsToTheClock)

@@ -229,18 +229,18 @@ TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
     input_driver saved_joystick = input_drivers.active_joystick_driver, saved_mouse = input_drivers.active_mouse_driver;
     input_drivers.active_joystick_driver.read = count_read;
     input_drivers.active_mouse_driver.read = count_read;
-    lines_per_frame = 312;
+    beam.lines_per_frame = 312;
     input_frame_tick();
     driver_reads = 0;
     input_mouse_axis(0, 0, 100, 0);
-    vpos = 40;
+    beam.vpos = 40;
     input_read_joy0dat();   // the frame's first read polls nothing
     EXPECT_EQ(driver_reads, 0);
-    vpos = 50;
+    beam.vpos = 50;
     input_read_joy0dat();   // the same 32-line band
     EXPECT_EQ(driver_reads, 0);
     EXPECT_EQ(gameports.mouse_counter_x[0], 0);
-    vpos = 70;
+    beam.vpos = 70;
     input_read_joy0dat();
     EXPECT_EQ(driver_reads, 2) << "the joystick and the mouse driver";
     // 30 lines of 312: 9 percent of the pending motion.
@@ -248,7 +248,7 @@ TEST_F(GamePortMouse, ReadsInLaterBandsPollAndMoveTheirShare)
     EXPECT_EQ(inputdev.pending_motion[0][0], 91);
     input_drivers.active_joystick_driver = saved_joystick;
     input_drivers.active_mouse_driver = saved_mouse;
-    vpos = 0;
+    beam.vpos = 0;
 }
 
 TEST_F(GamePortMouse, ADigitalMouseDirectionMovesEveryFrameWhileHeld)
@@ -291,7 +291,7 @@ TEST_F(GamePorts, TheJoydatValueOfAStateSavePollsNothing)
     driver_reads = 0;
     gameports.joydat_first_read = 0;
     gameports.joydat_last_line = 0;
-    vpos = 200;
+    beam.vpos = 200;
     inputdev.pending_motion[0][0] = 50;
     input_do_event(ev("JOY1_UP"), 1, 1, 0);
     EXPECT_EQ(joydat_value(0), 0x0100);
@@ -299,7 +299,7 @@ TEST_F(GamePorts, TheJoydatValueOfAStateSavePollsNothing)
     EXPECT_EQ(inputdev.pending_motion[0][0], 50);
     input_drivers.active_joystick_driver = saved;
     input_drivers.active_mouse_driver = {};
-    vpos = 0;
+    beam.vpos = 0;
 }
 
 TEST_F(GamePorts, TheDriversArePolledAtOneLineOfTheFrame)
@@ -310,7 +310,7 @@ TEST_F(GamePorts, TheDriversArePolledAtOneLineOfTheFrame)
     // division by a count of 0).
     const uint32_t lines[] = {312, 312, 312, 2, 1, 0};
     for (uint32_t n : lines) {
-        lines_per_frame = n;
+        beam.lines_per_frame = n;
         input_frame_tick();
         const int32_t c = inputdev.driver_read_countdown;
         EXPECT_GE(c, 0);
@@ -325,7 +325,7 @@ TEST_F(GamePorts, TheDriversArePolledAtOneLineOfTheFrame)
         EXPECT_EQ(driver_reads, c > 0 ? 1 : 0) << n;
         EXPECT_EQ(polled_at, c > 0 ? c : -1) << n;
     }
-    lines_per_frame = 312;
+    beam.lines_per_frame = 312;
     input_drivers.active_joystick_driver = saved;
 }
 

@@ -260,7 +260,7 @@ TEST(InputGuest, KeysFollowThePowerUpCodesAndWaitForTheHandshake)
         // 0xFD and 0xFE of the power-up stream, then A (0x20) down and up, each byte
         // inverted on the keyboard line.
         EXPECT_EQ(run.bytes, (std::vector<uint32_t>{0x04, 0x02, 0xBF, 0xBE})) << what;
-        const uint32_t line_units = cck_per_line * 512;
+        const uint32_t line_units = beam.cck_per_line * 512;
         const int gaps[] = {16, 16, c.last_gap};
         for (int i = 0; i < 3; i++) {
             const uint32_t units = run.clock[i + 1] - run.clock[i];

@@ -391,12 +391,12 @@ protected:
     {
         Input::SetUp();
         quit_state = 0;
-        vpos = 0;
+        beam.vpos = 0;
     }
     void TearDown() override
     {
         quit_state = 0;
-        level7_request = 0;
+        irq_dma.level7_request = 0;
         emulation_paused = 0;
         Input::TearDown();
     }
@@ -447,12 +447,12 @@ TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
 TEST_F(InputSpecial, SpecialEventsOffLineZeroAreLoggedAndPerformed)
 {
     LogCapture log;
-    vpos = 17;
+    beam.vpos = 17;
     raise("SPC_PAUSE", 1);
     input_special_event();
     EXPECT_EQ(emulation_paused, 1);
     EXPECT_NE(log.text().find("inputcode=526 but vpos = 17"), std::string::npos) << log.text();
-    vpos = 0;
+    beam.vpos = 0;
     input_set_pause(-1);
     EXPECT_EQ(emulation_paused, 0);
     input_set_pause(3);
@@ -465,7 +465,7 @@ TEST_F(InputSpecial, TheLevel7InterruptIsTakenAtTheNextInstructionBoundary)
     regs.special_flags = 0;
     raise("SPC_IRQ7", 1);
     input_frame_tick();
-    EXPECT_EQ(level7_request, 1) << "posted, not taken inside the frame end";
+    EXPECT_EQ(irq_dma.level7_request, 1) << "posted, not taken inside the frame end";
     EXPECT_EQ(regs.imask, 7u);
     EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
 }
@@ -528,28 +528,28 @@ TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)
 {
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 2;
     input_set_warp(1);
-    EXPECT_EQ(warp_mode, 2u);
+    EXPECT_EQ(pacing.warp_mode, 2u);
     EXPECT_EQ(current_prefs.gfx_framerate, 10);
     EXPECT_EQ(pending_prefs.gfx_framerate, 10);
     raise("SPC_WARP", 1);
     input_special_event();
-    EXPECT_EQ(warp_mode, 0u);
+    EXPECT_EQ(pacing.warp_mode, 0u);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
     EXPECT_EQ(pending_prefs.gfx_framerate, 2);
     // With a cycle-exact CPU the frame skip stays; the host sound still pauses.
     current_prefs.cpu_cycle_exact = 1;
     device_paused = 0;
     input_set_warp(-1);
-    EXPECT_EQ(warp_mode, 2u);
+    EXPECT_EQ(pacing.warp_mode, 2u);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
     EXPECT_EQ(device_paused.load(), 1);
     input_set_warp(0);
-    EXPECT_EQ(warp_mode, 0u);
+    EXPECT_EQ(pacing.warp_mode, 0u);
     EXPECT_EQ(device_paused.load(), 0) << "the host sound resumes";
     // A frame skip of 0 keeps warp off.
     current_prefs.gfx_framerate = 0;
     input_set_warp(1);
-    EXPECT_EQ(warp_mode, 0u);
+    EXPECT_EQ(pacing.warp_mode, 0u);
     current_prefs.cpu_cycle_exact = 0;
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     setup_frame_rate();

@@ -58,8 +58,8 @@ protected:
     static void finish_frame()
     {
         do
-            advance_event_clock((cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
-        while (vpos != 0);
+            advance_event_clock((beam.cck_per_line - static_cast<uint32_t>(current_hpos())) * 512);
+        while (beam.vpos != 0);
     }
 };
 
@@ -142,7 +142,7 @@ TEST_F(LineRecords, AgaColourWritesWithRdramChangeNothing)
 
 TEST_F(LineRecords, NothingIsRecordedAboveTheFirstDisplayLine)
 {
-    ASSERT_GT(first_display_line, 10u);
+    ASSERT_GT(beam.first_display_line, 10u);
     run_to_line(10);
     beam_to(50);
     const int32_t next = lr.color_change_next, snapshots = lr.snapshot_next;
@@ -157,7 +157,7 @@ TEST_F(LineRecords, OneSnapshotServesUntilAColourChanges)
 {
     finish_frame();
     finish_frame();   // a whole frame without colour writes
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(lr.line_playfield[v].snapshot_index, 0) << v;
     run_to_line(0x50);
     beam_to(100);
@@ -299,7 +299,7 @@ TEST_F(LineRecords, AFetchThatNeverEndsIsClosedAsAnEmptyPlayfield)
     put_word(0xDFF110, 0x1234);   // BPL1DAT: the playfield starts without a fetch
     ASSERT_EQ(lr.line_in_progress.plfleft, 60);
     ASSERT_EQ(lr.line_in_progress.plane_res, 1);
-    finish_line_records(static_cast<int>(cck_per_line));
+    finish_line_records(static_cast<int>(beam.cck_per_line));
     EXPECT_EQ(lr.line_in_progress.playfield_end, 60);
     EXPECT_EQ(lr.line_in_progress.playfield_words, 0);
     EXPECT_EQ(lr.line_in_progress.plane_res, 0);
@@ -362,7 +362,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     }
     put_word(0xDFF100, 0x2200);
     put_word(0xDFF096, 0x8320);   // DMAEN, BPLEN and SPREN
-    changed_lines.assign(lines_per_frame, -1);
+    changed_lines.assign(beam.lines_per_frame, -1);
     int (*saved_lock)(host_display_record *) = host_display.lock_display;
     host_display.lock_display = note_line_states;
     auto frame = [&] {
@@ -383,7 +383,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     frame();
     frame();
     int changed = 0;
-    for (uint32_t v = 0; v < lines_per_frame; v++) {
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++) {
         changed += changed_lines[v] != 0;
         EXPECT_EQ(changed_lines[v], 0) << std::hex << v;
     }
@@ -395,7 +395,7 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     const uint32_t word = plane2 + (0x50 - 0x2C) * 40 + 10;
     chip_dma_write(word, static_cast<uint16_t>(chip_dma_read(word) ^ 0x0100));
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], v == 0x50 ? 1 : 0) << std::hex << v;
     // The sprite moved by a pixel: its lines.
     chip_dma_write(sprite, 0x6051);
@@ -408,10 +408,10 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     run_to_line(0);
     put_word(0xDFF18A, 0x0ABC);   // COLOR05
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], 1) << std::hex << v;
     frame();
-    for (uint32_t v = 0; v < lines_per_frame; v++)
+    for (uint32_t v = 0; v < beam.lines_per_frame; v++)
         EXPECT_EQ(changed_lines[v], 0) << std::hex << v;
     host_display.lock_display = saved_lock;
 }
@@ -442,8 +442,8 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
 {
     current_prefs.gfx_linemode = 1;
     run_to_line(0x40);
-    const uint32_t saved = vpos;
-    vpos = 600;   // index 1200
+    const uint32_t saved = beam.vpos;
+    beam.vpos = 600;   // index 1200
     next_display_line();
     EXPECT_EQ(lr.display_line_index, 1200u);
     EXPECT_EQ(stored_line_playfield(), &lr.line_playfield[LINE_RECORD_LINES - 1]);
@@ -451,7 +451,7 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
     record_color_change(50, 3, 0x0123);
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][LINE_RECORD_LINES - 1].first_color_change + 1,
               lr.color_change_next);
-    finish_line_records(static_cast<int>(cck_per_line));
+    finish_line_records(static_cast<int>(beam.cck_per_line));
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][LINE_RECORD_LINES - 1].color_change_count, 1);
     // Snapshots stop at the table's last one.
     lr.snapshot_next = SNAPSHOT_LINES - 1;
@@ -461,7 +461,7 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
     remember_line_colors();
     EXPECT_EQ(lr.snapshot_current, SNAPSHOT_LINES - 1);
     EXPECT_EQ(lr.snapshot_next, SNAPSHOT_LINES - 1);
-    vpos = saved;
+    beam.vpos = saved;
     current_prefs.gfx_linemode = 0;
 }
 

@@ -1347,18 +1347,18 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     picasso_refresh(1);
     EXPECT_EQ(log.text(), "P96: ERROR - picasso_refresh() can't refresh!\n");
     // The refresh makes the beam follow the card.
-    const uint32_t beamcon0_before = beamcon0;
-    const uint16_t vtotal_before = beam_regs.vtotal;
+    const uint32_t beamcon0_before = beam.beamcon0;
+    const uint16_t vtotal_before = beam.regs.vtotal;
     card_frame_lines = 260;
     rtg_state.screen_address = CARD;
     picasso_refresh(1);
     EXPECT_EQ(card_vtotal_set, 1u);
-    EXPECT_EQ(beam_regs.vtotal, 260);
-    EXPECT_EQ(beamcon0 & 0x80, 0x80u);
+    EXPECT_EQ(beam.regs.vtotal, 260);
+    EXPECT_EQ(beam.beamcon0 & 0x80, 0x80u);
     card_frame_lines = 0;
     card_vtotal_set = 0;
-    beamcon0 = beamcon0_before;
-    beam_regs.vtotal = vtotal_before;
+    beam.beamcon0 = beamcon0_before;
+    beam.regs.vtotal = vtotal_before;
 }
 
 TEST_F(Card, HostClipsToTheSurface)

@@ -19,11 +19,11 @@ protected:
     void SetUp() override
     {
         current_prefs.serial_direct = 0;
-        cck_per_line = 227;
+        beam.cck_per_line = 227;
         serper_write(1);   // one line per word
         for (int i = 0; i < 4; i++)
             serial_hsync();
-        intreq = 0;
+        irq_dma.intreq = 0;
     }
     static void lines(int n)
     {
@@ -52,20 +52,20 @@ TEST_F(Serial, PeriodMessageAndLinesPerWord)
         SCOPED_TRACE(c.message);
         serper_write(0xFFFF);   // a different value first, so the case's write is a change
         lines(2000);
-        cck_per_line = c.line_length;
+        beam.cck_per_line = c.line_length;
         LogCapture log;
         serper_write(c.serper);
         std::string text = log.text();
         EXPECT_EQ(text.find(c.message), text.find("SERIAL: period"));
         EXPECT_NE(text.find(c.message), std::string::npos);
         // A word written now leaves the shift register after the given number of lines.
-        intreq = 0;
+        irq_dma.intreq = 0;
         serdat_write(0x1FF);
         lines(c.lines - 1);
         EXPECT_EQ(serdatr_read() & 0x1000, 0) << "still sending";
         lines(1);
         EXPECT_EQ(serdatr_read() & 0x1000, 0x1000);
-        cck_per_line = 227;
+        beam.cck_per_line = 227;
     }
 }
 
@@ -94,18 +94,18 @@ TEST_F(Serial, TwoWordsInARow)
     serper_write(372);   // 16 lines per word
     EXPECT_EQ(serdatr_read(), 0x3000);
     serdat_write(0x0141);
-    EXPECT_EQ(intreq, 0x0001);   // the first word moves on at once
+    EXPECT_EQ(irq_dma.intreq, 0x0001);   // the first word moves on at once
     EXPECT_EQ(serdatr_read(), 0x2000);
-    intreq = 0;
+    irq_dma.intreq = 0;
     serdat_write(0x0142);
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     EXPECT_EQ(serdatr_read(), 0x0000);
     lines(15);
     EXPECT_EQ(serdatr_read(), 0x0000);
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     lines(1);
     EXPECT_EQ(serdatr_read(), 0x2000);
-    EXPECT_EQ(intreq, 0x0001);
+    EXPECT_EQ(irq_dma.intreq, 0x0001);
     lines(16);
     EXPECT_EQ(serdatr_read(), 0x3000);
     EXPECT_EQ(serial_last_serdat(), 0x0142);
@@ -116,10 +116,10 @@ TEST_F(Serial, EmptyWordSendsNothing)
 {
     serdat_write(0x0000);
     serdat_write(0xFC00);   // no data bits and no stop bit
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
     EXPECT_EQ(serdatr_read(), 0x3000);
     serial_check_rbf();   // nothing is ever received
-    EXPECT_EQ(intreq, 0);
+    EXPECT_EQ(irq_dma.intreq, 0);
 }
 
 TEST_F(Serial, DirectModeSendsOneWordPerLine)

@@ -56,7 +56,7 @@ protected:
         current_prefs.sound_latency = 10;
         current_prefs.sound_bits = 16;
         current_prefs.sound_channels = 1;
-        vblank_hz = 50;
+        beam.vblank_hz = 50;
         threads_before_ = thread_count_settled(1);   // a thread of the test before may still be ending
     }
     void TearDown() override

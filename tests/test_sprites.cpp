@@ -85,14 +85,14 @@ TEST_F(Sprites, DmaFetchesDataFromVstartAndControlWordsAtVstop)
         uint32_t armed;
     };
     std::vector<seen> lines;
-    for (uint32_t v = latch_release_line; v <= 0x52; v++) {
+    for (uint32_t v = beam.latch_release_line; v <= 0x52; v++) {
         run_to_line(v);
         catch_up_to(60);   // past the sprite slots
         const sprite_registers &r = spr.sprite_regs[0];
         lines.push_back({spr.sprites[0].pointer, r.data[0], r.datb[0], r.pos, spr.sprites[0].armed});
     }
-    for (uint32_t v = latch_release_line; v <= 0x52; v++) {
-        const seen &s = lines[v - latch_release_line];
+    for (uint32_t v = beam.latch_release_line; v <= 0x52; v++) {
+        const seen &s = lines[v - beam.latch_release_line];
         if (v < 0x40) {
             // The control words were read on the last line of the vertical blank.
             EXPECT_EQ(s.pointer, base + 4) << std::hex << v;
@@ -123,7 +123,7 @@ TEST_F(Sprites, DmaReadsMaskEveryWord)
     chip_dma_write(0x8002, 0x4000);
     put_long(0xDFF120, 0x8001);
     put_word(0xDFF096, 0x8220);
-    run_to_line(latch_release_line);
+    run_to_line(beam.latch_release_line);
     catch_up_to(60);
     EXPECT_EQ(spr.sprite_regs[0].pos, 0x3050);
     EXPECT_EQ(spr.sprite_regs[0].ctl, 0x4000);
@@ -178,7 +178,7 @@ TEST_F(Sprites, LastLineOfTheVerticalBlankDisarms)
     ASSERT_EQ(spr.sprites[3].armed, 1u);
     ASSERT_EQ(spr.armed_sprites, 1u);
     put_word(0xDFF096, 0x8220);
-    run_to_line(latch_release_line);
+    run_to_line(beam.latch_release_line);
     catch_up_to(60);
     EXPECT_EQ(spr.sprites[3].armed, 0u);
     EXPECT_EQ(spr.armed_sprites, 0u);

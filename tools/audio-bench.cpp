@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     if (!(seconds > 0))
         seconds = 20;
     log_set_file("/dev/null");
-    cck_per_line = CCK_PER_LINE;
+    beam.cck_per_line = CCK_PER_LINE;
     stereo_stage_setup(7, 0);
     const struct {
         const char *name;

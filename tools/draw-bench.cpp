@@ -30,7 +30,7 @@ double now_seconds()
 void run_frame(bool changed)
 {
     begin_drawing_frame();
-    for (uint32_t vpos = first_display_line; vpos < lines_per_frame; vpos++)
+    for (uint32_t vpos = beam.first_display_line; vpos < beam.lines_per_frame; vpos++)
         set_line_state(vpos * 2, LINE_KIND_DOUBLED, changed ? 1 : 0);
     draw_frame_lines();
 }
@@ -57,8 +57,8 @@ int main(int argc, char **argv)
     prefs_set_defaults(&current_prefs, 0);
     current_prefs.chipset = 0;
     pending_prefs = current_prefs;
-    first_display_line = 27;
-    lines_per_frame = 313;
+    beam.first_display_line = 27;
+    beam.lines_per_frame = 313;
 
     static std::vector<uint8_t> pixels(static_cast<size_t>(720) * 4 * 568);
     build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);

@@ -1067,7 +1067,7 @@ void quiet_bus()
         e.active = 0;
     event_table[EV_HSYNC].previous = cycle_clock;
     schedule_next_event();
-    for (auto &slot : line_dma_slots)
+    for (auto &slot : chip_bus.line_dma_slots)
         slot = 0;
 }
 

@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     for (const auto &r : runs) {
         figures f;
         set_bitplane_shortcuts_off(r.shortcuts_off);
-        warp_mode = r.warp;
+        pacing.warp_mode = r.warp;
         if (!measure(r.what, r.rom, seconds, r.cpu_speed, r.cycle_exact, &f))
             return 1;
         std::printf("pacing-bench: %s: %.0f frames in %.2f s: %.2f frames per second (%+.2f%% from 50), "

@@ -183,7 +183,7 @@ int audio_thread(void *)
         else
             sample_mixer = mono ? mix_mono16 : mix_stereo16;
         sound_open = 1;
-        last_frame_rate = static_cast<int32_t>(vblank_hz);
+        last_frame_rate = static_cast<int32_t>(beam.vblank_hz);
         open_frequency = static_cast<uint32_t>(current_prefs.sound_frequency);
         set_sample_interval(last_frame_rate);
         sound_available = 1;
