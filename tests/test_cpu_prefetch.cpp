@@ -50,8 +50,7 @@ void setup(uint32_t code = CODE)
     current_prefs.cpu_24bit_addressing = 1;
     cpu_init();
     logging_bank.base = test_ram;
-    for (mem_bank *&b : bank_table)
-        b = &logging_bank;
+    fill_bank_table(&logging_bank);
     for (int v = 2; v < 48; v++) {
         poke32(4u * static_cast<uint32_t>(v), handler_of(v));
         poke16(handler_of(v), 0x4E71);
@@ -202,8 +201,8 @@ TEST(PrefetchUnmapped, ReadsAnswerTheWordOfTheLatestRefill)
     };
     for (const unmapped_case &c : cases) {
         setup();
-        bank_table[0x50] = &unmapped_bank;
-        bank_table[0xFFFF] = &unmapped_bank;
+        map_bank_slot(0x50, &unmapped_bank);
+        map_bank_slot(0xFFFF, &unmapped_bank);
         dreg(&regs, 1) = 0xAAAAAAAA;
         areg(&regs, 0) = c.a0;
         place(c.words);
@@ -215,7 +214,7 @@ TEST(PrefetchUnmapped, ReadsAnswerTheWordOfTheLatestRefill)
 TEST(PrefetchUnmapped, NegxOfAnUnmappedOperandNegatesTheWordAtPcPlus4)
 {
     setup();
-    bank_table[0x50] = &unmapped_bank;
+    map_bank_slot(0x50, &unmapped_bank);
     areg(&regs, 0) = 0x500000;
     place({0x4068, 0x0010, 0x0001});
     step();
