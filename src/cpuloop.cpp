@@ -214,13 +214,21 @@ static void run_loop()
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
             t = (result & cycle_count_mask) | cycle_count_fixed;
-            advance_chipset_clock(t);
+            // The clock advance of almost every instruction in one comparison: no event falls
+            // due within its time and the frame's last line asks for no hold. Anything else
+            // takes the whole advance.
+            uint32_t now = cycle_clock;
+            if (next_event_time - now > t && !pacing.frame_last_line_flag) [[likely]]
+                cycle_clock = now + t;
+            else
+                advance_chipset_clock(t);
         } else {
             (void)result;
         }
-        bool flags = (regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
-        if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
-            return;
+        if ((regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0) [[unlikely]] {
+            if (handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
+                return;
+        }
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
             if (!current_prefs.cpu_cycle_exact || current_prefs.cpu_type != 0)
                 return;
