@@ -13,15 +13,14 @@
 #include <unordered_set>
 
 #include "filesys.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "host/host_options.h"
+#include "host_drivers.h"
 #include "inputdevice.h"
 #include "log.h"
 #include "memory.h"
 #include "missing.h"
 #include "prefs.h"
 #include "savestate.h"
-#include "sound-sdl/sound.h"
 #include "zfile.h"
 
 config_line *extra_params;
@@ -540,7 +539,7 @@ static int parse_target_option(prefs_record *p, const char *target, const char *
     if (std::strcmp(target, "ppc") == 0)
         return tb_parse_option(p, name, value) ? 1 : 0;
     if (std::strcmp(target, "sdl") == 0)
-        return sdl_parse_option(p, name, value) ? 1 : 0;
+        return host_graphics.parse_option(p, name, value) ? 1 : 0;
     return 0;
 }
 
@@ -1023,8 +1022,8 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
 
     tb_save_options(f, p);
     host_save_options(f, p);
-    sdl_save_options(f, p);
-    sound_driver_save(f, p);
+    host_graphics.save_options(f, p);
+    host_sound.save(f, p);
 
     config_write_line(f, "use_gui=%s\n", name_table_at(gui_names, p->use_gui));
     config_write_line(f, "use_debugger=%s\n", truth(p->use_debugger));

@@ -5,7 +5,7 @@
 #include "access_report.h"
 #include "akiko.h"
 #include "audio.h"
-#include "sound-sdl/sound.h"
+#include "host_drivers.h"
 #include "autoconf.h"
 #include "bitplanes.h"
 #include "blitter.h"
@@ -16,7 +16,6 @@
 #include "debug.h"
 #include "disk.h"
 #include "drawing.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
@@ -184,7 +183,7 @@ void init_beam_timing()
 
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(vblank_hz));
+        host_sound.set_rate(static_cast<int32_t>(vblank_hz));
     picasso_set_refresh_interval();
     log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(vblank_hz),
                 static_cast<int>(cck_per_line), static_cast<int>(lines_per_frame));
@@ -194,7 +193,7 @@ void setup_frame_rate()
 {
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(vblank_hz));
+        host_sound.set_rate(static_cast<int32_t>(vblank_hz));
 }
 
 void update_variable_sync()
@@ -470,13 +469,13 @@ static void hold_while_paused()
     if (!held())
         return;
     const uint32_t idle_before = idle_time;
-    audio_pause(SOUND_HOLD_EMULATION_PAUSE);
+    host_sound.pause(SOUND_HOLD_EMULATION_PAUSE);
     do {
         host_sleep_ms(10);
-        sdl_poll_events();
+        host_graphics.poll_events();
         input_special_event();
     } while (held());
-    audio_resume(SOUND_HOLD_EMULATION_PAUSE);
+    host_sound.resume(SOUND_HOLD_EMULATION_PAUSE);
     resume_pacing(idle_before);
 }
 
@@ -522,12 +521,12 @@ static void frame_end(uint32_t last_line)
     pace_frame();
     if (frame_stats.skip > 0)
         frame_stats.skip--;
-    sdl_poll_events();
+    host_graphics.poll_events();
     hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
     if (bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
-    sdl_flush_rtg_palette();
+    host_graphics.flush_rtg_palette();
     if (rtg_shown)
         picasso_vsync();
     end_of_frame_display(long_frame, static_cast<int>(lof_changed));

@@ -10,8 +10,8 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "filesys.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "host_ui.h"
 #include "log.h"
 #include "main.h"
@@ -234,7 +234,7 @@ void drawing_setup()
     build_sprite_priority_tables();
     picasso_init();
     rtg_shown = rtg_requested = 0;
-    sdl_switch_rtg(0);
+    host_graphics.switch_rtg(0);
     line_target = host_display.pixels;
     inhibit_frame = 0;
     if (setup_count++ == 0) {
@@ -676,13 +676,13 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
                 inhibit_frame |= 4;
             else
                 inhibit_frame &= ~4u;
-            sdl_switch_rtg(rtg_shown);
+            host_graphics.switch_rtg(rtg_shown);
             picasso_refresh_now(rtg_shown);
             redraw_count = 2;
             screen_lost = 1;
             refresh_host_colors();
         }
-        if (sdl_display_prefs_check()) {
+        if (host_graphics.display_prefs_check()) {
             drawing_reinit();
             screen_lost = 1;
             redraw_count = 2;

@@ -18,6 +18,7 @@
 #include "emuctl.h"
 #include "filesys.h"
 #include "hardfile.h"
+#include "host_drivers.h"
 #include "host_main.h"
 #include "host_timer.h"
 #include "host_ui.h"
@@ -30,8 +31,6 @@
 #include "remotecli.h"
 #include "savestate.h"
 #include "scsiemul.h"
-#include "gfx-sdl/sdlgfx.h"
-#include "sound-sdl/sound.h"
 #include "traps.h"
 #include "zfile.h"
 
@@ -91,11 +90,11 @@ void reset_all_subsystems()
 
 void shutdown_subsystems()
 {
-    sdl_display_close();
+    host_graphics.display_close();
     input_close_drivers();
     emudev_exit();
     disk_shutdown();
-    audio_close();
+    host_sound.close();
     cpu_shutdown_stub();
     akiko_exit();
     if (!front_end_off)
@@ -176,13 +175,13 @@ static void run_machine()
     rebase_frame_deadline();
     cpu_init();
     host_ui_update();
-    if (!sdl_display_start())
+    if (!host_graphics.display_start())
         return;
     host_install_break();
-    if (current_prefs.use_debugger && sdl_debugger_usable())
+    if (current_prefs.use_debugger && host_graphics.debugger_usable())
         debugger_report_absent();
-    if (sound_probe_ok && current_prefs.sound_output > 1) {
-        if (!audio_init_host()) {
+    if (host_sound.probe_ok() && current_prefs.sound_output > 1) {
+        if (!host_sound.init_host()) {
             log_message("Sound driver unavailable: Sound output disabled\n");
             current_prefs.sound_output = 0;
         }
@@ -197,7 +196,7 @@ static void run_machine()
 static void run_pass(int argc, char **argv)
 {
     copy_prefs(&pending_prefs, &current_prefs);
-    if (!sdl_display_probe())
+    if (!host_graphics.display_probe())
         std::exit(EXIT_FAILURE_RUN);
     bool read_config = restart_config_name[0] != '\0';
     if (read_config) {
@@ -218,7 +217,7 @@ static void run_pass(int argc, char **argv)
     sleep_setup();
     host_init_hook();
 
-    if (!audio_probe()) {
+    if (!host_sound.probe()) {
         log_message("Sound driver unavailable: Sound output disabled\n");
         current_prefs.sound_output = 0;
     }

@@ -13,7 +13,6 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "expansion.h"
-#include "gfx-sdl/rtg_screen.h"
 #include "log.h"
 #include "memory.h"
 #include "newcpu.h"
@@ -34,6 +33,31 @@ uint32_t plane_expand_table[256][2];
 
 static bool modes_built;
 static bool mismatch_logged;
+
+// ---- Without a host screen --------------------------------------------------------------------
+
+namespace {
+
+int no_rtg_modes(uint16_t *) { return 0; }
+void no_rtg_switch(int) {}
+void no_rtg_mode(int, int, int) {}
+void no_rtg_palette(int, int) {}
+uint8_t *no_rtg_lock() { return nullptr; }
+void no_rtg_unlock() {}
+void no_rtg_lines(int, int) {}
+int no_rtg_fill(int, int, int, int, uint32_t) { return 0; }
+int no_rtg_blit(int, int, int, int, int, int, int) { return 0; }
+int no_rtg_bits_per_gun() { return 8; }
+int no_rtg_reopen(int, int, int) { return 0; }
+
+} // namespace
+
+rtg_host_screen_record rtg_host_screen;
+const rtg_host_ops no_rtg_ops = {
+    no_rtg_modes,  no_rtg_switch, no_rtg_mode, no_rtg_palette,      no_rtg_lock,   no_rtg_unlock,
+    no_rtg_lines,  no_rtg_fill,   no_rtg_blit, no_rtg_bits_per_gun, no_rtg_reopen,
+};
+const rtg_host_ops *rtg_ops = &no_rtg_ops;
 
 int rtg_bytes_per_pixel(uint32_t format)
 {

@@ -63,6 +63,60 @@ extern int32_t palette_dirty_first, palette_dirty_end;
 // Entry b holds the bits of b, most significant first, as eight 0/1 bytes.
 extern uint32_t plane_expand_table[256][2];
 
+// ---- The card's host screen ----
+
+// Card pixel formats.
+constexpr int RTG_FORMAT_NONE = 0;
+constexpr int RTG_FORMAT_CLUT = 1;
+constexpr int RTG_FORMAT_R8G8B8 = 2;
+constexpr int RTG_FORMAT_B8G8R8 = 3;
+constexpr int RTG_FORMAT_R5G6B5PC = 4;   // 16-bit red 5, green 6, blue 5, low byte first
+constexpr int RTG_FORMAT_R5G5B5PC = 5;   // 15-bit red 5, green 5, blue 5, low byte first
+constexpr int RTG_FORMAT_A8R8G8B8 = 6;
+constexpr int RTG_FORMAT_A8B8G8R8 = 7;
+constexpr int RTG_FORMAT_R8G8B8A8 = 8;
+constexpr int RTG_FORMAT_B8G8R8A8 = 9;
+constexpr int RTG_FORMAT_R5G6B5 = 10;
+constexpr int RTG_FORMAT_R5G5B5 = 11;
+
+// The card's host screen: written by the host driver when it builds the mode list and opens
+// or locks the screen for the card, read by the card's refresh and services.
+struct rtg_host_screen_record {
+    int32_t width;              // card screen width in pixels
+    int32_t height;             // card screen height in rows
+    int32_t depth;              // the mode's bits per pixel, the display depth once open
+    int32_t row_bytes;          // bytes per host row
+    int32_t host_pixel_bytes;   // bytes per host pixel
+    int32_t ready;              // a host screen for the card is open
+    int32_t pixel_format;       // the card pixel format matching the host's pixels
+    // The surface the screen opened with: host writes stay inside it.
+    int32_t surface_width;
+    int32_t surface_height;
+    uint32_t colour_lookup[256];   // host pixel value of each palette index
+};
+extern rtg_host_screen_record rtg_host_screen;
+
+// The table through which the card reaches the host screen. The host driver installs its own
+// at start-up (a test may give the card another screen); until then a table without a screen:
+// no modes, nothing to lock, fills and copies left to the card.
+struct rtg_host_ops {
+    int (*add_rtg_modes)(uint16_t *format_mask);
+    void (*switch_rtg)(int on);
+    void (*set_rtg_mode)(int width, int height, int depth);
+    void (*set_rtg_palette)(int first, int count);
+    uint8_t *(*lock_rtg)();
+    void (*unlock_rtg)();
+    void (*mark_rtg_lines)(int first, int last);
+    int (*fill_rtg_rect)(int x, int y, int width, int height, uint32_t colour);
+    int (*blit_rtg_rect)(int src_x, int src_y, int dst_x, int dst_y, int width, int height, int opcode);
+    int (*bits_per_gun)();
+    // Frees the screen and opens it again, for the card at width x height or for the chipset
+    // display at its own size; 1 or 0.
+    int (*reopen_screen)(int card_shown, int width, int height);
+};
+extern const rtg_host_ops no_rtg_ops;
+extern const rtg_host_ops *rtg_ops;
+
 extern mem_bank gfxcard_bank;
 
 // Bytes per pixel of a card pixel format (0 for an unknown one).

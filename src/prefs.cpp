@@ -5,12 +5,11 @@
 
 #include "cfgfile.h"
 #include "filesys.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "host/host_options.h"
+#include "host_drivers.h"
 #include "inputdevice.h"
 #include "missing.h"
 #include "options.h"
-#include "sound-sdl/sound.h"
 
 prefs_record current_prefs;
 prefs_record pending_prefs;
@@ -163,8 +162,8 @@ void prefs_set_defaults(prefs_record *p, int)
 
     tb_default_options(p);
     host_default_options(p);
-    sdl_default_options(p);
-    sound_driver_defaults(p);
+    host_graphics.default_options(p);
+    host_sound.defaults(p);
 
     p->immediate_blits = 0;
     p->collision_level = 2;

@@ -357,7 +357,7 @@ void watch_paused_redraw()
         paused_redraw = nullptr;
         return;
     }
-    if (!paused_redraw(device_paused.load() == 1))
+    if (!paused_redraw(sound_driver.device_paused.load() == 1))
         paused_redraw = nullptr;
 }
 

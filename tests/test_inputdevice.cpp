@@ -538,14 +538,14 @@ TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)
     EXPECT_EQ(pending_prefs.gfx_framerate, 2);
     // With a cycle-exact CPU the frame skip stays; the host sound still pauses.
     current_prefs.cpu_cycle_exact = 1;
-    device_paused = 0;
+    sound_driver.device_paused = 0;
     input_set_warp(-1);
     EXPECT_EQ(warp_mode, 2u);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
-    EXPECT_EQ(device_paused.load(), 1);
+    EXPECT_EQ(sound_driver.device_paused.load(), 1);
     input_set_warp(0);
     EXPECT_EQ(warp_mode, 0u);
-    EXPECT_EQ(device_paused.load(), 0) << "the host sound resumes";
+    EXPECT_EQ(sound_driver.device_paused.load(), 0) << "the host sound resumes";
     // A frame skip of 0 keeps warp off.
     current_prefs.gfx_framerate = 0;
     input_set_warp(1);

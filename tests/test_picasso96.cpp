@@ -115,7 +115,7 @@ protected:
         sdlgfx.hardware_surface = 0;
         rtg_shown = 0;
         rtg_host_screen = rtg_host_screen_record{};
-        rtg_dirty_lines.assign(1201, 0);
+        rtg_screen.rtg_dirty_lines.assign(1201, 0);
     }
     void TearDown() override
     {
@@ -340,7 +340,7 @@ TEST(CardModes, TheListFromTheHost)
     EXPECT_NE(log.text().find("SDLGFX: Added P96 mode: 640x480x32\nSDLGFX: Added P96 mode: 640x480x8\n"),
               std::string::npos);
     // The dirty-row table holds every row of the tallest mode and its end mark.
-    EXPECT_EQ(rtg_dirty_lines.size(), 1401u);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines.size(), 1401u);
 
     // An 8-bit host: one entry per size at 1 byte, logged at depth 8; the host's 640x480 is a
     // standard size and is not added again.
@@ -350,7 +350,7 @@ TEST(CardModes, TheListFromTheHost)
     EXPECT_EQ(mask, 2u);
     for (int i = 0; i < n; i++)
         EXPECT_EQ(list[i].bytes_per_pixel, 1);
-    EXPECT_EQ(rtg_dirty_lines.size(), 1201u);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines.size(), 1201u);
 
     // No more entries than the list holds.
     std::vector<host_mode_size> many;
@@ -459,7 +459,7 @@ TEST_F(Card, WritesToOneRowAreCopiedWhenAnotherRowIsWritten)
     set_mode(320, 200, 1);
     show(HOST8, 320, 200);
     rtg_reset_dirty();
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     put_byte(CARD + 5 * 320 + 0, 0x11);
     put_byte(CARD + 5 * 320 + 1, 0x22);
     put_byte(CARD + 5 * 320 + 2, 0x33);
@@ -470,7 +470,7 @@ TEST_F(Card, WritesToOneRowAreCopiedWhenAnotherRowIsWritten)
     EXPECT_EQ(*host_pixel(0, 5), 0x11);
     EXPECT_EQ(*host_pixel(2, 5), 0x33);
     EXPECT_EQ(*host_pixel(3, 5), 0);
-    EXPECT_EQ(rtg_dirty_lines[5], 1);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines[5], 1);
     EXPECT_EQ(card_pending.pending_line, 6u);
     EXPECT_EQ(card_pending.pending_start, CARD + 6 * 320 + 7);
     EXPECT_EQ(card_pending.pending_end, CARD + 6 * 320 + 8);
@@ -490,12 +490,12 @@ TEST_F(Card, PanningMovesWhatTheHostShows)
     start_card(HOST8);
     set_mode(320, 200, 1, 8, 20, 640, 400);
     show(HOST8, 320, 200);
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     rtg_reset_dirty();
     // Row 10 lies above the visible rows: stored, not marked.
     put_byte(CARD + 10 * 640 + 8, 0x99);
     EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // Row 25, byte 9 shows at host (1, 5).
     put_byte(CARD + 25 * 640 + 9, 0x42);
     put_byte(CARD + 25 * 640 + 2, 0x43);   // left of the visible area: not copied
@@ -533,10 +533,10 @@ TEST_F(Card, DirtyRowsArePushedInRuns)
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_EQ(pushed, (std::vector<std::pair<int, int>>{{10, 3}, {14, 1}}));
-    EXPECT_EQ(rtg_dirty, 0);
-    EXPECT_EQ(rtg_last_dirty, -1);
-    EXPECT_EQ(rtg_first_dirty, 201);
-    EXPECT_EQ(rtg_dirty_lines[10], 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_last_dirty, -1);
+    EXPECT_EQ(rtg_screen.rtg_first_dirty, 201);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines[10], 0);
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_TRUE(pushed.empty()) << "no dirty rows, no update";
@@ -551,11 +551,11 @@ TEST_F(Card, DirtyRowsArePushedInRuns)
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_TRUE(pushed.empty());
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // A hardware surface tracks nothing.
     sdlgfx.hardware_surface = 1;
     sdl_mark_rtg_lines(3, 3);
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
 }
 
 // ---- Fills -----------------------------------------------------------------------------
@@ -868,7 +868,7 @@ TEST_F(Card, PaletteChangesReachTheHostAtTheFrameEnd)
     EXPECT_EQ(service(19), 1u);
     picasso_vsync();
     EXPECT_EQ(*host_pixel(0, 0), 7) << "no redraw";
-    EXPECT_EQ(rtg_palette[9].r, 0x80);
+    EXPECT_EQ(rtg_screen.rtg_palette[9].r, 0x80);
     EXPECT_EQ(sdlgfx.sdl_screen->format->palette->colors[9].r, 0x80);
     // A true-colour mode leaves the palette alone on a switch.
     start_card(HOST32);
@@ -1456,7 +1456,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
     put_byte(CARD + 151 * 320, 0);
     EXPECT_EQ(pixel(7, 150), 5);
     sdl_push_rtg_rows();
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // Back to the chipset display.
     dreg(&r, 0) = 0;
     EXPECT_EQ(service(18), 1u);

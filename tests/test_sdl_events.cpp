@@ -473,13 +473,13 @@ TEST_F(EventPump, TheCardsChangedRowsAreHandedOnLast)
         sdlgfx.card_shown = shown;
         rtg_reset_dirty();
         sdl_mark_rtg_lines(10, 12);
-        ASSERT_EQ(rtg_dirty_lines[11], 1);
+        ASSERT_EQ(rtg_screen.rtg_dirty_lines[11], 1);
         sdl_poll_events();
-        EXPECT_EQ(rtg_dirty, 0) << shown;
-        EXPECT_EQ(rtg_last_dirty, -1) << shown;
-        EXPECT_EQ(rtg_dirty_lines[11], shown ? 0 : 1) << "a shown card's rows are walked and cleared";
+        EXPECT_EQ(rtg_screen.rtg_dirty, 0) << shown;
+        EXPECT_EQ(rtg_screen.rtg_last_dirty, -1) << shown;
+        EXPECT_EQ(rtg_screen.rtg_dirty_lines[11], shown ? 0 : 1) << "a shown card's rows are walked and cleared";
     }
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     sdlgfx.card_shown = 0;
 }
 

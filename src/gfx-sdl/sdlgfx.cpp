@@ -7,7 +7,9 @@
 #include "custom.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlevents.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
@@ -422,4 +424,27 @@ int sdl_pointer_trap_supported()
 int sdl_pointer_trap_enabled()
 {
     return 1;
+}
+
+void sdl_graphics_install()
+{
+    host_graphics = {
+        .display_probe = sdl_display_probe,
+        .display_start = sdl_display_start,
+        .display_close = sdl_display_close,
+        .display_prefs_check = sdl_display_prefs_check,
+        .debugger_usable = sdl_debugger_usable,
+        .poll_events = sdl_poll_events,
+        .switch_rtg = sdl_switch_rtg,
+        .flush_rtg_palette = sdl_flush_rtg_palette,
+        .switch_fullscreen = sdl_switch_fullscreen,
+        .switch_grab = sdl_switch_grab,
+        .screenshot = sdl_screenshot,
+        .pointer_trap_supported = sdl_pointer_trap_supported,
+        .pointer_trap_enabled = sdl_pointer_trap_enabled,
+        .parse_option = sdl_parse_option,
+        .save_options = sdl_save_options,
+        .default_options = sdl_default_options,
+    };
+    rtg_ops = &sdl_rtg_ops;
 }

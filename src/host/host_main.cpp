@@ -8,6 +8,7 @@
 
 #include "amiga_interfaces.h"
 #include "debug.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "main.h"
 #include "missing.h"
@@ -77,6 +78,7 @@ int host_main(int argc, char **argv)
     if (timer_iface == nullptr || expansion_iface == nullptr)
         std::exit(EXIT_NO_HOST_INTERFACE);
     init_host_timer();
+    host_install_drivers();
     emulator_main(argc, argv);
     if (started_from_icon)
         log_set_file(nullptr);

@@ -1,4 +1,5 @@
-// The host process entry: log, host interfaces, SDL timer, then the portable main program.
+// The host process entry: log, host interfaces, SDL timer, the host's drivers, then the portable
+// main program.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gfx-sdl/sdlevents.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "options.h"
 
@@ -230,3 +231,16 @@ void sdl_default_joystick_mapping(input_device_map *maps)
 
 int sdl_get_lock_keys() { return 0; }
 void sdl_set_lock_keys(int) {}
+
+void sdl_input_install()
+{
+    host_input = {
+        .get_lock_keys = sdl_get_lock_keys,
+        .set_lock_keys = sdl_set_lock_keys,
+        .default_mouse_mapping = sdl_default_mouse_mapping,
+        .default_joystick_mapping = sdl_default_joystick_mapping,
+    };
+    host_joystick_driver = &sdl_joystick_driver;
+    host_mouse_driver = &sdl_mouse_driver;
+    host_keyboard_driver = &sdl_keyboard_driver;
+}
