@@ -494,7 +494,7 @@ static void line_start()
     // copper and bus see only the fetches of the line they are on.
     bitplanes_line_start();
     sprites_line_start();
-    if (p.cpu_cycle_exact || frame_skip_count == 0)
+    if (p.cpu_cycle_exact || drawing.frame_skip_count == 0)
         next_display_line();
     // The status byte follows the pipe's flag at every line start, so it is cleared again
     // once the pipe has drained; PORTS is raised only while requests wait.
@@ -527,11 +527,11 @@ static void frame_end(uint32_t last_line)
     if (bplcon0 & BPLCON0_LACE)
         long_frame ^= 0x8000;
     host_graphics.flush_rtg_palette();
-    if (rtg_shown)
+    if (drawing.rtg_shown)
         picasso_vsync();
     end_of_frame_display(long_frame, static_cast<int>(lof_changed));
     if (quit_state > 0) {
-        frame_skip_count = 0;
+        drawing.frame_skip_count = 0;
         begin_line_records();
         return;
     }
@@ -563,7 +563,7 @@ void hsync_event_handler()
     if (copper_active)
         run_copper_to_hpos(static_cast<int>(cck_per_line));
     int changed = 0;
-    if (p.cpu_cycle_exact || frame_skip_count == 0)
+    if (p.cpu_cycle_exact || drawing.frame_skip_count == 0)
         changed = finish_line_records(static_cast<int>(cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);

@@ -731,7 +731,7 @@ void input_release_all_keys()
 uint32_t mouse_position_trap(cpu_regs *r)
 {
     int32_t x, y;
-    if (rtg_shown) {
+    if (drawing.rtg_shown) {
         // The card's screen fills the host window from its origin.
         x = pointer_x;
         y = pointer_y;
@@ -805,7 +805,7 @@ static void perform_special(int32_t code)
     case 0x20d: post_level7_interrupt(); break;
     case 0x20e: input_set_pause(-1); break;
     case 0x20f: input_set_warp(-1); break;
-    case 0x210: inhibit_frame ^= 1; break;
+    case 0x210: drawing.inhibit_frame ^= 1; break;
     case 0x211: savestate_request_rewind(1); break;
     case 0x212: host_sound.volume(-1); break;
     case 0x213: host_sound.volume(1); break;

@@ -107,7 +107,7 @@ void paint_led_status_line(int row)
     const int first = d.height - BAR_ROWS, last = d.height - 1;
     if (row < first || row > last || row < 0)
         return;
-    const bar_row out{d.line_buffer != nullptr ? d.line_buffer : row_starts[row], d.width, d.pixel_bytes};
+    const bar_row out{d.line_buffer != nullptr ? d.line_buffer : drawing.row_starts[row], d.width, d.pixel_bytes};
     if (out.p == nullptr)
         return;
     box boxes[BOX_COUNT];

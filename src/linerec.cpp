@@ -52,7 +52,7 @@ int32_t drawn_span_count;
 // The snapshot comparison of the line, kept for (previous, current) snapshot.
 int32_t cache_previous = -1, cache_current = -1, cache_differs;
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 // Lines past the tables (very long frames) share the last record and row.
 inline uint32_t record_line() { return std::min<uint32_t>(display_line_index, LINE_RECORD_LINES - 1); }
@@ -246,7 +246,7 @@ int finish_line_records(int hpos)
         r.plane_res = 0;
         r.playfield_words = 0;
     }
-    int32_t full = 412 << res_shift;
+    int32_t full = 412 << drawing.res_shift;
     if (bpl.window_hstate || r.window_last > full)
         r.window_last = full;
     line_playfield_record &stored = *stored_line_playfield();

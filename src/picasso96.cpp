@@ -105,7 +105,7 @@ static uint8_t *card_range(int64_t lo, int64_t size)
 
 static void note_card_write(uint32_t addr, uint32_t n)
 {
-    if (!rtg_shown)
+    if (!drawing.rtg_shown)
         return;
     uint64_t end = static_cast<uint64_t>(addr) + n;
     if (card_pending.line_start != NO_PENDING_LINE && addr >= card_pending.line_start && end <= card_pending.line_end) {
@@ -162,7 +162,7 @@ mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput,
 
 static bool screen_shown(uint32_t address)
 {
-    return rtg_shown && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
+    return drawing.rtg_shown && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
 }
 
 enum class host_copy { same, lookup, none };
@@ -343,7 +343,7 @@ void picasso_draw_rect(const renderinfo_copy &ri, int b, int src_x, int src_y, i
 
 static void whole_screen_refresh()
 {
-    if (!rtg_shown)
+    if (!drawing.rtg_shown)
         return;
     if (card_frame_lines != 0) {
         beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
@@ -379,7 +379,7 @@ void picasso_vsync()
 {
     if (palette_dirty_first < palette_dirty_end) {
         rtg_ops->set_rtg_palette(palette_dirty_first, palette_dirty_end - palette_dirty_first);
-        if (rtg_host_screen.pixel_format != rtg_state.card_format && rtg_shown)
+        if (rtg_host_screen.pixel_format != rtg_state.card_format && drawing.rtg_shown)
             whole_screen_refresh();
     }
     palette_dirty_first = 256;
@@ -407,7 +407,7 @@ void picasso_init()
     panning_used = mode_set = 0;
     palette_dirty_first = 256;
     palette_dirty_end = -1;
-    rtg_requested = 0;
+    drawing.rtg_requested = 0;
     if (modes_built)
         return;
     modes_built = true;
@@ -456,7 +456,7 @@ static inline uint32_t db(cpu_regs *r, int n) { return dreg(r, n) & 0xFF; }
 
 static void flush()
 {
-    if (card_pending.line_start != NO_PENDING_LINE && rtg_shown)
+    if (card_pending.line_start != NO_PENDING_LINE && drawing.rtg_shown)
         picasso_line_refresh();
 }
 
@@ -609,7 +609,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
 // Service 18.
 static uint32_t picasso_display_switch(cpu_regs *r)
 {
-    rtg_requested = dw(r, 0) != 0 ? 1 : 0;
+    drawing.rtg_requested = dw(r, 0) != 0 ? 1 : 0;
     return dw(r, 0) == 0 ? 1 : 0;
 }
 

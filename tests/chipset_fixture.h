@@ -57,8 +57,8 @@ protected:
         current_prefs.chipset = pending_prefs.chipset = mask;
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
         bplcon1 = bplcon2 = 0;
-        frame_skip_count = 0;
-        res_shift = 1;
+        drawing.frame_skip_count = 0;
+        drawing.res_shift = 1;
         chipset_reset();
         build_fetch_patterns();
         put_word(0xDFF08E, 0x2C81);

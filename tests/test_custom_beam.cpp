@@ -317,7 +317,7 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
                  {"state restore", [] { state_mode = STATE_MODE_RESTORE_REQUESTED; }, 2}};
     for (const auto &c : cases) {
         reset();
-        inhibit_frame = 0;
+        drawing.inhibit_frame = 0;
         run_lines(10);
         c.request();
         regs.special_flags = 0;
@@ -328,12 +328,12 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         EXPECT_EQ(vpos, 0u) << c.what;
         EXPECT_EQ(quit_state, c.state) << c.what;
         EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK) << c.what;
-        EXPECT_TRUE(inhibit_frame & 2) << c.what;
+        EXPECT_TRUE(drawing.inhibit_frame & 2) << c.what;
         quit_state = 0;
         EXPECT_NE(state_mode, STATE_MODE_RESTORE_REQUESTED) << c.what;
         state_mode = STATE_MODE_IDLE;
     }
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(Beam, EveryFrameEndRaisesVerticalBlank)

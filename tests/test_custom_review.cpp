@@ -837,7 +837,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
     // clock of every eight) the display catch-up fetches up to the read first, so the bus
     // value read and written back is the last word fetched: at 0x4F, the third.
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();
     for (uint32_t i = 0; i < 8; i++)
         chip_dma_write(0x4000 + 2 * i, static_cast<uint16_t>(0x8001 + i));
@@ -1084,7 +1084,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
 {
     current_prefs.sound_output = 2;
     current_prefs.gfx_linemode = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();   // line 0 ends
     // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
     load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
@@ -1114,7 +1114,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     run_to_line_end();   // line 1 ends, line 2 starts
     const auto &d = line_draw_ranges[change_set_index];
     EXPECT_EQ(d[1].end_color_change, color_change_next);
-    EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    EXPECT_EQ(drawing.line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(d[2].first_color_change, color_change_next);
     EXPECT_EQ(display_line_index, 2u);
     EXPECT_EQ(line_in_progress.plfleft, -1);
@@ -1137,7 +1137,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
@@ -1148,7 +1148,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
     EXPECT_EQ(audio_channel[0].fetch_request, 1);
     audio_clear_channels();
-    EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    EXPECT_EQ(drawing.line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
     EXPECT_EQ(chip_colors.aga_colors[0], 0xAABBCCu);
@@ -1162,7 +1162,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(copper_active, 0u);
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
 }
 
 TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
@@ -1196,7 +1196,7 @@ TEST_F(Review, LineKindsAndIndices)
     for (const auto &c : cases) {
         chipset_reset();
         current_prefs.gfx_linemode = c.linemode;
-        frame_skip_count = 0;
+        drawing.frame_skip_count = 0;
         while (vpos != 4)
             run_to_line_end();
         bplcon0 = c.bplcon0;
@@ -1204,18 +1204,18 @@ TEST_F(Review, LineKindsAndIndices)
         calls.clear();
         for (auto &half : line_draw_ranges)
             half[c.index].first_color_change = -7;
-        interlace_seen = 0;
+        drawing.interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         EXPECT_EQ(display_line_index, c.index) << " mode " << c.linemode;
         EXPECT_EQ(line_kind, c.kind) << " mode " << c.linemode;
         EXPECT_EQ(line_draw_ranges[change_set_index][c.index].first_color_change, color_change_next)
             << "the line's records are opened at its index";
-        EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
+        EXPECT_EQ(drawing.interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
         // Drawing got the line's index and kind: the states of the line and its neighbours
         // (every line counts as changed after the reset).
-        const uint8_t *s = line_state;
+        const uint8_t *s = drawing.line_state;
         const uint32_t i = c.index;
         switch (c.kind) {
         case LINE_KIND_SINGLE:
@@ -1242,7 +1242,7 @@ TEST_F(Review, LineKindsAndIndices)
 
 TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
@@ -1289,7 +1289,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
             ring_at_draw = keybuf_has_keys();
         }
         if (name == "unlock_display")
-            drawn_state = line_state[visible_first_line];
+            drawn_state = drawing.line_state[drawing.visible_first_line];
     };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
@@ -1313,7 +1313,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
-    EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
+    EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(display_line_index, 0u);
     EXPECT_EQ(line_kind, 0);
     EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
@@ -1340,7 +1340,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     request_quit();
@@ -1732,7 +1732,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
     // note the line of the change and, with the window open inside the fetch range, start
     // the fetch at once (ECS Agnus).
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     lores_display(1);
     display_window_open = 1;
     at_hpos(0x60);
@@ -2248,7 +2248,7 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     rtg_host_ops ops = sdl_rtg_ops;
     ops.set_rtg_palette = record_palette;
     rtg_ops = &ops;
-    rtg_shown = 1;
+    drawing.rtg_shown = 1;
     palette_dirty_first = 7;
     palette_dirty_end = 9;
     while (vpos + 1 < lines_per_frame)
@@ -2259,7 +2259,7 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     EXPECT_EQ(passed_count, 2);
     EXPECT_EQ(palette_dirty_first, 256);
     EXPECT_EQ(palette_dirty_end, -1);
-    rtg_shown = 0;
+    drawing.rtg_shown = 0;
     rtg_ops = &sdl_rtg_ops;
 }
 
@@ -2276,7 +2276,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
         uint32_t delay;
     } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
     current_prefs.blitter_cycle_exact = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     fmode = 0;
     const uint64_t line = static_cast<uint64_t>(cck_per_line) * 512;
     // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
@@ -2475,15 +2475,15 @@ TEST_F(Review, RegisterDumpLines)
 TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (vpos != 100)
         run_to_line_end();
     chipset_reset();
     calls.clear();
     run_to_line_end();   // line 0 of the reset machine ends
     // Index 0 as a single line: a doubled one would have made index 1 its copy.
-    EXPECT_EQ(line_state[0], LINE_DRAW);
-    EXPECT_EQ(line_state[1], LINE_UNDECIDED);
+    EXPECT_EQ(drawing.line_state[0], LINE_DRAW);
+    EXPECT_EQ(drawing.line_state[1], LINE_UNDECIDED);
     current_prefs.gfx_linemode = 0;
 }
 
@@ -2615,7 +2615,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
         return n;
     };
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     calls.clear();
     int finished_lines = 0;
     for (int i = 0; i < 9; i++)
@@ -2624,13 +2624,13 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     // Skipped frames leave the line records alone.
     EXPECT_EQ(finished_lines, 3 * static_cast<int>(lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
-    inhibit_frame = 1;
+    drawing.inhibit_frame = 1;
     frame();
     calls.clear();
     for (int i = 0; i < 3; i++)
         frame();
     EXPECT_EQ(draws(), 0);
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     frame();
     calls.clear();
     frame();
@@ -2659,7 +2659,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
     quit_state = 0;
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
@@ -2672,11 +2672,11 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     request_reset(0);
     frame();
     EXPECT_EQ(quit_state, 2);
-    EXPECT_NE(inhibit_frame & 2, 0u);
+    EXPECT_NE(drawing.inhibit_frame & 2, 0u);
     // The main loop acts on it with a reset.
     quit_state = 0;
     chipset_reset();
-    EXPECT_EQ(inhibit_frame, 0u);
+    EXPECT_EQ(drawing.inhibit_frame, 0u);
     frame();
     calls.clear();
     const int finished_lines = count_finished_lines(frame);

@@ -422,7 +422,7 @@ TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
     // (16-bit sound, interpolation off: it turns to the next one), the inhibit switch's bit.
     current_prefs.sound_bits = 16;
     current_prefs.sound_interpol = 0;
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     LogCapture log;
     raise("SPC_SCREENSHOT", 1);
     raise("SPC_SWITCHINTERPOL", 1);
@@ -439,8 +439,8 @@ TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_LT(first, interpol);
     EXPECT_LT(interpol, second);
-    EXPECT_EQ(inhibit_frame, 1u);
-    inhibit_frame = 0;
+    EXPECT_EQ(drawing.inhibit_frame, 1u);
+    drawing.inhibit_frame = 0;
     pending_prefs.sound_interpol = 0;
 }
 
@@ -514,14 +514,14 @@ TEST_F(InputSpecial, QuickSavesAndRestoresPickTheirSlots)
 
 TEST_F(InputSpecial, TheScreenSwitchTogglesTheDisplayOffBit)
 {
-    inhibit_frame = 2;
+    drawing.inhibit_frame = 2;
     raise("SPC_INHIBITSCREEN", 1);
     input_special_event();
-    EXPECT_EQ(inhibit_frame, 3u);
+    EXPECT_EQ(drawing.inhibit_frame, 3u);
     raise("SPC_INHIBITSCREEN", 1);
     input_special_event();
-    EXPECT_EQ(inhibit_frame, 2u);
-    inhibit_frame = 0;
+    EXPECT_EQ(drawing.inhibit_frame, 2u);
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)

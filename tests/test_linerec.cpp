@@ -25,7 +25,7 @@ std::vector<int> changed_lines;
 int note_line_states(host_display_record *)
 {
     for (size_t v = 0; v < changed_lines.size(); v++)
-        changed_lines[v] = line_state[v] == LINE_DRAW ? 1 : line_state[v] == LINE_DONE ? 0 : -1;
+        changed_lines[v] = drawing.line_state[v] == LINE_DRAW ? 1 : drawing.line_state[v] == LINE_DONE ? 0 : -1;
     return 1;
 }
 
@@ -208,7 +208,7 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
         EXPECT_EQ(e[i].value, expect[i].value) << i;
     }
     // In a frame that is not drawn, the control entries are still recorded, colours not.
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     beam_to(90);
     const int32_t next = color_change_next;
     put_word(0xDFF180, 0x0FFF);
@@ -216,7 +216,7 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
     put_word(0xDFF104, 0x0000);
     EXPECT_EQ(color_change_next, next + 1);
     EXPECT_EQ(color_changes[change_set_index][next].regno, CHANGE_BPLCON2);
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
 }
 
 TEST_F(LineRecords, AnOverflowingChangeLeavesRoomForItsEntriesAndTheEndMark)

@@ -113,13 +113,13 @@ protected:
         picasso_init();
         sdlgfx.card_shown = 0;
         sdlgfx.hardware_surface = 0;
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         rtg_host_screen = rtg_host_screen_record{};
         rtg_screen.rtg_dirty_lines.assign(1201, 0);
     }
     void TearDown() override
     {
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         sdlgfx.card_shown = 0;
         if (sdlgfx.sdl_screen != nullptr)
             SDL_FreeSurface(sdlgfx.sdl_screen);
@@ -147,7 +147,7 @@ protected:
     void start_card(host_format f = HOST32)
     {
         video_format = f;
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         sdlgfx.card_shown = 0;
         picasso_forget_modes();
         picasso_init();
@@ -206,7 +206,7 @@ protected:
     void show(host_format host, int w, int h)
     {
         host_screen(host, w, h);
-        rtg_shown = 1;
+        drawing.rtg_shown = 1;
         sdlgfx.card_shown = 0;
         rtg_ops->switch_rtg(1);
         picasso_refresh_now(1);
@@ -447,7 +447,7 @@ TEST_F(Card, TheBankStoresBigEndianAndChecksRanges)
     EXPECT_FALSE(b->check(CARD, card_size));
     EXPECT_FALSE(b->check(CARD, 0xFFFFFFFF));
     // Before a mode gives the bytes per row, a write while shown only stores.
-    rtg_shown = 1;
+    drawing.rtg_shown = 1;
     put_byte(CARD + 5, 7);
     EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
     EXPECT_EQ(card(5)[0], 7);
@@ -1307,7 +1307,7 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     start_card(HOST32);
     dreg(&r, 0) = 1;
     EXPECT_EQ(service(18), 0u);
-    EXPECT_EQ(rtg_requested, 1u);
+    EXPECT_EQ(drawing.rtg_requested, 1u);
     set_mode(320, 200, 9);
     renderinfo(RI, CARD, 1280, 9);
     EXPECT_EQ(fill(RI, 20, 30, 40, 10, 0x0000FF00, 9), 1u);   // red, drawn while not shown
@@ -1329,8 +1329,8 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     EXPECT_TRUE(host_calls.empty());
     dreg(&r, 0) = 0;
     EXPECT_EQ(service(18), 1u);
-    EXPECT_EQ(rtg_requested, 0u);
-    rtg_shown = 0;
+    EXPECT_EQ(drawing.rtg_requested, 0u);
+    drawing.rtg_shown = 0;
     rtg_ops->switch_rtg(0);
     EXPECT_EQ(host_calls, (std::vector<std::string>{"reopen 0 320 200"}));
     EXPECT_EQ(sdlgfx.card_shown, 0);
@@ -1342,7 +1342,7 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     EXPECT_EQ(rtg_host_screen.width, 640);
     // A refresh without a screen address says so.
     rtg_state.screen_address = 0;
-    rtg_shown = 1;
+    drawing.rtg_shown = 1;
     LogCapture log;
     picasso_refresh(1);
     EXPECT_EQ(log.text(), "P96: ERROR - picasso_refresh() can't refresh!\n");
@@ -1400,18 +1400,18 @@ protected:
     }
     void TearDown() override
     {
-        rtg_shown = rtg_requested = 0;
+        drawing.rtg_shown = drawing.rtg_requested = 0;
         sdl_display_close();
         Card::TearDown();
     }
     // Drawing's frame end: the shown display follows the requested one.
     void frame_end_switch()
     {
-        if (rtg_requested == rtg_shown)
+        if (drawing.rtg_requested == drawing.rtg_shown)
             return;
-        rtg_shown = rtg_requested;
-        sdl_switch_rtg(rtg_shown);
-        picasso_refresh_now(rtg_shown);
+        drawing.rtg_shown = drawing.rtg_requested;
+        sdl_switch_rtg(drawing.rtg_shown);
+        picasso_refresh_now(drawing.rtg_shown);
     }
 };
 

@@ -67,7 +67,7 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     quit_state = 0;
     // The quit of an earlier run in this process keeps frames from being drawn; a new machine
     // draws them again.
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     state_mode = STATE_MODE_IDLE;
     host_eclock_init();
 
