@@ -320,7 +320,7 @@ static void fill_shown_width(uint32_t colour)
 
 static uint32_t black_host_value()
 {
-    return aga() ? host_value_24(0) : colour12_pixels[0];
+    return aga() ? host_value_24(0) : colour_tables.colour12_pixels[0];
 }
 
 // Applies colour or bitplane-control change e to the colours and the record being drawn.
@@ -334,7 +334,7 @@ static void apply_change(const color_change_entry &e)
         } else {
             int n = e.regno & 31;
             line_drawing.draw_colours.ecs_colors[n] = static_cast<uint16_t>(e.value & 0xFFF);
-            line_drawing.draw_colours.host_colors[n] = colour12_pixels[e.value & 0xFFF];
+            line_drawing.draw_colours.host_colors[n] = colour_tables.colour12_pixels[e.value & 0xFFF];
         }
         return;
     }

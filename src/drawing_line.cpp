@@ -380,7 +380,7 @@ static inline uint32_t colour_of(const span_colours &c, int src)
 {
     if constexpr (RULE == RULE_HAM) {
         uint32_t v = line_drawing.ham_colour_line[src];
-        return AGA ? host_value_24(v) : colour12_pixels[v & 0xFFF];
+        return AGA ? host_value_24(v) : colour_tables.colour12_pixels[v & 0xFFF];
     } else if constexpr (!AGA) {
         uint32_t i = line_drawing.index_line_buffer[src];
         if constexpr (RULE == RULE_DUAL)
@@ -388,7 +388,8 @@ static inline uint32_t colour_of(const span_colours &c, int src)
         if constexpr (RULE == RULE_EHB) {
             if (i < 32)
                 return c.host[i];
-            return colour12_pixels[(line_drawing.draw_colours.ecs_colors[(i - 32) & 31] >> 1) & 0x777];
+            const uint32_t half_bright = line_drawing.draw_colours.ecs_colors[(i - 32) & 31] >> 1;
+            return colour_tables.colour12_pixels[half_bright & 0x777];
         }
         return c.host[i];
     } else {

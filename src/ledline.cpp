@@ -56,7 +56,7 @@ struct bar_row {
     {
         if (x < 0 || x >= width)
             return;
-        const uint32_t v = colour12_pixels[colour & 0xFFF];
+        const uint32_t v = colour_tables.colour12_pixels[colour & 0xFFF];
         std::memcpy(p + x * bytes, &v, static_cast<size_t>(bytes));   // native order: low bytes first
     }
 };

@@ -323,7 +323,7 @@ void write_color_register(int hpos, int n, uint16_t value)
         record_color_change(hpos, n, value);
         c.ecs_colors[n] = value;
         snapshot_current = -1;
-        c.host_colors[n] = colour12_pixels[value];
+        c.host_colors[n] = colour_tables.colour12_pixels[value];
         return;
     }
     // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
@@ -363,7 +363,7 @@ void line_records_reset()
         std::memset(c.aga_colors, 0, sizeof c.aga_colors);
     int count = aga() ? 256 : 32;
     for (int n = 0; n < count; n++)
-        c.host_colors[n] = aga() ? aga_host_pixel(0) : colour12_pixels[0];
+        c.host_colors[n] = aga() ? aga_host_pixel(0) : colour_tables.colour12_pixels[0];
     snapshot_current = -1;
 }
 
@@ -405,7 +405,7 @@ void line_records_rerecord_colors()
             c.ecs_colors[n] = 0xFFFF;
             record_color_change(0, n, v);
             c.ecs_colors[n] = v;
-            c.host_colors[n] = colour12_pixels[v & 0xFFF];
+            c.host_colors[n] = colour_tables.colour12_pixels[v & 0xFFF];
         }
     }
     snapshot_current = -1;
@@ -422,7 +422,7 @@ static void refresh_record(color_snapshot_record &c)
     } else {
         for (int n = 0; n < 32; n++) {
             if (c.ecs_colors[n] <= 4095)
-                c.host_colors[n] = colour12_pixels[c.ecs_colors[n]];
+                c.host_colors[n] = colour_tables.colour12_pixels[c.ecs_colors[n]];
         }
     }
 }

@@ -150,7 +150,7 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     ASSERT_EQ(chip_colors.ecs_colors[5], 0x0456);
     chipset_reset();
     EXPECT_EQ(chip_colors.ecs_colors[5], 0);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(chip_colors.host_colors[5], colour_tables.colour12_pixels[0]);
     EXPECT_EQ(chip_colors.aga_colors[5], 0xAABBCCu);
     EXPECT_EQ(chip_colors.aga_colors[255], 0x112233u);
     EXPECT_EQ(agac_entry(5), 0xAABBCCu);

@@ -2026,7 +2026,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(chip_colors.host_colors[5], colour12_pixels[0xABC]);
+    EXPECT_EQ(chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -2570,7 +2570,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(bpl.fetchmode, 1);
     EXPECT_EQ(bpl.current_pattern, fetch_pattern[1][0][1]);
     EXPECT_EQ(chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(chip_colors.host_colors[9], colour_tables.aga_red_pixels[0x12] | colour_tables.aga_green_pixels[0x34] | colour_tables.aga_blue_pixels[0x56]);
     EXPECT_EQ(clx_enable, 0x3Fu | 0xC0u);
     EXPECT_EQ(clx_match, 0x05u | 0x80u);
     EXPECT_EQ(armed_sprites, 2u);

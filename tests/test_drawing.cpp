@@ -153,25 +153,25 @@ line_playfield_record &draw_line_with(uint32_t chipset, uint16_t bplcon0, uint16
 TEST(ColourTables, FormatsAndMasks)
 {
     build_colour_tables(5, 6, 5, 11, 5, 0, 0, 0, 0, 0);
-    EXPECT_EQ(colour12_pixels[0xFFF], 0xFFFFFFFFu);
-    EXPECT_EQ(colour12_pixels[0x800], 0x88008800u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
-    EXPECT_EQ(aga_red_pixels[0xFF] | aga_green_pixels[0xFF] | aga_blue_pixels[0xFF], 0xFFFFFFFFu);
-    EXPECT_EQ(aga_green_pixels[0x80], 0x04000400u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x800], 0x88008800u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.aga_red_pixels[0xFF] | colour_tables.aga_green_pixels[0xFF] | colour_tables.aga_blue_pixels[0xFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.aga_green_pixels[0x80], 0x04000400u);
     // Byte-swapped 16-bit values keep the doubling.
     build_colour_tables(5, 6, 5, 11, 5, 0, 0, 0, 0, 1);
-    EXPECT_EQ(colour12_pixels[0x800], 0x00880088u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x800], 0x00880088u);
     build_colour_tables(8, 8, 8, 16, 8, 0, 8, 24, 255, 0);
-    EXPECT_EQ(colour12_pixels[0x123], 0xFF112233u);
-    EXPECT_EQ(colour12_pixels[0xFFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x123], 0xFF112233u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 0xFFFFFFFFu);
     for (int i : {0, 0x40, 0xFF}) {
-        EXPECT_EQ(aga_red_pixels[i] >> 24, 0xFFu);
-        EXPECT_EQ(aga_green_pixels[i] >> 24, 0xFFu);
-        EXPECT_EQ(aga_blue_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_red_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_green_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_blue_pixels[i] >> 24, 0xFFu);
     }
     EXPECT_EQ(host_value_24(0x123456), 0xFF123456u);
     build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 1);
-    EXPECT_EQ(colour12_pixels[0x123], 0x33221100u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x123], 0x33221100u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 5, 11), 0xA800u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 0, 11), 0u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 8, 0), 0xABu);
@@ -188,13 +188,13 @@ TEST(ColourTables, PaletteOfAnEightBitHost)
     EXPECT_EQ(allocated_levels[1], 0x003);
     EXPECT_EQ(allocated_levels[215], 0xFFF);
     EXPECT_EQ(allocated_levels[216], 0xEEE);
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
     // A 24-bit colour reaches a palette host through the 12-bit table, not as black.
-    EXPECT_EQ(host_value_24(0xFFFFFF), colour12_pixels[0xFFF]);
-    EXPECT_EQ(host_value_24(0xE0E0E0), colour12_pixels[0xEEE]);
-    for (uint32_t v : colour12_pixels)
+    EXPECT_EQ(host_value_24(0xFFFFFF), colour_tables.colour12_pixels[0xFFF]);
+    EXPECT_EQ(host_value_24(0xE0E0E0), colour_tables.colour12_pixels[0xEEE]);
+    for (uint32_t v : colour_tables.colour12_pixels)
         EXPECT_EQ(v, (v & 0xFF) * 0x01010101u);
 }
 
@@ -536,7 +536,7 @@ uint32_t reference_colour(bool aga, int rule, int src, const std::vector<uint8_t
     if (rule == 3) {
         uint32_t v = line_drawing.ham_colour_line[src];
         if (!aga)
-            return colour12_pixels[v & 0xFFF];
+            return colour_tables.colour12_pixels[v & 0xFFF];
         return host_value_24(v);
     }
     if (!aga) {
@@ -547,7 +547,7 @@ uint32_t reference_colour(bool aga, int rule, int src, const std::vector<uint8_t
         if (rule == 2 && i >= 32) {
             uint32_t reg = line_drawing.draw_colours.ecs_colors[i - 32];
             uint32_t half = (((reg >> 8) & 0xF) >> 1) << 8 | (((reg >> 4) & 0xF) >> 1) << 4 | ((reg & 0xF) >> 1);
-            return colour12_pixels[half];
+            return colour_tables.colour12_pixels[half];
         }
         return line_drawing.draw_colours.host_colors[i];
     }
@@ -606,7 +606,7 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
                         for (int k = 0; k < 256; k++) {
                             line_drawing.draw_colours.aga_colors[k] = rng() & 0xFFFFFF;
                             line_drawing.draw_colours.host_colors[k] = aga ? host_value_24(line_drawing.draw_colours.aga_colors[k])
-                                                              : colour12_pixels[rng() & 0xFFF];
+                                                              : colour_tables.colour12_pixels[rng() & 0xFFF];
                         }
                         line_drawing.pixel_offset = 1000;
                         // Spans of every parity, each into a fresh row with canaries.
@@ -689,7 +689,7 @@ TEST(LineWriters, ColourRules)
                 line_drawing.draw_colours.aga_colors[i] = colour;
                 line_drawing.draw_colours.host_colors[i] = host_value_24(colour);
             } else {
-                line_drawing.draw_colours.host_colors[i] = colour12_pixels[colour & 0xFFF];
+                line_drawing.draw_colours.host_colors[i] = colour_tables.colour12_pixels[colour & 0xFFF];
                 if (i < 32)
                     line_drawing.draw_colours.ecs_colors[i] = static_cast<uint16_t>(colour & 0xFFF);
             }
@@ -703,7 +703,7 @@ TEST(LineWriters, ColourRules)
         uint32_t out = 0;
         line_drawing.line_target = reinterpret_cast<uint8_t *>(&out);
         write_index_line(0, 1);
-        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour12_pixels[c.expect & 0xFFF];
+        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour_tables.colour12_pixels[c.expect & 0xFFF];
         EXPECT_EQ(out, expect) << c.what;
     }
     current_prefs.chipset = 0;
@@ -843,7 +843,7 @@ protected:
         }
         std::memset(line_draw_ranges, 0, sizeof line_draw_ranges);
         color_changes[half()][0].regno = -1;
-        color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x00F];
+        color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x00F];
         color_snapshot[half()][0].ecs_colors[0] = 0x00F;
     }
     static int half() { return change_set_index & 1; }
@@ -892,7 +892,7 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
     ASSERT_GE(row, 0);
     const int x_change = 256 - drawing.visible_left;
     for (int x = 0; x < 720; x++)
-        ASSERT_EQ(host.pixel(x, row), x < x_change ? colour12_pixels[0x00F] : colour12_pixels[0xF00]) << x;
+        ASSERT_EQ(host.pixel(x, row), x < x_change ? colour_tables.colour12_pixels[0x00F] : colour_tables.colour12_pixels[0xF00]) << x;
     EXPECT_EQ(host.pixel(0, row - 1), 0xA5A5A5A5u) << "undrawn rows stay as they were";
     EXPECT_TRUE(host.guards_intact());
     EXPECT_EQ(drawing.line_state[index], LINE_DONE);
@@ -918,31 +918,31 @@ TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
     EXPECT_EQ(line_draw_ranges[half()][index + 1].color_change_count, 1);
     // At colour clock 231: line pixel (231 * 2 - 64) << 1 = 796, host x 692.
     const int row = row_of(index);
-    EXPECT_EQ(host.pixel(691, row), colour12_pixels[0x00F]);
-    EXPECT_EQ(host.pixel(692, row), colour12_pixels[0xF00]);
-    EXPECT_EQ(host.pixel(719, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(691, row), colour_tables.colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(692, row), colour_tables.colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(719, row), colour_tables.colour12_pixels[0xF00]);
     // The next line is red from its start, with the entry at colour clock 4.
-    EXPECT_EQ(host.pixel(0, row + 1), colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(0, row + 1), colour_tables.colour12_pixels[0xF00]);
 }
 
 TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
 {
     const int index = 50;
     playfield_line(index, 0x2000, 2, {1, 2, 3, 0});
-    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
-    color_snapshot[half()][0].host_colors[2] = colour12_pixels[0x0F0];
-    color_snapshot[half()][0].host_colors[3] = colour12_pixels[0xFFF];
+    color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[2] = colour_tables.colour12_pixels[0x0F0];
+    color_snapshot[half()][0].host_colors[3] = colour_tables.colour12_pixels[0xFFF];
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
     const int x0 = 114 - drawing.visible_left;
-    const uint32_t expect[] = {colour12_pixels[0x00F], colour12_pixels[0xF00], colour12_pixels[0xF00],
-                               colour12_pixels[0x0F0], colour12_pixels[0x0F0], colour12_pixels[0xFFF],
-                               colour12_pixels[0xFFF], colour12_pixels[0x00F]};
+    const uint32_t expect[] = {colour_tables.colour12_pixels[0x00F], colour_tables.colour12_pixels[0xF00], colour_tables.colour12_pixels[0xF00],
+                               colour_tables.colour12_pixels[0x0F0], colour_tables.colour12_pixels[0x0F0], colour_tables.colour12_pixels[0xFFF],
+                               colour_tables.colour12_pixels[0xFFF], colour_tables.colour12_pixels[0x00F]};
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(host.pixel(x0 - 1 + k, row), expect[k]) << k;
     // Past the playfield's end (32 colour clocks, 128 line pixels): border.
-    EXPECT_EQ(host.pixel(x0 + 128, row), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(x0 + 128, row), colour_tables.colour12_pixels[0x00F]);
     EXPECT_TRUE(host.guards_intact());
 }
 
@@ -980,7 +980,7 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
     current_prefs.gfx_linemode = 1;
     open_host(720, 568, 1);
     fresh_frame();
-    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0xFFF];
+    color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0xFFF];
     const int index = drawing.visible_first_line + 20;
     for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
@@ -1001,7 +1001,7 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
     fresh_frame();
-    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x800];
+    color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x800];
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);
@@ -1019,8 +1019,8 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     const int index = 50;
     // Both playfields behind every sprite.
     playfield_line(index, 0x1000, 1, std::vector<uint8_t>(64, 1)).bplcon2 = 0x0024;
-    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
-    color_snapshot[half()][0].host_colors[17] = colour12_pixels[0x0FF];
+    color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[17] = colour_tables.colour12_pixels[0x0FF];
     // Sprite 0 with colour 1 at sprite positions 115-116: line pixels 120-123, over the
     // playfield's pixels 3 and 4.
     const int first = half() * SPRITE_BUFFER_HALF;
@@ -1031,12 +1031,12 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
-    EXPECT_EQ(playfield_pixel(2, row), colour12_pixels[0xF00]);
-    EXPECT_EQ(playfield_pixel(3, row), colour12_pixels[0x0FF]);
-    EXPECT_EQ(playfield_pixel(4, row), colour12_pixels[0x0FF]);
-    EXPECT_EQ(playfield_pixel(5, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(2, row), colour_tables.colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(3, row), colour_tables.colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(4, row), colour_tables.colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(5, row), colour_tables.colour12_pixels[0xF00]);
     // Left of the playfield, with sprites on the line, the cleared bytes show colour 0.
-    EXPECT_EQ(host.pixel(0, row), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(0, row), colour_tables.colour12_pixels[0x00F]);
     sprite_pixel_buffers.sprite_pixels[first] = sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
 }
 
@@ -1053,7 +1053,7 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     int row = row_of(index);
     const uint32_t first[] = {0xF00, 0xF0A, 0xF5A, 0x0F0};
     for (int k = 0; k < 4; k++)
-        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[first[k]]) << k;
+        EXPECT_EQ(playfield_pixel(k, row), colour_tables.colour12_pixels[first[k]]) << k;
     // COLOR01 changes at colour clock 65 (line pixel 132, playfield pixel 9): the HAM pass
     // takes the register's new value from there on.
     fresh_frame();
@@ -1067,7 +1067,7 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     draw_frame_lines();
     row = row_of(index);
     for (int k = 3; k < 16; k++)
-        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
+        EXPECT_EQ(playfield_pixel(k, row), colour_tables.colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
 }
 
 TEST_F(FrameDrawing, ABplcon4ChangeMidLineXorsThePlanesFromItsPosition)
@@ -1099,7 +1099,7 @@ TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
     fresh_frame();
     const int index = drawing.visible_first_line + 40;
     playfield_line(index, 0x1000, 1, {1, 0, 1});
-    color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
+    color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
     for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
     draw_frame_lines();
@@ -1110,8 +1110,8 @@ TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
         std::memcpy(&built, row_buffer.data() + 2 * x, 2);
         ASSERT_EQ(built, host.pixel(x, row)) << "built in the driver's buffer, " << x;
     }
-    EXPECT_EQ(playfield_pixel(0, row), colour12_pixels[0xF00] & 0xFFFF);
-    EXPECT_EQ(playfield_pixel(1, row + 1), colour12_pixels[0x00F] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(0, row), colour_tables.colour12_pixels[0xF00] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(1, row + 1), colour_tables.colour12_pixels[0x00F] & 0xFFFF);
     EXPECT_TRUE(host.guards_intact());
     host_display.driver_buffer = nullptr;
 }
@@ -1125,8 +1125,8 @@ TEST_F(FrameDrawing, ScanLinesLeaveABlackRowThatStays)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_SCANLINES, 1);
     draw_frame_lines();
     const int index = drawing.visible_first_line + 4;
-    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index]), colour12_pixels[0x00F]);
-    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index + 1]), colour12_pixels[0x000]);
+    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index]), colour_tables.colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index + 1]), colour_tables.colour12_pixels[0x000]);
     EXPECT_EQ(drawing.line_state[index + 1], LINE_BLACK_DONE);
     fresh_frame();
     EXPECT_EQ(drawing.line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
@@ -1180,11 +1180,11 @@ TEST_F(FrameDrawing, TheDriversLineBufferTakesEveryLine)
         seen.push_back(static_cast<uint32_t>(r));
         seen.push_back(first);
     };
-    color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x0F0];
+    color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x0F0];
     decide(60, 40, 41);
     draw_frame_lines();
-    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour12_pixels[0x0F0],
-                                          static_cast<uint32_t>(row_of(41)), colour12_pixels[0x0F0]};
+    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour_tables.colour12_pixels[0x0F0],
+                                          static_cast<uint32_t>(row_of(41)), colour_tables.colour12_pixels[0x0F0]};
     EXPECT_EQ(seen, expect);
     EXPECT_EQ(host.pixel(0, row_of(40)), 0xA5A5A5A5u) << "the frame buffer is left alone";
     host_display.line_buffer = nullptr;
@@ -1289,8 +1289,8 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
     draw_frame_lines();
     // The status line's rows are painted: the first box's frame pixels on every row of it.
     for (int row = 280 - 11; row < 280; row++) {
-        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
-        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour_tables.colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour_tables.colour12_pixels[0x333]) << row;
     }
     EXPECT_EQ(host.pixel(720 - 298 - 1, 280 - 12), 0xA5A5A5A5u) << "the row above it is untouched";
     EXPECT_EQ(reports.back(), "frame 269-279");

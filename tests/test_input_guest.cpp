@@ -191,7 +191,7 @@ TEST(InputGuest, HostMouseMotionChangesTheDrawnColour)
     EXPECT_NE(seen.front(), seen.back()) << "the motion moved the counters";
     // Each frame shows the colour the guest wrote at the vertical blank that began it.
     for (size_t i = 1; i < seen.size(); i++)
-        EXPECT_EQ(drawn[i], colour12_pixels[seen[i - 1] & 0xFFF]) << "frame " << i;
+        EXPECT_EQ(drawn[i], colour_tables.colour12_pixels[seen[i - 1] & 0xFFF]) << "frame " << i;
 }
 
 TEST(InputGuest, TheLevel7EventInterruptsThroughAMaskOf7)

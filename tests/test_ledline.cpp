@@ -83,7 +83,7 @@ protected:
     }
     uint32_t pixel_of(uint16_t colour) const
     {
-        uint32_t v = colour12_pixels[colour];
+        uint32_t v = colour_tables.colour12_pixels[colour];
         return host_display.pixel_bytes == 4 ? v : host_display.pixel_bytes == 2 ? v & 0xFFFF : v & 0xFF;
     }
     int box_x(int slot) const { return host_display.width - 298 + 32 * slot; }

@@ -78,7 +78,7 @@ TEST_F(LineRecords, AColourWriteNearTheLineStartIsRepeatedAtFour)
         }
         EXPECT_EQ(e.back().regno, -1) << "the end mark";
         EXPECT_EQ(chip_colors.ecs_colors[1], 0x0F00);
-        EXPECT_EQ(chip_colors.host_colors[1], colour12_pixels[0xF00]);
+        EXPECT_EQ(chip_colors.host_colors[1], colour_tables.colour12_pixels[0xF00]);
     }
     // The same value again changes nothing.
     const int32_t next = color_change_next;
@@ -106,7 +106,7 @@ TEST_F(LineRecords, AgaColourWritesRecordTheBankRegisterAndTheWholeColour)
     // The high nibbles of 0xFF8800 kept.
     EXPECT_EQ(e[3].value, 0xF18203u);
     EXPECT_EQ(chip_colors.aga_colors[65], 0xF18203u);
-    EXPECT_EQ(chip_colors.host_colors[65], aga_red_pixels[0xF1] | aga_green_pixels[0x82] | aga_blue_pixels[0x03]);
+    EXPECT_EQ(chip_colors.host_colors[65], colour_tables.aga_red_pixels[0xF1] | colour_tables.aga_green_pixels[0x82] | colour_tables.aga_blue_pixels[0x03]);
 }
 
 // With RDRAM (BPLCON2 bit 8) on AGA the colour registers read back and a write changes
@@ -419,15 +419,15 @@ TEST_F(LineRecords, HostColoursAreRefreshedFromTheTables)
     color_snapshot[0][7].ecs_colors[3] = 0x0789;
     color_snapshot[1][1153].ecs_colors[4] = 0xFFFF;
     color_snapshot[1][1153].host_colors[4] = 77;
-    const uint32_t saved[2] = {colour12_pixels[0x456], colour12_pixels[0x789]};
-    colour12_pixels[0x456] = 0xAAAA;
-    colour12_pixels[0x789] = 0xBBBB;
+    const uint32_t saved[2] = {colour_tables.colour12_pixels[0x456], colour_tables.colour12_pixels[0x789]};
+    colour_tables.colour12_pixels[0x456] = 0xAAAA;
+    colour_tables.colour12_pixels[0x789] = 0xBBBB;
     refresh_host_colors();
     EXPECT_EQ(chip_colors.host_colors[2], 0xAAAAu);
     EXPECT_EQ(color_snapshot[0][7].host_colors[3], 0xBBBBu);
     EXPECT_EQ(color_snapshot[1][1153].host_colors[4], 77u);
-    colour12_pixels[0x456] = saved[0];
-    colour12_pixels[0x789] = saved[1];
+    colour_tables.colour12_pixels[0x456] = saved[0];
+    colour_tables.colour12_pixels[0x789] = saved[1];
     refresh_host_colors();
 }
 

@@ -171,9 +171,9 @@ TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
 
     // The 8-bit screen's palette: the colour cube first (white is its last entry, 215), then
     // exact colours for the colours farthest from it, 0xEEE the first of them; SDL has them.
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
     EXPECT_EQ(sdlgfx.palette_next, 256);
     ASSERT_NE(s->format->palette, nullptr);
     const SDL_Color *pal = s->format->palette->colors;
@@ -254,7 +254,7 @@ TEST_F(SdlDisplay, TrueColourScreensBuildTablesForTheirChannels)
             uint32_t v = SDL_MapRGB(f, ((rgb >> 8) & 15) * 17, ((rgb >> 4) & 15) * 17, (rgb & 15) * 17);
             if (c.pixel_bytes == 2)
                 v |= v << 16;
-            EXPECT_EQ(colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
+            EXPECT_EQ(colour_tables.colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
         }
     }
 }
@@ -284,11 +284,11 @@ TEST_F(SdlDisplay, PaletteEntriesAreAllocatedInOrderAndNeverPast256)
     EXPECT_EQ(slot, 0xDEADu);
     EXPECT_EQ(sdlgfx.palette_next, 256);
     // A new start hands out the palette afresh: the same colours at the same places.
-    std::memset(colour12_pixels, 0, sizeof colour12_pixels);
+    std::memset(colour_tables.colour12_pixels, 0, sizeof colour_tables.colour12_pixels);
     ASSERT_EQ(sdl_display_start(), 1);
     EXPECT_EQ(sdlgfx.palette_next, 256);
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
 }
 
 // The name of the SDL video driver in use: "dummy" in the tests, "x11" under Xvfb.

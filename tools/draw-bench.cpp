@@ -81,7 +81,7 @@ int main(int argc, char **argv)
         uint16_t c = static_cast<uint16_t>(rng() & 0xFFF);
         for (auto &half : color_snapshot) {
             half[0].ecs_colors[k] = c;
-            half[0].host_colors[k] = colour12_pixels[c];
+            half[0].host_colors[k] = colour_tables.colour12_pixels[c];
         }
     }
     for (int index = 0; index < SNAPSHOT_LINES; index++) {
