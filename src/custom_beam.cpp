@@ -198,10 +198,10 @@ void setup_frame_rate()
 
 void update_variable_sync()
 {
-    if (card_vtotal_set) {
-        if (card_frame_lines != card_vtotal_taken) {
-            card_vtotal_taken = card_frame_lines;
-            beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
+    if (picasso.card_vtotal_set) {
+        if (picasso.card_frame_lines != card_vtotal_taken) {
+            card_vtotal_taken = picasso.card_frame_lines;
+            beam_regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
             forced_frame_lines = -1;
         }
         return;

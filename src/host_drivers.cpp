@@ -5,6 +5,7 @@
 #include "host_drivers.h"
 
 #include "inputdevice.h"
+#include "picasso96.h"
 
 namespace {
 
@@ -89,4 +90,5 @@ void host_drivers_reset()
     host_joystick_driver = &no_input_driver;
     host_mouse_driver = &no_input_driver;
     host_keyboard_driver = &no_input_driver;
+    rtg_ops = &no_rtg_ops;
 }

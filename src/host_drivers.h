@@ -99,7 +99,7 @@ struct input_driver;
 extern const input_driver no_input_driver;
 
 // Puts the records back to the harmless defaults (no driver), the three input drivers of
-// inputdevice.h included.
+// inputdevice.h and the card's host table (picasso96.h) included.
 void host_drivers_reset();
 // Fills in every record with the host's drivers. Defined by the host's drivers (the SDL
 // drivers); called by the host entry, and by programs that run the machine in-process.

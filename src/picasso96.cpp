@@ -17,19 +17,8 @@
 #include "memory.h"
 #include "newcpu.h"
 
-uint32_t card_vtotal_set;
-uint32_t card_frame_lines;
-
 rtg_state_record rtg_state;
-rtg_mode_entry rtg_modes[RTG_MAX_MODES];
-int mode_count;
-uint16_t rtg_format_mask = 0x0002;
-uint16_t max_resolution[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
-
-card_pending_row card_pending = {0, 0, 0, NO_PENDING_LINE, 0};
-uint32_t panning_used, mode_set, argb32_swap;
-int32_t palette_dirty_first = 256, palette_dirty_end = -1;
-uint32_t plane_expand_table[256][2];
+picasso_state picasso;
 
 static bool modes_built;
 static bool mismatch_logged;
@@ -108,13 +97,14 @@ static void note_card_write(uint32_t addr, uint32_t n)
     if (!drawing.rtg_shown)
         return;
     uint64_t end = static_cast<uint64_t>(addr) + n;
-    if (card_pending.line_start != NO_PENDING_LINE && addr >= card_pending.line_start && end <= card_pending.line_end) {
+    card_pending_row &pending = picasso.card_pending;
+    if (pending.line_start != NO_PENDING_LINE && addr >= pending.line_start && end <= pending.line_end) {
         // end <= line_end, so it fits in 32 bits.
-        card_pending.pending_start = std::min(card_pending.pending_start, addr);
-        card_pending.pending_end = std::max(card_pending.pending_end, static_cast<uint32_t>(end));
+        pending.pending_start = std::min(pending.pending_start, addr);
+        pending.pending_end = std::max(pending.pending_end, static_cast<uint32_t>(end));
         return;
     }
-    if (card_pending.line_start != NO_PENDING_LINE)
+    if (picasso.card_pending.line_start != NO_PENDING_LINE)
         picasso_line_refresh();
     // Before a mode sets the bytes per row, writes only store.
     uint32_t bpr = rtg_state.card_bytes_per_row;
@@ -123,11 +113,11 @@ static void note_card_write(uint32_t addr, uint32_t n)
     int64_t row = (addr - rtg_state.screen_address) / bpr;
     if (row < rtg_state.y_offset || row >= static_cast<int64_t>(rtg_state.y_offset) + rtg_state.card_height)
         return;
-    card_pending.line_start = rtg_state.screen_address + static_cast<uint32_t>(row) * bpr;
-    card_pending.line_end = card_pending.line_start + bpr;
-    card_pending.pending_line = static_cast<uint32_t>(row);
-    card_pending.pending_start = addr;
-    card_pending.pending_end = static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
+    picasso.card_pending.line_start = rtg_state.screen_address + static_cast<uint32_t>(row) * bpr;
+    picasso.card_pending.line_end = picasso.card_pending.line_start + bpr;
+    picasso.card_pending.pending_line = static_cast<uint32_t>(row);
+    picasso.card_pending.pending_start = addr;
+    picasso.card_pending.pending_end = static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
 }
 
 static uint32_t cardmem_lget(uint32_t a) { return get_be32(card_at(a)); }
@@ -197,7 +187,7 @@ static void copy_to_host(uint8_t *host, const uint8_t *src, int64_t row, int64_t
         n = std::min<int64_t>(n, static_cast<int64_t>(h.surface_width) * hb - x);
         if (n <= 0)
             return;
-        if (argb32_swap && hb == 4) {
+        if (picasso.argb32_swap && hb == 4) {
             for (int64_t i = 0; i + 4 <= n; i += 4) {
                 dst_row[x + i] = src[i + 3];
                 dst_row[x + i + 1] = src[i + 2];
@@ -224,13 +214,14 @@ static void copy_to_host(uint8_t *host, const uint8_t *src, int64_t row, int64_t
 void picasso_line_refresh()
 {
     const rtg_state_record &s = rtg_state;
-    int64_t r = static_cast<int64_t>(card_pending.pending_line) - s.y_offset;
-    if (card_pending.line_start != NO_PENDING_LINE && r >= 0 && r < s.card_height) {
+    int64_t r = static_cast<int64_t>(picasso.card_pending.pending_line) - s.y_offset;
+    if (picasso.card_pending.line_start != NO_PENDING_LINE && r >= 0 && r < s.card_height) {
         rtg_ops->mark_rtg_lines(static_cast<int>(r), static_cast<int>(r));
         int b = s.card_bytes_per_pixel;
-        int64_t from = static_cast<int64_t>(card_pending.pending_start) - card_pending.line_start;   // bytes into the card row
-        int64_t to = static_cast<int64_t>(card_pending.pending_end) - card_pending.line_start;
-        if (argb32_swap && b == 4) {
+        const card_pending_row &pending = picasso.card_pending;
+        int64_t from = static_cast<int64_t>(pending.pending_start) - pending.line_start;   // bytes into the card row
+        int64_t to = static_cast<int64_t>(pending.pending_end) - pending.line_start;
+        if (picasso.argb32_swap && b == 4) {
             // Byte-reversed pixels go whole: the span widens to the pixels it touches.
             from &= ~int64_t{3};
             to = std::min<int64_t>((to + 3) & ~int64_t{3}, s.card_bytes_per_row);
@@ -245,7 +236,7 @@ void picasso_line_refresh()
         int64_t visible = static_cast<int64_t>(s.card_width) * b;
         if (x + n > visible)
             n = visible - x;
-        const uint8_t *src = card_range(static_cast<int64_t>(card_pending.line_start) + from, n);
+        const uint8_t *src = card_range(static_cast<int64_t>(picasso.card_pending.line_start) + from, n);
         if (rtg_host_screen.ready && n > 0 && src != nullptr) {
             uint8_t *host = rtg_ops->lock_rtg();
             if (host != nullptr) {
@@ -255,7 +246,7 @@ void picasso_line_refresh()
             }
         }
     }
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
 }
 
 // The card memory of a rectangle of a RenderInfo: the host address of pixel (x, y), or null
@@ -345,9 +336,9 @@ static void whole_screen_refresh()
 {
     if (!drawing.rtg_shown)
         return;
-    if (card_frame_lines != 0) {
-        beam_regs.vtotal = static_cast<uint16_t>(card_frame_lines);
-        card_vtotal_set = 1;
+    if (picasso.card_frame_lines != 0) {
+        beam_regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
+        picasso.card_vtotal_set = 1;
         beamcon0 |= 0x80;
     } else {
         beamcon0 |= 0x20;
@@ -359,8 +350,8 @@ static void whole_screen_refresh()
     }
     renderinfo_copy ri{card_range(s.screen_address, 0), s.card_bytes_per_row,
                        static_cast<uint32_t>(s.card_format), s.screen_address};
-    int w = panning_used ? s.bitmap_width : s.card_width;
-    int h = panning_used ? s.bitmap_height : s.card_height;
+    int w = picasso.panning_used ? s.bitmap_width : s.card_width;
+    int h = picasso.panning_used ? s.bitmap_height : s.card_height;
     picasso_draw_rect(ri, s.card_bytes_per_pixel, 0, 0, 0, 0, w, h, 12, 0);
 }
 
@@ -371,19 +362,20 @@ void picasso_refresh(int)
 
 void picasso_refresh_now(int)
 {
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
     whole_screen_refresh();
 }
 
 void picasso_vsync()
 {
-    if (palette_dirty_first < palette_dirty_end) {
-        rtg_ops->set_rtg_palette(palette_dirty_first, palette_dirty_end - palette_dirty_first);
+    if (picasso.palette_dirty_first < picasso.palette_dirty_end) {
+        rtg_ops->set_rtg_palette(picasso.palette_dirty_first,
+                                 picasso.palette_dirty_end - picasso.palette_dirty_first);
         if (rtg_host_screen.pixel_format != rtg_state.card_format && drawing.rtg_shown)
             whole_screen_refresh();
     }
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
 }
 
 void picasso_empty_hook() {}
@@ -403,10 +395,10 @@ static bool mode_before(const rtg_mode_entry &a, const rtg_mode_entry &b)
 void picasso_init()
 {
     rtg_state = rtg_state_record{};
-    card_pending.line_start = NO_PENDING_LINE;
-    panning_used = mode_set = 0;
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
+    picasso.panning_used = picasso.mode_set = 0;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     drawing.rtg_requested = 0;
     if (modes_built)
         return;
@@ -416,24 +408,25 @@ void picasso_init()
         for (int bit = 0; bit < 8; bit++)
             if (v & (0x80 >> bit))
                 words[bit / 4] |= 1u << (24 - 8 * (bit % 4));
-        plane_expand_table[v][0] = words[0];
-        plane_expand_table[v][1] = words[1];
+        picasso.plane_expand_table[v][0] = words[0];
+        picasso.plane_expand_table[v][1] = words[1];
     }
-    mode_count = std::clamp(rtg_ops->add_rtg_modes(&rtg_format_mask), 0, RTG_MAX_MODES);
-    std::stable_sort(rtg_modes, rtg_modes + mode_count, mode_before);
+    picasso.mode_count = std::clamp(rtg_ops->add_rtg_modes(&picasso.rtg_format_mask), 0, RTG_MAX_MODES);
+    std::stable_sort(picasso.rtg_modes, picasso.rtg_modes + picasso.mode_count, mode_before);
     if (rtg_host_screen.pixel_format == RTG_FORMAT_A8R8G8B8) {
         rtg_host_screen.pixel_format = RTG_FORMAT_B8G8R8A8;
-        rtg_format_mask = static_cast<uint16_t>((rtg_format_mask & 2) | 0x200);
-        argb32_swap = 1;
+        picasso.rtg_format_mask = static_cast<uint16_t>((picasso.rtg_format_mask & 2) | 0x200);
+        picasso.argb32_swap = 1;
         log_message("Enabling argb32 byte-swapping for P96.\n");
     }
-    for (int i = 0; i < mode_count; i++) {
-        rtg_mode_entry &m = rtg_modes[i];
+    for (int i = 0; i < picasso.mode_count; i++) {
+        rtg_mode_entry &m = picasso.rtg_modes[i];
         std::snprintf(m.name, sizeof m.name, "%dx%d, %d-bit, %d Hz", m.width, m.height,
                       m.bytes_per_pixel * 8, m.refresh);
         int slot = std::clamp(m.bytes_per_pixel, 1, 4);
-        max_resolution[slot][0] = std::max<uint16_t>(max_resolution[slot][0], static_cast<uint16_t>(m.width));
-        max_resolution[slot][1] = std::max<uint16_t>(max_resolution[slot][1], static_cast<uint16_t>(m.height));
+        uint16_t *largest = picasso.max_resolution[slot];
+        largest[0] = std::max<uint16_t>(largest[0], static_cast<uint16_t>(m.width));
+        largest[1] = std::max<uint16_t>(largest[1], static_cast<uint16_t>(m.height));
     }
 }
 
@@ -442,11 +435,11 @@ void picasso_forget_modes()
 {
     modes_built = false;
     mismatch_logged = false;
-    mode_count = 0;
-    rtg_format_mask = 0x0002;
-    argb32_swap = 0;
+    picasso.mode_count = 0;
+    picasso.rtg_format_mask = 0x0002;
+    picasso.argb32_swap = 0;
     static const uint16_t start[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
-    std::memcpy(max_resolution, start, sizeof max_resolution);
+    std::memcpy(picasso.max_resolution, start, sizeof picasso.max_resolution);
 }
 
 // ---- The services ---------------------------------------------------------------------
@@ -456,7 +449,7 @@ static inline uint32_t db(cpu_regs *r, int n) { return dreg(r, n) & 0xFF; }
 
 static void flush()
 {
-    if (card_pending.line_start != NO_PENDING_LINE && drawing.rtg_shown)
+    if (picasso.card_pending.line_start != NO_PENDING_LINE && drawing.rtg_shown)
         picasso_line_refresh();
 }
 
@@ -590,7 +583,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
         if (kind == host_copy::lookup) {
             uint32_t v = rtg_host_screen.colour_lookup[bytes[0]];
             std::memcpy(host_pixel, &v, 4);
-        } else if (argb32_swap && b == 4) {
+        } else if (picasso.argb32_swap && b == 4) {
             for (int k = 0; k < 4; k++)
                 host_pixel[k] = bytes[3 - k];
         } else {
@@ -634,8 +627,9 @@ static uint32_t picasso_set_colors(cpu_regs *r)
         }
     }
     if (changed) {
-        palette_dirty_first = std::min<int32_t>(palette_dirty_first, static_cast<int32_t>(first));
-        palette_dirty_end = std::max<int32_t>(palette_dirty_end, static_cast<int32_t>(first + count));
+        picasso.palette_dirty_first =
+            std::min<int32_t>(picasso.palette_dirty_first, static_cast<int32_t>(first));
+        picasso.palette_dirty_end = std::max<int32_t>(picasso.palette_dirty_end, static_cast<int32_t>(first + count));
     }
     return 1;
 }
@@ -644,7 +638,7 @@ static void apply_mode()
 {
     rtg_ops->set_rtg_mode(rtg_state.card_width, rtg_state.card_height, rtg_state.card_depth);
     rtg_ops->set_rtg_palette(0, 256);
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
     whole_screen_refresh();
 }
 
@@ -654,7 +648,7 @@ static uint32_t picasso_set_mode(cpu_regs *r)
     uint32_t info = areg(r, 1);
     int w = static_cast<int>(get_word(info + 0x12));
     int h = static_cast<int>(get_word(info + 0x14));
-    bool offered = std::any_of(rtg_modes, rtg_modes + mode_count,
+    bool offered = std::any_of(picasso.rtg_modes, picasso.rtg_modes + picasso.mode_count,
                                [&](const rtg_mode_entry &m) { return m.width == w && m.height == h; });
     if (!offered) {
         log_message("P96: mode %dx%d is not offered\n", w, h);
@@ -663,7 +657,7 @@ static uint32_t picasso_set_mode(cpu_regs *r)
     rtg_state.card_width = rtg_state.bitmap_width = static_cast<uint16_t>(w);
     rtg_state.card_height = rtg_state.bitmap_height = static_cast<uint16_t>(h);
     rtg_state.card_depth = static_cast<uint8_t>(get_byte(info + 0x16));
-    mode_set = 1;
+    picasso.mode_set = 1;
     apply_mode();
     return 1;
 }
@@ -682,8 +676,8 @@ static uint32_t picasso_set_panning(cpu_regs *r)
     s.bitmap_height = static_cast<uint16_t>(get_word(bitmap + 0x2A));
     s.card_bytes_per_pixel = static_cast<uint8_t>(rtg_bytes_per_pixel(dreg(r, 7)));
     s.card_bytes_per_row = static_cast<uint16_t>(dw(r, 0) * s.card_bytes_per_pixel);
-    panning_used = 1;
-    if (mode_set)
+    picasso.panning_used = 1;
+    if (picasso.mode_set)
         apply_mode();
     return 1;
 }
@@ -783,8 +777,8 @@ static uint32_t picasso_blit_planar_chunky(cpu_regs *r)
                     bits = plane_bits(row, g, row_bytes, shift);
                 }
                 bits &= keep;
-                words[0] |= plane_expand_table[bits][0] << k;
-                words[1] |= plane_expand_table[bits][1] << k;
+                words[0] |= picasso.plane_expand_table[bits][0] << k;
+                words[1] |= picasso.plane_expand_table[bits][1] << k;
             }
             uint8_t group[8];
             put_be32(group, words[0]);
@@ -1164,23 +1158,24 @@ static uint32_t picasso_fill_board(cpu_regs *r)
     uint32_t board = areg(r, 2);
     put_long(board + 170, 14);
     put_word(board + 184, static_cast<uint32_t>(rtg_ops->bits_per_gun()));
-    put_word(board + 190, rtg_format_mask);
-    put_word(board + 200, rtg_format_mask);
+    put_word(board + 190, picasso.rtg_format_mask);
+    put_word(board + 200, picasso.rtg_format_mask);
     for (uint32_t i = 0; i < 5; i++) {
-        put_word(board + 222 + 2 * i, max_resolution[i][0]);
-        put_word(board + 232 + 2 * i, max_resolution[i][1]);
+        put_word(board + 222 + 2 * i, picasso.max_resolution[i][0]);
+        put_word(board + 232 + 2 * i, picasso.max_resolution[i][1]);
     }
-    if (mode_count == 0 || gfxcard_memory == nullptr || gfxcard_allocated < 0x8000)
+    if (picasso.mode_count == 0 || gfxcard_memory == nullptr || gfxcard_allocated < 0x8000)
         return 0;
     uint32_t usable = gfxcard_allocated - 0x8000;
     uint32_t infos = 0;
     int k = 0;
-    for (int i = 0; i < mode_count; k++) {
-        const rtg_mode_entry &first = rtg_modes[i];
+    const rtg_mode_entry *modes = picasso.rtg_modes;
+    for (int i = 0; i < picasso.mode_count; k++) {
+        const rtg_mode_entry &first = modes[i];
         uint32_t slots[5] = {0, 0, 0, 0, 0};
         int j = i;
-        for (; j < mode_count && rtg_modes[j].width == first.width && rtg_modes[j].height == first.height; j++) {
-            const rtg_mode_entry &m = rtg_modes[j];
+        for (; j < picasso.mode_count && modes[j].width == first.width && modes[j].height == first.height; j++) {
+            const rtg_mode_entry &m = modes[j];
             uint64_t bytes = static_cast<uint64_t>(m.width) * m.height * m.bytes_per_pixel;
             if (bytes >= usable)
                 continue;

@@ -6,9 +6,6 @@
 struct cpu_regs;
 struct mem_bank;
 
-// The card imposes its own vertical total on the beam while set.
-extern uint32_t card_vtotal_set;
-extern uint32_t card_frame_lines;
 // Whether the host shows the card's display and whether the Amiga side asked for it are
 // drawing's rtg_shown (switched by its end-of-frame work) and rtg_requested (drawing.h).
 
@@ -43,11 +40,6 @@ struct rtg_mode_entry {
     char name[28];
 };
 constexpr int RTG_MAX_MODES = 64;
-extern rtg_mode_entry rtg_modes[RTG_MAX_MODES];
-extern int mode_count;
-extern uint16_t rtg_format_mask;
-// The largest width and height offered, for planar and 1 to 4 bytes per pixel.
-extern uint16_t max_resolution[5][2];
 
 // The pending row of single writes: the row, the changed byte range (end exclusive) and the
 // row's own range; line_start is NO_PENDING_LINE while nothing is pending.
@@ -55,13 +47,28 @@ struct card_pending_row {
     uint32_t pending_line, pending_start, pending_end, line_start, line_end;
 };
 constexpr uint32_t NO_PENDING_LINE = 0xFFFFFFFF;
-extern card_pending_row card_pending;
 
-extern uint32_t panning_used, mode_set, argb32_swap;
-extern int32_t palette_dirty_first, palette_dirty_end;
-
-// Entry b holds the bits of b, most significant first, as eight 0/1 bytes.
-extern uint32_t plane_expand_table[256][2];
+// The card's working state: the vertical total it imposes on the beam, the offered modes and
+// formats, the pending row of single writes, the panning, mode and byte-order flags, the
+// palette's changed range and the planar expansion table. Written by the card, except the
+// mode list, which the host driver fills in when the card asks for it (rtg_host_ops); the beam
+// reads card_vtotal_set and card_frame_lines when it sets up its timing.
+struct picasso_state {
+    // The card imposes its own vertical total on the beam while set.
+    uint32_t card_vtotal_set;
+    uint32_t card_frame_lines;
+    rtg_mode_entry rtg_modes[RTG_MAX_MODES];
+    int mode_count;
+    uint16_t rtg_format_mask = 0x0002;
+    // The largest width and height offered, for planar and 1 to 4 bytes per pixel.
+    uint16_t max_resolution[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
+    card_pending_row card_pending = {0, 0, 0, NO_PENDING_LINE, 0};
+    uint32_t panning_used, mode_set, argb32_swap;
+    int32_t palette_dirty_first = 256, palette_dirty_end = -1;
+    // Entry b holds the bits of b, most significant first, as eight 0/1 bytes.
+    uint32_t plane_expand_table[256][2];
+};
+extern picasso_state picasso;
 
 // ---- The card's host screen ----
 

@@ -1275,8 +1275,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     calls.clear();
     intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
-    palette_dirty_first = 3;
-    palette_dirty_end = 5;
+    picasso.palette_dirty_first = 3;
+    picasso.palette_dirty_end = 5;
     static int32_t weight_at_draw;
     static int ring_at_draw;
     static uint8_t drawn_state;
@@ -1319,10 +1319,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
     EXPECT_EQ(joydat_first_read, 1);
     EXPECT_EQ(pot_line, 8);
-    EXPECT_EQ(palette_dirty_first, 3);
-    EXPECT_EQ(palette_dirty_end, 5);
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    EXPECT_EQ(picasso.palette_dirty_first, 3);
+    EXPECT_EQ(picasso.palette_dirty_end, 5);
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -2249,16 +2249,16 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     ops.set_rtg_palette = record_palette;
     rtg_ops = &ops;
     drawing.rtg_shown = 1;
-    palette_dirty_first = 7;
-    palette_dirty_end = 9;
+    picasso.palette_dirty_first = 7;
+    picasso.palette_dirty_end = 9;
     while (vpos + 1 < lines_per_frame)
         run_to_line_end();
     EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
     EXPECT_EQ(passed_first, 7);
     EXPECT_EQ(passed_count, 2);
-    EXPECT_EQ(palette_dirty_first, 256);
-    EXPECT_EQ(palette_dirty_end, -1);
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
     drawing.rtg_shown = 0;
     rtg_ops = &sdl_rtg_ops;
 }

@@ -52,7 +52,6 @@ installed_entries current_entries()
 TEST(HostDrivers, TheSdlHostFillsEveryEntryAndTheDefaultsLeaveNoneEmpty)
 {
     host_drivers_reset();
-    rtg_ops = &no_rtg_ops;
     const installed_entries none = current_entries();
     host_install_drivers();
     const installed_entries sdl = current_entries();
@@ -82,6 +81,7 @@ TEST(HostDrivers, TheSdlHostFillsEveryEntryAndTheDefaultsLeaveNoneEmpty)
     EXPECT_NE(sdl.joystick, sdl.mouse);
     for (uintptr_t e : entries_of(no_rtg_ops))
         EXPECT_NE(e, 0u) << "an entry of the card's table without a screen is empty";
+    EXPECT_EQ(none.card, &no_rtg_ops);
     EXPECT_NE(sdl.card, &no_rtg_ops);
 }
 
@@ -90,7 +90,6 @@ TEST(HostDrivers, TheSdlHostFillsEveryEntryAndTheDefaultsLeaveNoneEmpty)
 TEST(HostDrivers, WithoutDriversTheMachineRunsItsFramesAndTheWindowEventsDoNothing)
 {
     host_drivers_reset();
-    rtg_ops = &no_rtg_ops;
     LogCapture log;
     int reports = 0;
     bool done = false;

@@ -53,7 +53,7 @@ int add_test_modes(uint16_t *mask)
     rtg_host_video v{video_format.depth, video_format.depth == 15 ? 16 : (video_format.depth + 7) / 8 * 8,
                      video_format.r, video_format.g, video_format.b, accept_standard,
                      video_host_modes.data(), static_cast<int>(video_host_modes.size())};
-    return rtg_build_mode_list(v, rtg_modes, RTG_MAX_MODES, mask);
+    return rtg_build_mode_list(v, picasso.rtg_modes, RTG_MAX_MODES, mask);
 }
 
 // Calls made to the host table, for the tests that look at them.
@@ -370,36 +370,36 @@ TEST_F(Card, StartUpSortsNamesAndSizesTheModes)
 {
     video_host_modes = {{1600, 1200}};
     start_card(HOST32);
-    ASSERT_EQ(mode_count, 24);
+    ASSERT_EQ(picasso.mode_count, 24);
     // Larger width first, then larger height, then fewer bytes per pixel.
-    EXPECT_EQ(rtg_modes[0].width, 1600);
-    EXPECT_EQ(rtg_modes[0].bytes_per_pixel, 1);
-    EXPECT_EQ(rtg_modes[1].bytes_per_pixel, 4);
-    EXPECT_STREQ(rtg_modes[1].name, "1600x1200, 32-bit, 75 Hz");
-    EXPECT_STREQ(rtg_modes[2].name, "1280x1024, 8-bit, 75 Hz");
-    for (int i = 1; i < mode_count; i++) {
-        const rtg_mode_entry &a = rtg_modes[i - 1], &b = rtg_modes[i];
+    EXPECT_EQ(picasso.rtg_modes[0].width, 1600);
+    EXPECT_EQ(picasso.rtg_modes[0].bytes_per_pixel, 1);
+    EXPECT_EQ(picasso.rtg_modes[1].bytes_per_pixel, 4);
+    EXPECT_STREQ(picasso.rtg_modes[1].name, "1600x1200, 32-bit, 75 Hz");
+    EXPECT_STREQ(picasso.rtg_modes[2].name, "1280x1024, 8-bit, 75 Hz");
+    for (int i = 1; i < picasso.mode_count; i++) {
+        const rtg_mode_entry &a = picasso.rtg_modes[i - 1], &b = picasso.rtg_modes[i];
         EXPECT_TRUE(a.width > b.width || (a.width == b.width && (a.height > b.height ||
                                                                 (a.height == b.height && a.bytes_per_pixel < b.bytes_per_pixel))))
             << i;
     }
-    EXPECT_EQ(max_resolution[0][0], 320);
-    EXPECT_EQ(max_resolution[0][1], 240);
-    EXPECT_EQ(max_resolution[1][0], 1600);
-    EXPECT_EQ(max_resolution[1][1], 1200);
-    EXPECT_EQ(max_resolution[4][0], 1600);
-    EXPECT_EQ(max_resolution[2][0], 640) << "no 2-byte modes";
-    EXPECT_EQ(argb32_swap, 0u);
+    EXPECT_EQ(picasso.max_resolution[0][0], 320);
+    EXPECT_EQ(picasso.max_resolution[0][1], 240);
+    EXPECT_EQ(picasso.max_resolution[1][0], 1600);
+    EXPECT_EQ(picasso.max_resolution[1][1], 1200);
+    EXPECT_EQ(picasso.max_resolution[4][0], 1600);
+    EXPECT_EQ(picasso.max_resolution[2][0], 640) << "no 2-byte modes";
+    EXPECT_EQ(picasso.argb32_swap, 0u);
     // The entry 0xA5 of the expansion table.
     uint8_t bytes[8];
-    put_be32(bytes, plane_expand_table[0xA5][0]);
-    put_be32(bytes + 4, plane_expand_table[0xA5][1]);
+    put_be32(bytes, picasso.plane_expand_table[0xA5][0]);
+    put_be32(bytes + 4, picasso.plane_expand_table[0xA5][1]);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1}));
     // A reset clears the state but keeps the list.
     rtg_state.card_width = 99;
     picasso_init();
     EXPECT_EQ(rtg_state.card_width, 0);
-    EXPECT_EQ(mode_count, 24);
+    EXPECT_EQ(picasso.mode_count, 24);
 }
 
 TEST_F(Card, AnArgbHostGetsByteReversedPixels)
@@ -407,9 +407,9 @@ TEST_F(Card, AnArgbHostGetsByteReversedPixels)
     LogCapture log;
     start_card(HOST32_ARGB);
     EXPECT_NE(log.text().find("Enabling argb32 byte-swapping for P96.\n"), std::string::npos);
-    EXPECT_EQ(argb32_swap, 1u);
+    EXPECT_EQ(picasso.argb32_swap, 1u);
     EXPECT_EQ(rtg_host_screen.pixel_format, 9);
-    EXPECT_EQ(rtg_format_mask, 0x202);
+    EXPECT_EQ(picasso.rtg_format_mask, 0x202);
     set_mode(320, 200, 9);
     show(HOST32_ARGB, 320, 200);
     // A format-9 pen written by the CPU reaches the host reversed: red there.
@@ -449,7 +449,7 @@ TEST_F(Card, TheBankStoresBigEndianAndChecksRanges)
     // Before a mode gives the bytes per row, a write while shown only stores.
     drawing.rtg_shown = 1;
     put_byte(CARD + 5, 7);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
     EXPECT_EQ(card(5)[0], 7);
 }
 
@@ -464,25 +464,25 @@ TEST_F(Card, WritesToOneRowAreCopiedWhenAnotherRowIsWritten)
     put_byte(CARD + 5 * 320 + 1, 0x22);
     put_byte(CARD + 5 * 320 + 2, 0x33);
     EXPECT_EQ(*host_pixel(0, 5), 0) << "still pending";
-    EXPECT_EQ(card_pending.pending_line, 5u);
-    EXPECT_EQ(card_pending.pending_end - card_pending.pending_start, 3u);
+    EXPECT_EQ(picasso.card_pending.pending_line, 5u);
+    EXPECT_EQ(picasso.card_pending.pending_end - picasso.card_pending.pending_start, 3u);
     put_byte(CARD + 6 * 320 + 7, 0x44);
     EXPECT_EQ(*host_pixel(0, 5), 0x11);
     EXPECT_EQ(*host_pixel(2, 5), 0x33);
     EXPECT_EQ(*host_pixel(3, 5), 0);
     EXPECT_EQ(rtg_screen.rtg_dirty_lines[5], 1);
-    EXPECT_EQ(card_pending.pending_line, 6u);
-    EXPECT_EQ(card_pending.pending_start, CARD + 6 * 320 + 7);
-    EXPECT_EQ(card_pending.pending_end, CARD + 6 * 320 + 8);
+    EXPECT_EQ(picasso.card_pending.pending_line, 6u);
+    EXPECT_EQ(picasso.card_pending.pending_start, CARD + 6 * 320 + 7);
+    EXPECT_EQ(picasso.card_pending.pending_end, CARD + 6 * 320 + 8);
     // A long that crosses the end of the pending row flushes it and starts at the long's row.
     put_long(CARD + 7 * 320 - 2, 0x55667788);
     EXPECT_EQ(*host_pixel(7, 6), 0x44);
-    EXPECT_EQ(card_pending.pending_line, 6u);
-    EXPECT_EQ(card_pending.pending_start, CARD + 7 * 320 - 2);
+    EXPECT_EQ(picasso.card_pending.pending_line, 6u);
+    EXPECT_EQ(picasso.card_pending.pending_start, CARD + 7 * 320 - 2);
     picasso_line_refresh();
     EXPECT_EQ(*host_pixel(318, 6), 0x55);
     EXPECT_EQ(*host_pixel(319, 6), 0x66);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
 }
 
 TEST_F(Card, PanningMovesWhatTheHostShows)
@@ -494,7 +494,7 @@ TEST_F(Card, PanningMovesWhatTheHostShows)
     rtg_reset_dirty();
     // Row 10 lies above the visible rows: stored, not marked.
     put_byte(CARD + 10 * 640 + 8, 0x99);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
     EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // Row 25, byte 9 shows at host (1, 5).
     put_byte(CARD + 25 * 640 + 9, 0x42);
@@ -643,7 +643,7 @@ TEST_F(Card, FillEdgeCases)
     EXPECT_EQ(fill(RI, 5, 10, 1, 3, 0x31, 1), 1u);
     EXPECT_TRUE(host_calls.empty());
     EXPECT_EQ(card(12 * 320 + 5)[0], 0x31);
-    EXPECT_EQ(card_pending.pending_line, 12u);
+    EXPECT_EQ(picasso.card_pending.pending_line, 12u);
     picasso_line_refresh();
     EXPECT_EQ(*host_pixel(5, 10), 0x31);
     EXPECT_EQ(*host_pixel(5, 12), 0x31);
@@ -799,7 +799,7 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     LogCapture log;
     EXPECT_EQ(service(21), 0u);
     EXPECT_EQ(rtg_state.card_width, 0);
-    EXPECT_EQ(mode_set, 0u);
+    EXPECT_EQ(picasso.mode_set, 0u);
     // Palette entries past 255 are never read or written.
     for (uint32_t i = 0; i < 256 * 3; i++)
         put_byte(BOARD + 0x242 + i, i & 0xFF);
@@ -807,8 +807,8 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     dreg(&r, 0) = 250;
     dreg(&r, 1) = 100;
     EXPECT_EQ(service(19), 1u);
-    EXPECT_EQ(palette_dirty_first, 250);
-    EXPECT_EQ(palette_dirty_end, 256);
+    EXPECT_EQ(picasso.palette_dirty_first, 250);
+    EXPECT_EQ(picasso.palette_dirty_end, 256);
     EXPECT_EQ(rtg_state.card_palette[255].blue, (255 * 3 + 2) & 0xFF);
     dreg(&r, 0) = 0xFFFF;
     dreg(&r, 1) = 0xFFFF;
@@ -816,14 +816,14 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     dreg(&r, 0) = 3;
     dreg(&r, 1) = 0;
     EXPECT_EQ(service(19), 1u) << "a count of 0 does nothing";
-    EXPECT_EQ(palette_dirty_first, 250);
+    EXPECT_EQ(picasso.palette_dirty_first, 250);
     // The same colours again change nothing.
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     dreg(&r, 0) = 250;
     dreg(&r, 1) = 6;
     EXPECT_EQ(service(19), 1u);
-    EXPECT_EQ(palette_dirty_end, -1);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
     // The host palette clamps as well.
     rtg_state.card_format = 1;
     sdlgfx.card_shown = 1;
@@ -856,7 +856,7 @@ TEST_F(Card, PaletteChangesReachTheHostAtTheFrameEnd)
     picasso_vsync();
     EXPECT_EQ(host_calls, (std::vector<std::string>{"palette 7 1"}));
     EXPECT_EQ(host_value(0, 0), 0x00FF00u);
-    EXPECT_EQ(palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
     // On an 8-bit host only the palette is passed.
     start_card(HOST8);
     set_mode(320, 200, 1);
@@ -1349,14 +1349,14 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     // The refresh makes the beam follow the card.
     const uint32_t beamcon0_before = beamcon0;
     const uint16_t vtotal_before = beam_regs.vtotal;
-    card_frame_lines = 260;
+    picasso.card_frame_lines = 260;
     rtg_state.screen_address = CARD;
     picasso_refresh(1);
-    EXPECT_EQ(card_vtotal_set, 1u);
+    EXPECT_EQ(picasso.card_vtotal_set, 1u);
     EXPECT_EQ(beam_regs.vtotal, 260);
     EXPECT_EQ(beamcon0 & 0x80, 0x80u);
-    card_frame_lines = 0;
-    card_vtotal_set = 0;
+    picasso.card_frame_lines = 0;
+    picasso.card_vtotal_set = 0;
     beamcon0 = beamcon0_before;
     beam_regs.vtotal = vtotal_before;
 }
@@ -1419,7 +1419,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
 {
     ASSERT_EQ(sdlgfx.display_depth, 8);
     EXPECT_EQ(rtg_host_screen.pixel_format, RTG_FORMAT_CLUT);
-    ASSERT_GT(mode_count, 0);
+    ASSERT_GT(picasso.mode_count, 0);
     const int chipset_w = sdlgfx.sdl_screen->w, chipset_h = sdlgfx.sdl_screen->h;
     // The driver sets a 320x200 palette mode with its screen at the card's start, colour 5 a
     // green, and fills a rectangle with it.
@@ -1470,7 +1470,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
     EXPECT_EQ(host_display.row_bytes, s->pitch);
     // Writes to card memory while the chipset display is shown only store.
     put_byte(CARD + 5, 9);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
 }
 
 } // namespace

@@ -116,7 +116,7 @@ int sdl_add_rtg_modes(uint16_t *format_mask)
         sizes[i] = {sdlgfx.host_mode_list[i].width, sdlgfx.host_mode_list[i].height};
     video.host_modes = sizes;
     video.host_mode_count = count;
-    return rtg_build_mode_list(video, rtg_modes, RTG_MAX_MODES, format_mask);
+    return rtg_build_mode_list(video, picasso.rtg_modes, RTG_MAX_MODES, format_mask);
 }
 
 static bool host_is_palette()
