@@ -201,7 +201,7 @@ static void count_word(paula_channel &c)
 
 static int32_t next_sample(int n, uint16_t data)
 {
-    return (channel_enable_mask & (1u << n)) ? static_cast<int8_t>(data >> 8) : 0;
+    return (debugger.channel_enable_mask & (1u << n)) ? static_cast<int8_t>(data >> 8) : 0;
 }
 
 void audio_channel_step(int n)

@@ -21,10 +21,7 @@
 #include "options.h"
 #include "savestate.h"
 
-uint32_t cpu_loop_depth;
-uint32_t stop_last_vpos;
-int32_t stop_sleep_count;
-uint32_t idle_sleep_count;
+cpu_loop_state cpu_loop;
 
 // Advances the clock by t units. On the last line of a frame at maximum speed the time is
 // dropped while the host is still ahead of the frame's real-time deadline.
@@ -67,41 +64,40 @@ static inline void check_interrupt()
 static void cartridge_hooks()
 {
     uint32_t pc = guest_pc(&regs);
-    if (hrtmon_state != ACTION_REPLAY_INACTIVE) {
-        bool inside = pc - hrtmon_rom_start < hrtmon_rom_size;
-        if (hrtmon_state == ACTION_REPLAY_HIDE && !inside)
+    if (cart.hrtmon_state != ACTION_REPLAY_INACTIVE) {
+        bool inside = pc - cart.hrtmon_rom_start < cart.hrtmon_rom_size;
+        if (cart.hrtmon_state == ACTION_REPLAY_HIDE && !inside)
             cart_hrt_set_idle();
-        if (hrtmon_state == ACTION_REPLAY_IDLE && inside)
+        if (cart.hrtmon_state == ACTION_REPLAY_IDLE && inside)
             cart_hrt_request_hide();
-        if (hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
-            hrtmon_state = ACTION_REPLAY_HIDE;
-        if (hrtmon_state == ACTION_REPLAY_ACTIVATE)
+        if (cart.hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
+            cart.hrtmon_state = ACTION_REPLAY_HIDE;
+        if (cart.hrtmon_state == ACTION_REPLAY_ACTIVATE)
             cart_hrt_enter();
     }
 }
 
 static void action_replay_hooks()
 {
-    if (!(regs.special_flags & SPCFLAG_ACTION_REPLAY) || action_replay_state == ACTION_REPLAY_INACTIVE)
+    int32_t &state = cart.action_replay_state;
+    if (!(regs.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
         return;
-    if (action_replay_state == ACTION_REPLAY_ACTIVATE || action_replay_state == ACTION_REPLAY_DORESET) {
+    if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
         cart_enter();
-    } else if (action_replay_state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
+    } else if (state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
         cart_map_out();
         regs.special_flags &= ~SPCFLAG_ACTION_REPLAY;
-    } else if (action_replay_state == ACTION_REPLAY_WAIT_PC && guest_pc(&regs) == action_replay_wait_pc) {
-        action_replay_state = ACTION_REPLAY_ACTIVATE;
+    } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&regs) == cart.action_replay_wait_pc) {
+        state = ACTION_REPLAY_ACTIVATE;
     }
 }
-
-std::atomic<uint32_t> special_flag_requests;
 
 // Moves the bits asked for from outside the emulation thread into special_flags. The
 // exchange hands each bit over once, whatever the thread does to special_flags meanwhile.
 static inline void fold_special_flag_requests()
 {
-    if (special_flag_requests.load(std::memory_order_relaxed) != 0)
-        regs.special_flags |= special_flag_requests.exchange(0);
+    if (cpu_loop.special_flag_requests.load(std::memory_order_relaxed) != 0)
+        regs.special_flags |= cpu_loop.special_flag_requests.exchange(0);
 }
 
 static inline void copper_pass()
@@ -172,7 +168,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     }
 
     if (regs.special_flags & SPCFLAG_DOTRACE)
-        take_exception(9, &regs, trace_pc);
+        take_exception(9, &regs, exceptions.trace_pc);
 
     while (regs.special_flags & SPCFLAG_STOP) {
         advance_clock_waiting(2048);
@@ -180,12 +176,12 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         if (interrupt_and_break_pass())
             return true;
         if (current_prefs.cpu_idle && current_prefs.cpu_speed && (regs.special_flags & SPCFLAG_STOP) &&
-            vpos != stop_last_vpos) {
-            stop_last_vpos = vpos;
-            if (--stop_sleep_count < 0) {
-                stop_sleep_count = current_prefs.cpu_idle;
+            vpos != cpu_loop.stop_last_vpos) {
+            cpu_loop.stop_last_vpos = vpos;
+            if (--cpu_loop.stop_sleep_count < 0) {
+                cpu_loop.stop_sleep_count = current_prefs.cpu_idle;
                 host_sleep_ms(1);
-                idle_sleep_count++;
+                cpu_loop.idle_sleep_count++;
             }
         }
     }
@@ -229,12 +225,12 @@ static void run_loop()
         uint32_t result = handler_table[opcode](opcode, &regs);
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
-            t = (result & cycle_count_mask) | cycle_count_fixed;
+            t = (result & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
             advance_clock(t);
         } else {
             (void)result;
         }
-        bool flags = (regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) != 0;
+        bool flags = (regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
         if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
             return;
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
@@ -301,26 +297,26 @@ static void pending_fault()
 
 void m68k_go(int may_run)
 {
-    if (cpu_loop_depth || may_run == 0) {
+    if (cpu_loop.cpu_loop_depth || may_run == 0) {
         log_message("Bug! m68k_go is not reentrant.\n");
         internal_error(__FILE__, __LINE__);
     }
     rebase_frame_deadline();
     set_cycle_scaling(current_prefs.cpu_speed);
-    cpu_loop_depth = 1;
+    cpu_loop.cpu_loop_depth = 1;
 
     for (;;) {
-        if (quit_state == 1)
+        if (emulator.quit_state == 1)
             break;
-        if (quit_state == 2 || quit_state == 3) {
-            int32_t kind = quit_state;
-            quit_state = 0;
+        if (emulator.quit_state == 2 || emulator.quit_state == 3) {
+            int32_t kind = emulator.quit_state;
+            emulator.quit_state = 0;
             reset_step(kind);
         }
-        if (debugger_on) {
+        if (debugger.debugger_on) {
             debugger_check();
             // Without a debugger a break request ends the run here.
-            if (quit_state == 1)
+            if (emulator.quit_state == 1)
                 break;
         }
         if (regs.fault_kind)
@@ -341,5 +337,5 @@ void m68k_go(int may_run)
         else
             run_loop_fast();
     }
-    cpu_loop_depth = 0;
+    cpu_loop.cpu_loop_depth = 0;
 }

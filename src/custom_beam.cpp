@@ -105,7 +105,7 @@ static void pacing_figures()
         }
     }
     reported_rate = vblank_hz;
-    ticks_per_frame = warp_mode ? 1 : timebase_hz / vblank_hz;
+    ticks_per_frame = warp_mode ? 1 : host_timer.timebase_hz / vblank_hz;
     if (ticks_per_frame == 0)
         ticks_per_frame = 1;
 }
@@ -318,7 +318,7 @@ bool last_line_hold()
 {
     uint32_t now = host_clock_now();
     int64_t d = host_diff(now, frame_deadline);
-    if (d > static_cast<int64_t>(timebase_hz) || d < -static_cast<int64_t>(timebase_hz))
+    if (d > static_cast<int64_t>(host_timer.timebase_hz) || d < -static_cast<int64_t>(host_timer.timebase_hz))
         frame_deadline = now;
     return d < 0;
 }
@@ -339,12 +339,12 @@ void reset_frame_stats()
     frame_stats.frame_time_sum = 0;
     frame_stats.skip = 2;
     frame_stats.last_frame_time = host_clock_now();
-    idle_time = 0;
+    host_timer.idle_time = 0;
 }
 
 void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
 {
-    uint64_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    uint64_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
     double load = 1000.0;
     if (idle != 0) {
         load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * ticks_per_frame);
@@ -372,14 +372,14 @@ static void frame_statistics_step()
         return;
     frame_stats.frame_count++;
     frame_stats.frame_time_sum += duration;
-    uint32_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    uint32_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
     frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
     if (frame_stats.frame_count % 32 != 0)
         return;
     int32_t rate, load;
-    frame_stats_figures(frame_stats.frame_time_sum, idle_time, &rate, &load);
+    frame_stats_figures(frame_stats.frame_time_sum, host_timer.idle_time, &rate, &load);
     host_ui_frame_stats(rate, load);
-    idle_time = 0;
+    host_timer.idle_time = 0;
     frame_stats.frame_time_sum = 0;
 }
 
@@ -387,8 +387,8 @@ static void frame_statistics_step()
 // than a second away either way is moved to now).
 static void sleep_until_near_deadline()
 {
-    int64_t second = timebase_hz;
-    int64_t ms_ticks = timebase_hz / 1000 != 0 ? timebase_hz / 1000 : 1;
+    int64_t second = host_timer.timebase_hz;
+    int64_t ms_ticks = host_timer.timebase_hz / 1000 != 0 ? host_timer.timebase_hz / 1000 : 1;
     for (;;) {
         uint32_t now = host_clock_now();
         int64_t d = host_diff(now, frame_deadline);
@@ -406,7 +406,7 @@ static void sleep_until_near_deadline()
 // more than a second away either way becomes that time).
 static uint32_t reach_deadline()
 {
-    int64_t second = timebase_hz;
+    int64_t second = host_timer.timebase_hz;
     for (;;) {
         uint32_t e = host_clock_now();
         int64_t d = host_diff(e, frame_deadline);
@@ -444,7 +444,7 @@ static void pace_frame()
     uint32_t start = host_clock_now();
     uint32_t e = reach_deadline();
     frame_deadline = e + ticks_per_frame;
-    idle_time += host_clock_now() - start;
+    host_timer.idle_time += host_clock_now() - start;
 }
 
 // ---- Pause --------------------------------------------------------------------------------------
@@ -456,7 +456,7 @@ static void resume_pacing(uint32_t idle_before)
     const uint32_t now = host_clock_now();
     frame_deadline = now + ticks_per_frame;
     frame_stats.last_frame_time = now;
-    idle_time = idle_before;
+    host_timer.idle_time = idle_before;
 }
 
 // While the emulation is paused, the machine stands at this frame end, where every component
@@ -465,10 +465,10 @@ static void resume_pacing(uint32_t idle_before)
 // key asks for the end of the pause.
 static void hold_while_paused()
 {
-    auto held = [] { return emulation_paused != 0 && quit_state == 0 && !debugger_break_quit_pending(); };
+    auto held = [] { return emulation_paused != 0 && emulator.quit_state == 0 && !debugger_break_quit_pending(); };
     if (!held())
         return;
-    const uint32_t idle_before = idle_time;
+    const uint32_t idle_before = host_timer.idle_time;
     host_sound.pause(SOUND_HOLD_EMULATION_PAUSE);
     do {
         host_sleep_ms(10);
@@ -498,7 +498,7 @@ static void line_start()
         next_display_line();
     // The status byte follows the pipe's flag at every line start, so it is cleared again
     // once the pipe has drained; PORTS is raised only while requests wait.
-    int pending = guest_call_pipe_pending.load();
+    int pending = traps.guest_call_pipe_pending.load();
     rtarea_set_status(pending);
     if (pending)
         intreq_write(INTF_SETCLR | INTF_PORTS);
@@ -530,7 +530,7 @@ static void frame_end(uint32_t last_line)
     if (drawing.rtg_shown)
         picasso_vsync();
     end_of_frame_display(long_frame, static_cast<int>(lof_changed));
-    if (quit_state > 0) {
+    if (emulator.quit_state > 0) {
         drawing.frame_skip_count = 0;
         begin_line_records();
         return;
@@ -540,7 +540,7 @@ static void frame_end(uint32_t last_line)
         disk_frame_divider = 5;
     }
     disk_frame_divider--;
-    if (copper_recording)
+    if (debugger.copper_recording)
         copper_record_flip();
     if (((beamcon0 ^ applied_beamcon0) & 0xA0) || forced_frame_lines != 0)
         init_beam_timing();

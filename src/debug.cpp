@@ -7,8 +7,7 @@
 #include "main.h"
 #include "newcpu.h"
 
-std::atomic<int32_t> debugger_on;
-int32_t debugger_trace_exceptions;
+debugger_state debugger;
 
 static bool absence_logged;
 // Set by the break key; taken by debugger_check, which ends the run.
@@ -19,8 +18,8 @@ void debugger_activate()
     // Runs in signal context: lock-free atomic updates only, no logging.
     static_assert(std::atomic<int32_t>::is_always_lock_free);
     static_assert(std::atomic<uint32_t>::is_always_lock_free);
-    debugger_on = 1;
-    special_flag_requests.fetch_or(SPCFLAG_BRK);
+    debugger.debugger_on = 1;
+    cpu_loop.special_flag_requests.fetch_or(SPCFLAG_BRK);
 }
 
 void debugger_break_key()
@@ -45,17 +44,13 @@ void debugger_report_absent()
 
 void debugger_check()
 {
-    debugger_on = 0;
+    debugger.debugger_on = 0;
     debugger_report_absent();
     // The break key's quit, acted on at once: m68k_go calls this outside the run loop, where
     // the frame end would have brought a quit request. Any other request runs on.
     if (break_quit_pending.exchange(0) != 0)
-        quit_state = 1;
+        emulator.quit_state = 1;
 }
-
-int copper_recording;
-uint32_t channel_enable_mask = 0xF;
-uint32_t sprite_enable_mask = 0xFF;
 
 static copper_record_buffer copper_records[2];
 static int copper_record_index;

@@ -646,8 +646,8 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
             drawing_reinit();
             request_reset(0);
         }
-        if (quit_state < 0) {
-            quit_state = -quit_state;
+        if (emulator.quit_state < 0) {
+            emulator.quit_state = -emulator.quit_state;
             drawing.inhibit_frame |= 2;
             regs.special_flags |= SPCFLAG_BRK;
             units_free_ainos();

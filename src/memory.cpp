@@ -207,7 +207,7 @@ static void dump_memory_lines(uint32_t from)
 uint8_t *bad_translation(uint32_t addr)
 {
     bool compatible_000 = current_prefs.cpu_type == 0 && current_prefs.cpu_compatible;
-    if (quit_state == 0 && !compatible_000) {
+    if (emulator.quit_state == 0 && !compatible_000) {
         uint32_t pc = guest_pc(&regs);
         if (bad_translation_count < 3) {
             log_message("Your Amiga program just did something terribly stupid %p PC=%p\n",
@@ -568,10 +568,10 @@ static bool rebuild_rom()
     if (size == 0) {
         host_ui_info("Failed to load Kickstart image '%s'\n", current_prefs.kickstart_rom_file);
         request_restart(-1, nullptr);
-        emulator_exit_code = EXIT_FAILURE_RUN;
+        emulator.emulator_exit_code = EXIT_FAILURE_RUN;
         return false;
     }
-    emulator_exit_code = EXIT_NORMAL;
+    emulator.emulator_exit_code = EXIT_NORMAL;
     rom_mask = static_cast<uint32_t>(size) - 1;
     if (current_prefs.kickshifter)
         kick_shifter_patch(rom_image);

@@ -102,19 +102,28 @@ constexpr uint32_t SPCFLAG_DOTRACE = 0x80;
 constexpr uint32_t SPCFLAG_BLTNASTY = 0x200;
 constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
 
-// special_flags bits asked for from outside the emulation thread's own read-modify-writes
-// (the break handler runs in signal context, maybe on another thread). The run loops fold
-// them into special_flags before they handle the flags, so no bit is lost to a concurrent
-// plain update of special_flags.
-extern std::atomic<uint32_t> special_flag_requests;
+// The CPU main loop's state (cpuloop.cpp): the loop's nesting depth and the stopped CPU's
+// sleeps, and the special_flags bits asked for from outside the emulation thread's own
+// read-modify-writes (the break handler runs in signal context, maybe on another thread; the
+// chip bus and the debugger ask for bits too). The run loops fold the requests into
+// special_flags before they handle the flags, so no bit is lost to a concurrent plain update
+// of special_flags.
+struct cpu_loop_state {
+    uint32_t cpu_loop_depth;
+    uint32_t stop_last_vpos;
+    int32_t stop_sleep_count;
+    uint32_t idle_sleep_count;   // host sleeps taken by the stopped CPU
+    std::atomic<uint32_t> special_flag_requests;
+};
+extern cpu_loop_state cpu_loop;
 
 // A quit, reset or break waits to be acted on: quit_state is set, or the break bit is in
 // special_flags or asked for. The CPU's waits (for a bus slot, for the blitter) give way to
 // it, so that the instruction can end and the run loop act on the request.
 inline bool cpu_request_pending()
 {
-    return quit_state != 0 ||
-           ((regs.special_flags | special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+    return emulator.quit_state != 0 ||
+           ((regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
 }
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated
@@ -149,8 +158,15 @@ extern const op_table_entry op_table_040[];
 extern const op_table_entry op_table_000_pf[];
 extern const op_table_entry op_table_000_ce[];
 
-extern uint32_t cycle_count_mask;
-extern uint32_t cycle_count_fixed;
+// The CPU core's state besides the register record: the control registers of the 68020 and up
+// (written and read by MOVEC; the "CPU " chunk keeps caar and cacr), and the instruction time
+// scaling that the run loops apply after every instruction (set by set_cycle_scaling).
+struct cpu_core_state {
+    uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
+    uint32_t cycle_count_mask = 0xFFFFFFFF;
+    uint32_t cycle_count_fixed;
+};
+extern cpu_core_state cpu_core;
 // Sets cycle_count_mask and cycle_count_fixed from a "cpu_speed" value: a positive speed gives
 // every instruction that fixed time, any other keeps the handlers' times.
 void set_cycle_scaling(int32_t cpu_speed);
@@ -164,9 +180,6 @@ void apply_cpu_prefs();
 void cpu_shutdown_stub();
 void m68k_go(int may_run);
 
-// Control registers of the 68020 and up (MOVEC); the "CPU " chunk keeps caar and cacr.
-extern uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
-
 // Register-list walking tables, indexed by a mask byte.
 extern int32_t movem_low_bit[256];
 extern int32_t movem_low_bit_rev[256];
@@ -179,12 +192,6 @@ extern int32_t movem_next_mask_high[256];
 inline constexpr int32_t quick_imm_table[8] = {8, 1, 2, 3, 4, 5, 6, 7};
 // Step of a byte operand in (An)+ and -(An): A7 moves by 2 so the stack stays even.
 inline constexpr int32_t byte_step_table[8] = {1, 1, 1, 1, 1, 1, 1, 2};
-
-// CPU main loop state.
-extern uint32_t cpu_loop_depth;
-extern uint32_t stop_last_vpos;
-extern int32_t stop_sleep_count;
-extern uint32_t idle_sleep_count;   // host sleeps taken by the stopped CPU
 
 constexpr uint32_t CPU_STATE_MAX_SIZE = 114;
 

@@ -77,19 +77,19 @@ int rtg_bytes_per_pixel(uint32_t format)
 
 static inline uint8_t *card_at(uint32_t a)
 {
-    return gfxcard_memory + ((a - gfxcard_start) & gfxcard_mask);
+    return expansion.gfxcard_memory + ((a - expansion.gfxcard_start) & expansion.gfxcard_mask);
 }
 
 // The host address of size bytes of card memory from guest address lo, or null when they do
 // not all lie in card memory.
 static uint8_t *card_range(int64_t lo, int64_t size)
 {
-    if (gfxcard_allocated == 0 || gfxcard_memory == nullptr || size < 0)
+    if (expansion.gfxcard_allocated == 0 || expansion.gfxcard_memory == nullptr || size < 0)
         return nullptr;
-    int64_t offset = lo - static_cast<int64_t>(gfxcard_start);
-    if (offset < 0 || offset + size > static_cast<int64_t>(gfxcard_allocated))
+    int64_t offset = lo - static_cast<int64_t>(expansion.gfxcard_start);
+    if (offset < 0 || offset + size > static_cast<int64_t>(expansion.gfxcard_allocated))
         return nullptr;
-    return gfxcard_memory + offset;
+    return expansion.gfxcard_memory + offset;
 }
 
 static void note_card_write(uint32_t addr, uint32_t n)
@@ -142,7 +142,8 @@ static uint8_t *cardmem_xlate(uint32_t a) { return card_at(a); }
 // A range that ends exactly at the end of card memory counts as invalid.
 static int cardmem_check(uint32_t a, uint32_t size)
 {
-    return static_cast<uint64_t>((a - gfxcard_start) & gfxcard_mask) + size < gfxcard_allocated;
+    const expansion_state &e = expansion;
+    return static_cast<uint64_t>((a - e.gfxcard_start) & e.gfxcard_mask) + size < e.gfxcard_allocated;
 }
 
 mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput, cardmem_wput,
@@ -502,11 +503,11 @@ static inline void masked_store(uint8_t *p, uint8_t value, uint8_t mask)
 // Service 16.
 static uint32_t picasso_report_memory(cpu_regs *r)
 {
-    if (gfxcard_allocated == 0 || rtg_state.memory_reported)
+    if (expansion.gfxcard_allocated == 0 || rtg_state.memory_reported)
         return 0;
     uint32_t board = areg(r, 0);
-    put_long(board + 4, gfxcard_start);
-    put_long(board + 12, gfxcard_allocated - 0x8000);
+    put_long(board + 4, expansion.gfxcard_start);
+    put_long(board + 12, expansion.gfxcard_allocated - 0x8000);
     rtg_state.memory_reported = 1;
     return 0xFFFFFFFF;
 }
@@ -1164,9 +1165,9 @@ static uint32_t picasso_fill_board(cpu_regs *r)
         put_word(board + 222 + 2 * i, picasso.max_resolution[i][0]);
         put_word(board + 232 + 2 * i, picasso.max_resolution[i][1]);
     }
-    if (picasso.mode_count == 0 || gfxcard_memory == nullptr || gfxcard_allocated < 0x8000)
+    if (picasso.mode_count == 0 || expansion.gfxcard_memory == nullptr || expansion.gfxcard_allocated < 0x8000)
         return 0;
-    uint32_t usable = gfxcard_allocated - 0x8000;
+    uint32_t usable = expansion.gfxcard_allocated - 0x8000;
     uint32_t infos = 0;
     int k = 0;
     const rtg_mode_entry *modes = picasso.rtg_modes;
@@ -1180,8 +1181,8 @@ static uint32_t picasso_fill_board(cpu_regs *r)
             if (bytes >= usable)
                 continue;
             infos++;
-            uint32_t offset = gfxcard_allocated - 48 * infos;
-            uint8_t *mi = gfxcard_memory + offset;
+            uint32_t offset = expansion.gfxcard_allocated - 48 * infos;
+            uint8_t *mi = expansion.gfxcard_memory + offset;
             std::memset(mi, 0, 48);
             put_be16(mi + 0x12, static_cast<uint16_t>(m.width));
             put_be16(mi + 0x14, static_cast<uint16_t>(m.height));
@@ -1192,11 +1193,12 @@ static uint32_t picasso_fill_board(cpu_regs *r)
             mi[0x2B] = 14;
             put_be32(mi + 0x2C, static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height) *
                                     static_cast<uint32_t>(m.refresh));
-            slots[m.bytes_per_pixel >= 1 && m.bytes_per_pixel <= 3 ? m.bytes_per_pixel : 4] = gfxcard_start + offset;
+            const int slot = m.bytes_per_pixel >= 1 && m.bytes_per_pixel <= 3 ? m.bytes_per_pixel : 4;
+            slots[slot] = expansion.gfxcard_start + offset;
         }
-        uint32_t offset = gfxcard_allocated - 0x4000 + 80 * static_cast<uint32_t>(k);
-        uint32_t rec = gfxcard_start + offset;
-        uint8_t *p = gfxcard_memory + offset;
+        uint32_t offset = expansion.gfxcard_allocated - 0x4000 + 80 * static_cast<uint32_t>(k);
+        uint32_t rec = expansion.gfxcard_start + offset;
+        uint8_t *p = expansion.gfxcard_memory + offset;
         std::memset(p, 0, 80);
         put_be32(p + 10, rec + 14);
         const char *name = first.name;

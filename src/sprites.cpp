@@ -330,7 +330,7 @@ void record_sprite_entries(int hpos)
     int count = 0;
     for (int n = 0; n < 8; n++) {
         const sprite_record &sp = sprites[n];
-        if (!((sprite_enable_mask >> n) & 1) || !sp.armed)
+        if (!((debugger.sprite_enable_mask >> n) & 1) || !sp.armed)
             continue;
         int32_t sx = static_cast<int32_t>(sp.xpos >> sprite_pos_shift);
         if (sx <= sprite_decided_x || sx > limit)

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         MemoryMap::SetUp();
-        timebase_hz = 1000000;
+        host_timer.timebase_hz = 1000000;
         set_pc(&regs, 0x1000);
         current_prefs.gfx_vsync = 1;
         current_prefs.gfx_fullscreen_amiga = 1;

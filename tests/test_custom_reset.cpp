@@ -29,15 +29,15 @@ TEST_F(ChipsetLife, InitPlacesTheTwoTrapStubsAndKeepsTheCursor)
 {
     LogCapture log;
     rtarea_set_cursor(RTAREA_BASE + 0x100);
-    int before = trap_count;
+    int before = traps.trap_count;
     ASSERT_EQ(custom_chip_init(), 1);
     EXPECT_EQ(rtarea_current(), RTAREA_BASE + 0x100);
-    ASSERT_EQ(trap_count, before + 2);
+    ASSERT_EQ(traps.trap_count, before + 2);
     EXPECT_EQ(get_word(0xF0FF70), 0xA000u + static_cast<uint32_t>(before));
     EXPECT_EQ(get_word(0xF0FF72), 0x4E75u);
     EXPECT_EQ(get_word(0xF0FFA0), 0xA000u + static_cast<uint32_t>(before + 1));
     EXPECT_EQ(get_word(0xF0FFA2), 0x4E75u);
-    EXPECT_EQ(trap_table[before + 1].handler, time_of_day_trap);
+    EXPECT_EQ(traps.trap_table[before + 1].handler, time_of_day_trap);
     // Unnamed traps run without a log line.
     dreg(&regs, 0) = 0;
     trap_dispatch(before + 1, &regs);

@@ -1354,7 +1354,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     cop_state.state = COP_stop;
     cop_state.pending_jump = 0;
     run_to_line_end();
-    EXPECT_GT(quit_state, 0);
+    EXPECT_GT(emulator.quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
@@ -1365,27 +1365,27 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     // index, the frame start being skipped), and again at the line start.
     EXPECT_NE(line_draw_ranges[change_set_index][last_index].first_color_change, -7);
     EXPECT_EQ(line_draw_ranges[change_set_index][0].first_color_change, 0);
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 {
     uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     intreq = 0;
     run_to_line_end();
     EXPECT_NE(*status, 0);
     EXPECT_EQ(intreq & INTF_PORTS, INTF_PORTS);
     intreq = 0;
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
     EXPECT_EQ(intreq & INTF_PORTS, 0);
     // It is a copy of the flag, set again the next time.
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     run_to_line_end();
     EXPECT_NE(*status, 0);
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0);
 }
@@ -1436,26 +1436,26 @@ protected:
 
 TEST_F(Pacing, FiguresFollowTheRateAndWarp)
 {
-    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(ticks_per_frame, host_timer.timebase_hz / 50);
     EXPECT_EQ(reported_rate, 50u);
     warp_mode = 1;
     setup_frame_rate();
     EXPECT_EQ(ticks_per_frame, 1u);
     warp_mode = 0;
     setup_frame_rate();
-    EXPECT_EQ(ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(ticks_per_frame, host_timer.timebase_hz / 50);
 }
 
 TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
 {
     // Three seconds ahead: the frame end would wait that long without the re-base.
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left = static_cast<int32_t>(frame_deadline - host_clock_now());
     EXPECT_GT(left, 0);
     EXPECT_LE(left, static_cast<int32_t>(ticks_per_frame));
     // Three seconds behind: no racing to catch up either.
-    frame_deadline = host_clock_now() - 3 * timebase_hz;
+    frame_deadline = host_clock_now() - 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left2 = static_cast<int32_t>(frame_deadline - host_clock_now());
     EXPECT_GT(left2, 0);
@@ -1515,7 +1515,7 @@ TEST_F(Pacing, StatisticsFigures)
 {
     warp_mode = 0;
     reported_rate = 50;
-    ticks_per_frame = timebase_hz / 50;
+    ticks_per_frame = host_timer.timebase_hz / 50;
     const struct {
         uint64_t sum;
         uint32_t idle;
@@ -2372,7 +2372,7 @@ TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
     EXPECT_EQ(frame_stats.frame_count, 32u);
     EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
     EXPECT_EQ(frame_stats.frame_time_sum, 0u);
-    EXPECT_EQ(idle_time, 0u);
+    EXPECT_EQ(host_timer.idle_time, 0u);
 }
 
 TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
@@ -2640,25 +2640,25 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
 TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
     while (vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
-    EXPECT_EQ(quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     do
         run_to_line_end();
     while (vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
-    quit_state = 0;
+    emulator.quit_state = 0;
     drawing.inhibit_frame = 0;
 }
 
@@ -2671,10 +2671,10 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     };
     request_reset(0);
     frame();
-    EXPECT_EQ(quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, 2);
     EXPECT_NE(drawing.inhibit_frame & 2, 0u);
     // The main loop acts on it with a reset.
-    quit_state = 0;
+    emulator.quit_state = 0;
     chipset_reset();
     EXPECT_EQ(drawing.inhibit_frame, 0u);
     frame();
@@ -2706,19 +2706,19 @@ TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
 {
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     const uint32_t deadline = frame_deadline;
     run_to_frame_end();
     EXPECT_EQ(frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
     // The run loops' hold: a deadline more than a second away is re-based to now.
-    frame_deadline = host_clock_now() + 3 * timebase_hz;
+    frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     last_line_hold();
-    EXPECT_LE(static_cast<int32_t>(host_clock_now() - frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - frame_deadline), static_cast<int32_t>(host_timer.timebase_hz / 10));
     EXPECT_GE(static_cast<int32_t>(host_clock_now() - frame_deadline), 0);
     // A deadline just ahead holds; one just behind lets time run.
-    frame_deadline = host_clock_now() + timebase_hz / 2;
+    frame_deadline = host_clock_now() + host_timer.timebase_hz / 2;
     EXPECT_TRUE(last_line_hold());
     frame_deadline = host_clock_now() - 10;
     EXPECT_FALSE(last_line_hold());

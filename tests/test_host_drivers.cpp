@@ -137,7 +137,7 @@ TEST(HostDriversDeathTest, WithoutDriversTheStartUpRunsHeadlessToItsEnd)
             host_drivers_reset();
             emulator_main(1, argv);
             log_set_file(nullptr);
-            std::exit(emulator_exit_code);
+            std::exit(emulator.emulator_exit_code);
         },
         testing::ExitedWithCode(EXIT_FAILURE_RUN), "");
     std::ifstream in(log_path);

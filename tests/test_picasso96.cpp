@@ -126,8 +126,8 @@ protected:
         sdlgfx.sdl_screen = nullptr;
         rtg_ops = &sdl_rtg_ops;
         picasso_forget_modes();
-        gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
-        gfxcard_memory = nullptr;
+        expansion.gfxcard_start = expansion.gfxcard_allocated = expansion.gfxcard_mask = 0;
+        expansion.gfxcard_memory = nullptr;
         MemoryMap::TearDown();
     }
 
@@ -137,10 +137,10 @@ protected:
     {
         card_size = size;
         card_block.assign(size, 0);
-        gfxcard_memory = card_block.data();
-        gfxcard_start = CARD;
-        gfxcard_allocated = size;
-        gfxcard_mask = size - 1;
+        expansion.gfxcard_memory = card_block.data();
+        expansion.gfxcard_start = CARD;
+        expansion.gfxcard_allocated = size;
+        expansion.gfxcard_mask = size - 1;
         gfxcard_map_bank();
     }
     // Builds the modes for a host of the given format and starts the card.
@@ -235,7 +235,7 @@ protected:
         dreg(&r, 7) = format;
         return service(17);
     }
-    uint8_t *card(uint32_t offset) { return gfxcard_memory + offset; }
+    uint8_t *card(uint32_t offset) { return expansion.gfxcard_memory + offset; }
 };
 
 // ---- Formats, modes and the host's pixel layout ---------------------------------------
@@ -585,7 +585,7 @@ TEST_F(Card, HostFillAndSoftwareCopyGiveTheSamePixels)
                 rtg_state.card_palette[i] = card_colour{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                                         static_cast<uint8_t>(i * 3)};
             set_mode(320, 200, c.card_format);
-            std::memset(gfxcard_memory, 0, card_size);
+            std::memset(expansion.gfxcard_memory, 0, card_size);
             LogCapture log;
             show(c.host, 320, 200);
             std::memset(sdlgfx.sdl_screen->pixels, 0, static_cast<size_t>(sdlgfx.sdl_screen->pitch) * 200);
@@ -709,7 +709,7 @@ TEST_F(Card, HostileRectanglesAreRefused)
         EXPECT_EQ(service(25), 0u) << "masked copy";
     }
     for (uint32_t i = 0; i < card_size; i++)
-        ASSERT_EQ(gfxcard_memory[i], 0) << i;
+        ASSERT_EQ(expansion.gfxcard_memory[i], 0) << i;
     EXPECT_EQ(std::vector<uint8_t>(chip_ram + 0x8000, chip_ram + 0x80000), chip_before);
     // A RenderInfo whose record is not in memory.
     LogCapture log;
@@ -786,7 +786,7 @@ TEST_F(Card, RowsNarrowerThanTheRectangleAreRefusedAtOnce)
         }
     }
     for (uint32_t i = 0; i < card_size; i++)
-        ASSERT_EQ(gfxcard_memory[i], 0) << i;
+        ASSERT_EQ(expansion.gfxcard_memory[i], 0) << i;
     EXPECT_EQ(std::vector<uint8_t>(chip_ram + 0x8000, chip_ram + 0x80000), chip_before);
 }
 
@@ -1278,10 +1278,10 @@ TEST_F(Card, TheBoardRecordsInTheTopOfCardMemory)
     EXPECT_EQ(get_word(last + 48), 200u);
     EXPECT_EQ(get_long(last + 42), 0x50001000u);
     // No card memory: nothing to report.
-    gfxcard_allocated = 0;
+    expansion.gfxcard_allocated = 0;
     picasso_init();
     EXPECT_EQ(service(16), 0u);
-    gfxcard_allocated = 0x800000;
+    expansion.gfxcard_allocated = 0x800000;
 }
 
 TEST_F(Card, LargeModesDoNotFitSmallCards)
@@ -1367,7 +1367,7 @@ TEST_F(Card, HostClipsToTheSurface)
     set_mode(640, 480, 1);
     // The host gave a smaller surface than the mode: nothing is written past it.
     show(HOST8, 100, 50);
-    std::memset(gfxcard_memory, 0x5A, 640 * 480);
+    std::memset(expansion.gfxcard_memory, 0x5A, 640 * 480);
     picasso_refresh(1);
     EXPECT_EQ(*host_pixel(99, 49), 0x5A);
     put_byte(CARD + 479 * 640 + 639, 1);

@@ -185,7 +185,7 @@ void sdl_flip_buffers(host_display_record *, int, int)
     uint32_t start = host_clock_now();
     SDL_BlitSurface(sdlgfx.sdl_draw_surface, nullptr, sdlgfx.sdl_screen, nullptr);
     SDL_Flip(sdlgfx.sdl_screen);
-    idle_time += host_clock_now() - start;
+    host_timer.idle_time += host_clock_now() - start;
 }
 
 void sdl_clear_screen(host_display_record *)

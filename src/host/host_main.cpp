@@ -13,7 +13,7 @@
 #include "main.h"
 #include "missing.h"
 
-uint32_t started_from_icon;
+static uint32_t started_from_icon;
 
 static host_interface *timer_iface;
 static host_interface *expansion_iface;
@@ -82,5 +82,5 @@ int host_main(int argc, char **argv)
     emulator_main(argc, argv);
     if (started_from_icon)
         log_set_file(nullptr);
-    return emulator_exit_code;
+    return emulator.emulator_exit_code;
 }

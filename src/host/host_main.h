@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-extern uint32_t started_from_icon;
-
 int host_main(int argc, char **argv);
 void host_cleanup();
 int init_host_timer();
