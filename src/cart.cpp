@@ -1,3 +1,7 @@
+// The freezer cartridges: this build carries none, so both state words stay inactive and
+// nothing is mapped.
+// Entry points: action_replay_load, cart_map_banks and the other hooks of cart.h (none with an
+// effect).
 #include "cart.h"
 
 cart_state cart;

@@ -1,3 +1,7 @@
+// Configuration files: reading, the option parsers, writing, the path abbreviations and the
+// guest's lookup of configuration lines.
+// Entry points: config_load_file and config_read_file, config_parse_option and
+// config_parse_line, config_save_file and config_write_all_keys, config_add_extra_param.
 #include "cfgfile.h"
 
 #include <cctype>

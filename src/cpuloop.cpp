@@ -1,5 +1,7 @@
 // The CPU main loop and the four run loops: dispatch through handler_table, advance the
 // chipset clock, and handle the special flags after each instruction.
+// Entry points: m68k_go (the main loop), run_loop_fast, run_loop_prefetch_020,
+// run_loop_prefetch_000 and run_loop_cycle_exact_000, advance_chipset_clock.
 #include <atomic>
 #include <cstring>
 

@@ -1,6 +1,8 @@
 // The built-in debugger, least form: it can be asked for and says it is absent. The console's
 // break key, which would enter it, ends the run instead, so that Ctrl-C still stops the
 // emulator; the debugger hotkey leaves the machine running.
+// Entry points: debugger_activate and debugger_break_key (hotkey and break key), debugger_check
+// (the main loop), debugger_report_absent, copper_debug_record and copper_record_flip.
 #include "debug.h"
 
 #include "log.h"

@@ -1,5 +1,9 @@
 // Drawing: the host display contract, the picture geometry and the frame loop that paints
 // the recorded lines of a frame.
+// Entry points: drawing_setup and drawing_reinit (start-up, mode changes), begin_drawing_frame,
+// set_line_state (the line records' decision for each line), draw_frame_lines and
+// end_of_frame_display (the frame end), request_full_redraw, show_last_frame_again,
+// display_x_to_beam_x and display_y_to_raster_line (the pointer trap).
 #include "drawing.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
 // One recorded line to host pixels: the line modes, planar to chunky decoding, HAM, the
 // colour rules, sprite compositing, the line writers and the border fills.
+// Entry points: build_playfield_tables and build_sprite_priority_tables (start-up),
+// decode_line_modes, load_colour_snapshot, bitplanes_to_indices, ham_prime_line_start and
+// ham_decode_line, sprite_compositor, write_index_line and fill_border_span (the frame loop's
+// steps for one line).
 #include <algorithm>
 #include <cstring>
 

@@ -1,5 +1,7 @@
 // 680x0 exception processing: stack frames of every model, the cycle-exact 68000 sequence,
 // interrupts, trace, and the illegal-instruction path with the emulator's escape opcodes.
+// Entry points: take_exception, address_error_fetch, address_error_data and address_error_write,
+// set_address_error_info, illegal_instruction, take_interrupt, trace_step.
 #include "exceptions.h"
 
 #include <cstdio>

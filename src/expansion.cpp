@@ -1,3 +1,6 @@
+// Autoconfig expansion boards: this build records the configured sizes and adds no board.
+// Entry points: expansion_boards_init and expansion_boards_free (start-up and end),
+// expamem_boards_reset (chipset reset), gfxcard_map_bank.
 #include "expansion.h"
 
 #include "log.h"

@@ -1,4 +1,6 @@
 // Colour tables for the host's pixel format, and the palette of 8-bit hosts.
+// Entry points: build_colour_tables (true-colour hosts), palette_alloc_colours (8-bit hosts),
+// host_value_24 (gfxutil.h).
 #include "gfxutil.h"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // rate, the power, hard-disk and CD lamps and the four floppy drives with their tracks, black
 // between them, painted whole from the host UI status record after the emulated lines of a
 // drawn frame.
+// Entry points: paint_led_status_line (the frame loop, once for each status row).
 #include <algorithm>
 #include <cstring>
 

@@ -1,3 +1,7 @@
+// The portable main program: the restart loop with its start-up and shut-down of every
+// subsystem, and the quit, reset and restart requests.
+// Entry points: emulator_main (called by the host entry), request_quit, request_reset and
+// request_restart, reset_all_subsystems (the CPU's reset), shutdown_subsystems.
 #include "main.h"
 
 #include <cstdio>

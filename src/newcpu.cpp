@@ -1,4 +1,7 @@
 // The CPU register record, the status register, CPU reset and set-up, and the "CPU " chunk.
+// Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
+// pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
+// cpu_state_restore (the "CPU " chunk).
 #include "newcpu.h"
 
 #include <cstdio>

@@ -2,6 +2,9 @@
 // services of the Amiga-side driver. Every rectangle a service draws or reads is checked whole
 // against card memory and its RenderInfo's row (service_rect) before any loop or buffer; a
 // service that cannot draw answers 0 and the Amiga side draws by itself.
+// Entry points: picasso_init (chipset set-up), gfxcard_bank (card memory), picasso_vsync,
+// picasso_refresh and picasso_refresh_now (the frame end), picasso_set_refresh_interval (the
+// beam's set-up), picasso_service (the emulator service).
 #include "picasso96.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The preferences records, their defaults, the value-name tables and the option help table.
+// Entry points: current_prefs and pending_prefs, prefs_set_defaults, config_names,
+// name_table_find and name_table_at.
 #include "prefs.h"
 
 #include <cstring>

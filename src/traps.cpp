@@ -1,3 +1,7 @@
+// Emulator traps: host functions called through A-line opcodes in the emulated ROM area, and
+// the host request pipe's flag.
+// Entry points: trap_add, trap_dispatch (the A-line handler), trap_table_reset,
+// guest_call_pipe_init.
 #include "traps.h"
 
 #include "log.h"

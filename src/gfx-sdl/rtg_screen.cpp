@@ -1,3 +1,9 @@
+// The graphics card's screen on the SDL host: the offered modes and formats, switching the SDL
+// screen between the chipset display and the card, the card's mode and palette, direct pixel
+// access, host fills and copies, and the rows that changed.
+// Entry points: sdl_rtg_ops (the card's host table, installed with the display driver),
+// sdl_switch_rtg and sdl_rtg_screen_opened (the display driver), sdl_push_rtg_rows (the event
+// pump), rtg_build_mode_list.
 #include "rtg_screen.h"
 
 #include <SDL.h>

@@ -1,3 +1,9 @@
+// The SDL display driver: the host screen of the chipset display, its host_display callbacks,
+// full screen and mouse grab, the settings check and the "sdl." configuration keys.
+// Entry points: sdl_graphics_install (the host's driver installation), sdl_display_probe,
+// sdl_display_start and sdl_display_close (start-up and end), sdl_display_prefs_check (the frame
+// end), sdl_open_screen, the host_display callbacks (sdl_update_lines and the others),
+// sdl_switch_fullscreen and sdl_switch_grab (special events).
 #include "sdlgfx.h"
 
 #include <cstdlib>

@@ -1,3 +1,6 @@
+// The stand-in host interfaces: timer.device and expansion.library on POSIX clocks.
+// Entry points: host_get_timer_interface and host_get_expansion_interface (the host entry),
+// timer_read_eclock, timer_wait, expansion_machine_kind.
 #include "amiga_interfaces.h"
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// The host process entry: the log, the host interfaces, SDL's timer, the host's drivers, then
+// the portable main program.
+// Entry points: host_main (the process entry), host_install_break, host_resolve_path.
 #include "host_main.h"
 
 #include <SDL.h>

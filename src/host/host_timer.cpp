@@ -1,3 +1,7 @@
+// Host timing: the 1 MHz tick from CLOCK_MONOTONIC for the time base and the EClock, sleeps,
+// and the wall-clock time.
+// Entry points: host_clock_now, host_eclock_init and tb_calibrate (start-up), host_sleep_ms,
+// host_wallclock_now.
 #include "host_timer.h"
 
 #include <cerrno>

@@ -1,3 +1,8 @@
+// The SDL input drivers: joysticks polled through SDL, the one mouse and the one keyboard,
+// with their default mappings.
+// Entry points: sdl_input_install (the host's driver installation), sdl_joystick_driver,
+// sdl_mouse_driver and sdl_keyboard_driver (the input component's drivers),
+// sdl_default_mouse_mapping and sdl_default_joystick_mapping.
 #include "sdljoy.h"
 
 #include <SDL.h>

@@ -2,6 +2,9 @@
 // the callback, which takes each full sound buffer from the emulation thread. The emulation
 // hands a buffer over and waits until the callback has copied it, so with sound on it runs
 // in step with the device.
+// Entry points: sdl_sound_install (the host's driver installation), audio_probe and
+// audio_init_host (start-up), audio_open and audio_close, audio_submit_buffer (the mixers, once
+// per full buffer), audio_pause and audio_resume, audio_set_rate, audio_clear_buffer.
 #include "sound-sdl/sound.h"
 
 #include <SDL.h>
