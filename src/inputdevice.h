@@ -165,7 +165,8 @@ struct input_driver {
     int (*first_widget)(int index, int kind);
 };
 extern input_driver active_joystick_driver, active_mouse_driver, active_keyboard_driver;
-// The host's records that the installation copies (the SDL drivers unless replaced).
+// The host's records that the installation copies: the host's drivers once they are installed
+// (host_drivers.h), until then no_input_driver.
 extern const input_driver *host_joystick_driver, *host_mouse_driver, *host_keyboard_driver;
 // The host keyboard's default bindings: (host key code, event number) pairs ended by a
 // negative key code; null when the driver has none.
