@@ -54,10 +54,11 @@ enum : uint8_t {
 // Drawing's state: the frame skip and the bits that inhibit frames, the output resolution
 // shift, the picture geometry (row starts, line maps, the visible window, the display-window
 // extent), the redraw state, the card's display flags and the per-line states. Written by
-// drawing; besides, the graphics card sets rtg_requested, the special events flip bit 1 of
-// inhibit_frame and the beam's frame end clears frame_skip_count on a quit. Read by the
-// chipset's line recording on its per-line paths (res_shift, frame_skip_count), the status
-// line (row_starts), the input mapping's pointer trap (rtg_shown) and the card.
+// drawing; besides, the graphics card sets rtg_requested, the special events flip
+// inhibit_frame's display-off bit (1) and the beam's frame end clears frame_skip_count on a
+// quit. Read by the chipset's line recording on its per-line paths (res_shift,
+// frame_skip_count), the status line (row_starts), the input mapping's pointer trap
+// (rtg_shown) and the card.
 struct drawing_state {
     // 0 when the current frame is drawn.
     uint32_t frame_skip_count;

@@ -59,7 +59,6 @@ int sdl_blit_rtg_rect(int src_x, int src_y, int dst_x, int dst_y, int width, int
 int sdl_bits_per_gun();
 
 extern const rtg_host_ops sdl_rtg_ops;
-extern const rtg_host_ops *rtg_ops;
 
 // The display driver's reopen of the SDL screen, the table's reopen_screen.
 int sdl_reopen_rtg_screen(int card_shown, int width, int height);
