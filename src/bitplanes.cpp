@@ -51,7 +51,7 @@ const uint8_t *plane_order(int active)
 uint32_t ddf_strange_count, ddf_strange_stop_count;
 
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
 {
     return (irq_dma.dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
@@ -470,7 +470,7 @@ void compute_display_window()
         bpl.display_window_first_line = (bpl.diwstrt >> 8) | ((bpl.diwhigh & 7) << 8);
         bpl.display_window_last_line = (bpl.diwstop >> 8) | (bpl.diwhigh & 0x700);
     }
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     int left = (hstart - 56) * (1 << s), right = (hstop - 56) * (1 << s);
     if (left >= right) {
         left = 0;
@@ -490,7 +490,7 @@ void compute_display_window()
 void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
-    x *= 1 << res_shift;
+    x *= 1 << drawing.res_shift;
     line_playfield_record &rec = lr.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {

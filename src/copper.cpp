@@ -103,7 +103,7 @@ static inline bool blitter_busy()
 
 static inline void record_instruction(int c)
 {
-    if (copper_recording)
+    if (debugger.copper_recording)
         copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(beam.vpos));
 }
 

@@ -171,22 +171,22 @@ int movec_from_control(uint32_t regno, uint32_t *dst)
     switch (regno) {
     case 0x000: *dst = regs.sfc; break;
     case 0x001: *dst = regs.dfc; break;
-    case 0x002: *dst = cacr; break;
-    case 0x003: *dst = tc; break;
-    case 0x004: *dst = itt0; break;
-    case 0x005: *dst = itt1; break;
-    case 0x006: *dst = dtt0; break;
-    case 0x007: *dst = dtt1; break;
-    case 0x008: *dst = buscr; break;
+    case 0x002: *dst = cpu_core.cacr; break;
+    case 0x003: *dst = cpu_core.tc; break;
+    case 0x004: *dst = cpu_core.itt0; break;
+    case 0x005: *dst = cpu_core.itt1; break;
+    case 0x006: *dst = cpu_core.dtt0; break;
+    case 0x007: *dst = cpu_core.dtt1; break;
+    case 0x008: *dst = cpu_core.buscr; break;
     case 0x800: *dst = regs.usp; break;
     case 0x801: *dst = regs.vbr; break;
-    case 0x802: *dst = caar; break;
+    case 0x802: *dst = cpu_core.caar; break;
     case 0x803: *dst = regs.m ? areg(&regs, 7) : regs.msp; break;
     case 0x804: *dst = regs.m ? regs.isp : areg(&regs, 7); break;
-    case 0x805: *dst = mmusr; break;
-    case 0x806: *dst = urp; break;
-    case 0x807: *dst = srp; break;
-    case 0x808: *dst = pcr | 0x04300100; break;
+    case 0x805: *dst = cpu_core.mmusr; break;
+    case 0x806: *dst = cpu_core.urp; break;
+    case 0x807: *dst = cpu_core.srp; break;
+    case 0x808: *dst = cpu_core.pcr | 0x04300100; break;
     default: break;
     }
     return 1;
@@ -203,16 +203,16 @@ int movec_to_control(uint32_t regno, const uint32_t *src)
     switch (regno) {
     case 0x000: regs.sfc = v & 7; break;
     case 0x001: regs.dfc = v & 7; break;
-    case 0x002: cacr = v & cacr_mask(); break;
-    case 0x003: tc = v & 0xC000; break;
-    case 0x004: itt0 = v & 0xFFFFE364; break;
-    case 0x005: itt1 = v & 0xFFFFE364; break;
-    case 0x006: dtt0 = v & 0xFFFFE364; break;
-    case 0x007: dtt1 = v & 0xFFFFE364; break;
-    case 0x008: buscr = v & 0xF0000000; break;
+    case 0x002: cpu_core.cacr = v & cacr_mask(); break;
+    case 0x003: cpu_core.tc = v & 0xC000; break;
+    case 0x004: cpu_core.itt0 = v & 0xFFFFE364; break;
+    case 0x005: cpu_core.itt1 = v & 0xFFFFE364; break;
+    case 0x006: cpu_core.dtt0 = v & 0xFFFFE364; break;
+    case 0x007: cpu_core.dtt1 = v & 0xFFFFE364; break;
+    case 0x008: cpu_core.buscr = v & 0xF0000000; break;
     case 0x800: regs.usp = v; break;
     case 0x801: regs.vbr = v; break;
-    case 0x802: caar = v & 0xFC; break;
+    case 0x802: cpu_core.caar = v & 0xFC; break;
     case 0x803:
         regs.msp = v;
         if (regs.m)
@@ -223,10 +223,10 @@ int movec_to_control(uint32_t regno, const uint32_t *src)
         if (!regs.m)
             areg(&regs, 7) = v;
         break;
-    case 0x805: mmusr = v; break;
-    case 0x806: urp = v; break;
-    case 0x807: srp = v; break;
-    case 0x808: pcr = v & 0x43; break;
+    case 0x805: cpu_core.mmusr = v; break;
+    case 0x806: cpu_core.urp = v; break;
+    case 0x807: cpu_core.srp = v; break;
+    case 0x808: cpu_core.pcr = v & 0x43; break;
     default: break;
     }
     return 1;
@@ -236,7 +236,7 @@ void mmu_instruction_stub(uint32_t opcode, cpu_regs *r)
 {
     if ((opcode & 0x0FE0) == 0x500) {
         log_message("PFLUSH @ %08x\n", guest_pc(r));
-        mmusr = 0;
+        cpu_core.mmusr = 0;
     } else if ((opcode & 0x0FD8) == 0x548) {
         log_message("PTEST @ %08x\n", guest_pc(r));
     } else {

@@ -732,7 +732,7 @@ int custom_chip_init()
     build_blit_tables();
     drawing_setup();
     build_fetch_patterns();
-    timebase_hz = current_prefs.use_tbc ? tb_get_frequency() : host_timebase();
+    host_timer.timebase_hz = current_prefs.use_tbc ? tb_get_frequency() : host_timebase();
     bus_noise_seed(0);
     return 1;
 }

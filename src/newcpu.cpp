@@ -1,4 +1,7 @@
 // The CPU register record, the status register, CPU reset and set-up, and the "CPU " chunk.
+// Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
+// pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
+// cpu_state_restore (the "CPU " chunk).
 #include "newcpu.h"
 
 #include <cstdio>
@@ -18,10 +21,7 @@
 
 cpu_regs regs;
 
-uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
-
-uint32_t cycle_count_mask = 0xFFFFFFFF;
-uint32_t cycle_count_fixed;
+cpu_core_state cpu_core;
 
 int32_t movem_low_bit[256];
 int32_t movem_low_bit_rev[256];
@@ -38,11 +38,11 @@ void leave_pc_block(cpu_regs *r, uint32_t pc)
 void set_cycle_scaling(int32_t cpu_speed)
 {
     if (cpu_speed > 0) {
-        cycle_count_mask = 0;
-        cycle_count_fixed = static_cast<uint32_t>(cpu_speed);
+        cpu_core.cycle_count_mask = 0;
+        cpu_core.cycle_count_fixed = static_cast<uint32_t>(cpu_speed);
     } else {
-        cycle_count_mask = 0xFFFFFFFF;
-        cycle_count_fixed = 0;
+        cpu_core.cycle_count_mask = 0xFFFFFFFF;
+        cpu_core.cycle_count_fixed = 0;
     }
 }
 
@@ -164,7 +164,7 @@ void cpu_reset()
     regs.vbr = regs.sfc = regs.dfc = 0;
     fpu_reset(&regs);
     load_prefetch_words(&regs);
-    kick_68020_warned = 0;
+    exceptions.kick_68020_warned = 0;
 }
 
 void cpu_init()
@@ -293,8 +293,8 @@ uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf)
         state_put_u32(&p, regs.vbr);
     }
     if (model > 68019) {
-        state_put_u32(&p, caar);
-        state_put_u32(&p, cacr);
+        state_put_u32(&p, cpu_core.caar);
+        state_put_u32(&p, cpu_core.cacr);
         state_put_u32(&p, regs.msp);
     }
     *len = static_cast<uint32_t>(p - buf);
@@ -354,8 +354,8 @@ const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
         regs.vbr = state_get_u32(&r);
     }
     if (model > 68019) {
-        caar = state_get_u32(&r);
-        cacr = state_get_u32(&r);
+        cpu_core.caar = state_get_u32(&r);
+        cpu_core.cacr = state_get_u32(&r);
         regs.msp = state_get_u32(&r);
         if (pending_prefs.cpu_speed == 0) {
             pending_prefs.cpu_speed = -1;

@@ -63,7 +63,7 @@ void build_sprite_tables()
 
 namespace {
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 void set_armed(int n, uint32_t armed)
 {
@@ -318,13 +318,13 @@ void record_sprite_entries(int hpos)
         return;
     update_window_state(hpos);
     decide_fetch_start(hpos);
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     const line_playfield_record &line = lr.line_in_progress;
     candidate list[8];
     int count = 0;
     for (int n = 0; n < 8; n++) {
         const sprite_record &sp = spr.sprites[n];
-        if (!((sprite_enable_mask >> n) & 1) || !sp.armed)
+        if (!((debugger.sprite_enable_mask >> n) & 1) || !sp.armed)
             continue;
         int32_t sx = static_cast<int32_t>(sp.xpos >> spr.sprite_pos_shift);
         if (sx <= spr.sprite_decided_x || sx > limit)
@@ -376,7 +376,7 @@ void collision_checks(int level)
     if (line.plfleft == -1)
         return;
     uint32_t enable = spr.clx_enable & 0x3F, match = spr.clx_match & 0x3F;
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     int32_t win_start = (line.window_first >> s) + 55, win_end = (line.window_last >> s) + 55;
     int32_t pf_start = line.plfleft * 2, pf_end = line.playfield_end * 2;
     // The line's own resolution, and its rows only as far as the shifter stored words.

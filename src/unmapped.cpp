@@ -94,7 +94,7 @@ static void dump_memory_lines(uint32_t from)
 uint8_t *bad_translation(uint32_t addr)
 {
     bool compatible_000 = current_prefs.cpu_type == 0 && current_prefs.cpu_compatible;
-    if (quit_state == 0 && !compatible_000) {
+    if (emulator.quit_state == 0 && !compatible_000) {
         uint32_t pc = guest_pc(&regs);
         if (unmapped.bad_translation_count < 3) {
             log_message("Your Amiga program just did something terribly stupid %p PC=%p\n",

@@ -44,14 +44,14 @@ protected:
         chipset_reset();
         blt.blitter_state = 0;
         std::memset(reg_space.custom_reg_shadow, 0, sizeof reg_space.custom_reg_shadow);
-        copper_recording = 1;
+        debugger.copper_recording = 1;
         copper_record_flip();
         clear_slots();
         put_word(0xDFF096, 0x8280);   // DMAEN and COPEN
     }
     void TearDown() override
     {
-        copper_recording = 0;
+        debugger.copper_recording = 0;
         ChipsetMachine::TearDown();
     }
 
@@ -561,7 +561,7 @@ TEST_F(Copper, ListAddressesAndTheDebuggerView)
     run_to(100);
     EXPECT_EQ(copper_list_address(-1), LIST1 + 8);
     // No records while the recording is off.
-    copper_recording = 0;
+    debugger.copper_recording = 0;
     copper_record_flip();
     start(110, {0x0108, 0x0001, END1, END2});
     run_to(140);

@@ -398,7 +398,7 @@ TEST(Mmu040, PflushAndPtestOnlyReportOthersAreLineF)
         SCOPED_TRACE(c.what);
         machine(4, c.sr);
         code({c.opcode});
-        mmusr = 0x12345678;
+        cpu_core.mmusr = 0x12345678;
         uint32_t figure;
         std::string log;
         {
@@ -411,9 +411,9 @@ TEST(Mmu040, PflushAndPtestOnlyReportOthersAreLineF)
             EXPECT_EQ(guest_pc(&regs), CODE + 2);
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
             if (c.message[1] == 'F') {
-                EXPECT_EQ(mmusr, 0u);
+                EXPECT_EQ(cpu_core.mmusr, 0u);
             } else {
-                EXPECT_EQ(mmusr, 0x12345678u);
+                EXPECT_EQ(cpu_core.mmusr, 0x12345678u);
             }
         } else {
             ASSERT_EQ(guest_pc(&regs), handler_of(11));

@@ -48,8 +48,8 @@ void prepare(int cpu_type, uint8_t s)
         areg(&regs, 7) = USER_SP;
         regs.isp = SUPER_SP;
     }
-    address_error_info = {};
-    quit_state = 0;
+    exceptions.address_error_info = {};
+    emulator.quit_state = 0;
 }
 
 uint32_t peek(uint32_t addr, int size) { return size == 2 ? peek16(addr) : peek32(addr); }
@@ -87,7 +87,7 @@ TEST(ExceptionFrames, EveryModel)
 {
     for (const frame_case &c : frame_cases()) {
         prepare(c.cpu_type, c.old_s);
-        address_error_info = {0, 0, 0x2001, 0x0FF0, 0x3010};
+        exceptions.address_error_info = {0, 0, 0x2001, 0x0FF0, 0x3010};
         LogCapture log;
         take_exception(c.nr, &regs, 0x0FFE);
         uint32_t sp = areg(&regs, 7);
@@ -156,7 +156,7 @@ TEST(ExceptionFrames, OddVectorRaisesAddressError)
     EXPECT_EQ(peek32(sp + 2), 0x3001u);
     EXPECT_EQ(peek16(sp + 6), 0x4E40u);
     EXPECT_EQ(peek32(sp + 10), FAULT_PC);
-    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, 0);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_HALT);
 }
 
@@ -168,11 +168,11 @@ TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
         poke32(4 * static_cast<uint32_t>(nr), 0x4001);
         LogCapture log;
         take_exception(nr, &regs, 0);
-        EXPECT_EQ(quit_state, -3) << nr;
+        EXPECT_EQ(emulator.quit_state, -3) << nr;
         EXPECT_EQ(areg(&regs, 7), SUPER_SP - 14) << nr;   // no second frame
         EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << nr;
         EXPECT_EQ(guest_pc(&regs), FAULT_PC) << nr;
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
 }
 
@@ -249,7 +249,7 @@ TEST(ExceptionFramesCycleExact, SameFramesAsThePlain68000)
     for (int nr : {2, 3, 32, 5, 27}) {
         for (uint8_t s : {0, 1}) {
             prepare(0, s);
-            address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
+            exceptions.address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
             LogCapture log;
             take_exception(nr, &regs, 0);
             std::vector<uint8_t> plain(test_ram + SUPER_SP - 14, test_ram + SUPER_SP);
@@ -257,7 +257,7 @@ TEST(ExceptionFramesCycleExact, SameFramesAsThePlain68000)
 
             prepare(0, s);
             current_prefs.cpu_cycle_exact = 1;
-            address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
+            exceptions.address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
             take_exception(nr, &regs, 0);
             std::vector<uint8_t> ce(test_ram + SUPER_SP - 14, test_ram + SUPER_SP);
             EXPECT_EQ(areg(&regs, 7), plain_sp) << nr;
@@ -306,7 +306,7 @@ TEST(ExceptionFramesCycleExact, InternalTimeAndBusCosts)
 TEST(IllegalInstruction, MessagesAreCappedAtTwenty)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
+    exceptions.illegal_message_count = 0;
     LogCapture log;
     for (int i = 0; i < 25; i++) {
         regs.pc_host = regs.pc_host_base;
@@ -323,19 +323,19 @@ TEST(IllegalInstruction, MessagesAreCappedAtTwenty)
          p = text.find("Illegal instruction:", p + 1))
         count++;
     EXPECT_EQ(count, 20u);
-    EXPECT_EQ(illegal_message_count, 20u);
+    EXPECT_EQ(exceptions.illegal_message_count, 20u);
 }
 
 TEST(IllegalInstruction, LineFIsLoggedAndRaisesException11)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
+    exceptions.illegal_message_count = 0;
     poke32(4 * 11, 0x3100);
     LogCapture log;
     illegal_instruction(0xF200, &regs);
     EXPECT_EQ(guest_pc(&regs), 0x3100u);
     EXPECT_NE(log.text().find("B-Trap f200 at 00001000 ("), std::string::npos) << log.text();
-    EXPECT_EQ(illegal_message_count, 1u);
+    EXPECT_EQ(exceptions.illegal_message_count, 1u);
 }
 
 TEST(IllegalInstruction, LineAInsideAndOutsideTheRomArea)
@@ -418,9 +418,9 @@ TEST(IllegalInstruction, EncryptedRomMoveqForm)
 TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
-    kick_68020_warned = 0;
-    restart_mode = 0;
+    exceptions.illegal_message_count = 0;
+    exceptions.kick_68020_warned = 0;
+    emulator.restart_mode = 0;
     poke32(0xF80000, 0x8000);
     poke32(0xF80004, 0xF80100);
     poke32(0x10, 0);
@@ -434,11 +434,11 @@ TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
         EXPECT_EQ(warned, i == 0);
         EXPECT_NE(log.text().find("Illegal instruction: 4e7b at 00f80100"), std::string::npos);
     }
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 3);
-    EXPECT_EQ(kick_68020_warned, 1u);
-    quit_state = 0;
-    restart_mode = 0;
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(exceptions.kick_68020_warned, 1u);
+    emulator.quit_state = 0;
+    emulator.restart_mode = 0;
 }
 
 // Trace.
@@ -452,7 +452,7 @@ TEST(Trace, T1MakesTraceDue)
     trace_step();
     EXPECT_FALSE(regs.special_flags & SPCFLAG_TRACE);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_DOTRACE);
-    EXPECT_EQ(trace_pc, FAULT_PC + 4);
+    EXPECT_EQ(exceptions.trace_pc, FAULT_PC + 4);
 }
 
 TEST(Trace, T0TracesOnlyChangesOfFlow)

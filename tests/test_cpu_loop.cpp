@@ -46,7 +46,7 @@ uint32_t op_nop(uint32_t, cpu_regs *r)
 uint32_t op_quit(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 2);
-    quit_state = 1;
+    emulator.quit_state = 1;
     r->special_flags |= SPCFLAG_BRK;
     return 8;
 }
@@ -77,7 +77,7 @@ uint32_t op_unexpected(uint32_t, cpu_regs *r)
 {
     unexpected_count++;
     r->special_flags |= SPCFLAG_BRK;
-    quit_state = 1;
+    emulator.quit_state = 1;
     return 0;
 }
 
@@ -113,8 +113,8 @@ void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false
     reset_test_cpu(cpu_type, 0x1000, compatible, cycle_exact);
     areg(&regs, 7) = 0x8000;
     reset_main_loop_state();
-    cycle_count_mask = 0xFFFFFFFF;
-    cycle_count_fixed = 0;
+    cpu_core.cycle_count_mask = 0xFFFFFFFF;
+    cpu_core.cycle_count_fixed = 0;
 }
 
 TEST(RunLoop, FixedCpuSpeedReplacesEveryTime)
@@ -332,14 +332,14 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         schedule_next_event();
         irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
         regs.special_flags = SPCFLAG_BLTNASTY | c.flags;
-        quit_state = c.quit;
+        emulator.quit_state = c.quit;
         cpu_loop.special_flag_requests = c.asked;
         run_loop_fast();
         EXPECT_EQ(cycle_clock, c.clock) << c.what;
         EXPECT_EQ(guest_pc(&regs), c.pc) << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
 }
 
@@ -347,7 +347,7 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
 // (quit_state 1 and the break bit).
 void frame_end_quit()
 {
-    quit_state = 1;
+    emulator.quit_state = 1;
     regs.special_flags |= SPCFLAG_BRK;
     event_table[EV_HSYNC].due += 1000000;
     schedule_next_event();
@@ -376,16 +376,16 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
         event_table[EV_HSYNC] = {1, 1000, 0, frame_end_quit};
         schedule_next_event();
         pacing.frame_last_line_flag = 1;
-        pacing.frame_deadline = host_clock_now() + timebase_hz / 10;
+        pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 10;
         HostTimeSpent spent;
         run_loop_fast();
-        EXPECT_EQ(quit_state, 1) << c.what;
+        EXPECT_EQ(emulator.quit_state, 1) << c.what;
         EXPECT_GE(spent.wall_seconds(), 0.095) << c.what;
         EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold: " << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
         pacing.frame_last_line_flag = 0;
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
 }
 
@@ -394,7 +394,7 @@ void line_event_then_quit()
 {
     line_event();
     if (beam.vpos == break_line)
-        quit_state = 1;
+        emulator.quit_state = 1;
 }
 
 // A halted CPU runs no instruction and takes no interrupt; the chipset's lines go on until the
@@ -416,7 +416,7 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     EXPECT_EQ(regs.imask, 0u) << "the interrupt was taken";
     EXPECT_EQ(beam.vpos, 5u);
     EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
@@ -488,9 +488,9 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
         };
         m68k_go(1);
         EXPECT_EQ(guest_pc(&regs), c.end_pc) << c.source;
-        EXPECT_EQ(quit_state, 1) << c.source;
+        EXPECT_EQ(emulator.quit_state, 1) << c.source;
         EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u) << c.source;
-        EXPECT_EQ(static_cast<int>(debugger_on), 0) << c.source;
+        EXPECT_EQ(static_cast<int>(debugger.debugger_on), 0) << c.source;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.source << ": the quit was taken";
         EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u) << c.source;
         EXPECT_EQ(unexpected_count, 0) << c.source;
@@ -500,7 +500,7 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
     size_t first = text.find(message);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(message, first + 1), std::string::npos) << "logged twice: " << text;
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST(MainLoop, DebuggerActivateRequestsTheBreak)
@@ -510,7 +510,7 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     // Handed over through the request word, never by a write to special_flags itself.
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), SPCFLAG_BRK);
     EXPECT_EQ(regs.special_flags, 0u);
-    EXPECT_NE(static_cast<int>(debugger_on), 0);
+    EXPECT_NE(static_cast<int>(debugger.debugger_on), 0);
     // The run loop takes it at the next instruction.
     load_program({OP_NOP, OP_NOP});
     run_loop_fast();
@@ -518,7 +518,7 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
     EXPECT_EQ(unexpected_count, 0);
-    debugger_on = 0;
+    debugger.debugger_on = 0;
 }
 
 // While the loop sets and clears the interrupt bit of special_flags with plain updates after
@@ -569,7 +569,7 @@ TEST(RunLoop, BreakRequestIsNeverLostToAConcurrentFlagUpdate)
     EXPECT_EQ(late_breaks, 0) << "requests not taken at the next instruction";
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
     EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
-    debugger_on = 0;
+    debugger.debugger_on = 0;
 }
 
 // The reset step runs the real memory rebuild, so this test gives the machine 512 KB of chip
@@ -597,7 +597,7 @@ TEST(MainLoop, HardResetClearsChipRam)
         memory_rebuild();
         ASSERT_NE(mem.chip_ram, nullptr);
         std::memset(mem.chip_ram, 0xAA, mem.chip_ram_allocated);
-        quit_state = q;
+        emulator.quit_state = q;
         m68k_go(1);
         std::string text = log.text();
         size_t first = text.find("chipmem cleared\n");
@@ -627,7 +627,7 @@ TEST(MainLoop, PendingFaultTakesBusError)
     regs.fault_address = 0x00DFF000;
     regs.isp = 0x8000;
     // What an earlier fault left in the record must not reach this frame.
-    address_error_info = {1, 1, 0x11111111, 0x22222222, 0xBEEF};
+    exceptions.address_error_info = {1, 1, 0x11111111, 0x22222222, 0xBEEF};
     LogCapture log;
     m68k_go(1);
     EXPECT_EQ(guest_pc(&regs), 0x3002u);
@@ -649,7 +649,7 @@ TEST(MainLoop, OddStackForcesReboot)
     EXPECT_NE(log.text().find("double bus error or corrupted stack, forcing reboot..\n"), std::string::npos);
     EXPECT_EQ(regs.fault_kind, 0);
     EXPECT_EQ(guest_pc(&regs), 0x1002u);   // no exception taken
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST(MainLoopDeathTest, NotReentrant)
@@ -673,7 +673,7 @@ TEST(RunLoop, TraceExceptionFollowsTheNextInstruction)
     unpack_status_register(&regs);   // T1 on: trace flag
     run_loop_fast();
     EXPECT_EQ(guest_pc(&regs), 0x3002u);
-    EXPECT_EQ(trace_pc, 0x1002u);
+    EXPECT_EQ(exceptions.trace_pc, 0x1002u);
     EXPECT_EQ(peek32(0x8000 - 4), 0x1004u);   // stacked PC: after the second instruction
     EXPECT_EQ(regs.t1, 0);
 }

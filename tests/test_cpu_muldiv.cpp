@@ -248,7 +248,7 @@ TEST(Movec, RegistersPerModel)
             reset_test_cpu(type);
             poke32(0x10, 0x3000);
             areg(&regs, 7) = 0x8000;
-            illegal_message_count = ILLEGAL_MESSAGE_LIMIT;   // keep the log quiet
+            exceptions.illegal_message_count = ILLEGAL_MESSAGE_LIMIT;   // keep the log quiet
             uint32_t v = 0;
             int from = movec_from_control(c.regno, &v);
             EXPECT_EQ(from, c.on[type] ? 1 : 0) << std::hex << c.regno << " type " << type;
@@ -273,11 +273,11 @@ TEST(Movec, WrittenValueMasks)
         uint32_t *global;
         uint32_t kept;
     } cases[] = {
-        {2, 0x002, &cacr, 0x00000003}, {4, 0x002, &cacr, 0x80008000}, {6, 0x002, &cacr, 0xF8800E00},
-        {4, 0x003, &tc, 0xC000},       {4, 0x004, &itt0, 0xFFFFE364}, {6, 0x005, &itt1, 0xFFFFE364},
-        {4, 0x006, &dtt0, 0xFFFFE364}, {4, 0x007, &dtt1, 0xFFFFE364}, {6, 0x008, &buscr, 0xF0000000},
-        {2, 0x802, &caar, 0xFC},       {4, 0x805, &mmusr, 0xFFFFFFFF}, {4, 0x806, &urp, 0xFFFFFFFF},
-        {6, 0x807, &srp, 0xFFFFFFFF},  {6, 0x808, &pcr, 0x43},
+        {2, 0x002, &cpu_core.cacr, 0x00000003}, {4, 0x002, &cpu_core.cacr, 0x80008000}, {6, 0x002, &cpu_core.cacr, 0xF8800E00},
+        {4, 0x003, &cpu_core.tc, 0xC000},       {4, 0x004, &cpu_core.itt0, 0xFFFFE364}, {6, 0x005, &cpu_core.itt1, 0xFFFFE364},
+        {4, 0x006, &cpu_core.dtt0, 0xFFFFE364}, {4, 0x007, &cpu_core.dtt1, 0xFFFFE364}, {6, 0x008, &cpu_core.buscr, 0xF0000000},
+        {2, 0x802, &cpu_core.caar, 0xFC},       {4, 0x805, &cpu_core.mmusr, 0xFFFFFFFF}, {4, 0x806, &cpu_core.urp, 0xFFFFFFFF},
+        {6, 0x807, &cpu_core.srp, 0xFFFFFFFF},  {6, 0x808, &cpu_core.pcr, 0x43},
     };
     for (const auto &c : cases) {
         reset_test_cpu(c.type);
@@ -298,7 +298,7 @@ TEST(Movec, WrittenValueMasks)
 TEST(Movec, PcrReadsWithRevisionBits)
 {
     reset_test_cpu(6);
-    pcr = 0;
+    cpu_core.pcr = 0;
     uint32_t v = 0;
     ASSERT_EQ(movec_from_control(0x808, &v), 1);
     EXPECT_EQ(v, 0x04300100u);
@@ -337,12 +337,12 @@ TEST(Movec, StackPointersGoThroughA7WhenActive)
 TEST(MmuStub, LogsPflushAndPtest)
 {
     reset_test_cpu(4);
-    mmusr = 0x1234;
+    cpu_core.mmusr = 0x1234;
     {
         LogCapture log;
         mmu_instruction_stub(0xF518, &regs);   // PFLUSHA
         EXPECT_EQ(log.text(), "PFLUSH @ 00001000\n");
-        EXPECT_EQ(mmusr, 0u);
+        EXPECT_EQ(cpu_core.mmusr, 0u);
     }
     {
         LogCapture log;
@@ -351,7 +351,7 @@ TEST(MmuStub, LogsPflushAndPtest)
     }
     poke32(4 * 11, 0x3000);
     areg(&regs, 7) = 0x8000;
-    illegal_message_count = ILLEGAL_MESSAGE_LIMIT;
+    exceptions.illegal_message_count = ILLEGAL_MESSAGE_LIMIT;
     mmu_instruction_stub(0xF5A0, &regs);
     EXPECT_EQ(guest_pc(&regs), 0x3000u);
 }

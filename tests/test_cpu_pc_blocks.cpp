@@ -123,7 +123,7 @@ void run_from(uint32_t pc, uint32_t instructions)
     load_prefetch_words(&regs);
     event_table[EV_DISK].handler = [] {
         stop_slice();
-        quit_state = 1;
+        emulator.quit_state = 1;
     };
     event_table[EV_DISK].active = 1;
     event_table[EV_DISK].due = cycle_clock + instructions;
@@ -310,7 +310,7 @@ void restart_somewhere()
     regs.fault_kind = 0;
     regs.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
     regs.is_stopped = 0;
-    quit_state = 0;
+    emulator.quit_state = 0;
     if (rng.below(8) == 0) {
         regs.vbr = 0;
         areg(&regs, 7) = regs.isp = SSP;

@@ -70,8 +70,8 @@ TEST(CpuInit, CycleScalingFollowsCpuSpeed)
         current_prefs.cpu_speed = c.speed;
         LogCapture log;
         cpu_init();
-        EXPECT_EQ(cycle_count_mask, c.mask) << c.speed;
-        EXPECT_EQ(cycle_count_fixed, c.fixed) << c.speed;
+        EXPECT_EQ(cpu_core.cycle_count_mask, c.mask) << c.speed;
+        EXPECT_EQ(cpu_core.cycle_count_fixed, c.fixed) << c.speed;
     }
 }
 
@@ -245,7 +245,7 @@ TEST(CpuReset, LoadsKickstartVectors)
     regs.vbr = 0x100;
     regs.is_stopped = 1;
     regs.usp = 0x1234;
-    kick_68020_warned = 1;
+    exceptions.kick_68020_warned = 1;
     cpu_reset();
     EXPECT_EQ(regs.special_flags, 0u);
     EXPECT_EQ(areg(&regs, 7), 0x00C00400u);
@@ -262,7 +262,7 @@ TEST(CpuReset, LoadsKickstartVectors)
     EXPECT_EQ(regs.fpu_last_result, 1.0);
     EXPECT_EQ(regs.prefetch_op, 0x4E71);
     EXPECT_EQ(regs.prefetch_ext, 0x4E75);
-    EXPECT_EQ(kick_68020_warned, 0u);
+    EXPECT_EQ(exceptions.kick_68020_warned, 0u);
 }
 
 TEST(CpuReset, AfterRestoreOnlyCompletesState)
@@ -307,8 +307,8 @@ TEST(ApplyCpuPrefs, TakesOverChangedSettings)
     EXPECT_EQ(regs.prefetch_op, 0x1234);                // compatible switched on
     EXPECT_EQ(regs.prefetch_ext, 0x5678);
     EXPECT_EQ(current_prefs.cpu_speed, 50);
-    EXPECT_EQ(cycle_count_mask, 0u);
-    EXPECT_EQ(cycle_count_fixed, 50u);
+    EXPECT_EQ(cpu_core.cycle_count_mask, 0u);
+    EXPECT_EQ(cpu_core.cycle_count_fixed, 50u);
     EXPECT_EQ(current_prefs.cpu_idle, 3);
     EXPECT_EQ(current_prefs.sleep_word, 1);
     EXPECT_NE(handler_table[0x4AFC], nullptr);   // handler table rebuilt
@@ -381,8 +381,8 @@ TEST(CpuState, RegistersRoundTrip)
     regs.dfc = 5;
     regs.sfc = 6;
     regs.vbr = 0x00100000;
-    caar = 0xC0;
-    cacr = 0x3;
+    cpu_core.caar = 0xC0;
+    cpu_core.cacr = 0x3;
     regs.msp = 0x00007000;
     current_prefs.cpu_24bit_addressing = 1;
     uint32_t len = 0;
@@ -416,8 +416,8 @@ TEST(CpuState, RegistersRoundTrip)
     EXPECT_EQ(regs.dfc, 5u);
     EXPECT_EQ(regs.sfc, 6u);
     EXPECT_EQ(regs.vbr, 0x00100000u);
-    EXPECT_EQ(caar, 0xC0u);
-    EXPECT_EQ(cacr, 3u);
+    EXPECT_EQ(cpu_core.caar, 0xC0u);
+    EXPECT_EQ(cpu_core.cacr, 3u);
     EXPECT_EQ(regs.msp, 0x7000u);
     EXPECT_EQ(current_prefs.cpu_24bit_addressing, 1);
     EXPECT_EQ(current_prefs.cpu_compatible, 0);

@@ -29,15 +29,15 @@ TEST_F(ChipsetLife, InitPlacesTheTwoTrapStubsAndKeepsTheCursor)
 {
     LogCapture log;
     rtarea_set_cursor(RTAREA_BASE + 0x100);
-    int before = trap_count;
+    int before = traps.trap_count;
     ASSERT_EQ(custom_chip_init(), 1);
     EXPECT_EQ(rtarea_current(), RTAREA_BASE + 0x100);
-    ASSERT_EQ(trap_count, before + 2);
+    ASSERT_EQ(traps.trap_count, before + 2);
     EXPECT_EQ(get_word(0xF0FF70), 0xA000u + static_cast<uint32_t>(before));
     EXPECT_EQ(get_word(0xF0FF72), 0x4E75u);
     EXPECT_EQ(get_word(0xF0FFA0), 0xA000u + static_cast<uint32_t>(before + 1));
     EXPECT_EQ(get_word(0xF0FFA2), 0x4E75u);
-    EXPECT_EQ(trap_table[before + 1].handler, time_of_day_trap);
+    EXPECT_EQ(traps.trap_table[before + 1].handler, time_of_day_trap);
     // Unnamed traps run without a log line.
     dreg(&regs, 0) = 0;
     trap_dispatch(before + 1, &regs);
@@ -150,7 +150,7 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     ASSERT_EQ(line_records.chip_colors.ecs_colors[5], 0x0456);
     chipset_reset();
     EXPECT_EQ(line_records.chip_colors.ecs_colors[5], 0);
-    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour_tables.colour12_pixels[0]);
     EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
     EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
     EXPECT_EQ(agac_entry(5), 0xAABBCCu);

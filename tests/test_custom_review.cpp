@@ -843,7 +843,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
     // clock of every eight) the display catch-up fetches up to the read first, so the bus
     // value read and written back is the last word fetched: at 0x4F, the third.
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();
     for (uint32_t i = 0; i < 8; i++)
         chip_dma_write(0x4000 + 2 * i, static_cast<uint16_t>(0x8001 + i));
@@ -1090,7 +1090,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
 {
     current_prefs.sound_output = 2;
     current_prefs.gfx_linemode = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();   // line 0 ends
     // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
     load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
@@ -1120,7 +1120,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     run_to_line_end();   // line 1 ends, line 2 starts
     const auto &d = lr.line_draw_ranges[lr.change_set_index];
     EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
-    EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    EXPECT_EQ(drawing.line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
     EXPECT_EQ(lr.display_line_index, 2u);
     EXPECT_EQ(lr.line_in_progress.plfleft, -1);
@@ -1143,7 +1143,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
@@ -1154,7 +1154,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
     EXPECT_EQ(paula.audio_channel[0].fetch_request, 1);
     audio_clear_channels();
-    EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    EXPECT_EQ(drawing.line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
     EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
@@ -1168,7 +1168,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
 }
 
 TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
@@ -1202,7 +1202,7 @@ TEST_F(Review, LineKindsAndIndices)
     for (const auto &c : cases) {
         chipset_reset();
         current_prefs.gfx_linemode = c.linemode;
-        frame_skip_count = 0;
+        drawing.frame_skip_count = 0;
         while (beam.vpos != 4)
             run_to_line_end();
         bpl.bplcon0 = c.bplcon0;
@@ -1210,18 +1210,18 @@ TEST_F(Review, LineKindsAndIndices)
         calls.clear();
         for (auto &half : lr.line_draw_ranges)
             half[c.index].first_color_change = -7;
-        interlace_seen = 0;
+        drawing.interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
         EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
         EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
             << "the line's records are opened at its index";
-        EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
+        EXPECT_EQ(drawing.interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
         // Drawing got the line's index and kind: the states of the line and its neighbours
         // (every line counts as changed after the reset).
-        const uint8_t *s = line_state;
+        const uint8_t *s = drawing.line_state;
         const uint32_t i = c.index;
         switch (c.kind) {
         case LINE_KIND_SINGLE:
@@ -1248,7 +1248,7 @@ TEST_F(Review, LineKindsAndIndices)
 
 TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
@@ -1281,8 +1281,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     calls.clear();
     irq_dma.intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
-    palette_dirty_first = 3;
-    palette_dirty_end = 5;
+    picasso.palette_dirty_first = 3;
+    picasso.palette_dirty_end = 5;
     static int32_t weight_at_draw;
     static int ring_at_draw;
     static uint8_t drawn_state;
@@ -1295,7 +1295,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
             ring_at_draw = keybuf_has_keys();
         }
         if (name == "unlock_display")
-            drawn_state = line_state[visible_first_line];
+            drawn_state = drawing.line_state[drawing.visible_first_line];
     };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
@@ -1319,16 +1319,16 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
-    EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
+    EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(lr.display_line_index, 0u);
     EXPECT_EQ(lr.line_kind, 0);
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     EXPECT_EQ(gameports.joydat_first_read, 1);
     EXPECT_EQ(gameports.pot_line, 8);
-    EXPECT_EQ(palette_dirty_first, 3);
-    EXPECT_EQ(palette_dirty_end, 5);
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    EXPECT_EQ(picasso.palette_dirty_first, 3);
+    EXPECT_EQ(picasso.palette_dirty_end, 5);
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -1346,7 +1346,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     request_quit();
@@ -1360,7 +1360,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     cop_state.state = COP_stop;
     cop_state.pending_jump = 0;
     run_to_line_end();
-    EXPECT_GT(quit_state, 0);
+    EXPECT_GT(emulator.quit_state, 0);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
@@ -1371,27 +1371,27 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     // index, the frame start being skipped), and again at the line start.
     EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 {
     uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     irq_dma.intreq = 0;
     run_to_line_end();
     EXPECT_NE(*status, 0);
     EXPECT_EQ(irq_dma.intreq & INTF_PORTS, INTF_PORTS);
     irq_dma.intreq = 0;
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
     EXPECT_EQ(irq_dma.intreq & INTF_PORTS, 0);
     // It is a copy of the flag, set again the next time.
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     run_to_line_end();
     EXPECT_NE(*status, 0);
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0);
 }
@@ -1442,26 +1442,26 @@ protected:
 
 TEST_F(Pacing, FiguresFollowTheRateAndWarp)
 {
-    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
     EXPECT_EQ(pacing.reported_rate, 50u);
     pacing.warp_mode = 1;
     setup_frame_rate();
     EXPECT_EQ(pacing.ticks_per_frame, 1u);
     pacing.warp_mode = 0;
     setup_frame_rate();
-    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
 }
 
 TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
 {
     // Three seconds ahead: the frame end would wait that long without the re-base.
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left, 0);
     EXPECT_LE(left, static_cast<int32_t>(pacing.ticks_per_frame));
     // Three seconds behind: no racing to catch up either.
-    pacing.frame_deadline = host_clock_now() - 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() - 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left2 = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left2, 0);
@@ -1521,7 +1521,7 @@ TEST_F(Pacing, StatisticsFigures)
 {
     pacing.warp_mode = 0;
     pacing.reported_rate = 50;
-    pacing.ticks_per_frame = timebase_hz / 50;
+    pacing.ticks_per_frame = host_timer.timebase_hz / 50;
     const struct {
         uint64_t sum;
         uint32_t idle;
@@ -1738,7 +1738,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
     // note the line of the change and, with the window open inside the fetch range, start
     // the fetch at once (ECS Agnus).
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     lores_display(1);
     bpl.display_window_open = 1;
     at_hpos(0x60);
@@ -2032,7 +2032,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(lr.chip_colors.host_colors[5], colour12_pixels[0xABC]);
+    EXPECT_EQ(lr.chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
     regs.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -2254,18 +2254,18 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     rtg_host_ops ops = sdl_rtg_ops;
     ops.set_rtg_palette = record_palette;
     rtg_ops = &ops;
-    rtg_shown = 1;
-    palette_dirty_first = 7;
-    palette_dirty_end = 9;
+    drawing.rtg_shown = 1;
+    picasso.palette_dirty_first = 7;
+    picasso.palette_dirty_end = 9;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
     EXPECT_EQ(passed_first, 7);
     EXPECT_EQ(passed_count, 2);
-    EXPECT_EQ(palette_dirty_first, 256);
-    EXPECT_EQ(palette_dirty_end, -1);
-    rtg_shown = 0;
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
+    drawing.rtg_shown = 0;
     rtg_ops = &sdl_rtg_ops;
 }
 
@@ -2282,7 +2282,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
         uint32_t delay;
     } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
     current_prefs.blitter_cycle_exact = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     bpl.fmode = 0;
     const uint64_t line = static_cast<uint64_t>(beam.cck_per_line) * 512;
     // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
@@ -2378,7 +2378,7 @@ TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
     EXPECT_EQ(pacing.frame_stats.frame_count, 32u);
     EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
     EXPECT_EQ(pacing.frame_stats.frame_time_sum, 0u);
-    EXPECT_EQ(idle_time, 0u);
+    EXPECT_EQ(host_timer.idle_time, 0u);
 }
 
 TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
@@ -2481,15 +2481,15 @@ TEST_F(Review, RegisterDumpLines)
 TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (beam.vpos != 100)
         run_to_line_end();
     chipset_reset();
     calls.clear();
     run_to_line_end();   // line 0 of the reset machine ends
     // Index 0 as a single line: a doubled one would have made index 1 its copy.
-    EXPECT_EQ(line_state[0], LINE_DRAW);
-    EXPECT_EQ(line_state[1], LINE_UNDECIDED);
+    EXPECT_EQ(drawing.line_state[0], LINE_DRAW);
+    EXPECT_EQ(drawing.line_state[1], LINE_UNDECIDED);
     current_prefs.gfx_linemode = 0;
 }
 
@@ -2576,7 +2576,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(bpl.fetchmode, 1);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
     EXPECT_EQ(lr.chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(lr.chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(lr.chip_colors.host_colors[9], colour_tables.aga_red_pixels[0x12] | colour_tables.aga_green_pixels[0x34] | colour_tables.aga_blue_pixels[0x56]);
     EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
     EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
     EXPECT_EQ(spr.armed_sprites, 2u);
@@ -2621,7 +2621,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
         return n;
     };
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     calls.clear();
     int finished_lines = 0;
     for (int i = 0; i < 9; i++)
@@ -2630,13 +2630,13 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     // Skipped frames leave the line records alone.
     EXPECT_EQ(finished_lines, 3 * static_cast<int>(beam.lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
-    inhibit_frame = 1;
+    drawing.inhibit_frame = 1;
     frame();
     calls.clear();
     for (int i = 0; i < 3; i++)
         frame();
     EXPECT_EQ(draws(), 0);
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     frame();
     calls.clear();
     frame();
@@ -2646,26 +2646,26 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
 TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     gameports.joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
-    EXPECT_EQ(quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, 2);
     EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
-    quit_state = 0;
-    inhibit_frame = 0;
+    emulator.quit_state = 0;
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
@@ -2677,12 +2677,12 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     };
     request_reset(0);
     frame();
-    EXPECT_EQ(quit_state, 2);
-    EXPECT_NE(inhibit_frame & 2, 0u);
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(drawing.inhibit_frame & 2, 0u);
     // The main loop acts on it with a reset.
-    quit_state = 0;
+    emulator.quit_state = 0;
     chipset_reset();
-    EXPECT_EQ(inhibit_frame, 0u);
+    EXPECT_EQ(drawing.inhibit_frame, 0u);
     frame();
     calls.clear();
     const int finished_lines = count_finished_lines(frame);
@@ -2712,19 +2712,19 @@ TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
 {
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     const uint32_t deadline = pacing.frame_deadline;
     run_to_frame_end();
     EXPECT_EQ(pacing.frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
     // The run loops' hold: a deadline more than a second away is re-based to now.
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     last_line_hold();
-    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(host_timer.timebase_hz / 10));
     EXPECT_GE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), 0);
     // A deadline just ahead holds; one just behind lets time run.
-    pacing.frame_deadline = host_clock_now() + timebase_hz / 2;
+    pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 2;
     EXPECT_TRUE(last_line_hold());
     pacing.frame_deadline = host_clock_now() - 10;
     EXPECT_FALSE(last_line_hold());

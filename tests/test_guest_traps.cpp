@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        gfxcard_allocated = 0;
+        expansion.gfxcard_allocated = 0;
         memory_release();
     }
 
@@ -166,7 +166,7 @@ TEST_F(EmulatorService, AnswersByServiceNumber)
     };
     LogCapture log;
     for (const Case &c : cases) {
-        gfxcard_allocated = c.card_size;
+        expansion.gfxcard_allocated = c.card_size;
         EXPECT_EQ(call(c.service), c.answer) << "service " << c.service;
     }
     EXPECT_EQ(log.text(), "") << "the service trap is not logged";
@@ -183,10 +183,10 @@ TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
     start_machine();
     uint8_t *card = static_cast<uint8_t *>(host_alloc(0x100000, "card"));
     ASSERT_NE(card, nullptr);
-    gfxcard_memory = card;
-    gfxcard_start = 0x40000000;
-    gfxcard_allocated = 0x100000;
-    gfxcard_mask = 0xFFFFF;
+    expansion.gfxcard_memory = card;
+    expansion.gfxcard_start = 0x40000000;
+    expansion.gfxcard_allocated = 0x100000;
+    expansion.gfxcard_mask = 0xFFFFF;
     gfxcard_map_bank();
     picasso_init();
     const handler_test::guest_image g = handler_test::load_guest_image("card_services");
@@ -210,16 +210,16 @@ TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
     EXPECT_EQ(get_be32(card), 0xFFFFFFFFu);
     EXPECT_EQ(get_be32(card + 4), 0xFFFFFFFFu);
     EXPECT_EQ(get_be32(card + 8), 0u);
-    gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
-    gfxcard_memory = nullptr;
+    expansion.gfxcard_start = expansion.gfxcard_allocated = expansion.gfxcard_mask = 0;
+    expansion.gfxcard_memory = nullptr;
     host_free(card);
     memory_release();
 }
 
 TEST(ExpansionBoards, TheGraphicsCardIsAbsent)
 {
-    EXPECT_EQ(gfxcard_start, 0u);
-    EXPECT_EQ(gfxcard_allocated, 0u);
-    EXPECT_EQ(gfxcard_mask, 0u);
-    EXPECT_EQ(gfxcard_memory, nullptr);
+    EXPECT_EQ(expansion.gfxcard_start, 0u);
+    EXPECT_EQ(expansion.gfxcard_allocated, 0u);
+    EXPECT_EQ(expansion.gfxcard_mask, 0u);
+    EXPECT_EQ(expansion.gfxcard_memory, nullptr);
 }

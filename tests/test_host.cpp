@@ -21,13 +21,13 @@ TEST(HostEntryDeathTest, MissingTimerOrExpansionInterfaceEndsWithCode20)
     char *argv[] = {arg0, nullptr};
     EXPECT_EXIT(
         {
-            host_timer_interface_missing = true;
+            host_interfaces.host_timer_interface_missing = true;
             host_main(1, argv);
         },
         testing::ExitedWithCode(EXIT_NO_HOST_INTERFACE), "");
     EXPECT_EXIT(
         {
-            host_expansion_interface_missing = true;
+            host_interfaces.host_expansion_interface_missing = true;
             host_main(1, argv);
         },
         testing::ExitedWithCode(EXIT_NO_HOST_INTERFACE), "");
@@ -83,15 +83,15 @@ TEST(HostFiles, DeviceContextThatCannotOpenLeavesNothingBehind)
 TEST(HostTiming, EClockAndTimeBaseAreTheOneMegahertzTickAndSetUpOnce)
 {
     LogCapture cap;
-    timebase_hz = 0;
-    eclock_ready = 0;
+    host_timer.timebase_hz = 0;
+    host_timer.eclock_ready = 0;
     host_eclock_init();
     host_eclock_init();
     EXPECT_EQ(cap.text(), "EClock frequency:1.000000 MHz\n");
-    EXPECT_EQ(timebase_hz, 1000000u);
+    EXPECT_EQ(host_timer.timebase_hz, 1000000u);
 
     LogCapture cap2;
-    timebase_ready = 0;
+    host_timer.timebase_ready = 0;
     tb_calibrate();
     tb_calibrate();
     EXPECT_EQ(cap2.text(), "Timebase frequency: 1.000000 MHz\n");
@@ -101,12 +101,12 @@ TEST(HostTiming, EClockAndTimeBaseAreTheOneMegahertzTickAndSetUpOnce)
 
 TEST(HostTiming, SleepCountsItsTicksAsIdleTime)
 {
-    idle_time = 0;
+    host_timer.idle_time = 0;
     uint32_t before = host_clock_now();
     host_sleep_ms(3);
     uint32_t after = host_clock_now();
-    EXPECT_GE(idle_time, 3000u);
-    EXPECT_LE(idle_time, after - before);
+    EXPECT_GE(host_timer.idle_time, 3000u);
+    EXPECT_LE(host_timer.idle_time, after - before);
 }
 
 // Started from an icon (no arguments) the log goes to "T:Orvo.log" in the temporary directory.

@@ -19,6 +19,7 @@
 #include "byteorder.h"
 #include "custom_beam.h"
 #include "guest_machine.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "main.h"
 #include "memory.h"
@@ -107,6 +108,8 @@ bool measure(const char *what, const char *rom_name, double seconds, int cpu_spe
 
 int main(int argc, char **argv)
 {
+    // The machine runs with the host's drivers, as in the kyt program.
+    host_install_drivers();
     double seconds = 10;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
