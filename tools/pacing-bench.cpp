@@ -126,9 +126,9 @@ bool measure(const char *what, const char *rom_name, const run_length &length, c
             if (count - first_count < length.frames)
                 return;
         } else {
-            // The host clock is read once a frame or every 256 passes, so the check costs the
-            // loop nothing.
-            if (count == last_count && (passes & 255) != 0)
+            // The host clock is read at the first pass of each frame, so the check costs the
+            // loop nothing and the measurement ends, as it starts, just after a vertical blank.
+            if (count == last_count)
                 return;
             last_count = count;
             if (now_seconds() - start < length.seconds)
