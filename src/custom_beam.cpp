@@ -435,12 +435,31 @@ static void frame_statistics_step()
     pacing.frame_stats.frame_time_sum = 0;
 }
 
-// Sleeps in 2 ms steps until less than 4 ms are left before frame_deadline (a deadline more
+// The waits for frame_deadline sleep rather than spin: in steps of 1 ms while more than 2 ms
+// are left, then the rest in one step that ends early by the host's usual wake-up delay, and
+// only that last part is waited for by reading the clock. So the frame still ends at its
+// deadline (a sleep alone ends late by the wake-up delay, and every late frame end pushes the
+// next deadline back), and the host spends a fraction of a millisecond awake per frame.
+static constexpr int64_t SLEEP_STEPS_UNTIL_MS = 2;
+static constexpr int64_t WAKE_UP_MARGIN_US = 200;
+
+// Host ticks of the given microseconds, and back.
+static int64_t ticks_of_us(int64_t us)
+{
+    return us * host_timer.timebase_hz / 1000000;
+}
+
+static uint32_t us_of_ticks(int64_t ticks)
+{
+    return host_timer.timebase_hz == 0 ? 0 : static_cast<uint32_t>(ticks * 1000000 / host_timer.timebase_hz);
+}
+
+// Sleeps in 1 ms steps until at most 2 ms are left before frame_deadline (a deadline more
 // than a second away either way is moved to now).
 static void sleep_until_near_deadline()
 {
-    int64_t second = host_timer.timebase_hz;
-    int64_t ms_ticks = host_timer.timebase_hz / 1000 != 0 ? host_timer.timebase_hz / 1000 : 1;
+    const int64_t second = host_timer.timebase_hz;
+    const int64_t near = ticks_of_us(SLEEP_STEPS_UNTIL_MS * 1000);
     for (;;) {
         uint32_t now = host_clock_now();
         int64_t d = host_diff(now, pacing.frame_deadline);
@@ -448,17 +467,24 @@ static void sleep_until_near_deadline()
             pacing.frame_deadline = now;
             d = 0;
         }
-        if (d / ms_ticks >= -4)
+        if (d >= -near)
             break;
-        host_sleep_ms(2);
+        host_sleep_ms(1);
     }
 }
 
-// Waits for frame_deadline itself; answers the host time at which it was reached (a deadline
-// more than a second away either way becomes that time).
-static uint32_t reach_deadline()
+// Waits for frame_deadline itself: sleeps for the time left but the wake-up margin, then
+// reads the clock until the deadline. Answers the host time at which it was reached (a
+// deadline more than a second away either way becomes that time); *polling_start is the time
+// the clock reading began.
+static uint32_t reach_deadline(uint32_t *polling_start)
 {
-    int64_t second = host_timer.timebase_hz;
+    const int64_t second = host_timer.timebase_hz;
+    const int64_t left = -host_diff(host_clock_now(), pacing.frame_deadline);
+    const int64_t margin = ticks_of_us(WAKE_UP_MARGIN_US);
+    if (left > margin && left <= second)
+        host_sleep_us(us_of_ticks(left - margin));
+    *polling_start = host_clock_now();
     for (;;) {
         uint32_t e = host_clock_now();
         int64_t d = host_diff(e, pacing.frame_deadline);
@@ -474,11 +500,13 @@ static uint32_t reach_deadline()
 void wait_for_frame_deadline()
 {
     sleep_until_near_deadline();
-    reach_deadline();
+    uint32_t polling_start;
+    reach_deadline(&polling_start);
 }
 
-// Waits for the end of the frame in real time: sleeps in 2 ms steps until less than 4 ms
-// are left, then waits for the deadline itself. A late frame is not made up later.
+// Waits for the end of the frame in real time. A late frame is not made up later: the next
+// deadline is a frame from the time this one was reached. The sleeps count themselves as idle
+// time; the clock reading at the end is counted here.
 static void pace_frame()
 {
     const prefs_record &p = current_prefs;
@@ -493,10 +521,10 @@ static void pace_frame()
         return;
     }
     sleep_until_near_deadline();
-    uint32_t start = host_clock_now();
-    uint32_t e = reach_deadline();
+    uint32_t polling_start;
+    uint32_t e = reach_deadline(&polling_start);
     pacing.frame_deadline = e + pacing.ticks_per_frame;
-    host_timer.idle_time += host_clock_now() - start;
+    host_timer.idle_time += host_clock_now() - polling_start;
 }
 
 // ---- Pause --------------------------------------------------------------------------------------

@@ -1517,6 +1517,48 @@ TEST_F(Pacing, RebaseOnlyAtMaximumSpeed)
     EXPECT_EQ(log.text().find("Resetting"), std::string::npos);
 }
 
+// A paced frame end waits for its deadline asleep: it ends at the deadline, not before, the
+// next deadline is a frame from then, and the wait counts once as idle time.
+TEST_F(Pacing, AFrameEndSleepsUntilItsDeadline)
+{
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    host_timer.idle_time = 0;
+    const uint32_t start = host_clock_now();
+    const uint32_t deadline = start + host_timer.timebase_hz / 20;
+    pacing.frame_deadline = deadline;
+    HostTimeSpent spent;
+    run_to_line_end();
+    const uint32_t end = host_clock_now();
+    ASSERT_EQ(beam.vpos, 0u);
+    EXPECT_GE(static_cast<int32_t>(end - deadline), 0) << "ended before the deadline";
+    const int32_t next = static_cast<int32_t>(pacing.frame_deadline - end);
+    EXPECT_LE(next, static_cast<int32_t>(pacing.ticks_per_frame));
+    EXPECT_GT(next, static_cast<int32_t>(pacing.ticks_per_frame - host_timer.timebase_hz / 100));
+    EXPECT_GE(host_timer.idle_time, deadline - start - host_timer.timebase_hz / 100) << "the wait is idle time";
+    EXPECT_LE(host_timer.idle_time, end - start) << "counted twice";
+    EXPECT_LT(spent.cpu_seconds(), 0.02);
+}
+
+// The last two milliseconds before a deadline, where a wait used to read the clock until it
+// was reached, are slept too but for a fraction of a millisecond, and the deadline is still met.
+TEST_F(Pacing, TheLastMillisecondsBeforeADeadlineAreSleptNotSpun)
+{
+    constexpr int WAITS = 50;
+    std::vector<int32_t> late;
+    HostTimeSpent spent;
+    for (int i = 0; i < WAITS; i++) {
+        const uint32_t deadline = host_clock_now() + host_timer.timebase_hz / 500;
+        pacing.frame_deadline = deadline;
+        wait_for_frame_deadline();
+        late.push_back(static_cast<int32_t>(host_clock_now() - deadline));
+    }
+    EXPECT_LT(spent.cpu_seconds(), 0.5 * spent.wall_seconds()) << "spun on the clock";
+    std::sort(late.begin(), late.end());
+    EXPECT_GE(late.front(), 0) << "a wait ended before its deadline";
+    EXPECT_LT(late[WAITS / 2], static_cast<int32_t>(host_timer.timebase_hz / 2000)) << "the median wait ended late";
+}
+
 TEST_F(Pacing, StatisticsFigures)
 {
     pacing.warp_mode = 0;

@@ -99,14 +99,25 @@ TEST(HostTiming, EClockAndTimeBaseAreTheOneMegahertzTickAndSetUpOnce)
     EXPECT_EQ(host_timebase(), 1000000u);
 }
 
-TEST(HostTiming, SleepCountsItsTicksAsIdleTime)
+TEST(HostTiming, SleepsCountTheirTicksAsIdleTime)
 {
-    host_timer.idle_time = 0;
-    uint32_t before = host_clock_now();
-    host_sleep_ms(3);
-    uint32_t after = host_clock_now();
-    EXPECT_GE(host_timer.idle_time, 3000u);
-    EXPECT_LE(host_timer.idle_time, after - before);
+    const struct {
+        const char *what;
+        void (*sleep)();
+        uint32_t at_least;
+    } cases[] = {
+        {"3 ms", [] { host_sleep_ms(3); }, 3000},
+        {"1500 us", [] { host_sleep_us(1500); }, 1500},
+        {"1.2 s in microseconds", [] { host_sleep_us(1200000); }, 1200000},
+    };
+    for (const auto &c : cases) {
+        host_timer.idle_time = 0;
+        uint32_t before = host_clock_now();
+        c.sleep();
+        uint32_t after = host_clock_now();
+        EXPECT_GE(host_timer.idle_time, c.at_least) << c.what;
+        EXPECT_LE(host_timer.idle_time, after - before) << c.what;
+    }
 }
 
 // Started from an icon (no arguments) the log goes to "T:Orvo.log" in the temporary directory.

@@ -51,11 +51,21 @@ uint32_t host_timebase()
     return host_timer.timebase_hz;
 }
 
-void host_sleep_ms(int ms)
+static void sleep_counted(int seconds, int microseconds)
 {
     uint32_t start = host_clock_now();
-    timer_wait(ms / 1000, (ms % 1000) * 1000);
+    timer_wait(seconds, microseconds);
     host_timer.idle_time += host_clock_now() - start;
+}
+
+void host_sleep_ms(int ms)
+{
+    sleep_counted(ms / 1000, (ms % 1000) * 1000);
+}
+
+void host_sleep_us(uint32_t us)
+{
+    sleep_counted(static_cast<int>(us / 1000000), static_cast<int>(us % 1000000));
 }
 
 // Marks in the preferences that the host sleep code is present.

@@ -9,7 +9,9 @@ int tb_calibrate();
 int host_eclock_init();
 uint32_t tb_get_frequency();
 uint32_t host_timebase();
+// Sleep at least ms milliseconds, or us microseconds, adding the ticks slept to idle_time.
 void host_sleep_ms(int ms);
+void host_sleep_us(uint32_t us);
 void sleep_setup();
 void host_init_hook();
 
