@@ -537,10 +537,10 @@ static uint32_t unknown_read(const char *who, uint32_t addr, uint32_t value)
 {
     if (cias.cia_unknown_budget > 0) {
         cias.cia_unknown_budget--;
-        log_message("%s: unknown CIA address %x PC=%x\n", who, addr, guest_pc(&regs));
+        log_message("%s: unknown CIA address %x PC=%x\n", who, addr, guest_pc(&m68k));
     }
     if (current_prefs.cpu_type == 0 && current_prefs.cpu_compatible)
-        return regs.prefetch_op;
+        return m68k.prefetch_op;
     return value;
 }
 

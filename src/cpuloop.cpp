@@ -46,13 +46,13 @@ static inline void check_interrupt()
         return;
     }
     int level = interrupt_level();
-    if (level != -1 && level > static_cast<int>(regs.imask))
+    if (level != -1 && level > static_cast<int>(m68k.imask))
         take_interrupt(level);
 }
 
 static void cartridge_hooks()
 {
-    uint32_t pc = guest_pc(&regs);
+    uint32_t pc = guest_pc(&m68k);
     if (cart.hrtmon_state != ACTION_REPLAY_INACTIVE) {
         bool inside = pc - cart.hrtmon_rom_start < cart.hrtmon_rom_size;
         if (cart.hrtmon_state == ACTION_REPLAY_HIDE && !inside)
@@ -69,14 +69,14 @@ static void cartridge_hooks()
 static void action_replay_hooks()
 {
     int32_t &state = cart.action_replay_state;
-    if (!(regs.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
+    if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
         return;
     if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
         cart_enter();
     } else if (state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
         cart_map_out();
-        regs.special_flags &= ~SPCFLAG_ACTION_REPLAY;
-    } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&regs) == cart.action_replay_wait_pc) {
+        m68k.special_flags &= ~SPCFLAG_ACTION_REPLAY;
+    } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == cart.action_replay_wait_pc) {
         state = ACTION_REPLAY_ACTIVATE;
     }
 }
@@ -86,12 +86,12 @@ static void action_replay_hooks()
 static inline void fold_special_flag_requests()
 {
     if (cpu_loop.special_flag_requests.load(std::memory_order_relaxed) != 0)
-        regs.special_flags |= cpu_loop.special_flag_requests.exchange(0);
+        m68k.special_flags |= cpu_loop.special_flag_requests.exchange(0);
 }
 
 static inline void copper_pass()
 {
-    if (regs.special_flags & SPCFLAG_COPPER)
+    if (m68k.special_flags & SPCFLAG_COPPER)
         sync_copper();
 }
 
@@ -99,10 +99,10 @@ static inline void copper_pass()
 static bool interrupt_and_break_pass()
 {
     fold_special_flag_requests();
-    if (regs.special_flags & SPCFLAG_INT)
+    if (m68k.special_flags & SPCFLAG_INT)
         check_interrupt();
-    if (regs.special_flags & SPCFLAG_BRK) {
-        regs.special_flags &= ~SPCFLAG_BRK;
+    if (m68k.special_flags & SPCFLAG_BRK) {
+        m68k.special_flags &= ~SPCFLAG_BRK;
         return true;
     }
     return false;
@@ -116,8 +116,8 @@ static bool halted_wait()
         advance_clock_waiting(2048);
         copper_pass();
         fold_special_flag_requests();
-        if (regs.special_flags & SPCFLAG_BRK) {
-            regs.special_flags &= ~SPCFLAG_BRK;
+        if (m68k.special_flags & SPCFLAG_BRK) {
+            m68k.special_flags &= ~SPCFLAG_BRK;
             return true;
         }
     }
@@ -128,11 +128,11 @@ static bool halted_wait()
 static bool handle_special_flags(uint32_t c, bool blitter_wait)
 {
     fold_special_flag_requests();
-    if (regs.special_flags & SPCFLAG_HALT)
+    if (m68k.special_flags & SPCFLAG_HALT)
         return halted_wait();
-    if (regs.special_flags & SPCFLAG_ACTION_REPLAY) {
+    if (m68k.special_flags & SPCFLAG_ACTION_REPLAY) {
         cartridge_hooks();
-        if ((regs.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
+        if ((m68k.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
             return false;
         action_replay_hooks();
     }
@@ -141,7 +141,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     if (blitter_wait) {
         // A pending quit, reset or break ends the wait for the blitter.
         int64_t left = c;
-        while ((regs.special_flags & SPCFLAG_BLTNASTY) && (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
+        while ((m68k.special_flags & SPCFLAG_BLTNASTY) && (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
                left > 0 && !current_prefs.blitter_cycle_exact && !cpu_request_pending()) {
             int n = blitter_nasty_wait();
             if (n) {
@@ -156,15 +156,15 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         }
     }
 
-    if (regs.special_flags & SPCFLAG_DOTRACE)
-        take_exception(9, &regs, exceptions.trace_pc);
+    if (m68k.special_flags & SPCFLAG_DOTRACE)
+        take_exception(9, &m68k, exceptions.trace_pc);
 
-    while (regs.special_flags & SPCFLAG_STOP) {
+    while (m68k.special_flags & SPCFLAG_STOP) {
         advance_clock_waiting(2048);
         copper_pass();
         if (interrupt_and_break_pass())
             return true;
-        if (current_prefs.cpu_idle && current_prefs.cpu_speed && (regs.special_flags & SPCFLAG_STOP) &&
+        if (current_prefs.cpu_idle && current_prefs.cpu_speed && (m68k.special_flags & SPCFLAG_STOP) &&
             beam.vpos != cpu_loop.stop_last_vpos) {
             cpu_loop.stop_last_vpos = beam.vpos;
             if (--cpu_loop.stop_sleep_count < 0) {
@@ -175,7 +175,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         }
     }
 
-    if (regs.special_flags & SPCFLAG_TRACE)
+    if (m68k.special_flags & SPCFLAG_TRACE)
         trace_step();
     return interrupt_and_break_pass();
 }
@@ -188,17 +188,17 @@ static void run_loop()
 {
     uint32_t prefetch = 0, prefetch_addr = 0;
     if constexpr (kind == LOOP_PREFETCH_020) {
-        prefetch_addr = guest_pc(&regs);
+        prefetch_addr = guest_pc(&m68k);
         prefetch = get_long(prefetch_addr);
     }
     for (;;) {
-        if (!follow_pc_block(&regs))
+        if (!follow_pc_block(&m68k))
             return;
         uint32_t opcode;
         if constexpr (kind == LOOP_FAST) {
-            opcode = get_be16(regs.pc_host);
+            opcode = get_be16(m68k.pc_host);
         } else if constexpr (kind == LOOP_PREFETCH_020) {
-            uint32_t pc = guest_pc(&regs);
+            uint32_t pc = guest_pc(&m68k);
             if (pc == prefetch_addr)
                 opcode = prefetch >> 16;
             else if (pc == prefetch_addr + 2)
@@ -208,10 +208,10 @@ static void run_loop()
             prefetch_addr = pc + 2;
             prefetch = get_long(prefetch_addr);
         } else {
-            opcode = regs.prefetch_op;
+            opcode = m68k.prefetch_op;
         }
 
-        uint32_t result = handler_table[opcode](opcode, &regs);
+        uint32_t result = handler_table[opcode](opcode, &m68k);
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
             t = (result & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
@@ -219,7 +219,7 @@ static void run_loop()
         } else {
             (void)result;
         }
-        bool flags = (regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
+        bool flags = (m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
         if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
             return;
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
@@ -250,36 +250,36 @@ static void reset_step(int32_t kind)
     }
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
         set_overlay(1);
-        load_prefetch_words(&regs);
+        load_prefetch_words(&m68k);
     }
     savestate_close();
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     if (current_prefs.sound_output == 0) {
         event_table[EV_AUDIO].active = 0;
         schedule_next_event();
     }
     run_due_events();
     // A break here only ends this pass over the flags.
-    if (regs.special_flags)
+    if (m68k.special_flags)
         handle_special_flags(0, false);
-    set_pc(&regs, regs.pc);
+    set_pc(&m68k, m68k.pc);
 }
 
 // A bus error left pending by a bad translation; an unusable stack forces a reboot.
 static void pending_fault()
 {
-    regs.fault_kind = 0;
-    get_host_pointer(regs.isp);
-    if (regs.isp & 1)
-        regs.fault_kind = 1;
-    if (regs.fault_kind == 0) {
+    m68k.fault_kind = 0;
+    get_host_pointer(m68k.isp);
+    if (m68k.isp & 1)
+        m68k.fault_kind = 1;
+    if (m68k.fault_kind == 0) {
         // The fault names no opcode for the frame, so it carries 0.
-        set_address_error_info(0, 0, regs.fault_address, regs.fault_pc, 0);
-        take_exception(2, &regs, regs.fault_pc);
+        set_address_error_info(0, 0, m68k.fault_address, m68k.fault_pc, 0);
+        take_exception(2, &m68k, m68k.fault_pc);
     }
-    if (regs.fault_kind) {
+    if (m68k.fault_kind) {
         log_message("double bus error or corrupted stack, forcing reboot..\n");
-        regs.fault_kind = 0;
+        m68k.fault_kind = 0;
         request_reset(1);
     }
 }
@@ -308,10 +308,10 @@ void m68k_go(int may_run)
             if (emulator.quit_state == 1)
                 break;
         }
-        if (regs.fault_kind)
+        if (m68k.fault_kind)
             pending_fault();
         // A halted CPU runs nothing until the reset.
-        if (regs.special_flags & SPCFLAG_HALT) {
+        if (m68k.special_flags & SPCFLAG_HALT) {
             halted_wait();
             continue;
         }

@@ -638,7 +638,7 @@ void hsync_event_handler()
     int h0 = current_hpos();
     if (event_table[EV_COPPER].active) {
         event_table[EV_COPPER].active = 0;
-        regs.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
         run_copper_to_hpos(static_cast<int>(beam.cck_per_line));

@@ -658,7 +658,7 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
         if (emulator.quit_state < 0) {
             emulator.quit_state = -emulator.quit_state;
             drawing.inhibit_frame |= 2;
-            regs.special_flags |= SPCFLAG_BRK;
+            m68k.special_flags |= SPCFLAG_BRK;
             units_free_ainos();
             return;
         }

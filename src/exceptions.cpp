@@ -208,7 +208,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
 static void address_error(uint32_t instruction, uint32_t write, uint16_t opcode, uint32_t pc, uint32_t addr)
 {
     set_address_error_info(instruction, write, addr, pc, opcode);
-    take_exception(3, &regs, addr);
+    take_exception(3, &m68k, addr);
 }
 
 void address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr)
@@ -299,11 +299,11 @@ void take_interrupt(int nr)
         log_message("Assertion failed: nr < 8 && nr >= 0\n");
         internal_error(__FILE__, __LINE__);
     }
-    regs.is_stopped = 0;
-    regs.special_flags &= ~SPCFLAG_STOP;
-    take_exception(24 + nr, &regs, 0);
-    regs.imask = static_cast<uint32_t>(nr);
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.is_stopped = 0;
+    m68k.special_flags &= ~SPCFLAG_STOP;
+    take_exception(24 + nr, &m68k, 0);
+    m68k.imask = static_cast<uint32_t>(nr);
+    m68k.special_flags |= SPCFLAG_INT;
 }
 
 // Whether the instruction at the PC changes the flow of control (trace on T0).
@@ -324,7 +324,7 @@ static bool changes_flow(cpu_regs *r, uint32_t op)
 
 void trace_step()
 {
-    cpu_regs *r = &regs;
+    cpu_regs *r = &m68k;
     if (r->t0 && current_prefs.cpu_type >= 2) {
         r->pc = guest_pc(r);
         r->pc_host_base = r->pc_host;

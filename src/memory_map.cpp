@@ -81,7 +81,7 @@ static void retranslate_pc()
 {
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
         return;
-    set_pc(&regs, guest_pc(&regs));
+    set_pc(&m68k, guest_pc(&m68k));
 }
 
 void set_overlay(int chip)

@@ -46,8 +46,9 @@ struct cpu_regs {
     uint8_t *pc_block_end;
 };
 
-// The one instance.
-extern cpu_regs regs;
+// The one instance. Handlers get a pointer to it as their `regs` parameter; everything else
+// names it m68k, so that no handler's parameter hides it.
+extern cpu_regs m68k;
 
 inline uint32_t &dreg(cpu_regs *r, int n) { return r->regs[n]; }
 inline uint32_t &areg(cpu_regs *r, int n) { return r->regs[8 + n]; }
@@ -123,7 +124,7 @@ extern cpu_loop_state cpu_loop;
 inline bool cpu_request_pending()
 {
     return emulator.quit_state != 0 ||
-           ((regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+           ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
 }
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated

@@ -21,7 +21,7 @@ protected:
     {
         MemoryMap::SetUp();
         host_timer.timebase_hz = 1000000;
-        set_pc(&regs, 0x1000);
+        set_pc(&m68k, 0x1000);
         current_prefs.gfx_vsync = 1;
         current_prefs.gfx_fullscreen_amiga = 1;
         current_prefs.gfx_framerate = 1;

@@ -81,16 +81,16 @@ inline void reset_test_cpu(int cpu_type, uint32_t pc = 0x1000, bool compatible =
                            bool cycle_exact = false)
 {
     map_test_ram();
-    std::memset(&regs, 0, sizeof regs);
+    std::memset(&m68k, 0, sizeof m68k);
     std::memset(&current_prefs, 0, sizeof current_prefs);
     std::memset(&pending_prefs, 0, sizeof pending_prefs);
     current_prefs.cpu_type = cpu_type;
     current_prefs.cpu_compatible = compatible;
     current_prefs.cpu_cycle_exact = cycle_exact;
     pending_prefs = current_prefs;
-    regs.address_mask = 0x00FFFFFF;
-    regs.s = 1;
-    regs.imask = 7;
-    set_pc(&regs, pc);
+    m68k.address_mask = 0x00FFFFFF;
+    m68k.s = 1;
+    m68k.imask = 7;
+    set_pc(&m68k, pc);
     clear_events();
 }

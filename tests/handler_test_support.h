@@ -38,11 +38,11 @@ inline uint32_t get_long_at(uint32_t a) { return get_long(a); }
 inline void fresh_registers()
 {
     for (int i = 0; i < 8; i++)
-        dreg(&regs, i) = 0x01010101u * static_cast<uint32_t>(i + 1);
+        dreg(&m68k, i) = 0x01010101u * static_cast<uint32_t>(i + 1);
     for (int i = 0; i < 7; i++)
-        areg(&regs, i) = 0x100000u + 0x1000u * static_cast<uint32_t>(i);
-    regs.vbr = 0;
-    regs.cc_flags = regs.x_flag = 0;
+        areg(&m68k, i) = 0x100000u + 0x1000u * static_cast<uint32_t>(i);
+    m68k.vbr = 0;
+    m68k.cc_flags = m68k.x_flag = 0;
 }
 
 // A fresh machine of the given cpu_type in supervisor mode (SR 0x2700) on the SSP.
@@ -56,7 +56,7 @@ inline void machine(int cpu, uint32_t sr = 0x2700)
     for (int v = 0; v < 256; v++)
         put_long(4 * static_cast<uint32_t>(v), handler_of(v));
     fresh_registers();
-    flat_cpu_set_state(&regs, sr, USP, SSP);
+    flat_cpu_set_state(&m68k, sr, USP, SSP);
 }
 
 // Puts the instruction words at `at` and points the CPU there.
@@ -67,7 +67,7 @@ template <class Words> inline void code_at(uint32_t at, const Words &words)
         flat_ram_put_word(a, w);
         a += 2;
     }
-    flat_cpu_set_pc(&regs, at);
+    flat_cpu_set_pc(&m68k, at);
 }
 inline void code_at(uint32_t at, std::initializer_list<uint16_t> words)
 {
@@ -80,7 +80,7 @@ inline void code(const std::vector<uint16_t> &words) { code_at(CODE, words); }
 inline uint32_t step()
 {
     LogCapture quiet;
-    return flat_cpu_step(&regs);
+    return flat_cpu_step(&m68k);
 }
 
 // The frame that the 68010-and-up models stack: SR, PC, format/vector word, and for
@@ -90,7 +90,7 @@ struct frame {
 };
 inline frame stacked()
 {
-    uint32_t sp = areg(&regs, 7);
+    uint32_t sp = areg(&m68k, 7);
     return {flat_ram_get_word(sp), get_long_at(sp + 2), flat_ram_get_word(sp + 6), get_long_at(sp + 8)};
 }
 
@@ -180,8 +180,8 @@ inline std::vector<bank_access> accesses_in(uint32_t from, uint32_t to)
     return out;
 }
 
-inline uint32_t flags() { return regs.cc_flags & NZVC; }
-inline uint32_t x_bit() { return (regs.x_flag >> 21) & 1; }
+inline uint32_t flags() { return m68k.cc_flags & NZVC; }
+inline uint32_t x_bit() { return (m68k.x_flag >> 21) & 1; }
 
 // The generator's manifest: per (table, leader) the handler name, figure and privilege.
 struct manifest_entry {

@@ -208,7 +208,7 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         for (int h = 0x41; h <= 0x50; h++)
             chip_bus.line_dma_slots[h] = 0x10;
         emulator.quit_state = c.quit;
-        regs.special_flags = c.flags;
+        m68k.special_flags = c.flags;
         cpu_loop.special_flag_requests = c.asked;
         uint32_t before = cycle_clock;
         cpu_chip_read_wait(DATA, 1);
@@ -216,7 +216,7 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - 0x40) * 512) << c.what;
         EXPECT_EQ(cpu_loop.special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
         emulator.quit_state = 0;
-        regs.special_flags = 0;
+        m68k.special_flags = 0;
         cpu_loop.special_flag_requests = 0;
     }
 }

@@ -351,7 +351,7 @@ TEST_F(Cia, UnknownReadGivesThePrefetchWordOnACompatible68000)
 {
     current_prefs.cpu_type = 0;
     current_prefs.cpu_compatible = 1;
-    regs.prefetch_op = 0x4E71;
+    m68k.prefetch_op = 0x4E71;
     EXPECT_EQ(get_word(0xBFF000), 0x4E71u);
     EXPECT_EQ(get_byte(0xBFF000), 0x4Eu);
     EXPECT_EQ(get_byte(0xBFF001), 0x71u);

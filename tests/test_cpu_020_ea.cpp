@@ -132,17 +132,17 @@ TEST(Tables020, PerTableForms)
         SCOPED_TRACE(c.what);
         machine(c.cpu);
         code(c.words);
-        areg(&regs, 0) = 0x4000;
-        areg(&regs, 1) = 0x5000;
+        areg(&m68k, 0) = 0x4000;
+        areg(&m68k, 1) = 0x5000;
         step();
         if (c.vector < 0) {
-            EXPECT_EQ(guest_pc(&regs), c.pc_after);
-            EXPECT_EQ(areg(&regs, 7), SSP);
+            EXPECT_EQ(guest_pc(&m68k), c.pc_after);
+            EXPECT_EQ(areg(&m68k, 7), SSP);
         } else {
-            EXPECT_EQ(guest_pc(&regs), handler_of(c.vector));
+            EXPECT_EQ(guest_pc(&m68k), handler_of(c.vector));
             if (c.vector != 3 && c.cpu > 0) {
                 // Illegal instruction and line F stack the opcode's own address, format 0.
-                EXPECT_EQ(areg(&regs, 7), SSP - 8);
+                EXPECT_EQ(areg(&m68k, 7), SSP - 8);
                 EXPECT_EQ(stacked().pc, CODE);
                 EXPECT_EQ(stacked().format, 4u * static_cast<uint32_t>(c.vector));
             }
@@ -173,14 +173,14 @@ TEST(Tables020, EveryPrivilegedGroupInUserModeRaisesVector8AndChangesNothing)
         SCOPED_TRACE(testing::Message() << std::hex << key.second << " " << mnemonic_text(r.mnemonic_id));
         fresh_registers();
         code({static_cast<uint16_t>(key.second), 0x2700, 0x0000, 0x0000, 0x0000});
-        flat_cpu_set_state(&regs, 0x0015, USP, SSP);
-        cpu_regs before = regs;
+        flat_cpu_set_state(&m68k, 0x0015, USP, SSP);
+        cpu_regs before = m68k;
         EXPECT_EQ(step(), static_cast<uint32_t>(entry.figure) * 256);
-        EXPECT_EQ(guest_pc(&regs), handler_of(8));
+        EXPECT_EQ(guest_pc(&m68k), handler_of(8));
         for (int i = 0; i < 15; i++)
-            EXPECT_EQ(regs.regs[i], before.regs[i]) << "register " << i;
-        EXPECT_EQ(regs.usp, USP);
-        EXPECT_EQ(areg(&regs, 7), SSP - 8);
+            EXPECT_EQ(m68k.regs[i], before.regs[i]) << "register " << i;
+        EXPECT_EQ(m68k.usp, USP);
+        EXPECT_EQ(areg(&m68k, 7), SSP - 8);
         frame f = stacked();
         EXPECT_EQ(f.sr, 0x0015u);
         EXPECT_EQ(f.pc, CODE);
@@ -214,13 +214,13 @@ TEST(Tables020, BranchesWithDisplacementByte0xFF)
         machine(c.cpu, c.sr);
         code({c.opcode, 0x0000, 0x0020});
         EXPECT_EQ(step(), c.figure * 256);
-        EXPECT_EQ(guest_pc(&regs), c.pc_after);
+        EXPECT_EQ(guest_pc(&m68k), c.pc_after);
     }
     // An odd 32-bit displacement: address error with the fault address PC + 2 + displacement.
     machine(2);
     code({0x60FF, 0x0000, 0x0021});
     EXPECT_EQ(step(), 12u * 256);
-    EXPECT_EQ(guest_pc(&regs), handler_of(3));
+    EXPECT_EQ(guest_pc(&m68k), handler_of(3));
     EXPECT_EQ(exceptions.address_error_info.info_address, CODE + 2 + 0x21);
     EXPECT_EQ(exceptions.address_error_info.info_pc, CODE + 2);
     // BSR.L pushes PC + 6 on every table.
@@ -228,7 +228,7 @@ TEST(Tables020, BranchesWithDisplacementByte0xFF)
         machine(cpu);
         code({0x61FF, 0x0000, 0x0100});
         EXPECT_EQ(step(), 12u * 256);
-        EXPECT_EQ(guest_pc(&regs), CODE + 2 + 0x100);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 2 + 0x100);
         EXPECT_EQ(get_long_at(SSP - 4), CODE + 6);
     }
 }
@@ -239,10 +239,10 @@ TEST(Tables020, BranchesWithDisplacementByte0xFF)
 constexpr uint32_t A0_VALUE = 0x00102000;
 void operand_registers()
 {
-    areg(&regs, 0) = A0_VALUE;
-    dreg(&regs, 1) = 0x00000003;
-    dreg(&regs, 2) = 0xFFFFFFFE;
-    areg(&regs, 3) = 0x00000010;
+    areg(&m68k, 0) = A0_VALUE;
+    dreg(&m68k, 1) = 0x00000003;
+    dreg(&m68k, 2) = 0xFFFFFFFE;
+    areg(&m68k, 3) = 0x00000010;
 }
 // Pointer cells that the memory-indirect cases read.
 void operand_pointers()
@@ -330,9 +330,9 @@ TEST(FullExtension, OperandTableAgainstTheDecoder)
         words.push_back(0x4E71);
         code(words);
         uint32_t base = oc.pc_relative ? CODE - 2 : A0_VALUE;
-        uint32_t ea = ea_full_extension(&regs, base, oc.ext);
+        uint32_t ea = ea_full_extension(&m68k, base, oc.ext);
         EXPECT_EQ(ea, oc.pc_relative ? CODE - 2 + oc.address : oc.address);
-        EXPECT_EQ(guest_pc(&regs), CODE + 2 * static_cast<uint32_t>(oc.displacements.size()));
+        EXPECT_EQ(guest_pc(&m68k), CODE + 2 * static_cast<uint32_t>(oc.displacements.size()));
     }
 }
 
@@ -347,7 +347,7 @@ TEST(FullExtension, OperandTableThroughHandlers)
                     continue;
                 SCOPED_TRACE(testing::Message() << "cpu " << cpu << ", " << ca.what << ", " << oc.what);
                 fresh_registers();
-                flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+                flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
                 operand_registers();
                 operand_pointers();
                 std::vector<uint16_t> words = {opcode};
@@ -360,15 +360,15 @@ TEST(FullExtension, OperandTableThroughHandlers)
                 code(words);
                 uint32_t ea = oc.pc_relative ? ext_address + oc.address : oc.address;
                 put_long(ea, 0x5A5A1234);
-                dreg(&regs, 6) = 0xC0FFEE11;
-                dreg(&regs, 7) = 0;
+                dreg(&m68k, 6) = 0xC0FFEE11;
+                dreg(&m68k, 7) = 0;
                 log_accesses();
                 EXPECT_EQ(step(), ca.figure * 256);
                 const accesses_t got = accesses;
-                EXPECT_EQ(guest_pc(&regs), next);
+                EXPECT_EQ(guest_pc(&m68k), next);
                 switch (ca.kind) {
-                case LEA_A2: EXPECT_EQ(areg(&regs, 2), ea); break;
-                case MOVE_TO_D7: EXPECT_EQ(dreg(&regs, 7), 0x5A5A1234u); break;
+                case LEA_A2: EXPECT_EQ(areg(&m68k, 2), ea); break;
+                case MOVE_TO_D7: EXPECT_EQ(dreg(&m68k, 7), 0x5A5A1234u); break;
                 case CMPI_W: EXPECT_EQ(flags(), Z); break;
                 case ADDI_L: EXPECT_EQ(get_long_at(ea), 0x5A5B1235u); break;
                 case MOVE_FROM_D6: EXPECT_EQ(get_long_at(ea), 0xC0FFEE11u); break;
@@ -406,21 +406,21 @@ TEST(FullExtension, PcRelativeBehindAnImmediateTakesTheExtensionWordsAddress)
     // the operand is at CODE + 4 + 0x10, not CODE + 2 + 0x10 or CODE + 0x10.
     machine(2);
     code({0x0C7B, 0x1234, 0x1010, 0x4E71});
-    dreg(&regs, 1) = 0;
+    dreg(&m68k, 1) = 0;
     flat_ram_put_word(CODE + 0x10, 0x1111);
     flat_ram_put_word(CODE + 0x12, 0x2222);
     flat_ram_put_word(CODE + 0x14, 0x1234);
     EXPECT_EQ(step(), 18u * 256);
     EXPECT_EQ(flags(), Z);
-    EXPECT_EQ(guest_pc(&regs), CODE + 6);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     // BTST #n,(bd,PC,Xn) full format, word bd: the base is again the extension word's address.
     machine(2);
     code({0x083B, 0x0000, 0x1120, 0x0020, 0x4E71});
-    dreg(&regs, 1) = 0;
+    dreg(&m68k, 1) = 0;
     put_byte(CODE + 4 + 0x20, 0x01);
     EXPECT_EQ(step(), 18u * 256);
     EXPECT_EQ(flags(), 0u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 8);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 8);
 }
 
 TEST(FullExtension, PostIndexedWordBaseLongOuterEndsTenBytesOn)
@@ -433,7 +433,7 @@ TEST(FullExtension, PostIndexedWordBaseLongOuterEndsTenBytesOn)
     put_long(0x00170000 + 12 + 0x12345, 0x80000000);
     EXPECT_EQ(step(), 18u * 256);
     EXPECT_EQ(flags(), N);
-    EXPECT_EQ(guest_pc(&regs), CODE + 10);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 10);
 }
 
 // A bank that maps a second bank in its place on the first read: the write of a
@@ -491,11 +491,11 @@ TEST(FullExtension, ReadModifyWriteLooksTheBankUpAgainForTheWrite)
         remap_writes.clear();
         sink_writes.clear();
         code(c.words);
-        areg(&regs, 0) = R;
+        areg(&m68k, 0) = R;
         bool cas = c.words[0] == 0x0ED0 || c.words[0] == 0x0CF0;
-        dreg(&regs, 1) = cas ? 0x11111111 : 0x11110000;   // Dc of CAS, else an index D1.W of 0
-        dreg(&regs, 2) = 0x22222222;
-        dreg(&regs, 3) = 0;
+        dreg(&m68k, 1) = cas ? 0x11111111 : 0x11110000;   // Dc of CAS, else an index D1.W of 0
+        dreg(&m68k, 2) = 0x22222222;
+        dreg(&m68k, 3) = 0;
         step();
         EXPECT_EQ(remap_writes, accesses_t{});
         EXPECT_EQ(sink_writes, accesses_t{c.write});
@@ -522,16 +522,16 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
          [] { put_long(0x6000, 0x11111111); put_long(0x6004, 0x22222222); },
          {{'r', 4, 0x4010, 0x6000}, {'r', 4, 0x6000, 0x11111111}, {'r', 4, 0x6004, 0x22222222}},
          [] {
-             EXPECT_EQ(dreg(&regs, 0), 0x11111111u);
-             EXPECT_EQ(dreg(&regs, 1), 0x22222222u);
+             EXPECT_EQ(dreg(&m68k, 0), 0x11111111u);
+             EXPECT_EQ(dreg(&m68k, 1), 0x22222222u);
          },
          14, 8},
         {"MOVEM.W (4,A0,D2.W*4),D0/A3 sign-extends both", {0x4CB0, 0x0801, 0x2404},
          [] { put_word(0x400C, 0x8001); put_word(0x400E, 0x7FFF); },
          {{'r', 2, 0x400C, 0x8001}, {'r', 2, 0x400E, 0x7FFF}},
          [] {
-             EXPECT_EQ(dreg(&regs, 0), 0xFFFF8001u);
-             EXPECT_EQ(areg(&regs, 3), 0x00007FFFu);
+             EXPECT_EQ(dreg(&m68k, 0), 0xFFFF8001u);
+             EXPECT_EQ(areg(&m68k, 3), 0x00007FFFu);
          },
          14, 6},
         {"MOVEM.W with an empty mask reads nothing", {0x4CB0, 0x0000, 0x2404}, [] {}, {}, [] {}, 14, 6},
@@ -540,45 +540,45 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
         {"ST ([0x10,A0]) writes without reading", {0x50F0, 0x0161, 0x0010}, [] {},
          {{'r', 4, 0x4010, 0x6000}, {'w', 1, 0x6000, 0xFF}}, [] {}, 14, 6},
         {"CLR.L (0x100,A0,D2.L) full, word bd", {0x42B0, 0x2920, 0x0100}, [] {}, {{'w', 4, 0x4102, 0}},
-         [] { EXPECT_EQ(regs.cc_flags & NZVC, Z); }, 18, 6},
+         [] { EXPECT_EQ(m68k.cc_flags & NZVC, Z); }, 18, 6},
         {"PEA ([0x10,A0],D2.W*8,-2)", {0x4870, 0x2726, 0x0010, 0xFFFE}, [] {},
          {{'r', 4, 0x4010, 0x6000}, {'w', 4, SSP - 4, 0x6000 + 16 - 2}},
-         [] { EXPECT_EQ(areg(&regs, 7), SSP - 4); }, 16, 8},
+         [] { EXPECT_EQ(areg(&m68k, 7), SSP - 4); }, 16, 8},
         {"BTST D3,(0,A0,D2.W) with D3 = 15 tests bit 7", {0x0730, 0x2000}, [] { put_byte(0x4002, 0x80); },
-         {{'r', 1, 0x4002, 0x80}}, [] { EXPECT_EQ(regs.cc_flags & Z, 0u); }, 14, 4},
+         {{'r', 1, 0x4002, 0x80}}, [] { EXPECT_EQ(m68k.cc_flags & Z, 0u); }, 14, 4},
         {"BCLR #9,([0x10,A0]) clears bit 1", {0x08B0, 0x0009, 0x0161, 0x0010}, [] { put_byte(0x6000, 0xFF); },
          {{'r', 4, 0x4010, 0x6000}, {'r', 1, 0x6000, 0xFF}, {'w', 1, 0x6000, 0xFD}}, [] {}, 22, 8},
         {"MOVE.W (0,A0,D2.W),D0 keeps the high word", {0x3030, 0x2000}, [] { put_word(0x4002, 0x8000); },
-         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(dreg(&regs, 0), 0x01018000u); }, 14, 4},
+         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(dreg(&m68k, 0), 0x01018000u); }, 14, 4},
         {"MOVEA.W (0,A0,D2.W),A2 sign-extends", {0x3470, 0x2000}, [] { put_word(0x4002, 0x8000); },
-         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(areg(&regs, 2), 0xFFFF8000u); }, 14, 4},
+         {{'r', 2, 0x4002, 0x8000}}, [] { EXPECT_EQ(areg(&m68k, 2), 0xFFFF8000u); }, 14, 4},
         {"MOVE.W (A0)+,(0,A1,A0.L): the index sees the stepped A0", {0x3398, 0x8800},
          [] { put_word(0x4000, 0x1234); }, {{'r', 2, 0x4000, 0x1234}, {'w', 2, 0x5000 + 0x4002, 0x1234}},
-         [] { EXPECT_EQ(areg(&regs, 0), 0x4002u); }, 18, 4},
+         [] { EXPECT_EQ(areg(&m68k, 0), 0x4002u); }, 18, 4},
         {"MOVE.L -(A0),([A0]): the pointer is read at the new A0", {0x21A0, 0x0151},
          [] { put_long(0x3FFC, 0x7000); }, {{'r', 4, 0x3FFC, 0x7000}, {'r', 4, 0x3FFC, 0x7000}, {'w', 4, 0x7000, 0x7000}},
-         [] { EXPECT_EQ(areg(&regs, 0), 0x3FFCu); }, 28, 4},
+         [] { EXPECT_EQ(areg(&m68k, 0), 0x3FFCu); }, 28, 4},
         {"DIVS.W (0,A0,D2.W),D4 of 0x80000000 by -1 overflows", {0x89F0, 0x2000}, [] { put_word(0x4002, 0xFFFF); },
          {{'r', 2, 0x4002, 0xFFFF}},
          [] {
-             EXPECT_EQ(dreg(&regs, 4), 0x80000000u);
-             EXPECT_EQ(regs.cc_flags & NZVC, N | V);
+             EXPECT_EQ(dreg(&m68k, 4), 0x80000000u);
+             EXPECT_EQ(m68k.cc_flags & NZVC, N | V);
          },
          152, 4},
         {"DIVU.W ([0x10,A0]),D4 by zero", {0x88F0, 0x0161, 0x0010}, [] { put_word(0x6000, 0); },
          {{'r', 4, 0x4010, 0x6000}, {'r', 2, 0x6000, 0}},
          [] {
-             ASSERT_EQ(guest_pc(&regs), handler_of(5));
+             ASSERT_EQ(guest_pc(&m68k), handler_of(5));
              EXPECT_EQ(stacked().pc, CODE + 6);
              EXPECT_EQ(stacked().third, CODE);
              EXPECT_EQ(stacked().sr & 0x0F, 0x0Au);   // N and V
-             EXPECT_EQ(dreg(&regs, 4), 0x80000000u);
+             EXPECT_EQ(dreg(&m68k, 4), 0x80000000u);
          },
          120, 0},
         {"CHK.W (0,A0,D2.W),D5 negative against a negative bound", {0x4BB0, 0x2000}, [] { put_word(0x4002, 0xFFF0); },
          {{'r', 2, 0x4002, 0xFFF0}},
          [] {
-             ASSERT_EQ(guest_pc(&regs), handler_of(6));
+             ASSERT_EQ(guest_pc(&m68k), handler_of(6));
              EXPECT_EQ(stacked().pc, CODE + 4);
              EXPECT_EQ(stacked().third, CODE);
              EXPECT_EQ(stacked().sr & 0x08, 0x08u);
@@ -590,12 +590,12 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
         {"MOVE.L #imm,(0x100,A1,D2.W): the extension word follows the immediate",
          {0x23BC, 0x1234, 0x5678, 0x2120, 0x0100}, [] {}, {{'w', 4, 0x5102, 0x12345678}}, [] {}, 26, 10},
         {"MOVE.B #imm,(1,A1,D2.W)", {0x13BC, 0xFF80, 0x2001}, [] {}, {{'w', 1, 0x5003, 0x80}},
-         [] { EXPECT_EQ(regs.cc_flags & NZVC, N); }, 22, 6},
+         [] { EXPECT_EQ(m68k.cc_flags & NZVC, N); }, 22, 6},
         {"MOVE SR,(0,A0,D2.W) in supervisor mode", {0x40F0, 0x2000}, [] {}, {{'w', 2, 0x4002, 0x2700}}, [] {}, 14, 4},
         {"MOVE (0,A0,D2.W),CCR", {0x44F0, 0x2000}, [] { put_word(0x4002, 0xFF1F); }, {{'r', 2, 0x4002, 0xFF1F}},
          [] {
-             pack_status_register(&regs);
-             EXPECT_EQ(regs.sr, 0x271Fu);
+             pack_status_register(&m68k);
+             EXPECT_EQ(m68k.sr, 0x271Fu);
          },
          14, 4},
     };
@@ -603,12 +603,12 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
         SCOPED_TRACE(c.what);
         machine(2);
         code(c.words);
-        areg(&regs, 0) = 0x4000;
-        areg(&regs, 1) = 0x5000;
-        dreg(&regs, 2) = 2;
-        dreg(&regs, 3) = 15;
-        dreg(&regs, 4) = 0x80000000;
-        dreg(&regs, 5) = 0xFFFF;
+        areg(&m68k, 0) = 0x4000;
+        areg(&m68k, 1) = 0x5000;
+        dreg(&m68k, 2) = 2;
+        dreg(&m68k, 3) = 15;
+        dreg(&m68k, 4) = 0x80000000;
+        dreg(&m68k, 5) = 0xFFFF;
         put_long(0x4010, 0x6000);
         c.setup();
         log_accesses();
@@ -616,7 +616,7 @@ TEST(IndexedForms, InstructionsOfThe68000ThroughTheFullFormat)
         const accesses_t got = accesses;
         if (c.length != 0) {
             EXPECT_EQ(got, c.want);
-            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+            EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
         } else {
             // The frame's writes follow the instruction's own accesses.
             ASSERT_GE(got.size(), c.want.size());
@@ -636,7 +636,7 @@ protected:
         ASSERT_FALSE(image_.bytes.empty());
         machine(2);
         copy_to_guest(image_, CODE);
-        flat_cpu_set_pc(&regs, label("move_both"));
+        flat_cpu_set_pc(&m68k, label("move_both"));
     }
     uint32_t label(const char *name)
     {
@@ -650,13 +650,13 @@ protected:
 TEST_F(Sequences, MoveWithBothOperandsInTheFullFormat)
 {
     // Source: the pointer at A0 + 0x10, plus D1.L*4, plus 0x12340.
-    areg(&regs, 0) = 0x102000;
+    areg(&m68k, 0) = 0x102000;
     put_long(0x102010, 0x150000);
-    dreg(&regs, 1) = 3;
+    dreg(&m68k, 1) = 3;
     put_long(0x150000 + 12 + 0x12340, 0xCAFEF00D);
     // Destination: the pointer at A1 + 0x40000 + D2.W*2 (D2.W = -2), plus 0x44.
-    areg(&regs, 1) = 0x101000;
-    dreg(&regs, 2) = 0x0003FFFE;
+    areg(&m68k, 1) = 0x101000;
+    dreg(&m68k, 2) = 0x0003FFFE;
     put_long(0x141000 - 4, 0x180000);
     log_accesses();
     EXPECT_EQ(step(), 32u * 256);
@@ -668,43 +668,43 @@ TEST_F(Sequences, MoveWithBothOperandsInTheFullFormat)
     EXPECT_EQ(accesses, want);
     EXPECT_EQ(get_long_at(0x180044), 0xCAFEF00Du);
     EXPECT_EQ(flags(), N);
-    EXPECT_EQ(guest_pc(&regs), label("move_a7"));
+    EXPECT_EQ(guest_pc(&m68k), label("move_a7"));
 }
 
 TEST_F(Sequences, PredecrementedA7IsTheDestinationsBase)
 {
-    flat_cpu_set_pc(&regs, label("move_a7"));
+    flat_cpu_set_pc(&m68k, label("move_a7"));
     put_byte(SSP - 2, 0x5A);
     put_byte(SSP - 1, 0x77);
-    dreg(&regs, 3) = 0x10;
+    dreg(&m68k, 3) = 0x10;
     EXPECT_EQ(step(), 20u * 256);
-    EXPECT_EQ(areg(&regs, 7), SSP - 2);
+    EXPECT_EQ(areg(&m68k, 7), SSP - 2);
     EXPECT_EQ(get_byte(SSP - 2 + 2 + 0x20), 0x5Au);
-    EXPECT_EQ(guest_pc(&regs), label("call"));
+    EXPECT_EQ(guest_pc(&m68k), label("call"));
 }
 
 TEST_F(Sequences, JsrThroughATableReturnsAfterTheWholeInstruction)
 {
-    flat_cpu_set_pc(&regs, label("call"));
-    dreg(&regs, 0) = 1;
-    dreg(&regs, 7) = 0;
+    flat_cpu_set_pc(&m68k, label("call"));
+    dreg(&m68k, 0) = 1;
+    dreg(&m68k, 7) = 0;
     EXPECT_EQ(step(), 8u * 256);
-    EXPECT_EQ(guest_pc(&regs), label("routine1"));
-    EXPECT_EQ(areg(&regs, 7), SSP - 4);
+    EXPECT_EQ(guest_pc(&m68k), label("routine1"));
+    EXPECT_EQ(areg(&m68k, 7), SSP - 4);
     EXPECT_EQ(get_long_at(SSP - 4), label("returned"));
     step();   // MOVEQ
     step();   // RTS
-    EXPECT_EQ(dreg(&regs, 7), 1u);
-    EXPECT_EQ(guest_pc(&regs), label("returned"));
-    EXPECT_EQ(areg(&regs, 7), SSP);
+    EXPECT_EQ(dreg(&m68k, 7), 1u);
+    EXPECT_EQ(guest_pc(&m68k), label("returned"));
+    EXPECT_EQ(areg(&m68k, 7), SSP);
     EXPECT_EQ(step(), 10u * 256);   // BRA.L
-    EXPECT_EQ(guest_pc(&regs), label("far"));
+    EXPECT_EQ(guest_pc(&m68k), label("far"));
     // JMP (0x100000,A2,D4.L*8) to after_far, the sum wrapping at 32 bits.
-    dreg(&regs, 4) = 2;
-    areg(&regs, 2) = label("after_far") - 0x100000 - 16;
+    dreg(&m68k, 4) = 2;
+    areg(&m68k, 2) = label("after_far") - 0x100000 - 16;
     EXPECT_EQ(step(), 8u * 256);
-    EXPECT_EQ(guest_pc(&regs), label("after_far"));
-    EXPECT_EQ(regs.pc, label("after_far"));
+    EXPECT_EQ(guest_pc(&m68k), label("after_far"));
+    EXPECT_EQ(m68k.pc, label("after_far"));
 }
 
 // ---- odd targets of the indexed JMP and JSR ----
@@ -730,12 +730,12 @@ TEST(IndexedJumps, OddTargetsRaiseTheAddressErrorWithoutPushing)
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << ", " << c.what);
             machine(cpu);
             code(c.words);
-            areg(&regs, 0) = 0x4000;
-            areg(&regs, 1) = 0x6000;
+            areg(&m68k, 0) = 0x4000;
+            areg(&m68k, 1) = 0x6000;
             put_long(0x6000, 0x4002);
-            dreg(&regs, 1) = 0xFFFF0001;
+            dreg(&m68k, 1) = 0xFFFF0001;
             EXPECT_EQ(step(), 8u * 256);
-            EXPECT_EQ(guest_pc(&regs), handler_of(3));
+            EXPECT_EQ(guest_pc(&m68k), handler_of(3));
             EXPECT_EQ(exceptions.address_error_info.info_address, c.target);
             EXPECT_EQ(exceptions.address_error_info.info_instruction, 1u);
             // JSR passes its return address; JMP the address after the whole instruction
@@ -743,7 +743,7 @@ TEST(IndexedJumps, OddTargetsRaiseTheAddressErrorWithoutPushing)
             EXPECT_EQ(exceptions.address_error_info.info_pc, c.jsr ? CODE + c.length : CODE + c.length + 6);
             // Nothing pushed before the address error frame: the 68020 frame is format B
             // (92 bytes), the 68040 frame format 2 (12 bytes).
-            EXPECT_EQ(areg(&regs, 7), SSP - (cpu == 4 ? 12 : 92));
+            EXPECT_EQ(areg(&m68k, 7), SSP - (cpu == 4 ? 12 : 92));
             // pc_host stays past the whole instruction, so the frame stacks that address.
             EXPECT_EQ(stacked().pc, CODE + c.length);
         }
@@ -754,13 +754,13 @@ TEST(IndexedJumps, JsrEvenTargetPushesTheAddressAfterTheDisplacements)
     // JSR ([0x100,A0],D1.W*2,0x20): pointer at A0 + 0x100, then + 2 + 0x20. 8 bytes long.
     machine(2);
     code({0x4EB0, 0x1326, 0x0100, 0x0020});
-    areg(&regs, 0) = 0x4000;
+    areg(&m68k, 0) = 0x4000;
     put_long(0x4100, 0x8000);
-    dreg(&regs, 1) = 1;
+    dreg(&m68k, 1) = 1;
     EXPECT_EQ(step(), 8u * 256);
-    EXPECT_EQ(guest_pc(&regs), 0x8022u);
-    EXPECT_EQ(regs.pc, 0x8022u);
-    EXPECT_EQ(areg(&regs, 7), SSP - 4);
+    EXPECT_EQ(guest_pc(&m68k), 0x8022u);
+    EXPECT_EQ(m68k.pc, 0x8022u);
+    EXPECT_EQ(areg(&m68k, 7), SSP - 4);
     EXPECT_EQ(get_long_at(SSP - 4), CODE + 8);
 }
 

@@ -81,8 +81,8 @@ struct hook_off {
 
 uint32_t run_instruction()
 {
-    uint32_t opcode = regs.prefetch_op;
-    return handler_table[opcode](opcode, &regs);
+    uint32_t opcode = m68k.prefetch_op;
+    return handler_table[opcode](opcode, &m68k);
 }
 
 TEST(CycleExactRouting, EachWordByItsFullAddress)
@@ -160,46 +160,46 @@ TEST(CycleExactRouting, PrefetchLoadsAndExceptionsShareTheRule)
     hook_off off;
     cycle_exact_machine();
     // The PC above 24 bits: the prefetch loads take the 4-cycle path.
-    set_pc(&regs, 0x01001000);
+    set_pc(&m68k, 0x01001000);
     uint32_t start = cycle_clock;
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     EXPECT_TRUE(chip_calls.empty());
     EXPECT_EQ(cycle_clock - start, 0x800u);
-    set_pc(&regs, 0x001000);
-    load_prefetch_words(&regs);
+    set_pc(&m68k, 0x001000);
+    load_prefetch_words(&m68k);
     EXPECT_EQ(chip_calls, (std::vector<std::string>{"r 001000", "r 001002"}));
 
     // A TRAP with the stack and the vectors in chip RAM and the handler above 24 bits.
     put_long(4 * 32, 0x01002000);
-    areg(&regs, 7) = 0x100000;
+    areg(&m68k, 7) = 0x100000;
     code({0x4E40});
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     chip_calls_clear();
     run_instruction();
     EXPECT_EQ(chip_calls, (std::vector<std::string>{"w 0ffffe", "w 0ffffa", "w 0ffffc", "r 000080",
                                                     "r 000082"}));
-    EXPECT_EQ(guest_pc(&regs), 0x01002000u);
+    EXPECT_EQ(guest_pc(&m68k), 0x01002000u);
 }
 
 TEST(CycleExactHandlers, MoveWordPostincrementToRegister)
 {
     hook_off off;
     cycle_exact_machine();
-    areg(&regs, 7) = 0x4000;   // MOVE.W (A7)+,D7, a member of the group of 0x3018
+    areg(&m68k, 7) = 0x4000;   // MOVE.W (A7)+,D7, a member of the group of 0x3018
     put_word(0x4000, 0x8001);
     code({0x3E1F, 0x4E71, 0x4E75});
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     chip_calls_clear();
     uint32_t start = cycle_clock;
     EXPECT_EQ(run_instruction(), 0u);
     EXPECT_EQ(chip_calls, (std::vector<std::string>{"r 004000", "r 001004"}));
     EXPECT_EQ(cycle_clock - start, 8u * 256);
-    EXPECT_EQ(dreg(&regs, 7) & 0xFFFF, 0x8001u);
-    EXPECT_EQ(areg(&regs, 7), 0x4002u);
-    EXPECT_EQ(regs.prefetch_op, 0x4E71);
-    EXPECT_EQ(regs.prefetch_ext, 0x4E75);
-    EXPECT_EQ(guest_pc(&regs), CODE + 2);
-    EXPECT_NE(regs.cc_flags & N, 0u);
+    EXPECT_EQ(dreg(&m68k, 7) & 0xFFFF, 0x8001u);
+    EXPECT_EQ(areg(&m68k, 7), 0x4002u);
+    EXPECT_EQ(m68k.prefetch_op, 0x4E71);
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E75);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 2);
+    EXPECT_NE(m68k.cc_flags & N, 0u);
 }
 
 TEST(CycleExactHandlers, TimeAndRouteOfWholeInstructions)
@@ -232,11 +232,11 @@ TEST(CycleExactHandlers, TimeAndRouteOfWholeInstructions)
     };
     for (const auto &c : cases) {
         cycle_exact_machine();
-        dreg(&regs, 0) = 0;
-        dreg(&regs, 1) = c.d1;
-        areg(&regs, 0) = 0;
+        dreg(&m68k, 0) = 0;
+        dreg(&m68k, 1) = c.d1;
+        areg(&m68k, 0) = 0;
         code_at(c.at, c.words);
-        load_prefetch_words(&regs);
+        load_prefetch_words(&m68k);
         chip_calls_clear();
         uint32_t start = cycle_clock;
         run_instruction();
@@ -255,15 +255,15 @@ TEST(CycleExactHandlers, StopWithATraceDueLeavesTheCpuRunning)
         for (bool trace_due : {false, true}) {
             cycle_exact_machine(model);
             code({0x4E72, 0x2000, 0x4E71, 0x4E71});
-            load_prefetch_words(&regs);
-            regs.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+            load_prefetch_words(&m68k);
+            m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
             run_instruction();
-            bool stopped = regs.is_stopped != 0;
-            bool flag = (regs.special_flags & SPCFLAG_STOP) != 0;
+            bool stopped = m68k.is_stopped != 0;
+            bool flag = (m68k.special_flags & SPCFLAG_STOP) != 0;
             EXPECT_EQ(stopped, !trace_due) << "model " << model;
             EXPECT_EQ(flag, !trace_due) << "model " << model;
-            EXPECT_EQ(guest_pc(&regs), CODE + 4) << "model " << model;
-            EXPECT_EQ(regs.prefetch_op, 0x4E71) << "model " << model;
+            EXPECT_EQ(guest_pc(&m68k), CODE + 4) << "model " << model;
+            EXPECT_EQ(m68k.prefetch_op, 0x4E71) << "model " << model;
         }
     }
 }
@@ -272,30 +272,30 @@ TEST(CycleExactHandlers, DbccOddDisplacementFaultsAtTheTarget)
 {
     hook_off off;
     cycle_exact_machine();
-    dreg(&regs, 0) = 0x12340005;
+    dreg(&m68k, 0) = 0x12340005;
     code({0x51C8, 0x0011});   // DBF D0 to PC + 2 + 0x11
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     {
         LogCapture quiet;
         run_instruction();
     }
     uint32_t target = CODE + 2 + 0x11;
-    uint32_t sp = areg(&regs, 7);
+    uint32_t sp = areg(&m68k, 7);
     EXPECT_EQ(sp, SSP - 14);
     EXPECT_EQ(get_long(sp + 2), target);        // the fault address
     EXPECT_EQ(get_long(sp + 10), target + 2);   // the PC of the frame
-    EXPECT_EQ(dreg(&regs, 0), 0x12340004u);
-    EXPECT_EQ(guest_pc(&regs), handler_of(3));
+    EXPECT_EQ(dreg(&m68k, 0), 0x12340004u);
+    EXPECT_EQ(guest_pc(&m68k), handler_of(3));
 
     // With the counter run out there is no fault: the loop falls through.
     cycle_exact_machine();
-    dreg(&regs, 0) = 0x12340000;
+    dreg(&m68k, 0) = 0x12340000;
     code({0x51C8, 0x0011, 0x4E71, 0x4E75});
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     run_instruction();
-    EXPECT_EQ(dreg(&regs, 0), 0x1234FFFFu);
-    EXPECT_EQ(guest_pc(&regs), CODE + 4);
-    EXPECT_EQ(regs.prefetch_op, 0x4E71);
+    EXPECT_EQ(dreg(&m68k, 0), 0x1234FFFFu);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 4);
+    EXPECT_EQ(m68k.prefetch_op, 0x4E71);
 }
 
 TEST(CycleExactTime, NegativeTimesSpendNothing)
@@ -364,10 +364,10 @@ void run_write_case(const write_case &c)
         words.push_back(w);
     code(words);
     for (const register_setup &r : c.setup)
-        regs.regs[r.reg] = r.value;
+        m68k.regs[r.reg] = r.value;
     for (const auto &m : c.memory)
         put_word(m.first, m.second);
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
     chip_calls_clear();
     uint32_t start = cycle_clock;
     EXPECT_EQ(run_instruction(), 0u) << c.name;
@@ -376,13 +376,13 @@ void run_write_case(const write_case &c)
     for (const auto &m : c.after)
         EXPECT_EQ(get_word(m.first), m.second) << c.name << std::hex << " at " << m.first;
     for (const register_setup &r : c.result)
-        EXPECT_EQ(regs.regs[r.reg], r.value) << c.name << " register " << r.reg;
-    EXPECT_EQ(guest_pc(&regs), c.next_pc) << c.name;
+        EXPECT_EQ(m68k.regs[r.reg], r.value) << c.name << " register " << r.reg;
+    EXPECT_EQ(guest_pc(&m68k), c.next_pc) << c.name;
     uint32_t len = c.next_pc - CODE;
     if (c.next_pc >= CODE && len <= 10) {
         // Not a jump: the words after the instruction are in the queue.
-        EXPECT_EQ(regs.prefetch_op, words[len / 2]) << c.name;
-        EXPECT_EQ(regs.prefetch_ext, words[len / 2 + 1]) << c.name;
+        EXPECT_EQ(m68k.prefetch_op, words[len / 2]) << c.name;
+        EXPECT_EQ(m68k.prefetch_ext, words[len / 2 + 1]) << c.name;
     }
 }
 
@@ -567,16 +567,16 @@ TEST(CycleExactWrites, FlagsOfTheWritingFamilies)
         words.push_back(0x4E71);
         words.push_back(0x4E71);
         code(words);
-        areg(&regs, 0) = 0x3000;
-        dreg(&regs, 0) = 0x00010000;   // MOVE.W D0 moves its low word, 0
+        areg(&m68k, 0) = 0x3000;
+        dreg(&m68k, 0) = 0x00010000;   // MOVE.W D0 moves its low word, 0
         put_word(0x3000, c.operand);
-        regs.x_flag = c.x_before;
-        regs.cc_flags = c.flags_before;
-        load_prefetch_words(&regs);
+        m68k.x_flag = c.x_before;
+        m68k.cc_flags = c.flags_before;
+        load_prefetch_words(&m68k);
         run_instruction();
         EXPECT_EQ(get_word(0x3000), c.result) << c.name;
-        EXPECT_EQ(regs.cc_flags & NZVC, c.flags) << c.name;
-        EXPECT_EQ(regs.x_flag & C, c.x) << c.name;
+        EXPECT_EQ(m68k.cc_flags & NZVC, c.flags) << c.name;
+        EXPECT_EQ(m68k.x_flag & C, c.x) << c.name;
     }
 }
 
@@ -616,16 +616,16 @@ TEST(CycleExactWrites, AddressErrorFramesOfWritesInBothQueueModels)
                 words.push_back(0x4E71);
             code(words);
             for (const register_setup &r : c.setup)
-                regs.regs[r.reg] = r.value;
+                m68k.regs[r.reg] = r.value;
             put_word(0x3000, 0xAAAA);
             put_word(0x3002, 0xAAAA);
-            load_prefetch_words(&regs);
+            load_prefetch_words(&m68k);
             {
                 LogCapture quiet;
                 run_instruction();
             }
             std::string what = std::string(c.name) + (model == 1 ? " (prefetch)" : " (cycle-exact)");
-            uint32_t sp = areg(&regs, 7);
+            uint32_t sp = areg(&m68k, 7);
             EXPECT_EQ(sp, SSP - 14) << what;
             uint32_t access = get_word(sp);
             EXPECT_EQ((access & 0x10) == 0, c.write) << what;
@@ -633,11 +633,11 @@ TEST(CycleExactWrites, AddressErrorFramesOfWritesInBothQueueModels)
             EXPECT_EQ(get_long(sp + 2), c.address) << what;
             EXPECT_EQ(get_word(sp + 6), c.words[0]) << what;
             EXPECT_EQ(get_long(sp + 10), c.pc) << what;
-            EXPECT_EQ(guest_pc(&regs), handler_of(3)) << what;
+            EXPECT_EQ(guest_pc(&m68k), handler_of(3)) << what;
             EXPECT_EQ(get_word(0x3000), 0xAAAAu) << what;
             EXPECT_EQ(get_word(0x3002), 0xAAAAu) << what;
             for (const register_setup &r : c.result)
-                EXPECT_EQ(regs.regs[r.reg], r.value) << what << " register " << r.reg;
+                EXPECT_EQ(m68k.regs[r.reg], r.value) << what << " register " << r.reg;
         }
     }
 }
@@ -673,13 +673,13 @@ program_end run_guest_program(const char *image, cpu_model model, uint32_t stack
     EXPECT_GT(n, 0u);
     if (n == 0)
         return end;
-    flat_cpu_start(&regs, 0x2700, stack, CODE, queue_model);
+    flat_cpu_start(&m68k, 0x2700, stack, CODE, queue_model);
     uint32_t start = cycle_clock;
-    flat_cpu_run_to_self_branch(&regs, queue_model, limit);
-    std::copy(regs.regs, regs.regs + 16, end.regs);
-    pack_status_register(&regs);
-    end.sr = regs.sr;
-    end.pc = guest_pc(&regs);
+    flat_cpu_run_to_self_branch(&m68k, queue_model, limit);
+    std::copy(m68k.regs, m68k.regs + 16, end.regs);
+    pack_status_register(&m68k);
+    end.sr = m68k.sr;
+    end.pc = guest_pc(&m68k);
     end.time = cycle_clock - start;
     for (uint32_t a = CODE; a < CODE + 0x800; a += 2)
         end.memory.push_back(static_cast<uint16_t>(get_word(a)));

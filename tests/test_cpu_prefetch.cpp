@@ -57,26 +57,26 @@ void setup(uint32_t code = CODE)
         poke16(handler_of(v), 0x4E71);
         poke16(handler_of(v) + 2, 0x4E71);
     }
-    regs.s = 1;
-    regs.usp = USP;
-    areg(&regs, 7) = SSP;
-    regs.cc_flags = regs.x_flag = 0;
+    m68k.s = 1;
+    m68k.usp = USP;
+    areg(&m68k, 7) = SSP;
+    m68k.cc_flags = m68k.x_flag = 0;
 }
 
 void enter_user_mode()
 {
-    regs.s = 0;
-    regs.isp = SSP;
-    areg(&regs, 7) = USP;
+    m68k.s = 0;
+    m68k.isp = SSP;
+    areg(&m68k, 7) = USP;
 }
 
 // Places the words at the PC and loads the queue from them.
 void place(const std::vector<uint16_t> &words)
 {
-    uint32_t pc = guest_pc(&regs);
+    uint32_t pc = guest_pc(&m68k);
     for (size_t i = 0; i < words.size(); i++)
         poke16(pc + 2 * static_cast<uint32_t>(i), words[i]);
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
 }
 
 // Runs the instruction in prefetch_op, logging its accesses; answers its time in cycles.
@@ -84,15 +84,15 @@ uint32_t step()
 {
     bus_log.clear();
     logging = true;
-    uint32_t op = regs.prefetch_op;
-    uint32_t t = handler_table[op](op, &regs);
+    uint32_t op = m68k.prefetch_op;
+    uint32_t t = handler_table[op](op, &m68k);
     logging = false;
     return t / 256;
 }
 
 // The 68000 address error frame at A7: fault address at +2, PC value at +10.
-uint32_t frame_fault_address() { return peek32(areg(&regs, 7) + 2); }
-uint32_t frame_pc() { return peek32(areg(&regs, 7) + 10); }
+uint32_t frame_fault_address() { return peek32(areg(&m68k, 7) + 2); }
+uint32_t frame_pc() { return peek32(areg(&m68k, 7) + 10); }
 
 struct order_case {
     const char *name;
@@ -106,7 +106,7 @@ struct order_case {
 TEST(PrefetchAccessOrder, WorkedExamplesMoveTheirWordsInOrder)
 {
     const order_case cases[] = {
-        {"CLR.W (A0) reads before it writes", CODE, {0x4250}, [] { areg(&regs, 0) = 0x2000; },
+        {"CLR.W (A0) reads before it writes", CODE, {0x4250}, [] { areg(&m68k, 0) = 0x2000; },
          "r.w 002000 r.w 001004 w.w 002000", 12},
         {"JSR abs.W reads the target, pushes, then reads the next", 0x400, {0x4EB8, 0x1000}, nullptr,
          "r.w 001000 w.l 02fffc r.w 001002", 8},
@@ -117,40 +117,40 @@ TEST(PrefetchAccessOrder, WorkedExamplesMoveTheirWordsInOrder)
          {0x23FC, 0x1234, 0x5678, 0x0000, 0x3000}, nullptr,
          "r.w 001004 r.w 001006 r.w 001008 r.w 00100a w.l 003000 r.w 00100c", 28},
         {"NEGX.W d16(A0): refill, read, closing refill, write", CODE, {0x4068, 0x0010},
-         [] { areg(&regs, 0) = 0x2000; }, "r.w 001004 r.w 002010 r.w 001006 w.w 002010", 16},
+         [] { areg(&m68k, 0) = 0x2000; }, "r.w 001004 r.w 002010 r.w 001006 w.w 002010", 16},
         {"ORI.B #imm,abs.L: byte immediate plus 4", CODE, {0x0039, 0x12F0, 0x0000, 0x2000}, nullptr,
          "r.w 001004 r.w 001006 r.w 001008 r.b 002000 r.w 00100a w.b 002000", 28},
         {"MOVE.W D0,-(A1): closing refill, then the write", CODE, {0x3300},
-         [] { areg(&regs, 1) = 0x2002; }, "r.w 001004 w.w 002000", 8},
-        {"PEA (A0): closing refill, then the push", CODE, {0x4850}, [] { areg(&regs, 0) = 0x1234; },
+         [] { areg(&m68k, 1) = 0x2002; }, "r.w 001004 w.w 002000", 8},
+        {"PEA (A0): closing refill, then the push", CODE, {0x4850}, [] { areg(&m68k, 0) = 0x1234; },
          "r.w 001004 w.l 02fffc", 12},
         {"PEA abs.W: the push, then the closing refill", CODE, {0x4878, 0x1234}, nullptr,
          "r.w 001004 w.l 02fffc r.w 001006", 16},
         {"MOVEM.L D0/A1,d16(A2): writes before the closing refill", CODE, {0x48EA, 0x0201, 0x0010},
-         [] { areg(&regs, 2) = 0x2000; }, "r.w 001004 r.w 001006 w.l 002010 w.l 002014 r.w 001008", 12},
+         [] { areg(&m68k, 2) = 0x2000; }, "r.w 001004 r.w 001006 w.l 002010 w.l 002014 r.w 001008", 12},
         {"LINK A6,#-8: push, then both queue words", CODE, {0x4E56, 0xFFF8}, nullptr,
          "w.l 02fffc r.w 001004 r.w 001006", 16},
-        {"TAS (A0): read, closing refill, write", CODE, {0x4AD0}, [] { areg(&regs, 0) = 0x2001; },
+        {"TAS (A0): read, closing refill, write", CODE, {0x4AD0}, [] { areg(&m68k, 0) = 0x2001; },
          "r.b 002001 r.w 001004 w.b 002001", 12},
         {"STOP reads the next word twice", CODE, {0x4E72, 0x2700}, nullptr,
          "r.w 001004 r.w 001004 r.w 001006", 12},
         {"ORI to SR, like STOP, reads the next word twice", CODE, {0x007C, 0x0700}, nullptr,
          "r.w 001004 r.w 001004 r.w 001006", 12},
-        {"BEQ.B taken refills at the target", CODE, {0x6710}, [] { regs.cc_flags = FLAG_Z; },
+        {"BEQ.B taken refills at the target", CODE, {0x6710}, [] { m68k.cc_flags = FLAG_Z; },
          "r.w 001012 r.w 001014", 10},
         {"BEQ.B not taken makes one refill", CODE, {0x6710}, nullptr, "r.w 001004", 8},
-        {"BNE.W not taken reads both words", CODE, {0x6600, 0x0010}, [] { regs.cc_flags = FLAG_Z; },
+        {"BNE.W not taken reads both words", CODE, {0x6600, 0x0010}, [] { m68k.cc_flags = FLAG_Z; },
          "r.w 001004 r.w 001006", 12},
         {"BSR.L reads the low half at PC + 4, pushes, then refills at the target", CODE,
          {0x61FF, 0x0001, 0x0010}, nullptr, "r.w 001004 w.l 02fffc r.w 011012 r.w 011014", 12},
-        {"DBF to itself reads the target twice over", CODE, {0x51C8, 0xFFFE}, [] { dreg(&regs, 0) = 1; },
+        {"DBF to itself reads the target twice over", CODE, {0x51C8, 0xFFFE}, [] { dreg(&m68k, 0) = 1; },
          "r.w 001000 r.w 001002", 12},
         {"DBF with an expired counter reads the target, then goes on", CODE, {0x51C8, 0x0010},
-         [] { dreg(&regs, 0) = 0; }, "r.w 001012 r.w 001004 r.w 001006", 12},
+         [] { dreg(&m68k, 0) = 0; }, "r.w 001012 r.w 001004 r.w 001006", 12},
         {"RTS pops, then refills at the return address", CODE, {0x4E75},
          [] { poke32(SSP, 0x4000); }, "r.l 030000 r.w 004000 r.w 004002", 8},
         {"ADDX.W -(A0),-(A1): source, destination, refill, write", CODE, {0xD348},
-         [] { areg(&regs, 0) = 0x2002; areg(&regs, 1) = 0x3002; },
+         [] { areg(&m68k, 0) = 0x2002; areg(&m68k, 1) = 0x3002; },
          "r.w 002000 r.w 003000 r.w 001004 w.w 003000", 16},
     };
     for (const order_case &c : cases) {
@@ -172,10 +172,10 @@ TEST(PrefetchAccessOrder, JsrPushesTheReturnAddressAndLeavesTheQueueAtTheTarget)
     place({0x4EB8, 0x1000});
     step();
     EXPECT_EQ(peek32(SSP - 4), 0x404u);
-    EXPECT_EQ(areg(&regs, 7), SSP - 4);
-    EXPECT_EQ(guest_pc(&regs), 0x1000u);
-    EXPECT_EQ(regs.prefetch_op, 0x7001);
-    EXPECT_EQ(regs.prefetch_ext, 0x7002);
+    EXPECT_EQ(areg(&m68k, 7), SSP - 4);
+    EXPECT_EQ(guest_pc(&m68k), 0x1000u);
+    EXPECT_EQ(m68k.prefetch_op, 0x7001);
+    EXPECT_EQ(m68k.prefetch_ext, 0x7002);
 }
 
 // ---- unmapped memory answers from the queue ----
@@ -204,11 +204,11 @@ TEST(PrefetchUnmapped, ReadsAnswerTheWordOfTheLatestRefill)
         setup();
         bank_table[0x50] = &unmapped_bank;
         bank_table[0xFFFF] = &unmapped_bank;
-        dreg(&regs, 1) = 0xAAAAAAAA;
-        areg(&regs, 0) = c.a0;
+        dreg(&m68k, 1) = 0xAAAAAAAA;
+        areg(&m68k, 0) = c.a0;
         place(c.words);
         step();
-        EXPECT_EQ(dreg(&regs, 1), c.d1) << c.name;
+        EXPECT_EQ(dreg(&m68k, 1), c.d1) << c.name;
     }
 }
 
@@ -216,14 +216,14 @@ TEST(PrefetchUnmapped, NegxOfAnUnmappedOperandNegatesTheWordAtPcPlus4)
 {
     setup();
     bank_table[0x50] = &unmapped_bank;
-    areg(&regs, 0) = 0x500000;
+    areg(&m68k, 0) = 0x500000;
     place({0x4068, 0x0010, 0x0001});
     step();
     // 0 - 1 - 0 = 0xFFFF: N, C and X set, V clear.
-    EXPECT_TRUE(regs.cc_flags & FLAG_N);
-    EXPECT_TRUE(regs.cc_flags & FLAG_C);
-    EXPECT_TRUE(regs.x_flag & FLAG_X);
-    EXPECT_FALSE(regs.cc_flags & FLAG_V);
+    EXPECT_TRUE(m68k.cc_flags & FLAG_N);
+    EXPECT_TRUE(m68k.cc_flags & FLAG_C);
+    EXPECT_TRUE(m68k.x_flag & FLAG_X);
+    EXPECT_FALSE(m68k.cc_flags & FLAG_V);
 }
 
 // ---- privilege before any extension word ----
@@ -252,7 +252,7 @@ TEST(PrefetchPrivilege, UserModeTrapsBeforeAnyExtensionWordOrOperand)
     for (const privileged_case &c : cases) {
         setup();
         enter_user_mode();
-        areg(&regs, 0) = 0x2001;
+        areg(&m68k, 0) = 0x2001;
         place(c.words);
         uint32_t t = step();
         EXPECT_EQ(t, c.cycles) << c.name;
@@ -263,8 +263,8 @@ TEST(PrefetchPrivilege, UserModeTrapsBeforeAnyExtensionWordOrOperand)
         EXPECT_EQ(bus_log.find(" 002000"), std::string::npos) << c.name << ": " << bus_log;
         // The frame records the instruction's own address.
         EXPECT_EQ(peek32(SSP - 4), CODE) << c.name;
-        EXPECT_EQ(guest_pc(&regs), handler_of(8)) << c.name;
-        EXPECT_EQ(regs.prefetch_op, 0x4E71) << c.name;
+        EXPECT_EQ(guest_pc(&m68k), handler_of(8)) << c.name;
+        EXPECT_EQ(m68k.prefetch_op, 0x4E71) << c.name;
     }
 }
 
@@ -291,20 +291,20 @@ TEST(PrefetchOddAddress, PostincrementOperandLeavesAnUnchanged)
     };
     for (const odd_case &c : cases) {
         setup();
-        areg(&regs, 0) = 0x2001;
-        areg(&regs, 1) = 0x3000;
-        regs.cc_flags = FLAG_Z | FLAG_V;
+        areg(&m68k, 0) = 0x2001;
+        areg(&m68k, 1) = 0x3000;
+        m68k.cc_flags = FLAG_Z | FLAG_V;
         place(c.words);
         uint32_t t = step();
         EXPECT_EQ(t, c.cycles) << c.name;
-        EXPECT_EQ(areg(&regs, 0), 0x2001u) << c.name;
-        EXPECT_EQ(areg(&regs, 1), 0x3000u) << c.name;
-        EXPECT_EQ(guest_pc(&regs), handler_of(3)) << c.name;
+        EXPECT_EQ(areg(&m68k, 0), 0x2001u) << c.name;
+        EXPECT_EQ(areg(&m68k, 1), 0x3000u) << c.name;
+        EXPECT_EQ(guest_pc(&m68k), handler_of(3)) << c.name;
         EXPECT_EQ(frame_fault_address(), 0x2001u) << c.name;
         // The PC value is where the operand's extension words begin (after the MOVEM mask).
         EXPECT_EQ(frame_pc(), CODE + (c.words.size() > 1 ? 4u : 2u)) << c.name;
         // The flags stacked are those from before the instruction.
-        EXPECT_EQ(peek16(areg(&regs, 7) + 8) & 0x1F, 0x06u) << c.name;
+        EXPECT_EQ(peek16(areg(&m68k, 7) + 8) & 0x1F, 0x06u) << c.name;
         // No operand access was made.
         EXPECT_EQ(bus_log.find(" 002001"), std::string::npos) << c.name << ": " << bus_log;
     }
@@ -313,13 +313,13 @@ TEST(PrefetchOddAddress, PostincrementOperandLeavesAnUnchanged)
 TEST(PrefetchOddAddress, ByteOperandsAreNeverTested)
 {
     setup();
-    areg(&regs, 0) = 0x2001;
+    areg(&m68k, 0) = 0x2001;
     poke16(0x2000, 0x0080);
     place({0x1018});   // MOVE.B (A0)+,D0
     step();
-    EXPECT_EQ(dreg(&regs, 0) & 0xFF, 0x80u);
-    EXPECT_EQ(areg(&regs, 0), 0x2002u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 2);
+    EXPECT_EQ(dreg(&m68k, 0) & 0xFF, 0x80u);
+    EXPECT_EQ(areg(&m68k, 0), 0x2002u);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 2);
 }
 
 // ---- the same guest program on both models ----
@@ -343,13 +343,13 @@ machine_end run_workload(bool prefetch)
     EXPECT_GT(n, 0u);
     if (n == 0)
         return end;
-    flat_cpu_start(&regs, 0x2700, 0x8000, LOAD, prefetch);
+    flat_cpu_start(&m68k, 0x2700, 0x8000, LOAD, prefetch);
     // Runs until the branch to itself at the end.
-    flat_cpu_run_to_self_branch(&regs, prefetch, 200000);
-    std::copy(regs.regs, regs.regs + 16, end.regs);
-    pack_status_register(&regs);
-    end.sr = regs.sr;
-    end.pc = guest_pc(&regs);
+    flat_cpu_run_to_self_branch(&m68k, prefetch, 200000);
+    std::copy(m68k.regs, m68k.regs + 16, end.regs);
+    pack_status_register(&m68k);
+    end.sr = m68k.sr;
+    end.pc = guest_pc(&m68k);
     end.ram.assign(flat_ram, flat_ram + RAM_COMPARED);
     return end;
 }

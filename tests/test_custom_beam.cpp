@@ -320,14 +320,14 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         drawing.inhibit_frame = 0;
         run_lines(10);
         c.request();
-        regs.special_flags = 0;
+        m68k.special_flags = 0;
         run_lines(300);
         EXPECT_LE(emulator.quit_state, 0) << c.what;
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK) << c.what;
         run_lines(2);
         EXPECT_EQ(beam.vpos, 0u) << c.what;
         EXPECT_EQ(emulator.quit_state, c.state) << c.what;
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_BRK) << c.what;
         EXPECT_TRUE(drawing.inhibit_frame & 2) << c.what;
         emulator.quit_state = 0;
         EXPECT_NE(state_mode, STATE_MODE_RESTORE_REQUESTED) << c.what;

@@ -1002,11 +1002,11 @@ TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
 TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
 {
     LogCapture log;
-    set_pc(&regs, 0xF80010);   // from the ROM: not reported
+    set_pc(&m68k, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
     // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
     EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x221122u);
-    set_pc(&regs, 0x1000);
+    set_pc(&m68k, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
         lr.chip_colors.aga_colors[0] = 0;
@@ -1138,7 +1138,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
 
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.
@@ -1361,7 +1361,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     cop_state.pending_jump = 0;
     run_to_line_end();
     EXPECT_GT(emulator.quit_state, 0);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
@@ -1594,13 +1594,13 @@ TEST_F(Pacing, StatisticsFigures)
 TEST_F(Review, YoungRequestsWaitFourColourClocks)
 {
     irq_dma.intena = 0x4020;
-    regs.imask = 0;
+    m68k.imask = 0;
     intreq_write(0x8020);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     const uint32_t start = cycle_clock;
     cycle_clock = start + 1000;
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     cycle_clock = start + 2047;
     EXPECT_EQ(interrupt_level(), -1);
     cycle_clock = start + 2048;
@@ -1610,7 +1610,7 @@ TEST_F(Review, YoungRequestsWaitFourColourClocks)
 TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
 {
     irq_dma.intena = 0x4028;
-    regs.imask = 0;
+    m68k.imask = 0;
     const uint32_t start = cycle_clock;
     intreq_write(0x8008);   // PORTS long ago
     cycle_clock = start + 100000;
@@ -1620,7 +1620,7 @@ TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
     EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
     EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
     // The young request is still to be taken: the check flag stays up.
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     cycle_clock += 2048;
     EXPECT_EQ(interrupt_level(), 3);
 }
@@ -1634,7 +1634,7 @@ TEST_F(Review, MarksKeepTheirFirstTime)
     intreq_write(0x8020);
     EXPECT_EQ(irq_dma.irq_pending[5].time, start);
     cycle_clock = start + 2048;
-    regs.imask = 0;
+    m68k.imask = 0;
     EXPECT_EQ(interrupt_level(), 3);
 }
 
@@ -1645,24 +1645,24 @@ TEST_F(Review, MaskAndMasterEnable)
     intreq_write(0x8020);
     cycle_clock = start + 4096;
     // A mask at the level takes the interrupt but clears the check.
-    regs.imask = 3;
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.imask = 3;
+    m68k.special_flags |= SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
     // no flag and no mark.
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     for (auto &m : irq_dma.irq_pending)
         m = {0, 0};
     custom_reg_bank.wput(0xDFF09A, 0x4000);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     // Setting INTENA marks the active requests.
     custom_reg_bank.wput(0xDFF09A, 0xC000);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
 }
@@ -1670,7 +1670,7 @@ TEST_F(Review, MaskAndMasterEnable)
 TEST_F(Review, LevelsByRequestBit)
 {
     const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
-    regs.imask = 0;
+    m68k.imask = 0;
     for (int bit = 0; bit < 15; bit++) {
         irq_dma.intreq = 0;
         irq_dma.intena = 0;
@@ -1742,11 +1742,11 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     ASSERT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8200);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // Off at once.
     custom_reg_bank.wput(0xDFF096, 0x0080);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // On again: it goes on, reaches its wait for a later line and sleeps.
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 1u);
@@ -1758,7 +1758,7 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
     // not ask again; switching it off and on does.
     beam.vpos = 100;
@@ -1832,9 +1832,9 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     uint64_t due = 0;
     for (const auto &st : steps) {
         if (st.value == 0x0200)
-            regs.special_flags |= SPCFLAG_BLTNASTY;
+            m68k.special_flags |= SPCFLAG_BLTNASTY;
         custom_reg_bank.wput(st.address, st.value);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
         EXPECT_EQ(blt.blitter_state, st.state) << st.what;
         if (st.address == 0xDFF058)
             due = blitter_time_to_finish();
@@ -1850,9 +1850,9 @@ TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
     blt.blitter_state = 2;
     LogCapture log;
     custom_reg_bank.wput(0xDFF096, 0x8640);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
     custom_reg_bank.wput(0xDFF096, 0x0400);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8400);
     const std::string text = log.text();
     const size_t first = text.find("warning: program is doing blitpri hacks.\n");
@@ -1917,7 +1917,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     irq_dma.dmacon = 0x0200;
     cop_state.copcon = 2;
     irq_dma.adkcon = 0x0100;
-    regs.special_flags = 0xFFFF;
+    m68k.special_flags = 0xFFFF;
     beam.alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     bpl.fmode = 3;
@@ -1937,7 +1937,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     ASSERT_EQ(blt.blitter_state, 3);
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     irq_dma.dmacon = 0x0200;
-    regs.special_flags = 0xFFFF;
+    m68k.special_flags = 0xFFFF;
     // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
     // set-up the reset has ended the tracking, cleared the channels and taken their masks
     // from the cleared ADKCON.
@@ -1959,7 +1959,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     };
     calls.clear();
     LogCapture log;
-    set_pc(&regs, 0x1234);
+    set_pc(&m68k, 0x1234);
     rtg_state.card_width = 77;
     chipset_reset();
     call_probe = nullptr;
@@ -1972,7 +1972,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(irq_dma.dmacon, 0);
     EXPECT_EQ(cop_state.copcon, 0);
     EXPECT_EQ(irq_dma.adkcon, 0);
-    EXPECT_EQ(regs.special_flags, 0x2010u);
+    EXPECT_EQ(m68k.special_flags, 0x2010u);
     EXPECT_EQ(beam.alive_countdown, 0);
     EXPECT_EQ(current_prefs.chipset, 0u);
     EXPECT_EQ(beam.vpos, 0u);
@@ -2054,7 +2054,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(irq_dma.adkcon, 0x0100);
     EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.bplcon0, 0x4200);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
     // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
@@ -2068,14 +2068,14 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // The CIAs keep their restored registers.
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
     EXPECT_EQ(lr.chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
-    regs.imask = 0;
+    m68k.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
     EXPECT_EQ(interrupt_level(), -1);
@@ -2135,25 +2135,25 @@ TEST_F(Review, FrameEndPreferences)
 
 TEST_F(Review, TimeOfDayTrap)
 {
-    regs.regs[0] = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
-    regs.regs[0] = 1;
-    regs.regs[8] = 0x2000;
+    m68k.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
+    m68k.regs[0] = 1;
+    m68k.regs[8] = 0x2000;
     struct timeval before;
     gettimeofday(&before, nullptr);
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
     const uint32_t secs = get_word(0x2000) << 16 | get_word(0x2002);
     const uint32_t usecs = get_word(0x2004) << 16 | get_word(0x2006);
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(before.tv_sec - 252460800 + 2));
     EXPECT_LT(usecs, 1000000u);
-    regs.regs[0] = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 10u);
+    m68k.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 10u);
     // One frame later: 9.
     do
         run_to_line_end();
     while (beam.vpos != 0);
-    EXPECT_EQ(time_of_day_trap(&regs), 9u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 9u);
 }
 
 // ---- Second round: catch-ups, long writes, bus-read indexing, frame details -------------
@@ -2180,7 +2180,7 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     for (const auto &c : cases) {
         start_copper();   // restarted at colour clock 0x30, not yet run
         event_table[EV_COPPER].active = 1;
-        regs.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~SPCFLAG_COPPER;
         bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
         calls.clear();
         const std::string w = c.what;
@@ -2193,14 +2193,14 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         else if (w == "wput")
             custom_reg_bank.wput(c.address, 1);
         else if (w == "bput") {
-            set_pc(&regs, 0xF80000);   // from the ROM: leaves the byte-put messages alone
+            set_pc(&m68k, 0xF80000);   // from the ROM: leaves the byte-put messages alone
             custom_reg_bank.bput(c.address, 1);
-            set_pc(&regs, 0x1000);
+            set_pc(&m68k, 0x1000);
         }
         else
             custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
-        EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
+        EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u) << w;
         // The copper's cycle made the display's fetch decision, which brought the sprite DMA
         // decision up to the copper's position.
         EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;
@@ -2426,12 +2426,12 @@ TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
 TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
 {
     irq_dma.intena = 0x0020;
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     intreq_write(0x8020);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
 }
 
 TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
@@ -2696,7 +2696,7 @@ TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(emulator.quit_state, 2);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;

@@ -92,27 +92,27 @@ protected:
     void SetUp() override
     {
         saved_prefs_ = current_prefs;
-        saved_regs_ = regs;
+        saved_regs_ = m68k;
         for (mem_bank *&b : bank_table)
             b = &none_bank;
         bank_table[0] = &ram_bank;
         std::memset(ram, 0, sizeof ram);
         set_cpu(1, 0);
-        regs = cpu_regs{};
+        m68k = cpu_regs{};
         for (int n = 0; n < 8; n++) {
-            dreg(&regs, n) = 0x00010000u * n + 2u * n;
-            areg(&regs, n) = 0x2000u + 0x100u * n;
+            dreg(&m68k, n) = 0x00010000u * n + 2u * n;
+            areg(&m68k, n) = 0x2000u + 0x100u * n;
         }
-        areg(&regs, 7) = 0x8000;
-        regs.cc_flags = FLAG_Z;
-        regs.pc = fixture_org;
-        regs.pc_host = regs.pc_host_base = ram + fixture_org;
+        areg(&m68k, 7) = 0x8000;
+        m68k.cc_flags = FLAG_Z;
+        m68k.pc = fixture_org;
+        m68k.pc_host = m68k.pc_host_base = ram + fixture_org;
     }
 
     void TearDown() override
     {
         current_prefs = saved_prefs_;
-        regs = saved_regs_;
+        m68k = saved_regs_;
         for (mem_bank *&b : bank_table)
             b = nullptr;
     }
@@ -242,7 +242,7 @@ TEST_F(Disasm, BranchConditionsOnTheLiveFlags)
     };
     for (const branch_case &c : cases) {
         put_words(0x200, {c.opcode});
-        regs.cc_flags = c.flags;
+        m68k.cc_flags = c.flags;
         EXPECT_EQ(line_at(0x200), listing_line(0x200, {c.opcode}, c.line));
     }
 }
@@ -308,8 +308,8 @@ TEST_F(Disasm, ExtensionFormatsOf68020)
 TEST_F(Disasm, OperandToBufferOrStream)
 {
     put_words(0x400, {0x1234, 0xfff0});
-    regs.pc = 0x400;
-    regs.pc_host = regs.pc_host_base = ram + 0x400;
+    m68k.pc = 0x400;
+    m68k.pc_host = m68k.pc_host_base = ram + 0x400;
 
     struct operand_case {
         uint32_t field;
@@ -353,7 +353,7 @@ TEST_F(Disasm, OperandToBufferOrStream)
 TEST_F(Disasm, OperandTextIsCutToTheBuffer)
 {
     put_words(0x400, {0xfffe});
-    regs.pc = 0x400;
+    m68k.pc = 0x400;
     disasm_offset = 0;
     char buf[DISASM_TEXT_SIZE];
     std::memset(buf, 'x', sizeof buf - 10);
@@ -369,15 +369,15 @@ TEST_F(Disasm, OperandTextIsCutToTheBuffer)
 TEST_F(Disasm, DumpOn68000InUserMode)
 {
     put_words(fixture_org, {0x4e75});
-    regs.s = 0;
-    regs.usp = 0x1234;
-    regs.isp = 0x5000;
-    regs.msp = 0x6000;
-    regs.vbr = 0x100;
-    regs.t1 = 1;
-    regs.x_flag = FLAG_X;
-    regs.cc_flags = FLAG_N | FLAG_C;
-    regs.imask = 3;
+    m68k.s = 0;
+    m68k.usp = 0x1234;
+    m68k.isp = 0x5000;
+    m68k.msp = 0x6000;
+    m68k.vbr = 0x100;
+    m68k.t1 = 1;
+    m68k.x_flag = FLAG_X;
+    m68k.cc_flags = FLAG_N | FLAG_C;
+    m68k.imask = 3;
     set_cpu(0, 0);
     uint32_t next = 0;
     std::string dump = printed([&](FILE *s) { dump_registers(s, &next); });
@@ -391,19 +391,19 @@ TEST_F(Disasm, DumpOn68000InUserMode)
               "00001000 4e75                     RTS.L \n"
               "next PC: 00001002\n");
     EXPECT_EQ(next, 0x1002u);
-    EXPECT_EQ(regs.usp, 0x8000u);
+    EXPECT_EQ(m68k.usp, 0x8000u);
 }
 
 TEST_F(Disasm, DumpOn68020WithFpuAndPrefetch)
 {
     put_words(fixture_org, {0x7001});
-    regs.s = 1;
-    regs.m = 1;
-    regs.fp_regs[0] = 1.5;
-    regs.fp_regs[7] = -2.0;
-    regs.fpu_last_result = 1.0;   // as after a reset: no condition bit
-    regs.prefetch_ext = 0x4e71;
-    regs.prefetch_op = 0x4e75;
+    m68k.s = 1;
+    m68k.m = 1;
+    m68k.fp_regs[0] = 1.5;
+    m68k.fp_regs[7] = -2.0;
+    m68k.fpu_last_result = 1.0;   // as after a reset: no condition bit
+    m68k.prefetch_ext = 0x4e71;
+    m68k.prefetch_op = 0x4e75;
     set_cpu(3, 1);
     std::string dump = printed([&](FILE *s) { dump_registers(s, nullptr); });
     EXPECT_NE(dump.find("USP=00000000 ISP=00000000 MSP=00008000 VBR=00000000\n"
@@ -425,8 +425,8 @@ TEST_F(Disasm, DumpBeforeTheCpuSetUpDecodesTheInstructionSetFirst)
     instr_table = nullptr;
     current_prefs.cpu_type = 0;
     current_prefs.cpu_compatible = 1;
-    regs.prefetch_ext = 0x4e71;
-    regs.prefetch_op = 0x4e75;
+    m68k.prefetch_ext = 0x4e71;
+    m68k.prefetch_op = 0x4e75;
     std::string dump = printed([&](FILE *s) { dump_registers(s, nullptr); });
     EXPECT_NE(dump.find("prefetch 4e71 (NOP) 4e75 (RTS)\n"), std::string::npos) << dump;
     EXPECT_NE(instr_table, nullptr);
@@ -436,10 +436,10 @@ TEST_F(Disasm, DumpBeforeTheCpuSetUpDecodesTheInstructionSetFirst)
 
 TEST_F(Disasm, DumpInSupervisorModeCopiesA7ToIsp)
 {
-    regs.s = 1;
-    regs.m = 0;
+    m68k.s = 1;
+    m68k.m = 0;
     set_cpu(0, 0);
     printed([&](FILE *s) { dump_registers(s, nullptr); });
-    EXPECT_EQ(regs.isp, 0x8000u);
-    EXPECT_EQ(regs.usp, 0u);
+    EXPECT_EQ(m68k.isp, 0x8000u);
+    EXPECT_EQ(m68k.usp, 0u);
 }

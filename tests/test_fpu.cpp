@@ -35,7 +35,7 @@ void poke_long(uint32_t a, uint32_t v) { put_long(a, v); }
 uint32_t run(std::initializer_list<uint16_t> words)
 {
     code(words);
-    return flat_cpu_step(&regs) / 256;
+    return flat_cpu_step(&m68k) / 256;
 }
 
 } // namespace
@@ -100,41 +100,41 @@ TEST(FpuArithmetic, RegisterOperationsAgainstTheMathLibrary)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = c.dst;
-        regs.fp_regs[1] = c.src;
-        regs.fpu_last_result = 42;
+        m68k.fp_regs[0] = c.dst;
+        m68k.fp_regs[1] = c.src;
+        m68k.fpu_last_result = 42;
         EXPECT_EQ(run({0xF200, reg_to_reg(1, 0, c.opmode)}), 8u);
         SCOPED_TRACE(testing::Message() << "opmode " << std::hex << c.opmode << " " << c.dst << ", " << c.src);
-        EXPECT_DOUBLE_EQ(regs.fp_regs[0], c.expected);
-        EXPECT_EQ(regs.fpu_last_result, regs.fp_regs[0]);
-        EXPECT_EQ(regs.fp_regs[1], c.src);
-        EXPECT_EQ(guest_pc(&regs), CODE + 4);
+        EXPECT_DOUBLE_EQ(m68k.fp_regs[0], c.expected);
+        EXPECT_EQ(m68k.fpu_last_result, m68k.fp_regs[0]);
+        EXPECT_EQ(m68k.fp_regs[1], c.src);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4);
     }
 }
 
 TEST(FpuArithmetic, FintLeavesTheConditionAndFintrzSetsIt)
 {
     fpu_machine(3);
-    regs.fpcr = 0x10;   // toward zero
-    regs.fp_regs[1] = -3.7;
-    regs.fpu_last_result = 5.0;
+    m68k.fpcr = 0x10;   // toward zero
+    m68k.fp_regs[1] = -3.7;
+    m68k.fpu_last_result = 5.0;
     run({0xF200, reg_to_reg(1, 0, 0x01)});
-    EXPECT_EQ(regs.fp_regs[0], -3.0);
-    EXPECT_EQ(regs.fpu_last_result, 5.0);
-    regs.fpcr = 0;   // FINTRZ ignores the mode
+    EXPECT_EQ(m68k.fp_regs[0], -3.0);
+    EXPECT_EQ(m68k.fpu_last_result, 5.0);
+    m68k.fpcr = 0;   // FINTRZ ignores the mode
     run({0xF200, reg_to_reg(1, 2, 0x03)});
-    EXPECT_EQ(regs.fp_regs[2], -3.0);
-    EXPECT_EQ(regs.fpu_last_result, -3.0);
+    EXPECT_EQ(m68k.fp_regs[2], -3.0);
+    EXPECT_EQ(m68k.fpu_last_result, -3.0);
 }
 
 TEST(FpuArithmetic, FsincosWritesSineAndCosine)
 {
     fpu_machine(4);
-    regs.fp_regs[1] = 0.5;
+    m68k.fp_regs[1] = 0.5;
     run({0xF200, reg_to_reg(1, 0, 0x30 | 5)});
-    EXPECT_EQ(regs.fp_regs[0], std::sin(0.5));
-    EXPECT_EQ(regs.fp_regs[5], std::cos(0.5));
-    EXPECT_EQ(regs.fpu_last_result, std::sin(0.5));
+    EXPECT_EQ(m68k.fp_regs[0], std::sin(0.5));
+    EXPECT_EQ(m68k.fp_regs[5], std::cos(0.5));
+    EXPECT_EQ(m68k.fpu_last_result, std::sin(0.5));
 }
 
 TEST(FpuArithmetic, SingleFormsRoundAndDoubleFormsDoNot)
@@ -147,12 +147,12 @@ TEST(FpuArithmetic, SingleFormsRoundAndDoubleFormsDoNot)
                  {0x41, true}, {0x45, false}};
     fpu_machine(4);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = 1.0;
-        regs.fp_regs[1] = 1.0 + 1e-10;
+        m68k.fp_regs[0] = 1.0;
+        m68k.fp_regs[1] = 1.0 + 1e-10;
         run({0xF200, reg_to_reg(1, 0, c.opmode)});
-        double v = regs.fp_regs[0];
+        double v = m68k.fp_regs[0];
         EXPECT_EQ(v == static_cast<double>(static_cast<float>(v)), c.single) << std::hex << c.opmode;
-        EXPECT_EQ(regs.fpu_last_result, v);
+        EXPECT_EQ(m68k.fpu_last_result, v);
     }
 }
 
@@ -170,16 +170,16 @@ TEST(FpuArithmetic, CompareAndTestSetOnlyTheConditionAndClearTheStatus)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = c.dst;
-        regs.fp_regs[1] = c.src;
-        regs.fpsr = 0x0000FFF8;
+        m68k.fp_regs[0] = c.dst;
+        m68k.fp_regs[1] = c.src;
+        m68k.fpsr = 0x0000FFF8;
         run({0xF200, reg_to_reg(1, 0, c.opmode)});
-        EXPECT_EQ(regs.fpsr, 0u);
-        EXPECT_EQ(fpu_status_word(&regs), c.status) << c.dst << " " << c.src;
+        EXPECT_EQ(m68k.fpsr, 0u);
+        EXPECT_EQ(fpu_status_word(&m68k), c.status) << c.dst << " " << c.src;
         if (std::isnan(c.dst)) {
-            EXPECT_TRUE(std::isnan(regs.fp_regs[0]));
+            EXPECT_TRUE(std::isnan(m68k.fp_regs[0]));
         } else {
-            EXPECT_EQ(regs.fp_regs[0], c.dst);
+            EXPECT_EQ(m68k.fp_regs[0], c.dst);
         }
     }
 }
@@ -200,15 +200,15 @@ TEST(FpuArithmetic, FmovecrLoadsTheRomConstantsAndKeepsTheCondition)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[3] = -99;
-        regs.fpu_last_result = -7;
+        m68k.fp_regs[3] = -99;
+        m68k.fpu_last_result = -7;
         run({0xF200, static_cast<uint16_t>(0x5C00 | (3 << 7) | c.offset)});
-        EXPECT_DOUBLE_EQ(regs.fp_regs[3], c.value) << std::hex << c.offset;
-        EXPECT_EQ(regs.fpu_last_result, -7.0);
-        EXPECT_EQ(guest_pc(&regs), CODE + 4);
+        EXPECT_DOUBLE_EQ(m68k.fp_regs[3], c.value) << std::hex << c.offset;
+        EXPECT_EQ(m68k.fpu_last_result, -7.0);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4);
     }
     run({0xF200, static_cast<uint16_t>(0x5C00 | (3 << 7) | 0x3C)});
-    EXPECT_EQ(guest_pc(&regs), handler_of(11));
+    EXPECT_EQ(guest_pc(&m68k), handler_of(11));
     EXPECT_EQ(stacked_pc(), CODE);
 }
 
@@ -236,12 +236,12 @@ TEST(FpuMoveIn, EveryFormatFromMemory)
             flat_ram_put_word(a, w);
             a += 2;
         }
-        areg(&regs, 0) = DATA;
-        regs.fp_regs[2] = 0;
+        areg(&m68k, 0) = DATA;
+        m68k.fp_regs[2] = 0;
         run({fpp(2, 0), to_reg(c.format, 2, 0x00)});   // FMOVE.<fmt> (A0),FP2
-        EXPECT_EQ(regs.fp_regs[2], c.value) << "format " << c.format;
-        EXPECT_EQ(regs.fpu_last_result, c.value);
-        EXPECT_EQ(areg(&regs, 0), DATA);
+        EXPECT_EQ(m68k.fp_regs[2], c.value) << "format " << c.format;
+        EXPECT_EQ(m68k.fpu_last_result, c.value);
+        EXPECT_EQ(areg(&m68k, 0), DATA);
     }
 }
 
@@ -260,9 +260,9 @@ TEST(FpuMoveIn, DataRegistersAndImmediates)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        dreg(&regs, 3) = c.dreg_value;
+        dreg(&m68k, 3) = c.dreg_value;
         run({fpp(0, 3), to_reg(c.format, 1, 0x00)});
-        EXPECT_EQ(regs.fp_regs[1], c.value) << "format " << c.format;
+        EXPECT_EQ(m68k.fp_regs[1], c.value) << "format " << c.format;
         std::vector<uint16_t> words = {fpp(7, 4), to_reg(c.format, 1, 0x00)};
         words.insert(words.end(), c.imm.begin(), c.imm.end());
         words.push_back(0x4E71);
@@ -271,21 +271,21 @@ TEST(FpuMoveIn, DataRegistersAndImmediates)
             flat_ram_put_word(a, w);
             a += 2;
         }
-        flat_cpu_set_pc(&regs, CODE);
-        regs.fp_regs[1] = 0;
-        flat_cpu_step(&regs);
-        EXPECT_EQ(regs.fp_regs[1], c.value) << "immediate format " << c.format;
-        EXPECT_EQ(guest_pc(&regs), CODE + 4 + 2 * c.imm.size());
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.fp_regs[1] = 0;
+        flat_cpu_step(&m68k);
+        EXPECT_EQ(m68k.fp_regs[1], c.value) << "immediate format " << c.format;
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4 + 2 * c.imm.size());
     }
     // The long immediate formats.
     code({fpp(7, 4), to_reg(FPF_D, 1, 0x00), 0x4009, 0x21FB, 0x5444, 0x2D18});
-    flat_cpu_step(&regs);
-    EXPECT_EQ(regs.fp_regs[1], std::numbers::pi);
-    EXPECT_EQ(guest_pc(&regs), CODE + 12);
+    flat_cpu_step(&m68k);
+    EXPECT_EQ(m68k.fp_regs[1], std::numbers::pi);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 12);
     code({fpp(7, 4), to_reg(FPF_X, 1, 0x00), 0xC000, 0x0000, 0x8000, 0x0000, 0x0000, 0x0000});
-    flat_cpu_step(&regs);
-    EXPECT_EQ(regs.fp_regs[1], -2.0);
-    EXPECT_EQ(guest_pc(&regs), CODE + 16);
+    flat_cpu_step(&m68k);
+    EXPECT_EQ(m68k.fp_regs[1], -2.0);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 16);
 }
 
 TEST(FpuMoveIn, PostincrementAndPredecrementStepByTheFormatSize)
@@ -298,17 +298,17 @@ TEST(FpuMoveIn, PostincrementAndPredecrementStepByTheFormatSize)
                  {FPF_D, 5, 8}, {FPF_B, 6, 1}, {FPF_B, 7, 2}};
     fpu_machine(3);
     for (const auto &c : cases) {
-        areg(&regs, c.reg) = DATA + 0x100;
+        areg(&m68k, c.reg) = DATA + 0x100;
         run({fpp(3, c.reg), to_reg(c.format, 0, 0x00)});
-        EXPECT_EQ(areg(&regs, c.reg), DATA + 0x100 + c.step) << "format " << c.format;
+        EXPECT_EQ(areg(&m68k, c.reg), DATA + 0x100 + c.step) << "format " << c.format;
         run({fpp(4, c.reg), to_reg(c.format, 0, 0x00)});
-        EXPECT_EQ(areg(&regs, c.reg), DATA + 0x100) << "format " << c.format;
+        EXPECT_EQ(areg(&m68k, c.reg), DATA + 0x100) << "format " << c.format;
     }
     // The predecremented operand is read at the lowered address.
     poke_long(DATA + 0x1FC, 0x40400000);   // 3.0f
-    areg(&regs, 1) = DATA + 0x200;
+    areg(&m68k, 1) = DATA + 0x200;
     run({fpp(4, 1), to_reg(FPF_S, 0, 0x00)});
-    EXPECT_EQ(regs.fp_regs[0], 3.0);
+    EXPECT_EQ(m68k.fp_regs[0], 3.0);
 }
 
 TEST(FpuMoveIn, AddressedModes)
@@ -316,8 +316,8 @@ TEST(FpuMoveIn, AddressedModes)
     fpu_machine(3);
     poke_long(DATA + 0x40, 0x00000007);
     poke_long(CODE + 0x40, 0x00000007);   // for the PC-relative forms
-    areg(&regs, 0) = DATA;
-    dreg(&regs, 1) = 0x10;
+    areg(&m68k, 0) = DATA;
+    dreg(&m68k, 1) = 0x10;
     const struct {
         std::vector<uint16_t> words;
         uint32_t length;
@@ -336,11 +336,11 @@ TEST(FpuMoveIn, AddressedModes)
             flat_ram_put_word(a, w);
             a += 2;
         }
-        flat_cpu_set_pc(&regs, CODE);
-        regs.fp_regs[0] = 0;
-        flat_cpu_step(&regs);
-        EXPECT_EQ(regs.fp_regs[0], 7.0) << std::hex << c.words[0] << " " << c.words[2];
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.fp_regs[0] = 0;
+        flat_cpu_step(&m68k);
+        EXPECT_EQ(m68k.fp_regs[0], 7.0) << std::hex << c.words[0] << " " << c.words[2];
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
     }
 }
 
@@ -363,15 +363,15 @@ TEST(FpuMoveOut, ToLongFollowsTheRoundingModeAndNarrowFormatsKeepTheRest)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = c.value;
-        regs.fpcr = c.mode << 4;
-        regs.fpu_last_result = 9;
-        regs.fpsr = 0x12;
-        dreg(&regs, 0) = 0xAAAAAAAA;
+        m68k.fp_regs[0] = c.value;
+        m68k.fpcr = c.mode << 4;
+        m68k.fpu_last_result = 9;
+        m68k.fpsr = 0x12;
+        dreg(&m68k, 0) = 0xAAAAAAAA;
         run({0xF200, from_reg(c.format, 0)});
-        EXPECT_EQ(dreg(&regs, 0), c.d0) << c.value << " mode " << c.mode << " format " << c.format;
-        EXPECT_EQ(regs.fpu_last_result, 9.0);
-        EXPECT_EQ(regs.fpsr, 0x12u);
+        EXPECT_EQ(dreg(&m68k, 0), c.d0) << c.value << " mode " << c.mode << " format " << c.format;
+        EXPECT_EQ(m68k.fpu_last_result, 9.0);
+        EXPECT_EQ(m68k.fpsr, 0x12u);
     }
 }
 
@@ -394,8 +394,8 @@ TEST(FpuMoveOut, EveryFormatToMemory)
     for (const auto &c : cases) {
         for (uint32_t a = DATA; a < DATA + 16; a += 2)
             flat_ram_put_word(a, 0xAAAA);
-        regs.fp_regs[4] = c.value;
-        areg(&regs, 0) = DATA;
+        m68k.fp_regs[4] = c.value;
+        areg(&m68k, 0) = DATA;
         run({fpp(2, 0), from_reg(c.format, 4)});
         uint32_t a = DATA;
         for (uint16_t w : c.data) {
@@ -408,20 +408,20 @@ TEST(FpuMoveOut, EveryFormatToMemory)
 TEST(FpuMoveOut, PackedIgnoresTheKFactorAndStepsFollowTheFormat)
 {
     fpu_machine(3);
-    regs.fp_regs[0] = 1.5;
+    m68k.fp_regs[0] = 1.5;
     for (int k : {0, 0x11, 0x7F}) {
-        areg(&regs, 0) = DATA;
+        areg(&m68k, 0) = DATA;
         run({fpp(2, 0), from_reg(FPF_P, 0, k)});
         EXPECT_EQ(get_long_at(DATA), 0x00000001u);
         EXPECT_EQ(get_long_at(DATA + 4), 0x50000000u);
         EXPECT_EQ(get_long_at(DATA + 8), 0u);
     }
-    areg(&regs, 7) = DATA + 0x20;
+    areg(&m68k, 7) = DATA + 0x20;
     run({fpp(3, 7), from_reg(FPF_B, 0)});   // FMOVE.B FP0,(A7)+
-    EXPECT_EQ(areg(&regs, 7), DATA + 0x22);
-    areg(&regs, 1) = DATA + 0x40;
+    EXPECT_EQ(areg(&m68k, 7), DATA + 0x22);
+    areg(&m68k, 1) = DATA + 0x40;
     run({fpp(4, 1), from_reg(FPF_D, 0)});   // FMOVE.D FP0,-(A1)
-    EXPECT_EQ(areg(&regs, 1), DATA + 0x38);
+    EXPECT_EQ(areg(&m68k, 1), DATA + 0x38);
     EXPECT_EQ(get_long_at(DATA + 0x38), 0x3FF80000u);
 }
 
@@ -447,12 +447,12 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
                     for (int n = count - 1; n >= 0; n--)
                         order.push_back(7 - n);
                 for (int i = 0; i < 8; i++)
-                    regs.fp_regs[i] = 100 + i;
+                    m68k.fp_regs[i] = 100 + i;
                 for (uint32_t a = DATA; a < DATA + 0x200; a += 2)
                     flat_ram_put_word(a, 0);
                 uint32_t an = DATA + 0x100;
-                areg(&regs, 0) = an;
-                dreg(&regs, 5) = 0xFFFFFF00 | list;
+                areg(&m68k, 0) = an;
+                dreg(&m68k, 5) = 0xFFFFFF00 | list;
                 uint16_t ext = static_cast<uint16_t>(0xE000 | (mode << 11) |
                                                      ((mode & 1) ? (5 << 4) : list));
                 uint32_t start = ea == 5 ? an + 0x10 : an;
@@ -472,12 +472,12 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
                         addr += 12;
                 }
                 uint32_t an_after = (ea == 3 || ea == 4) ? addr : an;
-                EXPECT_EQ(areg(&regs, 0), an_after);
+                EXPECT_EQ(areg(&m68k, 0), an_after);
 
                 // And back: memory to registers over the same block.
                 for (int i = 0; i < 8; i++)
-                    regs.fp_regs[i] = -1;
-                areg(&regs, 0) = an;
+                    m68k.fp_regs[i] = -1;
+                areg(&m68k, 0) = an;
                 ext = static_cast<uint16_t>(ext & ~0x2000);
                 if (ea == 5)
                     run({fpp(5, 0), ext, 0x0010});
@@ -485,9 +485,9 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
                     run({fpp(ea, 0), ext});
                 for (int i = 0; i < 8; i++) {
                     bool moved = std::find(order.begin(), order.end(), i) != order.end();
-                    EXPECT_EQ(regs.fp_regs[i], moved ? 100 + i : -1) << "FP" << i;
+                    EXPECT_EQ(m68k.fp_regs[i], moved ? 100 + i : -1) << "FP" << i;
                 }
-                EXPECT_EQ(areg(&regs, 0), an_after);
+                EXPECT_EQ(areg(&m68k, 0), an_after);
             }
         }
     }
@@ -496,14 +496,14 @@ TEST(FpuMovem, DataRegisterAddressesForEveryModeAndCount)
 TEST(FpuMovem, PredecrementWritesTheHighestRegisterFirst)
 {
     fpu_machine(3);
-    regs.fp_regs[0] = 1.0;
-    regs.fp_regs[7] = -2.0;
-    areg(&regs, 7) = SSP;
+    m68k.fp_regs[0] = 1.0;
+    m68k.fp_regs[7] = -2.0;
+    areg(&m68k, 7) = SSP;
     flat_ram_track_writes = true;
     flat_ram_writes.clear();
     run({fpp(4, 7), 0xE081});   // FMOVEM.X FP0/FP7,-(A7)
     flat_ram_track_writes = false;
-    EXPECT_EQ(areg(&regs, 7), SSP - 24);
+    EXPECT_EQ(areg(&m68k, 7), SSP - 24);
     EXPECT_EQ(get_long_at(SSP - 12), 0xC0000000u);
     EXPECT_EQ(get_long_at(SSP - 24), 0x3FFF0000u);
     ASSERT_FALSE(flat_ram_writes.empty());
@@ -512,10 +512,10 @@ TEST(FpuMovem, PredecrementWritesTheHighestRegisterFirst)
     poke_long(DATA, 0x3FFF0000);
     poke_long(DATA + 4, 0x80000000);
     poke_long(DATA + 8, 0x00000001);
-    areg(&regs, 0) = DATA;
+    areg(&m68k, 0) = DATA;
     run({fpp(3, 0), 0xD080});   // FMOVEM.X (A0)+,FP0
-    EXPECT_EQ(regs.fp_regs[0], 1.0 + 0x1p-63);
-    EXPECT_EQ(areg(&regs, 0), DATA + 12);
+    EXPECT_EQ(m68k.fp_regs[0], 1.0 + 0x1p-63);
+    EXPECT_EQ(areg(&m68k, 0), DATA + 12);
 }
 
 TEST(FpuMovem, ControlRegistersInEveryListAndMode)
@@ -526,15 +526,15 @@ TEST(FpuMovem, ControlRegistersInEveryListAndMode)
         SCOPED_TRACE(testing::Message() << "list " << list);
         // Registers to memory through (A0), (A0)+ and -(A0): ascending FPCR, FPSR, FPIAR.
         for (int ea : {2, 3, 4}) {
-            regs.fpcr = 0x30;
-            regs.fpsr = 0x0000FF00;
-            regs.fpu_last_result = -1;   // N
-            regs.fpiar = 0x12345678;
-            areg(&regs, 0) = DATA + 0x40;
+            m68k.fpcr = 0x30;
+            m68k.fpsr = 0x0000FF00;
+            m68k.fpu_last_result = -1;   // N
+            m68k.fpiar = 0x12345678;
+            areg(&m68k, 0) = DATA + 0x40;
             run({fpp(ea, 0), static_cast<uint16_t>(0xA000 | (list << 10))});
             uint32_t start = ea == 4 ? DATA + 0x40 - 4 * n : DATA + 0x40;
             uint32_t expect_an = ea == 2 ? DATA + 0x40 : ea == 3 ? DATA + 0x40 + 4 * n : start;
-            EXPECT_EQ(areg(&regs, 0), expect_an) << "ea " << ea;
+            EXPECT_EQ(areg(&m68k, 0), expect_an) << "ea " << ea;
             uint32_t a = start;
             if (list & 4) {
                 EXPECT_EQ(get_long_at(a), 0x30u);
@@ -549,23 +549,23 @@ TEST(FpuMovem, ControlRegistersInEveryListAndMode)
             }
 
             // Memory to registers from the same block, the same way.
-            regs.fpcr = regs.fpsr = regs.fpiar = 0;
-            regs.fpu_last_result = 1;
-            areg(&regs, 0) = DATA + 0x40;
+            m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
+            m68k.fpu_last_result = 1;
+            areg(&m68k, 0) = DATA + 0x40;
             run({fpp(ea, 0), static_cast<uint16_t>(0x8000 | (list << 10))});
-            EXPECT_EQ(areg(&regs, 0), expect_an) << "ea " << ea;
-            EXPECT_EQ(regs.fpcr, (list & 4) ? 0x30u : 0u);
-            EXPECT_EQ(regs.fpsr, (list & 2) ? 0x0800FF00u : 0u);
-            EXPECT_EQ(fpu_status_word(&regs), (list & 2) ? 0x0800FF00u : 0u);
-            EXPECT_EQ(regs.fpiar, (list & 1) ? 0x12345678u : 0u);
+            EXPECT_EQ(areg(&m68k, 0), expect_an) << "ea " << ea;
+            EXPECT_EQ(m68k.fpcr, (list & 4) ? 0x30u : 0u);
+            EXPECT_EQ(m68k.fpsr, (list & 2) ? 0x0800FF00u : 0u);
+            EXPECT_EQ(fpu_status_word(&m68k), (list & 2) ? 0x0800FF00u : 0u);
+            EXPECT_EQ(m68k.fpiar, (list & 1) ? 0x12345678u : 0u);
         }
         // Immediates, one long per selected register.
-        regs.fpcr = regs.fpsr = regs.fpiar = 0;
+        m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
         run({fpp(7, 4), static_cast<uint16_t>(0x8000 | (list << 10)), 0x0000, 0x0010, 0x0400,
              0x0000, 0x0000, 0x0020});
         uint32_t values[3] = {0x10, 0x04000000, 0x20};
         uint32_t k = 0;
-        uint32_t got[3] = {regs.fpcr, regs.fpsr, regs.fpiar};
+        uint32_t got[3] = {m68k.fpcr, m68k.fpsr, m68k.fpiar};
         for (int i = 0; i < 3; i++) {
             if (list & (4u >> i)) {
                 EXPECT_EQ(got[i], values[k++]) << "register " << i;
@@ -573,32 +573,32 @@ TEST(FpuMovem, ControlRegistersInEveryListAndMode)
                 EXPECT_EQ(got[i], 0u) << "register " << i;
             }
         }
-        EXPECT_EQ(guest_pc(&regs), CODE + 4 + 4 * n);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4 + 4 * n);
     }
 }
 
 TEST(FpuMovem, ControlRegistersThroughDataAndAddressRegisters)
 {
     fpu_machine(3);
-    regs.fpcr = 0x20;
-    regs.fpiar = 0x00ABCDEF;
+    m68k.fpcr = 0x20;
+    m68k.fpiar = 0x00ABCDEF;
     run({fpp(0, 2), 0xB000});   // FMOVE.L FPCR,D2
-    EXPECT_EQ(dreg(&regs, 2), 0x20u);
+    EXPECT_EQ(dreg(&m68k, 2), 0x20u);
     run({fpp(0, 2), 0xB400});   // FPCR and FPIAR into D2: the last one wins
-    EXPECT_EQ(dreg(&regs, 2), 0x00ABCDEFu);
-    areg(&regs, 3) = 0x08000000;   // N
+    EXPECT_EQ(dreg(&m68k, 2), 0x00ABCDEFu);
+    areg(&m68k, 3) = 0x08000000;   // N
     run({fpp(1, 3), 0x8800});   // FMOVE.L A3,FPSR
-    EXPECT_EQ(fpu_status_word(&regs), 0x08000000u);
-    EXPECT_EQ(regs.fpu_last_result, -1.0);
+    EXPECT_EQ(fpu_status_word(&m68k), 0x08000000u);
+    EXPECT_EQ(m68k.fpu_last_result, -1.0);
 }
 
 TEST(FpuMovem, ControlRegistersToThePredecrementedStack)
 {
     fpu_machine(3);
-    regs.fpcr = 0x10;
-    areg(&regs, 7) = SSP;
+    m68k.fpcr = 0x10;
+    areg(&m68k, 7) = SSP;
     run({fpp(4, 7), 0xB800});   // FMOVEM.L FPCR/FPSR,-(A7)
-    EXPECT_EQ(areg(&regs, 7), SSP - 8);
+    EXPECT_EQ(areg(&m68k, 7), SSP - 8);
     EXPECT_EQ(get_long_at(SSP - 8), 0x10u);
 }
 
@@ -617,32 +617,32 @@ TEST(FpuBranch, ConditionsAfterCompareAndNan)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = c.dst;
-        regs.fp_regs[1] = c.src;
+        m68k.fp_regs[0] = c.dst;
+        m68k.fp_regs[1] = c.src;
         run({0xF200, reg_to_reg(1, 0, 0x38)});
         // FBcc.W with displacement 0x20 from the word after the opcode.
         uint32_t figure = run({static_cast<uint16_t>(0xF280 | c.cond), 0x0020});
         EXPECT_EQ(figure, 8u);
-        EXPECT_EQ(guest_pc(&regs), c.taken ? CODE + 2 + 0x20 : CODE + 4) << c.dst << " cond " << c.cond;
+        EXPECT_EQ(guest_pc(&m68k), c.taken ? CODE + 2 + 0x20 : CODE + 4) << c.dst << " cond " << c.cond;
     }
-    regs.fpu_last_result = 0;
+    m68k.fpu_last_result = 0;
     EXPECT_EQ(run({0xF2C1, 0x0001, 0x0000}), 12u);   // FBEQ.L
-    EXPECT_EQ(guest_pc(&regs), CODE + 2 + 0x10000);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 2 + 0x10000);
     EXPECT_EQ(run({0xF281, 0xFFF0}), 8u);   // backwards
-    EXPECT_EQ(guest_pc(&regs), CODE + 2 - 0x10);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 2 - 0x10);
 }
 
 TEST(FpuBranch, FnopAdvancesByFourAndChangesNothing)
 {
     fpu_machine(4);
-    regs.fp_regs[0] = 3;
-    cpu_regs before = regs;
+    m68k.fp_regs[0] = 3;
+    cpu_regs before = m68k;
     EXPECT_EQ(run({0xF280, 0x0000}), 8u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 4);
-    EXPECT_EQ(regs.fp_regs[0], before.fp_regs[0]);
-    EXPECT_EQ(regs.fpsr, before.fpsr);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 4);
+    EXPECT_EQ(m68k.fp_regs[0], before.fp_regs[0]);
+    EXPECT_EQ(m68k.fpsr, before.fpsr);
     for (int i = 0; i < 16; i++)
-        EXPECT_EQ(regs.regs[i], before.regs[i]);
+        EXPECT_EQ(m68k.regs[i], before.regs[i]);
 }
 
 TEST(FpuDbcc, DecrementsTheLowWordAndBranchesUntilMinusOne)
@@ -659,32 +659,32 @@ TEST(FpuDbcc, DecrementsTheLowWordAndBranchesUntilMinusOne)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        dreg(&regs, 0) = c.d0;
+        dreg(&m68k, 0) = c.d0;
         EXPECT_EQ(run({0xF248, static_cast<uint16_t>(c.cond), 0xFFF0}), 8u);
-        EXPECT_EQ(dreg(&regs, 0), c.d0_after);
-        EXPECT_EQ(guest_pc(&regs), c.branches ? CODE + 4 - 0x10 : CODE + 6);
+        EXPECT_EQ(dreg(&m68k, 0), c.d0_after);
+        EXPECT_EQ(guest_pc(&m68k), c.branches ? CODE + 4 - 0x10 : CODE + 6);
     }
 }
 
 TEST(FpuScc, SetsTheByteAndLeavesAddressRegistersAlone)
 {
     fpu_machine(3);
-    regs.fpu_last_result = 0;
-    dreg(&regs, 1) = 0x12345678;
+    m68k.fpu_last_result = 0;
+    dreg(&m68k, 1) = 0x12345678;
     run({0xF241, 0x0001});   // FSEQ D1
-    EXPECT_EQ(dreg(&regs, 1), 0x123456FFu);
+    EXPECT_EQ(dreg(&m68k, 1), 0x123456FFu);
     run({0xF241, 0x000E});   // FSNE D1
-    EXPECT_EQ(dreg(&regs, 1), 0x12345600u);
+    EXPECT_EQ(dreg(&m68k, 1), 0x12345600u);
     for (int mode : {2, 3, 4}) {
         flat_ram_put_word(DATA, 0x1111);
-        areg(&regs, 0) = DATA;
+        areg(&m68k, 0) = DATA;
         run({static_cast<uint16_t>(0xF240 | (mode << 3)), 0x000F});
         EXPECT_EQ(flat_ram_get_word(DATA), 0xFF11u) << "mode " << mode;
-        EXPECT_EQ(areg(&regs, 0), DATA);
+        EXPECT_EQ(areg(&m68k, 0), DATA);
     }
     run({0xF278, 0x000F, static_cast<uint16_t>(DATA + 1)});   // FST abs.W
     EXPECT_EQ(flat_ram_get_word(DATA), 0xFFFFu);
-    EXPECT_EQ(guest_pc(&regs), CODE + 6);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 6);
 }
 
 TEST(FpuTrapcc, OperandsAreSkippedAndTheTrapNamesTheInstruction)
@@ -697,12 +697,12 @@ TEST(FpuTrapcc, OperandsAreSkippedAndTheTrapNamesTheInstruction)
     fpu_machine(3);
     for (const auto &c : cases) {
         EXPECT_EQ(run({c.opcode, 0x0000, 0x1234, 0x5678}), c.figure);   // FTRAPF
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
         EXPECT_EQ(run({c.opcode, 0x000F, 0x1234, 0x5678}), c.figure);   // FTRAPT
-        EXPECT_EQ(guest_pc(&regs), handler_of(7));
+        EXPECT_EQ(guest_pc(&m68k), handler_of(7));
         EXPECT_EQ(stacked_pc(), CODE + c.length);
-        EXPECT_EQ(get_long_at(areg(&regs, 7) + 8), CODE);
+        EXPECT_EQ(get_long_at(areg(&m68k, 7) + 8), CODE);
     }
 }
 
@@ -716,23 +716,23 @@ TEST(FpuConditions, ConditionsAbove31AreIllegalInAllFour)
     };
     fpu_machine(3);
     for (const auto &words : forms) {
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        dreg(&regs, 0) = 7;
-        dreg(&regs, 1) = 0x12345678;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        dreg(&m68k, 0) = 7;
+        dreg(&m68k, 1) = 0x12345678;
         uint32_t a = CODE;
         for (uint16_t w : words) {
             flat_ram_put_word(a, w);
             a += 2;
         }
-        flat_cpu_set_pc(&regs, CODE);
+        flat_cpu_set_pc(&m68k, CODE);
         {
             LogCapture quiet;
-            flat_cpu_step(&regs);
+            flat_cpu_step(&m68k);
         }
-        EXPECT_EQ(guest_pc(&regs), handler_of(11)) << std::hex << words[0];
+        EXPECT_EQ(guest_pc(&m68k), handler_of(11)) << std::hex << words[0];
         EXPECT_EQ(stacked_pc(), CODE) << std::hex << words[0];
-        EXPECT_EQ(dreg(&regs, 0), 7u);
-        EXPECT_EQ(dreg(&regs, 1), 0x12345678u);
+        EXPECT_EQ(dreg(&m68k, 0), 7u);
+        EXPECT_EQ(dreg(&m68k, 1), 0x12345678u);
     }
 }
 
@@ -753,18 +753,18 @@ TEST(FpuSave, IdleFramesPerCpu)
         uint32_t len = 4 * static_cast<uint32_t>(c.frame.size());
         for (uint32_t a = DATA; a < DATA + 0x100; a += 2)
             flat_ram_put_word(a, 0xEEEE);
-        areg(&regs, 7) = SSP;
+        areg(&m68k, 7) = SSP;
         EXPECT_EQ(run({0xF327}), 4u);   // FSAVE -(A7)
-        EXPECT_EQ(areg(&regs, 7), SSP - len);
-        areg(&regs, 0) = DATA;
+        EXPECT_EQ(areg(&m68k, 7), SSP - len);
+        areg(&m68k, 0) = DATA;
         run({0xF310});   // FSAVE (A0)
         for (uint32_t i = 0; i < c.frame.size(); i++) {
             EXPECT_EQ(get_long_at(SSP - len + 4 * i), c.frame[i]) << "cpu " << c.cpu;
             EXPECT_EQ(get_long_at(DATA + 4 * i), c.frame[i]) << "cpu " << c.cpu;
         }
         EXPECT_EQ(get_long_at(DATA + len), 0xEEEEEEEEu);
-        EXPECT_EQ(areg(&regs, 0), DATA);
-        EXPECT_EQ(guest_pc(&regs), CODE + 2);
+        EXPECT_EQ(areg(&m68k, 0), DATA);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 2);
     }
 }
 
@@ -781,18 +781,18 @@ TEST(FpuSave, RestoreFrameLengthsPerCpu)
     };
     for (const auto &c : cases) {
         fpu_machine(c.cpu);
-        regs.fp_regs[2] = 5;
+        m68k.fp_regs[2] = 5;
         poke_long(DATA, c.head);
-        areg(&regs, 0) = DATA;
+        areg(&m68k, 0) = DATA;
         EXPECT_EQ(run({0xF358}), 4u);   // FRESTORE (A0)+
-        EXPECT_EQ(areg(&regs, 0), DATA + c.length) << "cpu " << c.cpu << " " << std::hex << c.head;
-        EXPECT_EQ(regs.fp_regs[2], 5.0);
+        EXPECT_EQ(areg(&m68k, 0), DATA + c.length) << "cpu " << c.cpu << " " << std::hex << c.head;
+        EXPECT_EQ(m68k.fp_regs[2], 5.0);
         // -(An): the head long at An - 4, An lowered by the length.
         poke_long(DATA + 0x200 - 4, c.head);
-        flat_cpu_set_pc(&regs, CODE);
-        areg(&regs, 1) = DATA + 0x200;
-        fpu_frestore(0xF361, &regs);
-        EXPECT_EQ(areg(&regs, 1), DATA + 0x200 - c.length);
+        flat_cpu_set_pc(&m68k, CODE);
+        areg(&m68k, 1) = DATA + 0x200;
+        fpu_frestore(0xF361, &m68k);
+        EXPECT_EQ(areg(&m68k, 1), DATA + 0x200 - c.length);
     }
 }
 
@@ -800,12 +800,12 @@ TEST(FpuSave, PrivilegedInUserMode)
 {
     for (uint16_t op : {uint16_t{0xF320}, uint16_t{0xF358}}) {
         fpu_machine(3);
-        flat_cpu_set_state(&regs, 0x0000, USP, SSP);
-        areg(&regs, 0) = DATA;
+        flat_cpu_set_state(&m68k, 0x0000, USP, SSP);
+        areg(&m68k, 0) = DATA;
         EXPECT_EQ(run({op}), 4u);
-        EXPECT_EQ(guest_pc(&regs), handler_of(8));
+        EXPECT_EQ(guest_pc(&m68k), handler_of(8));
         EXPECT_EQ(stacked_pc(), CODE);
-        EXPECT_EQ(areg(&regs, 0), DATA);
+        EXPECT_EQ(areg(&m68k, 0), DATA);
         EXPECT_EQ(get_long_at(DATA - 4), 0u);
     }
 }
@@ -815,16 +815,16 @@ TEST(FpuSave, RegisterOperandsAreIllegal)
     fpu_machine(3);
     for (uint16_t op : {uint16_t{0xF300}, uint16_t{0xF308}, uint16_t{0xF33C}}) {
         for (bool restore : {false, true}) {
-            flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+            flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
             uint16_t opcode = static_cast<uint16_t>(restore ? op | 0x40 : op);
             code({opcode});
-            regs.pc_host += 2;
+            m68k.pc_host += 2;
             LogCapture quiet;
             if (restore)
-                fpu_frestore(opcode, &regs);
+                fpu_frestore(opcode, &m68k);
             else
-                fpu_fsave(opcode, &regs);
-            EXPECT_EQ(guest_pc(&regs), handler_of(11)) << std::hex << opcode;
+                fpu_fsave(opcode, &m68k);
+            EXPECT_EQ(guest_pc(&m68k), handler_of(11)) << std::hex << opcode;
             EXPECT_EQ(stacked_pc(), CODE);
         }
     }
@@ -858,8 +858,8 @@ TEST(FpuGeneral, UnsupportedFormsAreIllegalAndChangeNothing)
         {
             LogCapture quiet;
             // Not every opcode here has a handler: the FPU function is called as one would.
-            regs.pc_host += 4;
-            fpu_general(c.opcode, &regs, c.ext);
+            m68k.pc_host += 4;
+            fpu_general(c.opcode, &m68k, c.ext);
         }
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode << " " << c.ext);
         expect_line_f_and_nothing_changed(0x11);
@@ -875,7 +875,7 @@ TEST(FpuTables, LineFWithoutAnFpuRaisesVector11)
         LogCapture quiet;
         run({0xF200, 0x0000});
     }
-    EXPECT_EQ(guest_pc(&regs), handler_of(11));
+    EXPECT_EQ(guest_pc(&m68k), handler_of(11));
     EXPECT_EQ(stacked_pc(), CODE);
 }
 
@@ -921,11 +921,11 @@ TEST(FpuState, SaveAndRestoreKeepOnlyTheLowHalfOfWordTwo)
     fpu_machine(3);
     current_prefs.cpu_type = 3;
     for (int i = 0; i < 8; i++)
-        regs.fp_regs[i] = i - 3.5;
-    regs.fp_regs[0] = 1.0 / 3.0;
-    regs.fpcr = 0x30;
-    regs.fpsr = 0xFF00FF12;
-    regs.fpiar = 0x00C0FFEE;
+        m68k.fp_regs[i] = i - 3.5;
+    m68k.fp_regs[0] = 1.0 / 3.0;
+    m68k.fpcr = 0x30;
+    m68k.fpsr = 0xFF00FF12;
+    m68k.fpiar = 0x00C0FFEE;
     uint32_t len = 0;
     uint8_t *body = fpu_state_save(&len, nullptr);
     ASSERT_NE(body, nullptr);
@@ -939,19 +939,19 @@ TEST(FpuState, SaveAndRestoreKeepOnlyTheLowHalfOfWordTwo)
     EXPECT_EQ(get_be32(body + 92), 0xFF00FF12u);
     EXPECT_EQ(get_be32(body + 96), 0x00C0FFEEu);
 
-    for (double &f : regs.fp_regs)
+    for (double &f : m68k.fp_regs)
         f = 99;
-    regs.fpcr = regs.fpsr = regs.fpiar = 0;
-    regs.fpu_last_result = 7;
+    m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
+    m68k.fpu_last_result = 7;
     EXPECT_EQ(fpu_state_restore(body, len), body + 100);
-    EXPECT_EQ(regs.fp_regs[0], fpu_from_extended(0x3FFD0000, 0xAAAAAAAA, 0x0000A800));
-    EXPECT_NE(regs.fp_regs[0], 1.0 / 3.0);
+    EXPECT_EQ(m68k.fp_regs[0], fpu_from_extended(0x3FFD0000, 0xAAAAAAAA, 0x0000A800));
+    EXPECT_NE(m68k.fp_regs[0], 1.0 / 3.0);
     for (int i = 1; i < 8; i++)
-        EXPECT_EQ(regs.fp_regs[i], i - 3.5);
-    EXPECT_EQ(regs.fpcr, 0x30u);
-    EXPECT_EQ(regs.fpsr, 0xFF00FF12u);
-    EXPECT_EQ(regs.fpiar, 0x00C0FFEEu);
-    EXPECT_EQ(regs.fpu_last_result, 7.0);
+        EXPECT_EQ(m68k.fp_regs[i], i - 3.5);
+    EXPECT_EQ(m68k.fpcr, 0x30u);
+    EXPECT_EQ(m68k.fpsr, 0xFF00FF12u);
+    EXPECT_EQ(m68k.fpiar, 0x00C0FFEEu);
+    EXPECT_EQ(m68k.fpu_last_result, 7.0);
     std::free(body);
 }
 
@@ -991,38 +991,38 @@ TEST(FpuState, RestoringInto68020WithoutFpuSwitchesTo68881)
     }
     EXPECT_EQ(current_prefs.cpu_type, 3);
     EXPECT_EQ(pending_prefs.cpu_type, 3);
-    EXPECT_EQ(regs.fp_regs[0], 1.0);
+    EXPECT_EQ(m68k.fp_regs[0], 1.0);
     // The handler table now runs FPU code.
-    regs.fp_regs[1] = 0;
+    m68k.fp_regs[1] = 0;
     run({0xF200, reg_to_reg(0, 1, 0x22)});
-    EXPECT_EQ(regs.fp_regs[1], 1.0);
+    EXPECT_EQ(m68k.fp_regs[1], 1.0);
 }
 
 TEST(FpuState, AShortChunkIsRefusedAndChangesNothing)
 {
     fpu_machine(3);
     current_prefs.cpu_type = 2;
-    regs.fp_regs[0] = 5;
+    m68k.fp_regs[0] = 5;
     uint8_t body[FPU_STATE_SIZE] = {};
     LogCapture log;
     EXPECT_EQ(fpu_state_restore(body, FPU_STATE_SIZE - 1), nullptr);
     EXPECT_NE(log.text().find("FPU state chunk too short"), std::string::npos);
     EXPECT_EQ(current_prefs.cpu_type, 2);
-    EXPECT_EQ(regs.fp_regs[0], 5.0);
+    EXPECT_EQ(m68k.fp_regs[0], 5.0);
 }
 
 TEST(FpuState, ResetClearsTheControlRegistersAndKeepsTheDataRegisters)
 {
     fpu_machine(3);
-    regs.fp_regs[4] = 2.5;
-    regs.fpcr = regs.fpsr = regs.fpiar = 0xFF;
-    regs.fpu_last_result = 0;
+    m68k.fp_regs[4] = 2.5;
+    m68k.fpcr = m68k.fpsr = m68k.fpiar = 0xFF;
+    m68k.fpu_last_result = 0;
     poke_long(0xF80000, SSP);
     poke_long(0xF80004, CODE);
     cpu_reset();
-    EXPECT_EQ(regs.fpcr, 0u);
-    EXPECT_EQ(regs.fpsr, 0u);
-    EXPECT_EQ(regs.fpiar, 0u);
-    EXPECT_EQ(regs.fpu_last_result, 1.0);
-    EXPECT_EQ(regs.fp_regs[4], 2.5);
+    EXPECT_EQ(m68k.fpcr, 0u);
+    EXPECT_EQ(m68k.fpsr, 0u);
+    EXPECT_EQ(m68k.fpiar, 0u);
+    EXPECT_EQ(m68k.fpu_last_result, 1.0);
+    EXPECT_EQ(m68k.fp_regs[4], 2.5);
 }

@@ -376,7 +376,7 @@ struct machine_snapshot {
 };
 machine_snapshot snapshot()
 {
-    return {cycle_clock, guest_pc(&regs), get_be32(mem.chip_ram + 0x300), dreg(&regs, 0), pause_frame};
+    return {cycle_clock, guest_pc(&m68k), get_be32(mem.chip_ram + 0x300), dreg(&m68k, 0), pause_frame};
 }
 
 // The counting guest's reports, and the sound device's state at each.

@@ -461,13 +461,13 @@ TEST_F(InputSpecial, SpecialEventsOffLineZeroAreLoggedAndPerformed)
 
 TEST_F(InputSpecial, TheLevel7InterruptIsTakenAtTheNextInstructionBoundary)
 {
-    regs.imask = 7;
-    regs.special_flags = 0;
+    m68k.imask = 7;
+    m68k.special_flags = 0;
     raise("SPC_IRQ7", 1);
     input_frame_tick();
     EXPECT_EQ(irq_dma.level7_request, 1) << "posted, not taken inside the frame end";
-    EXPECT_EQ(regs.imask, 7u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.imask, 7u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
 }
 
 TEST_F(InputSpecial, ResetsQuitAndFrameRates)

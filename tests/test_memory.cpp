@@ -363,7 +363,7 @@ struct unmapped_case {
 
 TEST_F(MemoryMap, UnmappedReadsFloatThePrefetchWordOnlyOn68000And68010)
 {
-    regs.prefetch_ext = 0x4E71;
+    m68k.prefetch_ext = 0x4E71;
     const std::vector<unmapped_case> cases = {
         {0, 'w', 0x300000, 0x4E71},     {0, 'l', 0x300000, 0x4E714E71},
         {0, 'b', 0x300000, 0x4E},       {0, 'b', 0x300001, 0x71},
@@ -505,31 +505,31 @@ TEST_F(MemoryMap, ExtendedRomWritesAreIgnoredAndLogged)
 TEST_F(MemoryMap, OverlaySwitchesAddressZeroAndRetranslatesThePc)
 {
     put_long(0, 0x01010101);
-    regs.pc = 0x20;
-    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x20;
+    m68k.pc = 0x20;
+    m68k.pc_host = m68k.pc_host_base = mem.chip_ram + 0x20;
     set_overlay(0);
     EXPECT_EQ(get_bank(0), &rom_bank);
     EXPECT_EQ(get_bank(0x1FFFFF), &rom_bank);
     EXPECT_EQ(get_long(0), KICKREP_INITIAL_SSP);
-    EXPECT_EQ(regs.pc_host, mem.rom_image + 0x20);
-    EXPECT_EQ(regs.pc_host_base, regs.pc_host);
-    regs.pc_host += 4;   // the CPU ran on two words
+    EXPECT_EQ(m68k.pc_host, mem.rom_image + 0x20);
+    EXPECT_EQ(m68k.pc_host_base, m68k.pc_host);
+    m68k.pc_host += 4;   // the CPU ran on two words
     set_overlay(1);
     EXPECT_EQ(get_long(0), 0x01010101u);
-    EXPECT_EQ(regs.pc, 0x24u);
-    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x24);
+    EXPECT_EQ(m68k.pc, 0x24u);
+    EXPECT_EQ(m68k.pc_host, mem.chip_ram + 0x24);
 }
 
 TEST_F(MemoryMap, OverlayLeavesThePcAloneWhileAStateIsRestored)
 {
-    regs.pc = 0x20;
-    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x20;
+    m68k.pc = 0x20;
+    m68k.pc_host = m68k.pc_host_base = mem.chip_ram + 0x20;
     state_mode = STATE_MODE_RESTORING;
     set_overlay(0);
-    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x20);
+    EXPECT_EQ(m68k.pc_host, mem.chip_ram + 0x20);
     state_mode = STATE_MODE_REWINDING;
     set_overlay(0);
-    EXPECT_EQ(regs.pc_host, mem.chip_ram + 0x20);
+    EXPECT_EQ(m68k.pc_host, mem.chip_ram + 0x20);
     state_mode = 0;
 }
 
@@ -644,13 +644,13 @@ TEST_F(MemoryMapDeathTest, NoChipRamAtAllEndsTheRunWithExitCode1)
 TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousand)
 {
     current_prefs.cpu_type = 2;
-    regs.pc = 0x1000;
-    regs.pc_host = regs.pc_host_base = mem.chip_ram + 0x1000;
+    m68k.pc = 0x1000;
+    m68k.pc_host = m68k.pc_host_base = mem.chip_ram + 0x1000;
     LogCapture cap;
     for (int i = 0; i < 3; i++) {
-        regs.special_flags = 0;
+        m68k.special_flags = 0;
         EXPECT_EQ(get_host_pointer(0xE00000), mem.rom_image);
-        EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
+        EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
     }
     std::string t = cap.text();
     EXPECT_EQ(count_lines(t, "Your Amiga program just did something terribly stupid"), 3);
@@ -658,26 +658,26 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
     EXPECT_NE(t.find("00DFFFE0 "), std::string::npos) << "memory lines from the address - 32";
     EXPECT_NE(t.find("00000FE0 "), std::string::npos) << "memory lines from the PC - 32";
 
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     size_t before = cap.text().size();
     // The fallback keeps the address's offset in its PC block.
     EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), mem.rom_image + (0xDFF000 & (PC_BLOCK_SIZE - 1)));
     EXPECT_EQ(cap.text().size(), before) << "the fourth logs nothing";
-    EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
-    EXPECT_EQ(regs.fault_kind, 1);
-    EXPECT_EQ(regs.fault_address, 0xDFF000u);
-    EXPECT_EQ(regs.fault_pc, 0x1000u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
+    EXPECT_EQ(m68k.fault_kind, 1);
+    EXPECT_EQ(m68k.fault_address, 0xDFF000u);
+    EXPECT_EQ(m68k.fault_pc, 0x1000u);
 
     while (unmapped.bad_translation_count < 1000)
         bad_translation(0xE00000);
-    regs.special_flags = 0;
-    regs.fault_kind = 0;
+    m68k.special_flags = 0;
+    m68k.fault_kind = 0;
     EXPECT_EQ(emulator.quit_state, 0);
     bad_translation(0xE00000);   // the 1001st
     EXPECT_EQ(emulator.quit_state, -2);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_BRK, 0u);
-    EXPECT_EQ(regs.fault_kind, 0);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_EQ(m68k.fault_kind, 0);
 }
 
 TEST_F(MemoryMap, BadTranslationDoesNothingOnACompatible68000OrWhileQuitting)
@@ -686,7 +686,7 @@ TEST_F(MemoryMap, BadTranslationDoesNothingOnACompatible68000OrWhileQuitting)
     current_prefs.cpu_compatible = 1;
     EXPECT_EQ(bad_translation(0xE00000), mem.rom_image);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
-    EXPECT_EQ(regs.special_flags, 0u);
+    EXPECT_EQ(m68k.special_flags, 0u);
     current_prefs.cpu_compatible = 0;
     emulator.quit_state = -1;
     bad_translation(0xE00000);

@@ -63,7 +63,7 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
     std::snprintf(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, "%s",
                   rom_path.c_str());
-    std::memset(&regs, 0, sizeof regs);
+    std::memset(&m68k, 0, sizeof m68k);
     emulator.quit_state = 0;
     // The quit of an earlier run in this process keeps frames from being drawn; a new machine
     // draws them again.

@@ -39,16 +39,16 @@ bool prefetch_model;
 
 void reset_guest()
 {
-    flat_cpu_start(&regs, 0x2700, STACK, LOAD_ADDRESS, prefetch_model);
+    flat_cpu_start(&m68k, 0x2700, STACK, LOAD_ADDRESS, prefetch_model);
 }
 
 void step()
 {
     if (prefetch_model) {
-        uint32_t op = regs.prefetch_op;
-        handler_table[op](op, &regs);
+        uint32_t op = m68k.prefetch_op;
+        handler_table[op](op, &m68k);
     } else {
-        flat_cpu_step(&regs);
+        flat_cpu_step(&m68k);
     }
 }
 
@@ -62,7 +62,7 @@ uint64_t instructions_per_pass()
 {
     reset_guest();
     uint64_t n = 0;
-    while (dreg(&regs, 6) == 0) {
+    while (dreg(&m68k, 6) == 0) {
         if (n == PASS_LIMIT)
             return 0;
         step();
@@ -77,7 +77,7 @@ uint64_t instructions_per_pass()
 void stop_slice()
 {
     event_table[EV_DISK].active = 0;
-    regs.special_flags |= SPCFLAG_BRK;
+    m68k.special_flags |= SPCFLAG_BRK;
 }
 
 // The tables measured, each with the run loop that serves it.
@@ -117,7 +117,7 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } while (elapsed < seconds);
 
-    uint64_t passes = dreg(&regs, 6);
+    uint64_t passes = dreg(&m68k, 6);
     double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
     std::printf("m68k-bench: %s: %llu passes of %llu instructions in %.3f s: %.1f million emulated "
                 "instructions per second\n",
@@ -154,7 +154,7 @@ int main(int argc, char **argv)
         if (per_pass == 0) {
             std::printf("m68k-bench: %s: the workload does not run on this table (no pass ended "
                         "within %llu instructions; pc %08x)\n",
-                        m.name, static_cast<unsigned long long>(PASS_LIMIT), guest_pc(&regs));
+                        m.name, static_cast<unsigned long long>(PASS_LIMIT), guest_pc(&m68k));
             failed = 1;
             continue;
         }

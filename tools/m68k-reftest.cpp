@@ -1074,25 +1074,25 @@ void quiet_bus()
 void load_state(const cpu_state &s)
 {
     for (int i = 0; i < 8; i++)
-        dreg(&regs, i) = s.d[i];
+        dreg(&m68k, i) = s.d[i];
     for (int i = 0; i < 7; i++)
-        areg(&regs, i) = s.a[i];
-    regs.cc_flags = regs.x_flag = 0;
-    regs.vbr = 0;
-    flat_cpu_set_state(&regs, s.sr, s.usp, s.ssp);
+        areg(&m68k, i) = s.a[i];
+    m68k.cc_flags = m68k.x_flag = 0;
+    m68k.vbr = 0;
+    flat_cpu_set_state(&m68k, s.sr, s.usp, s.ssp);
     for (const auto &[addr, w] : s.ram)
         flat_ram_put_word(addr, w);
     uint32_t op_addr = s.pc - 4;
     if (prefetch_model) {
         // The queue holds the pair; the model never reads those words again.
-        regs.prefetch_op = static_cast<uint16_t>(s.prefetch[0]);
-        regs.prefetch_ext = static_cast<uint16_t>(s.prefetch[1]);
+        m68k.prefetch_op = static_cast<uint16_t>(s.prefetch[0]);
+        m68k.prefetch_ext = static_cast<uint16_t>(s.prefetch[1]);
     } else {
         // The prefetch pair holds the words at the opcode's address.
         flat_ram_put_word(op_addr, s.prefetch[0]);
         flat_ram_put_word(op_addr + 2, s.prefetch[1]);
     }
-    flat_cpu_set_pc(&regs, op_addr & FLAT_RAM_MASK);
+    flat_cpu_set_pc(&m68k, op_addr & FLAT_RAM_MASK);
 }
 
 std::string describe(const bus_access &a)
@@ -1253,28 +1253,28 @@ difference_list compare(const ref_test &t, const rule_effects &e)
     static const char *const dn[] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
     static const char *const an[] = {"A0", "A1", "A2", "A3", "A4", "A5", "A6"};
     for (int i = 0; i < 8; i++)
-        if (dreg(&regs, i) != f.d[i])
-            diff.add(dn[i], dreg(&regs, i), f.d[i]);
+        if (dreg(&m68k, i) != f.d[i])
+            diff.add(dn[i], dreg(&m68k, i), f.d[i]);
     for (int i = 0; i < 7; i++)
-        if (areg(&regs, i) != f.a[i])
-            diff.add(an[i], areg(&regs, i), f.a[i]);
-    if (flat_cpu_usp(&regs) != f.usp)
-        diff.add("USP", flat_cpu_usp(&regs), f.usp);
-    if (flat_cpu_ssp(&regs) != f.ssp)
-        diff.add("SSP", flat_cpu_ssp(&regs), f.ssp);
-    pack_status_register(&regs);
-    if ((regs.sr & ~sr_mask) != (f.sr & ~sr_mask))
-        diff.add("SR", regs.sr, f.sr);
+        if (areg(&m68k, i) != f.a[i])
+            diff.add(an[i], areg(&m68k, i), f.a[i]);
+    if (flat_cpu_usp(&m68k) != f.usp)
+        diff.add("USP", flat_cpu_usp(&m68k), f.usp);
+    if (flat_cpu_ssp(&m68k) != f.ssp)
+        diff.add("SSP", flat_cpu_ssp(&m68k), f.ssp);
+    pack_status_register(&m68k);
+    if ((m68k.sr & ~sr_mask) != (f.sr & ~sr_mask))
+        diff.add("SR", m68k.sr, f.sr);
     // The 68000 reports the PC 4 beyond the next opcode; addresses are 24 bits wide.
-    uint32_t pc = guest_pc(&regs);
+    uint32_t pc = guest_pc(&m68k);
     uint32_t reported = (pc + (pc_as_stopped ? 0 : 4)) & FLAT_RAM_MASK;
     if (reported != (f.pc & FLAT_RAM_MASK))
         diff.add("PC", reported, f.pc);
     if (prefetch_model && !pc_as_stopped) {
-        if (regs.prefetch_op != f.prefetch[0])
-            diff.add("prefetch[0]", regs.prefetch_op, f.prefetch[0]);
-        if (regs.prefetch_ext != f.prefetch[1])
-            diff.add("prefetch[1]", regs.prefetch_ext, f.prefetch[1]);
+        if (m68k.prefetch_op != f.prefetch[0])
+            diff.add("prefetch[0]", m68k.prefetch_op, f.prefetch[0]);
+        if (m68k.prefetch_ext != f.prefetch[1])
+            diff.add("prefetch[1]", m68k.prefetch_ext, f.prefetch[1]);
         compare_accesses(t, e, diff);
     }
     // An exception stacked the SR word at the final SSP; masked bits are not compared there.
@@ -1433,12 +1433,12 @@ bool run_file(const std::string &dir, const std::string &file, totals &all, bool
         exception_mark = -1;
         uint32_t start = cycle_clock;
         if (prefetch_model) {
-            uint32_t opcode = regs.prefetch_op;
+            uint32_t opcode = m68k.prefetch_op;
             recording = true;
-            handler_table[opcode](opcode, &regs);
+            handler_table[opcode](opcode, &m68k);
             recording = false;
         } else {
-            flat_cpu_step(&regs);
+            flat_cpu_step(&m68k);
         }
         difference_list d = compare(t, effects);
         if (ce_model) {
