@@ -416,7 +416,6 @@ void fetch_loop(int until)
     int stop = bpl.ddfstop_effective;
     if (bpl.ddfstop < bpl.fetch_pos || bpl.ddfstop_effective > 211)
         stop = 212;
-    take_plane_count();
     bpl.fetch_origin = bpl.fetch_pos - bpl.fetch_clock;
     int p = bpl.fetch_pos;
     for (; p < until && bpl.fetch_state != fetch_plane1_loaded; p++) {
@@ -439,10 +438,19 @@ void fetch_loop(int until)
         if (fetch_cycle(p, stop, dma))
             return;
     }
-    if (until < static_cast<int>(beam.cck_per_line))
-        output_pending();
-    else if (lr.line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
+    // A partial catch-up leaves the pending pixels in the shifter: they are output by the next
+    // load, the next 16 pixels, or a write that changes how the shifter shifts.
+    if (until >= static_cast<int>(beam.cck_per_line) && lr.line_in_progress.plfleft != -1 &&
+        bpl.fetch_end_state != 3)
         finish_playfield(p);
+}
+
+// The plane count, resolution and delays follow the registers: recomputed by the writes that
+// change them while the line's fetch runs (the fetch start computes them itself).
+void refresh_fetch_planes()
+{
+    if (bpl.fetch_state != fetch_not_started && bpl.fetch_end_state != 3 && frame_recorded())
+        take_plane_count();
 }
 
 // Change entries of the bitplane control registers, and the catch-up they need first.
@@ -545,6 +553,7 @@ void write_bplcon0(int hpos, uint16_t value)
     }
     bpl.dma_change_line = static_cast<int>(beam.vpos);
     display_catch_up(hpos);
+    output_pending();
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
     line_playfield_record &rec = lr.line_in_progress;
@@ -562,6 +571,7 @@ void write_bplcon0(int hpos, uint16_t value)
     compute_fetch_geometry();
     compute_display_window();
     bpl.fetch_end = fetch_end_from(hpos);
+    refresh_fetch_planes();
 }
 
 void write_bplcon1(int hpos, uint16_t value)
@@ -571,7 +581,9 @@ void write_bplcon1(int hpos, uint16_t value)
     if (value == bpl.bplcon1)
         return;
     display_catch_up(hpos);
+    output_pending();
     bpl.bplcon1 = value;
+    refresh_fetch_planes();
 }
 
 // BPLCON2-4: decided up to the write with the old value, then stored and recorded for drawing
@@ -611,12 +623,15 @@ void write_fmode(uint16_t value)
     if (!aga())
         value = 0;
     bpl.dma_change_line = static_cast<int>(beam.vpos);
+    // The pixels pending from the last catch-up leave at the old width.
+    output_pending();
     bpl.fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
     sprites_take_width();
     compute_fetch_geometry();
     compute_display_window();
+    refresh_fetch_planes();
 }
 
 // ---- Fetch registers --------------------------------------------------------------------------
@@ -690,6 +705,8 @@ void write_bpl1dat(int hpos, uint16_t value)
 {
     decide_to(hpos);
     bpl.bpl1dat = value;
+    // Pixels pending from before the playfield's start are dropped, not shown once it starts.
+    output_pending();
     if (lr.line_in_progress.plfleft == -1) {
         lr.line_in_progress.plfleft = hpos;
         bpl.delay_offset =
@@ -854,6 +871,8 @@ void bitplanes_frame_start()
     bpl.window_hstate = 0;
     bpl.had_bitplane_dma = 0;
 }
+
+void flush_shifter() { output_pending(); }
 
 fetch_table_set &fetch_tables() { return tables; }
 void set_bitplane_shortcuts_off(bool off) { shortcuts_off = off; }

@@ -78,6 +78,9 @@ uint32_t bulk_fetch_count();
 void display_catch_up(int hpos);
 // The vertical window update and the fetch-start decision alone.
 void decide_fetch_start(int hpos);
+// Outputs the pixels the shifter holds pending (the fetch leaves them there between
+// catch-ups).
+void flush_shifter();
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);

@@ -46,6 +46,7 @@ int colour_clock_step()
         run_copper_to_hpos(hpos);
     }
     display_catch_up(hpos);
+    flush_shifter();
     return hpos;
 }
 
