@@ -11,6 +11,7 @@
 #include "bitplanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "blitter.h"
@@ -445,12 +446,55 @@ void fetch_loop(int until)
         finish_playfield(p);
 }
 
+// The chip RAM the rest of the line's fetch may read: from each shifted plane's pointer, one
+// fetch per pattern up to the line end and two more, all planes in one range (everything
+// when a plane wraps past the end of chip RAM).
+void update_read_range()
+{
+    if (bpl.fetch_state == fetch_not_started || bpl.fetch_end_state == 3 || !frame_recorded() ||
+        bpl.shifter_planes == 0) {
+        bpl.read_span = 0;
+        return;
+    }
+    const uint32_t mask = mem.chip_ram_mask;
+    int remaining = std::max(static_cast<int>(beam.cck_per_line) - bpl.fetch_pos, 0);
+    uint32_t bytes = static_cast<uint32_t>(remaining / bpl.pattern_length + 2) * (2u << bpl.fetchmode);
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (int k = 0; k < bpl.shifter_planes; k++) {
+        uint32_t a = bpl.bplpt[k] & mask;
+        if (a + bytes > mask + 1) {
+            bpl.read_lo = 0;
+            bpl.read_span = UINT32_MAX;
+            return;
+        }
+        lo = std::min(lo, a);
+        hi = std::max(hi, a + bytes);
+    }
+    // A write of up to four bytes that starts below the range can still reach into it.
+    bpl.read_lo = lo - 3;
+    bpl.read_span = hi - lo + 3;
+}
+
 // The plane count, resolution and delays follow the registers: recomputed by the writes that
 // change them while the line's fetch runs (the fetch start computes them itself).
 void refresh_fetch_planes()
 {
     if (bpl.fetch_state != fetch_not_started && bpl.fetch_end_state != 3 && frame_recorded())
         take_plane_count();
+    update_read_range();
+}
+
+// The fetch up to hpos, once it has started.
+void fetch_to(int hpos)
+{
+    if (bpl.fetch_state == fetch_not_started || bpl.fetch_pos >= hpos)
+        return;
+    if (bpl.fetchmode < 0 || bpl.fetchmode > 2)
+        chipset_error_requester("fetchmode corrupt");
+    else
+        fetch_loop(hpos);
+    bpl.fetch_pos = hpos;
+    update_read_range();
 }
 
 // Change entries of the bitplane control registers, and the catch-up they need first.
@@ -487,6 +531,7 @@ void compute_display_window()
     bpl.display_window_left = std::max(left, 0);
     bpl.display_window_right = right;
 
+    bpl.cc_next = 0;
     bpl.ddfstop_effective = bpl.ddfstop;
     bpl.ddfstrt_effective = bpl.ddfstrt;
     if (ecs_agnus()) {
@@ -622,6 +667,7 @@ void write_fmode(uint16_t value)
 {
     if (!aga())
         value = 0;
+    display_sync();
     bpl.dma_change_line = static_cast<int>(beam.vpos);
     // The pixels pending from the last catch-up leave at the old width.
     output_pending();
@@ -676,6 +722,7 @@ void write_bplpth(int hpos, uint16_t value, int plane)
 {
     display_catch_up(hpos);
     bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF) | (static_cast<uint32_t>(value) << 16);
+    update_read_range();
 }
 
 void write_bplptl(int hpos, uint16_t value, int plane)
@@ -687,6 +734,7 @@ void write_bplptl(int hpos, uint16_t value, int plane)
     if (bpl.fetch_state != fetch_not_started && plane >= 1 && bitplane_slot_owner(hpos - 1) == plane + 1)
         low += 2u << bpl.fetchmode;
     bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF0000u) | (low & 0xFFFE);
+    update_read_range();
 }
 
 static void write_modulo(int hpos, int16_t &reg, uint16_t value)
@@ -727,6 +775,7 @@ void start_bitplane_dma(int, int start)
     bpl.out_nbits = 0;
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
+    bpl.cc_next = 0;
     int res = plane_resolution(bpl.bplcon0);
     lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
@@ -741,6 +790,7 @@ void start_bitplane_dma(int, int start)
         bpl.out_word_index = x >> 5;
     }
     take_plane_count();
+    update_read_range();
 }
 
 void decide_fetch_start(int hpos)
@@ -765,14 +815,40 @@ void display_catch_up(int hpos)
 {
     vertical_update();
     decide_fetch_start(hpos);
-    if (bpl.fetch_state == fetch_not_started || bpl.fetch_pos >= hpos)
-        return;
-    if (bpl.fetchmode < 0 || bpl.fetchmode > 2)
-        chipset_error_requester("fetchmode corrupt");
-    else
-        fetch_loop(hpos);
-    bpl.fetch_pos = hpos;
+    fetch_to(hpos);
 }
+
+// Every colour clock would run the vertical window update and the fetch-start decision; only
+// the colour clocks at which they can do something run them. Before the fetch starts these
+// are the sprite DMA slots (the decision runs the sprite DMA up to its position) and the data
+// fetch start, when DMA and the window would let the fetch start there. A running fetch is
+// caught up at every colour clock only on the line of the last DMA or fetch-window change and
+// the line after it, with the pending pixels output each time, as its pixel phase there has
+// always been; on other lines it runs when something looks at it or changes what it reads.
+void display_colour_clock(int hpos)
+{
+    vertical_update();
+    decide_fetch_start(hpos);
+    const int v = static_cast<int>(beam.vpos);
+    if (bpl.fetch_state != fetch_not_started) {
+        if ((v == bpl.dma_change_line || v == bpl.dma_change_line + 1) && bpl.fetch_end_state != 3) {
+            fetch_to(hpos);
+            output_pending();
+            bpl.cc_next = hpos + 1;
+        } else {
+            bpl.cc_next = INT_MAX;
+        }
+        return;
+    }
+    int next = INT_MAX;
+    if (bpl.sprite_decision_pos <= 52 && beam.vpos >= beam.latch_release_line && spr.sprite_dma_pos <= 52)
+        next = hpos < 21 ? 21 : hpos + 1;
+    if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
+        next = std::min(next, bpl.ddfstrt_effective);
+    bpl.cc_next = next;
+}
+
+void display_sync_slow() { fetch_to(bpl.stepped_pos); }
 
 int bitplane_slot_owner(int pos)
 {
@@ -787,6 +863,7 @@ int bitplane_slot_owner(int pos)
 void bitplane_dma_changed(int hpos)
 {
     bpl.dma_change_line = static_cast<int>(beam.vpos);
+    bpl.cc_next = 0;
     if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
@@ -857,6 +934,9 @@ void bitplanes_line_start()
     bpl.fetch_state = fetch_not_started;
     bpl.fetch_end_state = 0;
     bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;
+    bpl.cc_next = 0;
+    bpl.stepped_pos = -1;
+    bpl.read_span = 0;
     bpl.window_last_x = -1;
     bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
     bpl.delay_offset = 0;
@@ -887,6 +967,7 @@ void bitplanes_reset()
     bpl.fetchmode = 0;
     bpl.had_bitplane_dma = 0;
     bpl.display_window_open = 0;
+    bpl.cc_next = 0;
     compute_fetch_geometry();
     compute_display_window();
 }
@@ -913,6 +994,7 @@ void restore_window_and_fetch_registers(state_reader *r)
 
 void save_bitplane_registers(uint8_t **p)
 {
+    display_sync();
     for (uint32_t pt : bpl.bplpt)   // 0x0E0-0x0FE
         state_put_u32(p, pt);
     state_put_u16(p, bpl.bplcon0);   // 0x100

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "memory.h"
+
 struct state_reader;
 
 constexpr uint16_t BPLCON0_ERSY = 0x0002;
@@ -61,6 +63,12 @@ struct bitplane_state {
     uint64_t fetched_word[8];
     unsigned __int128 plane_shift[8];
     uint32_t plane_out[8];
+    // The chip bus's colour clocks: the next colour clock at which the display has work there
+    // (0: look at the next one), the colour clock its steps have reached on this line (-1:
+    // none), and the chip RAM (masked addresses from read_lo, read_span bytes) that the rest of
+    // the line's fetch may still read (read_span 0 while no fetch runs).
+    int cc_next, stepped_pos;
+    uint32_t read_lo, read_span;
 };
 // Written only by this component's functions. Read where a register's value decides what
 // another part does on its own path: the line records (the BPLCON values at line start, the
@@ -81,6 +89,28 @@ void decide_fetch_start(int hpos);
 // Outputs the pixels the shifter holds pending (the fetch leaves them there between
 // catch-ups).
 void flush_shifter();
+
+// The display's share of one colour clock of the chip bus, when hpos has reached cc_next: the
+// vertical window, the fetch-start decision (with the sprite DMA before the fetch starts) and,
+// on the line of the last DMA or fetch-window change and the line after it, the fetch up to
+// hpos. Other lines are fetched when something looks at the fetch or changes what it reads:
+// a register access, a chip RAM write into what the line has still to fetch, the line end.
+void display_colour_clock(int hpos);
+// Brings a fetch that lags behind the chip bus's colour clocks up to the last one
+// (display_sync_slow when there is something to fetch).
+void display_sync_slow();
+inline void display_sync()
+{
+    if (bpl.fetch_pos < bpl.stepped_pos && bpl.fetch_state != fetch_not_started)
+        display_sync_slow();
+}
+// A chip RAM write of up to four bytes from addr: a fetch that lags behind and still has to
+// read there is brought up first (read_lo lies three bytes below the lowest address read).
+inline void display_chip_write(uint32_t addr)
+{
+    if ((addr & mem.chip_ram_mask) - bpl.read_lo < bpl.read_span)
+        display_sync();
+}
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);

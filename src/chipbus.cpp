@@ -45,8 +45,9 @@ int colour_clock_step()
     } else if (cop_state.copper_active) {
         run_copper_to_hpos(hpos);
     }
-    display_catch_up(hpos);
-    flush_shifter();
+    if (hpos >= bpl.cc_next)
+        display_colour_clock(hpos);
+    bpl.stepped_pos = hpos;
     return hpos;
 }
 
@@ -109,6 +110,8 @@ uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
     take_bus_slot();
+    if (addr <= 0x1FFFFFu)
+        display_chip_write(addr);
     if (size == 1)
         put_word(addr, value & 0xFFFF);
     else if (size == 0)
