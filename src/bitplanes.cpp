@@ -841,14 +841,25 @@ void display_colour_clock(int hpos)
         return;
     }
     int next = INT_MAX;
-    if (bpl.sprite_decision_pos <= 52 && beam.vpos >= beam.latch_release_line && spr.sprite_dma_pos <= 52)
-        next = hpos < 21 ? 21 : hpos + 1;
+    // With sprite DMA on, the decision runs each sprite slot (odd positions 21-51) at the first
+    // colour clock after it, where the slot map shows it to the blitter. With sprite DMA off a
+    // slot only updates the sprite's state, which the next decision catches up (a register
+    // access brings it up first).
+    if (bpl.sprite_decision_pos <= 52 && beam.vpos >= beam.latch_release_line && spr.sprite_dma_pos <= 52 &&
+        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
+        next = hpos < 22 ? 22 : hpos + 1 + (~hpos & 1);
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
         next = std::min(next, bpl.ddfstrt_effective);
     bpl.cc_next = next;
 }
 
-void display_sync_slow() { fetch_to(bpl.stepped_pos); }
+void display_sync_slow()
+{
+    if (bpl.fetch_state == fetch_not_started)
+        decide_fetch_start(bpl.stepped_pos);
+    else
+        fetch_to(bpl.stepped_pos);
+}
 
 int bitplane_slot_owner(int pos)
 {

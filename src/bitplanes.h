@@ -96,12 +96,15 @@ void flush_shifter();
 // hpos. Other lines are fetched when something looks at the fetch or changes what it reads:
 // a register access, a chip RAM write into what the line has still to fetch, the line end.
 void display_colour_clock(int hpos);
-// Brings a fetch that lags behind the chip bus's colour clocks up to the last one
-// (display_sync_slow when there is something to fetch).
+// Brings the display up to the chip bus's last colour clock: a fetch that lags behind, or
+// before the fetch starts the decision with its sprite DMA (display_sync_slow when there is
+// something to do).
 void display_sync_slow();
 inline void display_sync()
 {
-    if (bpl.fetch_pos < bpl.stepped_pos && bpl.fetch_state != fetch_not_started)
+    if (bpl.fetch_state != fetch_not_started ? bpl.fetch_pos < bpl.stepped_pos
+                                             : bpl.sprite_decision_pos < bpl.stepped_pos &&
+                                                   bpl.sprite_decision_pos <= 52)
         display_sync_slow();
 }
 // A chip RAM write of up to four bytes from addr: a fetch that lags behind and still has to
