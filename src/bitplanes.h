@@ -117,6 +117,14 @@ inline void display_chip_write(uint32_t addr)
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);
+// bitplane_slot_owner with its cheap answers inline: no fetch on the line, or pos outside the
+// fetch's colour clocks.
+inline int bitplane_slot_owner_inline(int pos)
+{
+    if (bpl.fetch_state == fetch_not_started || pos >= bpl.fetch_end || pos < bpl.fetch_origin)
+        return 0;
+    return bitplane_slot_owner(pos);
+}
 // Recomputes the window limits and the effective DDF values.
 void compute_display_window();
 // Brings the horizontal window state and the line's window_first/window_last up to hpos.

@@ -5,6 +5,8 @@
 // and 0xC00000-0xDFFFFF), step_cycle_exact (CPU time spent in colour clocks).
 #include "chipbus.h"
 
+#include <algorithm>
+
 #include "bitplanes.h"
 #include "blitter.h"
 #include "copper.h"
@@ -30,11 +32,14 @@ inline uint8_t slot_byte(int hpos)
 
 // The clock half of a colour clock: the last line's hold while the host is ahead of the
 // frame's deadline, else 512 units with every due event run on the way.
-inline void clock_step() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
+[[gnu::always_inline]] inline void clock_step() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
 
-// One colour clock with the copper and the display fetch brought up to the new position;
-// answers that position.
-int colour_clock_step()
+// One colour clock with the copper and the display brought up to the new position; answers
+// that position. Each DMA user is one comparison when it has nothing to do: the copper's next
+// cycle (a waiting copper's is the first that can end the wait), the display's next colour
+// clock with work (the fetch start, the sprite slots, a line whose fetch runs at every colour
+// clock).
+[[gnu::always_inline]] inline int colour_clock_step()
 {
     clock_step();
     int hpos = current_hpos();
@@ -42,7 +47,7 @@ int colour_clock_step()
     if (copper.active) {
         copper.active = 0;
         run_copper_to_hpos(hpos);
-    } else if (cop_state.copper_active) {
+    } else if (cop_state.copper_active && hpos >= cop_state.hpos) {
         run_copper_to_hpos(hpos);
     }
     if (hpos >= bpl.cc_next)
@@ -51,10 +56,36 @@ int colour_clock_step()
     return hpos;
 }
 
+[[gnu::always_inline]] inline void blitter_step(int hpos)
+{
+    if (blt.blitter_state != BLT_idle)
+        blitter_cycle_step(hpos);
+}
+
+// Of the next max colour clocks, how many pass with nothing but the clock: no event falls
+// due in them, the copper and the display have no work before their next positions, the
+// blitter is idle and the frame's last line is not held. The colour clock after them is a
+// full step.
+inline uint32_t quiet_colour_clocks(uint32_t max)
+{
+    if (max <= 1 || pacing.frame_last_line_flag || blt.blitter_state != BLT_idle || event_table[EV_COPPER].active)
+        return 0;
+    uint32_t to_event = next_event_time - cycle_clock;
+    if (to_event == 0)
+        return 0;
+    uint32_t n = std::min(max - 1, (to_event - 1) / COLOUR_CLOCK_UNITS);
+    int hpos = current_hpos();
+    if (cop_state.copper_active)
+        n = std::min<uint32_t>(n, static_cast<uint32_t>(std::max(cop_state.hpos - hpos - 1, 0)));
+    return std::min<uint32_t>(n, static_cast<uint32_t>(std::max(bpl.cc_next - hpos - 1, 0)));
+}
+
+} // namespace
+
 // Waits for a colour clock that neither DMA nor the bitplane fetch uses and takes it for
 // the CPU. A pending quit, reset or break ends the wait: the CPU then takes the colour clock
 // it is at, so that the instruction can end and the run loop act on the request.
-void take_bus_slot()
+void chip_bus_take_slot()
 {
     int hpos;
     for (;;) {
@@ -85,36 +116,14 @@ void take_bus_slot()
         chip_bus.line_dma_slots[hpos] |= CPU_SLOT_MARK;
 }
 
-} // namespace
-
-void step_cycle_exact(int32_t units)
+void step_colour_clocks(int32_t units)
 {
-    while (units > 0) {
-        blitter_cycle_step(colour_clock_step());
-        units -= static_cast<int32_t>(COLOUR_CLOCK_UNITS);
+    uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
+    while (clocks > 0) {
+        // The quiet colour clocks pass in one step, with the same results as one at a time.
+        uint32_t quiet = quiet_colour_clocks(clocks);
+        cycle_clock += quiet * COLOUR_CLOCK_UNITS;
+        clocks -= quiet + 1;
+        blitter_step(colour_clock_step());
     }
-}
-
-uint32_t cpu_chip_read_wait(uint32_t addr, int size)
-{
-    take_bus_slot();
-    uint32_t v = 0;
-    if (size == 1)
-        v = get_word(addr) & 0xFFFF;
-    else if (size == 0)
-        v = get_byte(addr) & 0xFF;
-    clock_step();
-    return v;
-}
-
-void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
-{
-    take_bus_slot();
-    if (addr <= 0x1FFFFFu)
-        display_chip_write(addr);
-    if (size == 1)
-        put_word(addr, value & 0xFFFF);
-    else if (size == 0)
-        put_byte(addr, value & 0xFF);
-    clock_step();
 }
