@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "blitter.h"
+#include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
@@ -50,6 +51,14 @@ const uint8_t *plane_order(int active)
 }
 
 uint32_t ddf_strange_count, ddf_strange_stop_count;
+
+// What the display does at the chip bus's colour clocks may have changed: the next colour
+// clock looks again.
+inline void display_wake()
+{
+    bpl.cc_next = 0;
+    chip_bus_wake();
+}
 
 
 inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
@@ -531,7 +540,7 @@ void compute_display_window()
     bpl.display_window_left = std::max(left, 0);
     bpl.display_window_right = right;
 
-    bpl.cc_next = 0;
+    display_wake();
     bpl.ddfstop_effective = bpl.ddfstop;
     bpl.ddfstrt_effective = bpl.ddfstrt;
     if (ecs_agnus()) {
@@ -775,7 +784,7 @@ void start_bitplane_dma(int, int start)
     bpl.out_nbits = 0;
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
-    bpl.cc_next = 0;
+    display_wake();
     int res = plane_resolution(bpl.bplcon0);
     lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
@@ -853,28 +862,20 @@ void display_colour_clock(int hpos)
     bpl.cc_next = next;
 }
 
-void display_sync_slow()
+void display_sync_slow(int stepped)
 {
     if (bpl.fetch_state == fetch_not_started)
-        decide_fetch_start(bpl.stepped_pos);
+        decide_fetch_start(stepped);
     else
-        fetch_to(bpl.stepped_pos);
+        fetch_to(stepped);
 }
 
-int bitplane_slot_owner(int pos)
-{
-    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < lr.line_in_progress.plfleft ||
-        (bpl.fetch_end_state == 3 && pos >= lr.line_in_progress.playfield_end) || pos >= bpl.fetch_end)
-        return 0;
-    int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
-    // A plane count beyond the active slots fetches nothing: the bus stays free.
-    return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
-}
+int bitplane_slot_owner(int pos) { return bitplane_slot_owner_inline(pos); }
 
 void bitplane_dma_changed(int hpos)
 {
     bpl.dma_change_line = static_cast<int>(beam.vpos);
-    bpl.cc_next = 0;
+    display_wake();
     if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
@@ -945,8 +946,8 @@ void bitplanes_line_start()
     bpl.fetch_state = fetch_not_started;
     bpl.fetch_end_state = 0;
     bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;
-    bpl.cc_next = 0;
-    bpl.stepped_pos = -1;
+    display_wake();
+    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
     bpl.read_span = 0;
     bpl.window_last_x = -1;
     bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
@@ -978,7 +979,8 @@ void bitplanes_reset()
     bpl.fetchmode = 0;
     bpl.had_bitplane_dma = 0;
     bpl.display_window_open = 0;
-    bpl.cc_next = 0;
+    display_wake();
+    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
     compute_fetch_geometry();
     compute_display_window();
 }

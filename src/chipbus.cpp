@@ -6,6 +6,7 @@
 #include "chipbus.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "bitplanes.h"
 #include "blitter.h"
@@ -52,7 +53,7 @@ inline uint8_t slot_byte(int hpos)
     }
     if (hpos >= bpl.cc_next)
         display_colour_clock(hpos);
-    bpl.stepped_pos = hpos;
+    bpl.stepped_clock = cycle_clock;
     return hpos;
 }
 
@@ -62,22 +63,33 @@ inline uint8_t slot_byte(int hpos)
         blitter_cycle_step(hpos);
 }
 
-// Of the next max colour clocks, how many pass with nothing but the clock: no event falls
-// due in them, the copper and the display have no work before their next positions, the
-// blitter is idle and the frame's last line is not held. The colour clock after them is a
-// full step.
+// quiet_end from the positions at which the copper and the display next have work (the
+// line end at the latest); the clock itself while the blitter is busy, the copper's event is
+// armed or the frame's last line is held.
+void update_quiet_end()
+{
+    if (pacing.frame_last_line_flag || blt.blitter_state != BLT_idle || event_table[EV_COPPER].active) {
+        chip_bus.quiet_end = cycle_clock;
+        return;
+    }
+    int n = std::min(bpl.cc_next, static_cast<int>(beam.cck_per_line));
+    if (cop_state.copper_active)
+        n = std::min(n, cop_state.hpos);
+    chip_bus.quiet_end = event_table[EV_HSYNC].previous + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(n, 0));
+}
+
+// Of the next max colour clocks, how many pass with nothing but the clock (before the next
+// event and quiet_end). The colour clock after them is a full step.
 inline uint32_t quiet_colour_clocks(uint32_t max)
 {
-    if (max <= 1 || pacing.frame_last_line_flag || blt.blitter_state != BLT_idle || event_table[EV_COPPER].active)
+    if (max <= 1)
         return 0;
     uint32_t to_event = next_event_time - cycle_clock;
-    if (to_event == 0)
+    int32_t to_quiet_end = static_cast<int32_t>(chip_bus.quiet_end - cycle_clock);
+    if (to_event == 0 || to_quiet_end <= 0)
         return 0;
-    uint32_t n = std::min(max - 1, (to_event - 1) / COLOUR_CLOCK_UNITS);
-    int hpos = current_hpos();
-    if (cop_state.copper_active)
-        n = std::min<uint32_t>(n, static_cast<uint32_t>(std::max(cop_state.hpos - hpos - 1, 0)));
-    return std::min<uint32_t>(n, static_cast<uint32_t>(std::max(bpl.cc_next - hpos - 1, 0)));
+    uint32_t to = std::min(to_event, static_cast<uint32_t>(to_quiet_end));
+    return std::min(max - 1, (to - 1) / COLOUR_CLOCK_UNITS);
 }
 
 } // namespace
@@ -89,10 +101,19 @@ void chip_bus_take_slot()
 {
     int hpos;
     for (;;) {
+        // Busy slots in a quiet stretch pass in one step, up to the next free one.
+        update_quiet_end();
+        if (uint32_t quiet = quiet_colour_clocks(UINT32_MAX); quiet > 0 && !cpu_request_pending()) {
+            int h = current_hpos() + 1;
+            uint32_t busy = 0;
+            while (busy < quiet && !chip_bus_slot_free(h + static_cast<int>(busy)))
+                busy++;
+            cycle_clock += busy * COLOUR_CLOCK_UNITS;
+        }
         bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
         hpos = colour_clock_step();
-        int owner = bitplane_slot_owner(hpos);
+        int owner = bitplane_slot_owner_inline(hpos);
         if (blt.blitter_state != BLT_idle) {
             // Without blitter priority a CPU held back three colour clocks takes a free slot
             // before the blitter can claim it.
@@ -114,16 +135,19 @@ void chip_bus_take_slot()
     chip_bus.cpu_wait_count = 0;
     if (hpos < LINE_DMA_SLOTS)
         chip_bus.line_dma_slots[hpos] |= CPU_SLOT_MARK;
+    update_quiet_end();
 }
 
 void step_colour_clocks(int32_t units)
 {
     uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
+    update_quiet_end();
     while (clocks > 0) {
         // The quiet colour clocks pass in one step, with the same results as one at a time.
         uint32_t quiet = quiet_colour_clocks(clocks);
         cycle_clock += quiet * COLOUR_CLOCK_UNITS;
         clocks -= quiet + 1;
         blitter_step(colour_clock_step());
+        update_quiet_end();
     }
 }

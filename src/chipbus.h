@@ -4,6 +4,7 @@
 
 #include "bitplanes.h"
 #include "blitter.h"
+#include "byteorder.h"
 #include "copper.h"
 #include "custom_beam.h"
 #include "events.h"
@@ -21,8 +22,15 @@ struct chip_bus_state {
     // Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
     // every access.
     int32_t cpu_wait_count = 0;
+    // The chipset clock before which nothing but the clock happens on the bus (no copper cycle,
+    // no display work, the blitter idle, the frame's last line not held), as last computed;
+    // events are checked apart. Behind the clock when something may have changed.
+    uint32_t quiet_end = 0;
 };
 extern chip_bus_state chip_bus;
+
+// The copper, the display or the blitter may have work sooner than quiet_end says.
+inline void chip_bus_wake() { chip_bus.quiet_end = cycle_clock; }
 
 // One CPU access on the chip bus (chip RAM and 0xC00000-0xDFFFFF): waits, colour clock by
 // colour clock, for a slot that neither the slot map nor the bitplane fetch uses (without
@@ -39,42 +47,59 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
 inline void step_cycle_exact(int32_t units);
 
 // The colour-clock loops behind the three: the wait for a free slot (it marks the slot) and
-// the colour clocks of CPU time.
+// the colour clocks of CPU time. Both leave quiet_end computed afresh.
 void chip_bus_take_slot();
 void step_colour_clocks(int32_t units);
 
 // True when the colour clocks up to units from now hold nothing but the clock: no event falls
-// due in them, the frame's last line is not held, the blitter is idle and the copper and the
-// display have no work up to the position reached, which *hpos receives.
-[[gnu::always_inline]] inline bool chip_bus_quiet(uint32_t units, int *hpos)
+// due in them and quiet_end lies beyond them.
+[[gnu::always_inline]] inline bool chip_bus_quiet(uint32_t units)
 {
-    if (next_event_time - cycle_clock <= units || pacing.frame_last_line_flag || blt.blitter_state != BLT_idle ||
-        event_table[EV_COPPER].active)
-        return false;
-    int h = static_cast<int>((cycle_clock + units - event_table[EV_HSYNC].previous) >> 9);
-    *hpos = h;
-    return h < bpl.cc_next && (!cop_state.copper_active || h < cop_state.hpos);
+    return next_event_time - cycle_clock > units &&
+           static_cast<int32_t>(chip_bus.quiet_end - cycle_clock) > static_cast<int32_t>(units);
 }
 
-// The slot of the next colour clock for the CPU, when it is quiet and free; answers false
-// for the colour-clock loop to decide.
-[[gnu::always_inline]] inline bool chip_bus_slot_at_once()
+// Neither the slot map nor the bitplane fetch uses colour clock h of the line (a position past
+// the map holds no DMA).
+[[gnu::always_inline]] inline bool chip_bus_slot_free(int h)
 {
-    int h;
-    if (!chip_bus_quiet(512, &h) || h >= LINE_DMA_SLOTS || chip_bus.line_dma_slots[h] != 0 ||
-        bitplane_slot_owner_inline(h) != 0)
-        return false;
-    cycle_clock += 512;
-    bpl.stepped_pos = h;
-    chip_bus.cpu_wait_count = 0;
-    chip_bus.line_dma_slots[h] |= 0x40;
-    return true;
+    return (static_cast<unsigned>(h) >= LINE_DMA_SLOTS || chip_bus.line_dma_slots[h] == 0) &&
+           bitplane_slot_owner_inline(h) == 0;
+}
+
+// The CPU's slot: when the next colour clock is quiet and its slot free it is taken at once
+// (marked, the clock at its end); otherwise the colour-clock loop waits for one. A plain chip
+// RAM access (or none, size < 0) whose following colour clock is quiet too passes that one
+// as well (answering true, the access then due): such an access cannot arm an event or
+// change what the DMA users do.
+[[gnu::always_inline]] inline bool chip_bus_slot(uint32_t addr, int size)
+{
+    const bool plain = addr <= 0x1FFFFFu && (size < 0 || bank_table[addr >> 16] == &chip_ram_bank);
+    if (chip_bus_quiet(512)) {
+        uint32_t clock = cycle_clock + 512;
+        int h = static_cast<int>((clock - event_table[EV_HSYNC].previous) >> 9);
+        if (h < LINE_DMA_SLOTS && chip_bus_slot_free(h)) {
+            bpl.stepped_clock = clock;
+            chip_bus.cpu_wait_count = 0;
+            chip_bus.line_dma_slots[h] |= 0x40;
+            if (plain && chip_bus_quiet(1024)) {
+                cycle_clock = clock + 512;
+                return true;
+            }
+            cycle_clock = clock;
+            return false;
+        }
+    }
+    chip_bus_take_slot();
+    return false;
 }
 
 inline uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 {
-    if (!chip_bus_slot_at_once())
-        chip_bus_take_slot();
+    if (chip_bus_slot(addr, size)) {
+        const uint8_t *p = mem.chip_ram + (addr & mem.chip_ram_mask);
+        return size == 1 ? get_be16(p) : size == 0 ? *p : 0;
+    }
     uint32_t v = 0;
     if (size == 1)
         v = get_word(addr) & 0xFFFF;
@@ -86,8 +111,15 @@ inline uint32_t cpu_chip_read_wait(uint32_t addr, int size)
 
 inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 {
-    if (!chip_bus_slot_at_once())
-        chip_bus_take_slot();
+    if (chip_bus_slot(addr, size)) {
+        display_chip_write(addr);
+        uint8_t *p = mem.chip_ram + (addr & mem.chip_ram_mask);
+        if (size == 1)
+            put_be16(p, static_cast<uint16_t>(value));
+        else if (size == 0)
+            *p = static_cast<uint8_t>(value);
+        return;
+    }
     if (addr <= 0x1FFFFFu)
         display_chip_write(addr);
     if (size == 1)
@@ -102,10 +134,9 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     if (units <= 0)
         return;
     uint32_t t = (static_cast<uint32_t>(units) + 511) & ~511u;
-    int h;
-    if (chip_bus_quiet(t, &h)) {
+    if (chip_bus_quiet(t)) {
         cycle_clock += t;
-        bpl.stepped_pos = h;
+        bpl.stepped_clock = cycle_clock;
         return;
     }
     step_colour_clocks(units);

@@ -59,6 +59,7 @@ static inline void copper_sleep()
 
 static inline void copper_wake()
 {
+    chip_bus_wake();
     cop_state.copper_active = 1;
     regs.special_flags |= SPCFLAG_COPPER;
 }
@@ -68,6 +69,7 @@ static inline void copper_wake_with_dma()
 {
     if (!copper_dma_on())
         return;
+    chip_bus_wake();
     cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
         regs.special_flags |= SPCFLAG_COPPER;

@@ -16,6 +16,7 @@
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
+#include "chipbus.h"
 #include "blitter.h"
 #include "cart.h"
 #include "cia.h"
@@ -480,6 +481,7 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
     // change what it reads or the bus value; the display looks at the next colour clock again.
     display_sync();
     bpl.cc_next = 0;
+    chip_bus_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
     reg_space.last_bus_value = v;
