@@ -54,14 +54,14 @@ static inline bool copper_dma_on()
 static inline void copper_sleep()
 {
     cop_state.copper_active = 0;
-    regs.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~SPCFLAG_COPPER;
 }
 
 static inline void copper_wake()
 {
     chip_bus_wake();
     cop_state.copper_active = 1;
-    regs.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= SPCFLAG_COPPER;
 }
 
 // Wakes the copper when copper DMA is on; the CPU loops' flag is left to an armed slot.
@@ -72,7 +72,7 @@ static inline void copper_wake_with_dma()
     chip_bus_wake();
     cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
-        regs.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= SPCFLAG_COPPER;
 }
 
 // Offsets below the limit stop the copper: 0x80, or with COPCON's danger bit 0x40 (nothing
@@ -304,12 +304,12 @@ void sync_copper()
     if (cop_state.copper_active)
         run_copper_to_hpos(current_hpos());
     else
-        regs.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~SPCFLAG_COPPER;
 }
 
 void copper_handler()
 {
-    regs.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= SPCFLAG_COPPER;
     event_table[EV_COPPER].active = 0;
 }
 
@@ -323,7 +323,7 @@ void restart_copper(int jump)
         event_table[EV_COPPER].active = 0;
         schedule_next_event();
     }
-    regs.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~SPCFLAG_COPPER;
     s.skip_next = 0;
     int was_pending = s.pending_jump;
     if (was_pending == 0)
