@@ -59,6 +59,7 @@ static inline void copper_sleep()
 
 static inline void copper_wake()
 {
+    chip_bus_wake();
     cop_state.copper_active = 1;
     m68k.special_flags |= SPCFLAG_COPPER;
 }
@@ -68,6 +69,7 @@ static inline void copper_wake_with_dma()
 {
     if (!copper_dma_on())
         return;
+    chip_bus_wake();
     cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
         m68k.special_flags |= SPCFLAG_COPPER;
@@ -229,6 +231,17 @@ void run_copper_to_hpos(int until)
             }
             [[fallthrough]];
         case COP_wait: {
+            if (compare_line(s.i2) == s.vcmp && c + 2 < s.hcmp) {
+                // No cycle before hcmp - 2 ends the wait (the position compared is at most
+                // c + 2): the copper's next cycle is that one.
+                const int wake = s.hcmp - 2;
+                if (wake >= end) {
+                    s.hpos = wake;
+                    return;
+                }
+                c = wake - 2;
+                break;
+            }
             if (!cycle_free(c, len))
                 break;
             int vp = compare_line(s.i2);

@@ -16,6 +16,7 @@
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
+#include "chipbus.h"
 #include "blitter.h"
 #include "cart.h"
 #include "cia.h"
@@ -476,6 +477,11 @@ static constexpr write_table write_handlers;
 
 void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_read)
 {
+    // A fetch lagging behind the chip bus's colour clocks is brought up before the write can
+    // change what it reads or the bus value; the display looks at the next colour clock again.
+    display_sync();
+    bpl.cc_next = 0;
+    chip_bus_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
     reg_space.last_bus_value = v;

@@ -298,14 +298,35 @@ void sprite_dma_to_hpos(int until)
     if (beam.vpos < beam.latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
-    for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
-        int slot = (h - 21) & 3;
-        if (slot & 1)
-            continue;
-        int n = (h - 21) >> 2;
-        if (slot == 0)
-            spr.sprites[n].second_slot_due = 0;
-        sprite_dma_slot(n, slot == 2, h);
+    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN)) {
+        // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
+        // up to its DMA test).
+        const bool release = beam.vpos == beam.latch_release_line;
+        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
+            int slot = (h - 21) & 3;
+            if (slot & 1)
+                continue;
+            int n = (h - 21) >> 2;
+            sprite_record &s = spr.sprites[n];
+            if (slot == 0)
+                s.second_slot_due = 0;
+            if (release)
+                set_armed(n, 0);
+            if (s.vstart == beam.vpos)
+                s.dma_active = 1;
+            if (s.vstop == beam.vpos || release)
+                s.dma_active = 0;
+        }
+    } else {
+        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
+            int slot = (h - 21) & 3;
+            if (slot & 1)
+                continue;
+            int n = (h - 21) >> 2;
+            if (slot == 0)
+                spr.sprites[n].second_slot_due = 0;
+            sprite_dma_slot(n, slot == 2, h);
+        }
     }
     // The position never goes back, so no slot runs twice.
     spr.sprite_dma_pos = std::max(spr.sprite_dma_pos, static_cast<int32_t>(until));
