@@ -334,6 +334,9 @@ void blitter_cycle_step(int hpos)
                 return;
         }
     }
-    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line))
+    // The cursor wraps for the next line only at the line end (the line handler steps to the
+    // line length). A step to the line's last colour clock before it leaves the cursor past
+    // the end, so the handler's step does not run the same line's colour clocks again.
+    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line) && hpos >= static_cast<int>(beam.cck_per_line))
         ce.blit_start_hpos = 0;
 }
