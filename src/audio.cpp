@@ -20,7 +20,7 @@
 #include "log.h"
 #include "options.h"
 #include "savestate.h"
-#include "sound-sdl/sound.h"
+#include "host_drivers.h"
 
 audio_state paula;
 // 44,100 frames a second until a device is opened; never 0.
@@ -206,7 +206,7 @@ static void count_word(paula_channel &c)
 
 static int32_t next_sample(int n, uint16_t data)
 {
-    return (channel_enable_mask & (1u << n)) ? static_cast<int8_t>(data >> 8) : 0;
+    return (debugger.channel_enable_mask & (1u << n)) ? static_cast<int8_t>(data >> 8) : 0;
 }
 
 void audio_channel_step(int n)
@@ -359,7 +359,7 @@ void audio_dma_change(int at_line_end)
 
 void audio_clear_channels()
 {
-    audio_clear_buffer();
+    host_sound.clear_buffer();
     if (state_mode == STATE_MODE_RESTORING) {
         for (int n = 0; n < 4; n++)
             paula.audio_channel[n].dma_on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
@@ -471,7 +471,7 @@ inline void frame_written(size_t bytes)
 {
     sound_buffer_pos += bytes;
     if (sound_buffer_pos - sound_buffer >= sound_buffer_bytes) {
-        audio_submit_buffer();
+        host_sound.submit_buffer();
         sound_buffer_pos = sound_buffer;
     }
 }
@@ -621,10 +621,10 @@ void (*with_interpolation(void (*mixer)(), int32_t interpol))()
 
 void audio_apply_pref_changes()
 {
-    if (sound_available && sound_prefs_differ(pending_prefs, current_prefs)) {
-        audio_close();
+    if (host_sound.available() && sound_prefs_differ(pending_prefs, current_prefs)) {
+        host_sound.close();
         copy_sound_prefs(current_prefs, pending_prefs);
-        if (current_prefs.sound_output > 1 && !audio_open()) {
+        if (current_prefs.sound_output > 1 && !host_sound.open()) {
             log_message("Sorry, can't initialize sound.\n");
             current_prefs.sound_output = pending_prefs.sound_output = 0;
         }

@@ -11,9 +11,11 @@
 #include "bitplanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "blitter.h"
+#include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
@@ -50,8 +52,16 @@ const uint8_t *plane_order(int active)
 
 uint32_t ddf_strange_count, ddf_strange_stop_count;
 
+// What the display does at the chip bus's colour clocks may have changed: the next colour
+// clock looks again.
+inline void display_wake()
+{
+    bpl.cc_next = 0;
+    chip_bus_wake();
+}
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
 {
     return (irq_dma.dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
@@ -416,7 +426,6 @@ void fetch_loop(int until)
     int stop = bpl.ddfstop_effective;
     if (bpl.ddfstop < bpl.fetch_pos || bpl.ddfstop_effective > 211)
         stop = 212;
-    take_plane_count();
     bpl.fetch_origin = bpl.fetch_pos - bpl.fetch_clock;
     int p = bpl.fetch_pos;
     for (; p < until && bpl.fetch_state != fetch_plane1_loaded; p++) {
@@ -439,10 +448,62 @@ void fetch_loop(int until)
         if (fetch_cycle(p, stop, dma))
             return;
     }
-    if (until < static_cast<int>(beam.cck_per_line))
-        output_pending();
-    else if (lr.line_in_progress.plfleft != -1 && bpl.fetch_end_state != 3)
+    // A partial catch-up leaves the pending pixels in the shifter: they are output by the next
+    // load, the next 16 pixels, or a write that changes how the shifter shifts.
+    if (until >= static_cast<int>(beam.cck_per_line) && lr.line_in_progress.plfleft != -1 &&
+        bpl.fetch_end_state != 3)
         finish_playfield(p);
+}
+
+// The chip RAM the rest of the line's fetch may read: from each shifted plane's pointer, one
+// fetch per pattern up to the line end and two more, all planes in one range (everything
+// when a plane wraps past the end of chip RAM).
+void update_read_range()
+{
+    if (bpl.fetch_state == fetch_not_started || bpl.fetch_end_state == 3 || !frame_recorded() ||
+        bpl.shifter_planes == 0) {
+        bpl.read_span = 0;
+        return;
+    }
+    const uint32_t mask = mem.chip_ram_mask;
+    int remaining = std::max(static_cast<int>(beam.cck_per_line) - bpl.fetch_pos, 0);
+    uint32_t bytes = static_cast<uint32_t>(remaining / bpl.pattern_length + 2) * (2u << bpl.fetchmode);
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (int k = 0; k < bpl.shifter_planes; k++) {
+        uint32_t a = bpl.bplpt[k] & mask;
+        if (a + bytes > mask + 1) {
+            bpl.read_lo = 0;
+            bpl.read_span = UINT32_MAX;
+            return;
+        }
+        lo = std::min(lo, a);
+        hi = std::max(hi, a + bytes);
+    }
+    // A write of up to four bytes that starts below the range can still reach into it.
+    bpl.read_lo = lo - 3;
+    bpl.read_span = hi - lo + 3;
+}
+
+// The plane count, resolution and delays follow the registers: recomputed by the writes that
+// change them while the line's fetch runs (the fetch start computes them itself).
+void refresh_fetch_planes()
+{
+    if (bpl.fetch_state != fetch_not_started && bpl.fetch_end_state != 3 && frame_recorded())
+        take_plane_count();
+    update_read_range();
+}
+
+// The fetch up to hpos, once it has started.
+void fetch_to(int hpos)
+{
+    if (bpl.fetch_state == fetch_not_started || bpl.fetch_pos >= hpos)
+        return;
+    if (bpl.fetchmode < 0 || bpl.fetchmode > 2)
+        chipset_error_requester("fetchmode corrupt");
+    else
+        fetch_loop(hpos);
+    bpl.fetch_pos = hpos;
+    update_read_range();
 }
 
 // Change entries of the bitplane control registers, and the catch-up they need first.
@@ -470,7 +531,7 @@ void compute_display_window()
         bpl.display_window_first_line = (bpl.diwstrt >> 8) | ((bpl.diwhigh & 7) << 8);
         bpl.display_window_last_line = (bpl.diwstop >> 8) | (bpl.diwhigh & 0x700);
     }
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     int left = (hstart - 56) * (1 << s), right = (hstop - 56) * (1 << s);
     if (left >= right) {
         left = 0;
@@ -479,6 +540,7 @@ void compute_display_window()
     bpl.display_window_left = std::max(left, 0);
     bpl.display_window_right = right;
 
+    display_wake();
     bpl.ddfstop_effective = bpl.ddfstop;
     bpl.ddfstrt_effective = bpl.ddfstrt;
     if (ecs_agnus()) {
@@ -490,7 +552,7 @@ void compute_display_window()
 void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
-    x *= 1 << res_shift;
+    x *= 1 << drawing.res_shift;
     line_playfield_record &rec = lr.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
@@ -545,6 +607,7 @@ void write_bplcon0(int hpos, uint16_t value)
     }
     bpl.dma_change_line = static_cast<int>(beam.vpos);
     display_catch_up(hpos);
+    output_pending();
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
     line_playfield_record &rec = lr.line_in_progress;
@@ -562,6 +625,7 @@ void write_bplcon0(int hpos, uint16_t value)
     compute_fetch_geometry();
     compute_display_window();
     bpl.fetch_end = fetch_end_from(hpos);
+    refresh_fetch_planes();
 }
 
 void write_bplcon1(int hpos, uint16_t value)
@@ -571,7 +635,9 @@ void write_bplcon1(int hpos, uint16_t value)
     if (value == bpl.bplcon1)
         return;
     display_catch_up(hpos);
+    output_pending();
     bpl.bplcon1 = value;
+    refresh_fetch_planes();
 }
 
 // BPLCON2-4: decided up to the write with the old value, then stored and recorded for drawing
@@ -610,13 +676,17 @@ void write_fmode(uint16_t value)
 {
     if (!aga())
         value = 0;
+    display_sync();
     bpl.dma_change_line = static_cast<int>(beam.vpos);
+    // The pixels pending from the last catch-up leave at the old width.
+    output_pending();
     bpl.fmode = value;
     int f = value & 3;
     bpl.fetchmode = f == 0 ? 0 : f == 3 ? 2 : 1;
     sprites_take_width();
     compute_fetch_geometry();
     compute_display_window();
+    refresh_fetch_planes();
 }
 
 // ---- Fetch registers --------------------------------------------------------------------------
@@ -661,6 +731,7 @@ void write_bplpth(int hpos, uint16_t value, int plane)
 {
     display_catch_up(hpos);
     bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF) | (static_cast<uint32_t>(value) << 16);
+    update_read_range();
 }
 
 void write_bplptl(int hpos, uint16_t value, int plane)
@@ -672,6 +743,7 @@ void write_bplptl(int hpos, uint16_t value, int plane)
     if (bpl.fetch_state != fetch_not_started && plane >= 1 && bitplane_slot_owner(hpos - 1) == plane + 1)
         low += 2u << bpl.fetchmode;
     bpl.bplpt[plane] = (bpl.bplpt[plane] & 0xFFFF0000u) | (low & 0xFFFE);
+    update_read_range();
 }
 
 static void write_modulo(int hpos, int16_t &reg, uint16_t value)
@@ -690,6 +762,8 @@ void write_bpl1dat(int hpos, uint16_t value)
 {
     decide_to(hpos);
     bpl.bpl1dat = value;
+    // Pixels pending from before the playfield's start are dropped, not shown once it starts.
+    output_pending();
     if (lr.line_in_progress.plfleft == -1) {
         lr.line_in_progress.plfleft = hpos;
         bpl.delay_offset =
@@ -710,6 +784,7 @@ void start_bitplane_dma(int, int start)
     bpl.out_nbits = 0;
     bpl.out_word_index = 0;
     bpl.had_bitplane_dma = 1;
+    display_wake();
     int res = plane_resolution(bpl.bplcon0);
     lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
     bpl.shifter_res = res;
@@ -724,6 +799,7 @@ void start_bitplane_dma(int, int start)
         bpl.out_word_index = x >> 5;
     }
     take_plane_count();
+    update_read_range();
 }
 
 void decide_fetch_start(int hpos)
@@ -748,28 +824,58 @@ void display_catch_up(int hpos)
 {
     vertical_update();
     decide_fetch_start(hpos);
-    if (bpl.fetch_state == fetch_not_started || bpl.fetch_pos >= hpos)
-        return;
-    if (bpl.fetchmode < 0 || bpl.fetchmode > 2)
-        chipset_error_requester("fetchmode corrupt");
-    else
-        fetch_loop(hpos);
-    bpl.fetch_pos = hpos;
+    fetch_to(hpos);
 }
 
-int bitplane_slot_owner(int pos)
+// Every colour clock would run the vertical window update and the fetch-start decision; only
+// the colour clocks at which they can do something run them. Before the fetch starts these
+// are the sprite DMA slots (the decision runs the sprite DMA up to its position) and the data
+// fetch start, when DMA and the window would let the fetch start there. A running fetch is
+// caught up at every colour clock only on the line of the last DMA or fetch-window change and
+// the line after it, with the pending pixels output each time, as its pixel phase there has
+// always been; on other lines it runs when something looks at it or changes what it reads.
+void display_colour_clock(int hpos)
 {
-    if (bpl.fetch_state == fetch_not_started || pos < bpl.fetch_origin || pos < lr.line_in_progress.plfleft ||
-        (bpl.fetch_end_state == 3 && pos >= lr.line_in_progress.playfield_end) || pos >= bpl.fetch_end)
-        return 0;
-    int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
-    // A plane count beyond the active slots fetches nothing: the bus stays free.
-    return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
+    vertical_update();
+    decide_fetch_start(hpos);
+    const int v = static_cast<int>(beam.vpos);
+    if (bpl.fetch_state != fetch_not_started) {
+        if ((v == bpl.dma_change_line || v == bpl.dma_change_line + 1) && bpl.fetch_end_state != 3) {
+            fetch_to(hpos);
+            output_pending();
+            bpl.cc_next = hpos + 1;
+        } else {
+            bpl.cc_next = INT_MAX;
+        }
+        return;
+    }
+    int next = INT_MAX;
+    // With sprite DMA on, the decision runs each sprite slot (odd positions 21-51) at the first
+    // colour clock after it, where the slot map shows it to the blitter. With sprite DMA off a
+    // slot only updates the sprite's state, which the next decision catches up (a register
+    // access brings it up first).
+    if (bpl.sprite_decision_pos <= 52 && beam.vpos >= beam.latch_release_line && spr.sprite_dma_pos <= 52 &&
+        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
+        next = hpos < 22 ? 22 : hpos + 1 + (~hpos & 1);
+    if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
+        next = std::min(next, bpl.ddfstrt_effective);
+    bpl.cc_next = next;
 }
+
+void display_sync_slow(int stepped)
+{
+    if (bpl.fetch_state == fetch_not_started)
+        decide_fetch_start(stepped);
+    else
+        fetch_to(stepped);
+}
+
+int bitplane_slot_owner(int pos) { return bitplane_slot_owner_inline(pos); }
 
 void bitplane_dma_changed(int hpos)
 {
     bpl.dma_change_line = static_cast<int>(beam.vpos);
+    display_wake();
     if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
     if (hpos > bpl.ddfstrt_effective && hpos <= bpl.ddfstop_effective - bpl.unit_length) {
@@ -840,6 +946,9 @@ void bitplanes_line_start()
     bpl.fetch_state = fetch_not_started;
     bpl.fetch_end_state = 0;
     bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;
+    display_wake();
+    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
+    bpl.read_span = 0;
     bpl.window_last_x = -1;
     bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
     bpl.delay_offset = 0;
@@ -855,6 +964,8 @@ void bitplanes_frame_start()
     bpl.had_bitplane_dma = 0;
 }
 
+void flush_shifter() { output_pending(); }
+
 fetch_table_set &fetch_tables() { return tables; }
 void set_bitplane_shortcuts_off(bool off) { shortcuts_off = off; }
 uint32_t bulk_fetch_count() { return bulk_fetches; }
@@ -868,6 +979,8 @@ void bitplanes_reset()
     bpl.fetchmode = 0;
     bpl.had_bitplane_dma = 0;
     bpl.display_window_open = 0;
+    display_wake();
+    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
     compute_fetch_geometry();
     compute_display_window();
 }
@@ -894,6 +1007,7 @@ void restore_window_and_fetch_registers(state_reader *r)
 
 void save_bitplane_registers(uint8_t **p)
 {
+    display_sync();
     for (uint32_t pt : bpl.bplpt)   // 0x0E0-0x0FE
         state_put_u32(p, pt);
     state_put_u16(p, bpl.bplcon0);   // 0x100

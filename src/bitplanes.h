@@ -9,6 +9,10 @@
 #pragma once
 #include <cstdint>
 
+#include "events.h"
+#include "linerec.h"
+#include "memory.h"
+
 struct state_reader;
 
 constexpr uint16_t BPLCON0_ERSY = 0x0002;
@@ -61,6 +65,14 @@ struct bitplane_state {
     uint64_t fetched_word[8];
     unsigned __int128 plane_shift[8];
     uint32_t plane_out[8];
+    // The chip bus's colour clocks: the next colour clock at which the display has work there
+    // (0: look at the next one), the chipset clock of the last colour clock its steps have
+    // reached (before the line's start while none has), and the chip RAM (masked addresses
+    // from read_lo, read_span bytes) that the rest of the line's fetch may still read
+    // (read_span 0 while no fetch runs).
+    int cc_next;
+    uint32_t stepped_clock;
+    uint32_t read_lo, read_span;
 };
 // Written only by this component's functions. Read where a register's value decides what
 // another part does on its own path: the line records (the BPLCON values at line start, the
@@ -78,9 +90,56 @@ uint32_t bulk_fetch_count();
 void display_catch_up(int hpos);
 // The vertical window update and the fetch-start decision alone.
 void decide_fetch_start(int hpos);
+// Outputs the pixels the shifter holds pending (the fetch leaves them there between
+// catch-ups).
+void flush_shifter();
+
+// The display's share of one colour clock of the chip bus, when hpos has reached cc_next: the
+// vertical window, the fetch-start decision (with the sprite DMA before the fetch starts) and,
+// on the line of the last DMA or fetch-window change and the line after it, the fetch up to
+// hpos. Other lines are fetched when something looks at the fetch or changes what it reads:
+// a register access, a chip RAM write into what the line has still to fetch, the line end.
+void display_colour_clock(int hpos);
+// Brings the display up to the chip bus's last colour clock: a fetch that lags behind, or
+// before the fetch starts the decision with its sprite DMA (display_sync_slow when there is
+// something to do).
+void display_sync_slow(int stepped);
+// The colour clock of the current line that the chip bus's steps have reached; negative
+// while none has.
+inline int display_stepped_pos()
+{
+    return static_cast<int32_t>(bpl.stepped_clock - event_table[EV_HSYNC].previous) >> 9;
+}
+inline void display_sync()
+{
+    int stepped = display_stepped_pos();
+    if (bpl.fetch_state != fetch_not_started
+            ? bpl.fetch_pos < stepped
+            : bpl.sprite_decision_pos < stepped && bpl.sprite_decision_pos <= 52)
+        display_sync_slow(stepped);
+}
+// A chip RAM write of up to four bytes from addr: a fetch that lags behind and still has to
+// read there is brought up first (read_lo lies three bytes below the lowest address read).
+inline void display_chip_write(uint32_t addr)
+{
+    if ((addr & mem.chip_ram_mask) - bpl.read_lo < bpl.read_span)
+        display_sync();
+}
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);
+// bitplane_slot_owner inline, for the chip bus's slot tests.
+inline int bitplane_slot_owner_inline(int pos)
+{
+    if (bpl.fetch_state == fetch_not_started || pos >= bpl.fetch_end || pos < bpl.fetch_origin)
+        return 0;
+    const line_playfield_record &line = line_records.line_in_progress;
+    if (pos < line.plfleft || (bpl.fetch_end_state == 3 && pos >= line.playfield_end))
+        return 0;
+    int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
+    // A plane count beyond the active slots fetches nothing: the bus stays free.
+    return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
+}
 // Recomputes the window limits and the effective DDF values.
 void compute_display_window();
 // Brings the horizontal window state and the line's window_first/window_last up to hpos.

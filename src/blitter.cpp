@@ -228,7 +228,7 @@ void blitter_sync_on_write(int hpos, sync_kind kind)
         return;
     if (!blt.blit_wait_warned && blitter_dma_on()) {
         blt.blit_wait_warned = 1;
-        uint32_t pc = guest_pc(&regs);
+        uint32_t pc = guest_pc(&m68k);
         if (!pc_in_rom_space(pc))
             log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
                         reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(beam.vpos), 0);
@@ -394,9 +394,9 @@ void blitter_start(int hpos)
         line.line_dot_drawn = 0;
     }
     control.blit_slowdown_pending = 0;
-    regs.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
     if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
-        regs.special_flags |= SPCFLAG_BLTNASTY;
+        m68k.special_flags |= SPCFLAG_BLTNASTY;
     if (blit_info.vblitsize == 0 || (blt.blit_line && blit_info.hblitsize != 2)) {
         blitter_finished();
         return;
@@ -441,7 +441,7 @@ void blitter_finished()
     intreq_write(INTF_SETCLR | INTF_BLIT);
     event_table[EV_BLITTER].active = 0;
     control.blit_time_left = 0;
-    regs.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
 }
 
 void blit_line_pixel()
@@ -471,7 +471,7 @@ void blit_setup(int what)
         if (blt.blit_line) {
             if (blit_info.hblitsize != 2)
                 log_message("weird hblitsize in linemode: %d vsize=%d PC%%=%x\n", blit_info.hblitsize,
-                            blit_info.vblitsize, guest_pc(&regs));
+                            blit_info.vblitsize, guest_pc(&m68k));
             blt.blit_diagram = blit_line_diagram;
         } else {
             if (what & 2) {
@@ -479,7 +479,7 @@ void blit_setup(int what)
                 blt.blit_fill_carry = (con1 >> 2) & 1;
                 if ((con1 & 0x18) == 0x18) {
                     if (control.weird_fill_warn)
-                        log_message("warning: weird fill mode (further messages suppressed) PC=%x\n", guest_pc(&regs));
+                        log_message("warning: weird fill mode (further messages suppressed) PC=%x\n", guest_pc(&m68k));
                     blt.blit_inclusive = 0;
                     control.weird_fill_warn = 0;
                 }
@@ -487,7 +487,7 @@ void blit_setup(int what)
             if (blt.blit_fill && !blt.blit_desc) {
                 if (control.fill_no_desc_warn)
                     log_message("warning: blitter fill without desc (further messages suppressed) PC=%x\n",
-                                guest_pc(&regs));
+                                guest_pc(&m68k));
                 control.fill_no_desc_warn = 0;
             }
             blt.blit_diagram = blit_cycle_diagram[blt.blit_fill ? 1 : 0][blt.blit_channels];
@@ -755,7 +755,7 @@ void blitter_reset()
     blt.blitter_state = BLT_idle;
     event_table[EV_BLITTER].active = 0;
     control.blit_time_left = 0;
-    regs.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
 }
 
 // ---- The blit engine --------------------------------------------------------------------

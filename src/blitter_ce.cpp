@@ -248,8 +248,10 @@ bool line_cycle(int p)
         ce.blit_d_pending = 1;
         blit_line_pixel();
         note_d_word(blit_info.ddat);
-        if (blt.bltcon0 & 0x0200)
+        if (blt.bltcon0 & 0x0200) {
+            display_chip_write(blt.bltdpt);
             chip_ram_bank.wput(blt.bltdpt, blit_info.ddat);
+        }
         chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         if (blit_info.vblitsize <= 0) {
             blt.bltdpt = blt.bltcpt;
@@ -332,6 +334,9 @@ void blitter_cycle_step(int hpos)
                 return;
         }
     }
-    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line))
+    // The cursor wraps for the next line only at the line end (the line handler steps to the
+    // line length). A step to the line's last colour clock before it leaves the cursor past
+    // the end, so the handler's step does not run the same line's colour clocks again.
+    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line) && hpos >= static_cast<int>(beam.cck_per_line))
         ce.blit_start_hpos = 0;
 }

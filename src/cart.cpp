@@ -1,25 +1,25 @@
+// The freezer cartridges: this build carries none, so both state words stay inactive and
+// nothing is mapped.
+// Entry points: action_replay_load, cart_map_banks and the other hooks of cart.h (none with an
+// effect).
 #include "cart.h"
 
 #include "memory.h"
 
-int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
-int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
-uint32_t hrtmon_rom_start;
-uint32_t hrtmon_rom_size;
-uint32_t action_replay_wait_pc;
+cart_state cart;
 
 // No cartridge image is ever loaded: report none.
 int action_replay_load()
 {
-    action_replay_state = ACTION_REPLAY_INACTIVE;
-    hrtmon_state = ACTION_REPLAY_INACTIVE;
+    cart.action_replay_state = ACTION_REPLAY_INACTIVE;
+    cart.hrtmon_state = ACTION_REPLAY_INACTIVE;
     return 0;
 }
 
 void cart_map_start(int)
 {
-    action_replay_state = ACTION_REPLAY_INACTIVE;
-    hrtmon_state = ACTION_REPLAY_INACTIVE;
+    cart.action_replay_state = ACTION_REPLAY_INACTIVE;
+    cart.hrtmon_state = ACTION_REPLAY_INACTIVE;
 }
 
 void cart_reset_check() {}

@@ -12,14 +12,18 @@ constexpr int ACTION_REPLAY_ACTIVE = 3;
 constexpr int ACTION_REPLAY_DORESET = 4;
 constexpr int ACTION_REPLAY_HIDE = 5;
 
-// The two cartridge state words, read by the run loops.
-extern int32_t action_replay_state;
-extern int32_t hrtmon_state;
-// The HRTMon ROM's guest start and size, and the PC on which a waiting Action Replay
-// activates.
-extern uint32_t hrtmon_rom_start;
-extern uint32_t hrtmon_rom_size;
-extern uint32_t action_replay_wait_pc;
+// The cartridges' state, written by the entries below and read by the run loops.
+struct cart_state {
+    // The two cartridge state words.
+    int32_t action_replay_state = ACTION_REPLAY_INACTIVE;
+    int32_t hrtmon_state = ACTION_REPLAY_INACTIVE;
+    // The HRTMon ROM's guest start and size, and the PC on which a waiting Action Replay
+    // activates.
+    uint32_t hrtmon_rom_start;
+    uint32_t hrtmon_rom_size;
+    uint32_t action_replay_wait_pc;
+};
+extern cart_state cart;
 
 // Loads the cartridge image named in the preferences.
 int action_replay_load();

@@ -1,3 +1,7 @@
+// Configuration files: reading, the option parsers, writing, the path abbreviations and the
+// guest's lookup of configuration lines.
+// Entry points: config_load_file and config_read_file, config_parse_option and
+// config_parse_line, config_save_file and config_write_all_keys, config_add_extra_param.
 #include "cfgfile.h"
 
 #include <cctype>
@@ -13,19 +17,17 @@
 #include <unordered_set>
 
 #include "filesys.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "host/host_options.h"
+#include "host_drivers.h"
 #include "inputdevice.h"
 #include "log.h"
 #include "memory.h"
 #include "missing.h"
 #include "prefs.h"
 #include "savestate.h"
-#include "sound-sdl/sound.h"
 #include "zfile.h"
 
-config_line *extra_params;
-int32_t new_mount_syntax_seen;
+config_file_state config_file;
 
 static const char FILE_PATH_TOKEN[] = "$(FILE_PATH)";
 
@@ -292,10 +294,10 @@ static int parse_mount_line(prefs_record *p, const char *key, char *value)
     bool new_form = key[std::strlen(key) - 1] == '2';
     bool directory = key[0] == 'f';
     char *rest = std::strchr(value, ',');
-    if (!new_form && new_mount_syntax_seen)
+    if (!new_form && config_file.new_mount_syntax_seen)
         return 1;
     if (new_form)
-        new_mount_syntax_seen = 1;
+        config_file.new_mount_syntax_seen = 1;
     if (rest == nullptr)
         return 0;
     *rest++ = '\0';
@@ -391,7 +393,8 @@ int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
     }
     if (parse_number_u32(key, value, "maprom", &p->maprom, 1) ||
         config_parse_number(key, value, "catweasel_io", &p->catweasel_io, 1) ||
-        config_parse_choice(key, value, "collision_level", &p->collision_level, collision_names, 0) ||
+        config_parse_choice(key, value, "collision_level", &p->collision_level, config_names.collision_names,
+                            0) ||
         config_parse_string(key, value, "kickstart_rom_file", p->kickstart_rom_file, PREFS_TEXT) ||
         config_parse_string(key, value, "kickstart_ext_rom_file", p->kickstart_ext_rom_file,
                             PREFS_TEXT) ||
@@ -413,13 +416,13 @@ int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
         return 1;
     }
     int32_t pos = -1;
-    if (config_parse_choice(key, value, "chipset", &pos, chipset_names, 0)) {
+    if (config_parse_choice(key, value, "chipset", &pos, config_names.chipset_names, 0)) {
         static const uint32_t masks[] = {0, 1, 2, 3, 7};
         if (pos >= 0)
             p->chipset = masks[pos];
         return 1;
     }
-    if (config_parse_choice(key, value, "cpu_type", &pos, cpu_type_names, 0)) {
+    if (config_parse_choice(key, value, "cpu_type", &pos, config_names.cpu_type_names, 0)) {
         if (pos >= 0) {
             p->cpu_24bit_addressing = pos <= 7 && pos % 2 == 0 ? 1 : 0;
             p->cpu_type = pos / 2;
@@ -428,7 +431,7 @@ int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
     }
     if (p->config_version < 0x150000 &&
         (std::strcmp(key, "cpu_speed") == 0 || std::strcmp(key, "finegraincpu_speed") == 0)) {
-        pos = name_table_find(cpu_speed_names, value);
+        pos = name_table_find(config_names.cpu_speed_names, value);
         if (pos >= 0) {
             p->cpu_speed = pos - 1;
             return 1;
@@ -509,7 +512,7 @@ static void parse_keyboard_leds(prefs_record *p, const char *value)
             break;
         int lock = name_table_find(locks, cursor);
         if (lock >= 0) {
-            int number = name_table_find(led_names, led);
+            int number = name_table_find(config_names.led_names, led);
             p->keyboard_leds[lock] = number;
             if (number != 0)
                 p->keyboard_leds_in_use = 1;
@@ -540,7 +543,7 @@ static int parse_target_option(prefs_record *p, const char *target, const char *
     if (std::strcmp(target, "ppc") == 0)
         return tb_parse_option(p, name, value) ? 1 : 0;
     if (std::strcmp(target, "sdl") == 0)
-        return sdl_parse_option(p, name, value) ? 1 : 0;
+        return host_graphics.parse_option(p, name, value) ? 1 : 0;
     return 0;
 }
 
@@ -562,12 +565,16 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
         if (config_parse_string(key, value, n, p->diskimage[i], PREFS_TEXT))
             return 1;
     }
-    static const char *const *const sound_output_tables[] = {sound_output_names,
-                                                             sound_output_old_names};
-    static const char *const *const gui_tables[] = {gui_names, gui_bool_names, gui_digit_names};
-    static const char *const *const linemode_tables[] = {linemode_names, linemode_short_names};
-    static const char *const *const centering_tables[] = {centering_names, centering_old_names};
-    static const char *const *const colour_tables[] = {colour_mode_names, colour_mode_short_names};
+    static const char *const *const sound_output_tables[] = {config_names.sound_output_names,
+                                                             config_names.sound_output_old_names};
+    static const char *const *const gui_tables[] = {config_names.gui_names, config_names.gui_bool_names,
+                                                    config_names.gui_digit_names};
+    static const char *const *const linemode_tables[] = {config_names.linemode_names,
+                                                         config_names.linemode_short_names};
+    static const char *const *const centering_tables[] = {config_names.centering_names,
+                                                          config_names.centering_old_names};
+    static const char *const *const colour_tables[] = {config_names.colour_mode_names,
+                                                       config_names.colour_mode_short_names};
     if (config_parse_number(key, value, "sound_latency", &p->sound_latency, 1) ||
         config_parse_number(key, value, "sound_bits", &p->sound_bits, 1) ||
         config_parse_number(key, value, "sound_frequency", &p->sound_frequency, 1) ||
@@ -600,7 +607,7 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
         config_parse_yesno(key, value, "synchronize_clock", &p->synchronize_clock) ||
         config_parse_yesno(key, value, "bsdsocket_emu", &p->bsdsocket_emu) ||
         parse_choice_tables(key, value, "sound_output", &p->sound_output, sound_output_tables, 2) ||
-        config_parse_choice(key, value, "sound_interpol", &p->sound_interpol, interpol_names, 0) ||
+        config_parse_choice(key, value, "sound_interpol", &p->sound_interpol, config_names.interpol_names, 0) ||
         parse_choice_tables(key, value, "use_gui", &p->use_gui, gui_tables, 3) ||
         parse_choice_tables(key, value, "gfx_linemode", &p->gfx_linemode, linemode_tables, 2) ||
         parse_choice_tables(key, value, "gfx_center_horizontal", &p->gfx_center_horizontal,
@@ -630,7 +637,7 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
         return 1;
     }
     int32_t pos = -1;
-    if (config_parse_choice(key, value, "sound_channels", &pos, sound_channel_names, 1)) {
+    if (config_parse_choice(key, value, "sound_channels", &pos, config_names.sound_channel_names, 1)) {
         if (pos == 3) {
             p->sound_channels = 1;
             p->sound_stereo_separation = 7;
@@ -643,7 +650,7 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
     if (std::strcmp(key, "sound_channels") == 0)
         return 0;
     if (std::strcmp(key, "kbd_lang") == 0) {
-        pos = name_table_find(kbd_lang_names, value);
+        pos = name_table_find(config_names.kbd_lang_names, value);
         if (pos >= 0)
             p->kbd_lang = pos;
         else
@@ -749,7 +756,7 @@ void config_parse_option(prefs_record *p, const char *key, const char *value, in
     copy_bounded(value_copy, sizeof value_copy, value);
     int handled = config_parse_option_typed(p, key_copy, value_copy, type);
 
-    if (name_table_find(obsolete_keys, key_copy) >= 0) {
+    if (name_table_find(config_names.obsolete_keys, key_copy) >= 0) {
         log_message("obsolete config entry '%s'\n", key_copy);
         return;
     }
@@ -784,12 +791,12 @@ void config_parse_line(prefs_record *p, const char *line, int type)
 int config_add_extra_param(const char *text)
 {
     if (text == nullptr) {
-        while (extra_params != nullptr) {
-            config_line *next = extra_params->next;
-            std::free(extra_params->key);
-            std::free(extra_params->value);
-            std::free(extra_params);
-            extra_params = next;
+        while (config_file.extra_params != nullptr) {
+            config_line *next = config_file.extra_params->next;
+            std::free(config_file.extra_params->key);
+            std::free(config_file.extra_params->value);
+            std::free(config_file.extra_params);
+            config_file.extra_params = next;
         }
         return 1;
     }
@@ -799,8 +806,8 @@ int config_add_extra_param(const char *text)
     int ok = config_split_line(text, key, value);
     if (ok) {
         config_line *node = new_config_line(key, value, 0);
-        node->next = extra_params;
-        extra_params = node;
+        node->next = config_file.extra_params;
+        config_file.extra_params = node;
     }
     std::free(key);
     std::free(value);
@@ -809,7 +816,7 @@ int config_add_extra_param(const char *text)
 
 static void apply_extra_params(prefs_record *p)
 {
-    for (config_line *node = extra_params; node != nullptr; node = node->next) {
+    for (config_line *node = config_file.extra_params; node != nullptr; node = node->next) {
         const char *value = node->value ? node->value : "";
         size_t n = std::strlen(node->key) + std::strlen(value) + 2;
         char *line = static_cast<char *>(xmalloc(n));
@@ -870,7 +877,7 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
     }
     if (full) {
         p->config_version = 0;
-        new_mount_syntax_seen = 0;
+        config_file.new_mount_syntax_seen = 0;
         input_reset_counters(p);
     }
     log_message("Opening cfgfile '%s'...", filename);
@@ -1023,10 +1030,10 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
 
     tb_save_options(f, p);
     host_save_options(f, p);
-    sdl_save_options(f, p);
-    sound_driver_save(f, p);
+    host_graphics.save_options(f, p);
+    host_sound.save(f, p);
 
-    config_write_line(f, "use_gui=%s\n", name_table_at(gui_names, p->use_gui));
+    config_write_line(f, "use_gui=%s\n", name_table_at(config_names.gui_names, p->use_gui));
     config_write_line(f, "use_debugger=%s\n", truth(p->use_debugger));
 
     write_prefixed(f, "kickstart_rom_file", p->rom_path, p->kickstart_rom_file);
@@ -1055,15 +1062,15 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
     config_write_line(f, "scsi=%s\n", truth(p->scsi));
     config_write_line(f, "scsi_device=%s\n", p->scsi_device);
 
-    config_write_line(f, "sound_output=%s\n", name_table_at(sound_output_names, p->sound_output));
+    config_write_line(f, "sound_output=%s\n", name_table_at(config_names.sound_output_names, p->sound_output));
     config_write_line(f, "sound_bits=%d\n", p->sound_bits);
     config_write_line(f, "sound_channels=%s\n",
-                      name_table_at(sound_channel_names, p->sound_channels));
+                      name_table_at(config_names.sound_channel_names, p->sound_channels));
     config_write_line(f, "sound_stereo_separation=%d\n", p->sound_stereo_separation);
     config_write_line(f, "sound_stereo_mixing_delay=%d\n",
                       p->sound_stereo_mixing_delay < 0 ? 0 : p->sound_stereo_mixing_delay);
     config_write_line(f, "sound_frequency=%d\n", p->sound_frequency);
-    config_write_line(f, "sound_interpol=%s\n", name_table_at(interpol_names, p->sound_interpol));
+    config_write_line(f, "sound_interpol=%s\n", name_table_at(config_names.interpol_names, p->sound_interpol));
     config_write_line(f, "sound_adjust=%d\n", p->sound_adjust);
     config_write_line(f, "sound_volume=%d\n", p->sound_volume);
     config_write_line(f, "sound_latency=%d\n", p->sound_latency);
@@ -1084,24 +1091,24 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
     config_write_line(f, "gfx_refreshrate=%d\n", p->gfx_refreshrate);
     config_write_line(f, "gfx_vsync=%s\n", truth(p->gfx_vsync));
     config_write_line(f, "gfx_lores=%s\n", truth(p->gfx_lores));
-    config_write_line(f, "gfx_linemode=%s\n", name_table_at(linemode_names, p->gfx_linemode));
+    config_write_line(f, "gfx_linemode=%s\n", name_table_at(config_names.linemode_names, p->gfx_linemode));
     config_write_line(f, "gfx_correct_aspect=%s\n", truth(p->gfx_correct_aspect));
     config_write_line(f, "gfx_fullscreen_amiga=%s\n", truth(p->gfx_fullscreen_amiga));
     config_write_line(f, "gfx_fullscreen_picasso=%s\n", truth(p->gfx_fullscreen_picasso));
     config_write_line(f, "gfx_center_horizontal=%s\n",
-                      name_table_at(centering_names, p->gfx_center_horizontal));
+                      name_table_at(config_names.centering_names, p->gfx_center_horizontal));
     config_write_line(f, "gfx_center_vertical=%s\n",
-                      name_table_at(centering_names, p->gfx_center_vertical));
+                      name_table_at(config_names.centering_names, p->gfx_center_vertical));
     config_write_line(f, "gfx_colour_mode=%s\n",
-                      name_table_at(colour_mode_names, p->gfx_colour_mode));
+                      name_table_at(config_names.colour_mode_names, p->gfx_colour_mode));
     config_write_line(f, "immediate_blits=%s\n", truth(p->immediate_blits));
     config_write_line(f, "ntsc=%s\n", truth(p->ntsc));
     config_write_line(f, "hide_cursor=%s\n", truth(p->hide_cursor));
     config_write_line(f, "show_leds=%s\n", truth(p->show_leds));
     config_write_line(f, "keyboard_leds=numlock:%s,capslock:%s,scrolllock:%s\n",
-                      name_table_at(led_names, p->keyboard_leds[0]),
-                      name_table_at(led_names, p->keyboard_leds[1]),
-                      name_table_at(led_names, p->keyboard_leds[2]));
+                      name_table_at(config_names.led_names, p->keyboard_leds[0]),
+                      name_table_at(config_names.led_names, p->keyboard_leds[1]),
+                      name_table_at(config_names.led_names, p->keyboard_leds[2]));
 
     const char *chipset = "ocs";
     if (p->chipset & 4)
@@ -1114,7 +1121,7 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
         chipset = "ecs_denise";
     config_write_line(f, "chipset=%s\n", chipset);
 
-    config_write_line(f, "collision_level=%s\n", name_table_at(collision_names, p->collision_level));
+    config_write_line(f, "collision_level=%s\n", name_table_at(config_names.collision_names, p->collision_level));
     config_write_line(f, "fastmem_size=%d\n", static_cast<int>(p->fastmem_size / 0x100000));
     config_write_line(f, "a3000mem_size=%d\n", static_cast<int>(p->a3000mem_size / 0x100000));
     config_write_line(f, "z3mem_size=%d\n", static_cast<int>(p->z3mem_size / 0x100000));
@@ -1132,14 +1139,14 @@ void config_write_all_keys(FILE *f, const prefs_record *p, int type)
     int cpu_index = -1;
     if (p->cpu_type >= 0 && p->cpu_type <= 6)
         cpu_index = p->cpu_type * 2 + (p->cpu_24bit_addressing ? 0 : 1);
-    config_write_line(f, "cpu_type=%s\n", name_table_at(cpu_type_names, cpu_index));
+    config_write_line(f, "cpu_type=%s\n", name_table_at(config_names.cpu_type_names, cpu_index));
     config_write_line(f, "cpu_compatible=%s\n", truth(p->cpu_compatible));
     config_write_line(f, "cpu_cycle_exact=%s\n", truth(p->cpu_cycle_exact));
     config_write_line(f, "blitter_cycle_exact=%s\n", truth(p->blitter_cycle_exact));
     config_write_line(f, "log_illegal_mem=%s\n", truth(p->log_illegal_mem));
     config_write_line(f, "catweasel_io=0x%x\n", static_cast<unsigned>(p->catweasel_io));
 
-    const char *lang = p->kbd_lang >= 0 && p->kbd_lang <= 6 ? kbd_lang_names[p->kbd_lang] : "FOO";
+    const char *lang = p->kbd_lang >= 0 && p->kbd_lang <= 6 ? config_names.kbd_lang_names[p->kbd_lang] : "FOO";
     config_write_line(f, "kbd_lang=%s\n", lang);
 
     config_write_line(f, "state_replay=%s\n", yes_no(p->state_replay));

@@ -9,10 +9,14 @@
 // Size of the line buffers of the reader and the writer.
 constexpr int CONFIG_LINE_SIZE = 2560;
 
-// Extra key=value parameters applied after every full read, newest first.
-extern config_line *extra_params;
-// Set once a "filesystem2" or "hardfile2" line was parsed; old mount lines are then ignored.
-extern int32_t new_mount_syntax_seen;
+// The reader's state kept between reads.
+struct config_file_state {
+    // Extra key=value parameters applied after every full read, newest first.
+    config_line *extra_params;
+    // Set once a "filesystem2" or "hardfile2" line was parsed; old mount lines are then ignored.
+    int32_t new_mount_syntax_seen;
+};
+extern config_file_state config_file;
 
 int config_load_file(prefs_record *p, const char *filename, int *type);
 int config_read_file(prefs_record *p, const char *filename, int full, int *type);

@@ -5,6 +5,9 @@
 // and 0xC00000-0xDFFFFF), step_cycle_exact (CPU time spent in colour clocks).
 #include "chipbus.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "bitplanes.h"
 #include "blitter.h"
 #include "copper.h"
@@ -30,11 +33,14 @@ inline uint8_t slot_byte(int hpos)
 
 // The clock half of a colour clock: the last line's hold while the host is ahead of the
 // frame's deadline, else 512 units with every due event run on the way.
-inline void clock_step() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
+[[gnu::always_inline]] inline void clock_step() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
 
-// One colour clock with the copper and the display fetch brought up to the new position;
-// answers that position.
-int colour_clock_step()
+// One colour clock with the copper and the display brought up to the new position; answers
+// that position. Each DMA user is one comparison when it has nothing to do: the copper's next
+// cycle (a waiting copper's is the first that can end the wait), the display's next colour
+// clock with work (the fetch start, the sprite slots, a line whose fetch runs at every colour
+// clock).
+[[gnu::always_inline]] inline int colour_clock_step()
 {
     clock_step();
     int hpos = current_hpos();
@@ -42,24 +48,72 @@ int colour_clock_step()
     if (copper.active) {
         copper.active = 0;
         run_copper_to_hpos(hpos);
-    } else if (cop_state.copper_active) {
+    } else if (cop_state.copper_active && hpos >= cop_state.hpos) {
         run_copper_to_hpos(hpos);
     }
-    display_catch_up(hpos);
+    if (hpos >= bpl.cc_next)
+        display_colour_clock(hpos);
+    bpl.stepped_clock = cycle_clock;
     return hpos;
 }
+
+[[gnu::always_inline]] inline void blitter_step(int hpos)
+{
+    if (blt.blitter_state != BLT_idle)
+        blitter_cycle_step(hpos);
+}
+
+// quiet_end from the positions at which the copper and the display next have work (the
+// line end at the latest); the clock itself while the blitter is busy, the copper's event is
+// armed or the frame's last line is held.
+void update_quiet_end()
+{
+    if (pacing.frame_last_line_flag || blt.blitter_state != BLT_idle || event_table[EV_COPPER].active) {
+        chip_bus.quiet_end = cycle_clock;
+        return;
+    }
+    int n = std::min(bpl.cc_next, static_cast<int>(beam.cck_per_line));
+    if (cop_state.copper_active)
+        n = std::min(n, cop_state.hpos);
+    chip_bus.quiet_end = event_table[EV_HSYNC].previous + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(n, 0));
+}
+
+// Of the next max colour clocks, how many pass with nothing but the clock (before the next
+// event and quiet_end). The colour clock after them is a full step.
+inline uint32_t quiet_colour_clocks(uint32_t max)
+{
+    if (max <= 1)
+        return 0;
+    uint32_t to_event = next_event_time - cycle_clock;
+    int32_t to_quiet_end = static_cast<int32_t>(chip_bus.quiet_end - cycle_clock);
+    if (to_event == 0 || to_quiet_end <= 0)
+        return 0;
+    uint32_t to = std::min(to_event, static_cast<uint32_t>(to_quiet_end));
+    return std::min(max - 1, (to - 1) / COLOUR_CLOCK_UNITS);
+}
+
+} // namespace
 
 // Waits for a colour clock that neither DMA nor the bitplane fetch uses and takes it for
 // the CPU. A pending quit, reset or break ends the wait: the CPU then takes the colour clock
 // it is at, so that the instruction can end and the run loop act on the request.
-void take_bus_slot()
+void chip_bus_take_slot()
 {
     int hpos;
     for (;;) {
+        // Busy slots in a quiet stretch pass in one step, up to the next free one.
+        update_quiet_end();
+        if (uint32_t quiet = quiet_colour_clocks(UINT32_MAX); quiet > 0 && !cpu_request_pending()) {
+            int h = current_hpos() + 1;
+            uint32_t busy = 0;
+            while (busy < quiet && !chip_bus_slot_free(h + static_cast<int>(busy)))
+                busy++;
+            cycle_clock += busy * COLOUR_CLOCK_UNITS;
+        }
         bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
         hpos = colour_clock_step();
-        int owner = bitplane_slot_owner(hpos);
+        int owner = bitplane_slot_owner_inline(hpos);
         if (blt.blitter_state != BLT_idle) {
             // Without blitter priority a CPU held back three colour clocks takes a free slot
             // before the blitter can claim it.
@@ -81,36 +135,19 @@ void take_bus_slot()
     chip_bus.cpu_wait_count = 0;
     if (hpos < LINE_DMA_SLOTS)
         chip_bus.line_dma_slots[hpos] |= CPU_SLOT_MARK;
+    update_quiet_end();
 }
 
-} // namespace
-
-void step_cycle_exact(int32_t units)
+void step_colour_clocks(int32_t units)
 {
-    while (units > 0) {
-        blitter_cycle_step(colour_clock_step());
-        units -= static_cast<int32_t>(COLOUR_CLOCK_UNITS);
+    uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
+    update_quiet_end();
+    while (clocks > 0) {
+        // The quiet colour clocks pass in one step, with the same results as one at a time.
+        uint32_t quiet = quiet_colour_clocks(clocks);
+        cycle_clock += quiet * COLOUR_CLOCK_UNITS;
+        clocks -= quiet + 1;
+        blitter_step(colour_clock_step());
+        update_quiet_end();
     }
-}
-
-uint32_t cpu_chip_read_wait(uint32_t addr, int size)
-{
-    take_bus_slot();
-    uint32_t v = 0;
-    if (size == 1)
-        v = get_word(addr) & 0xFFFF;
-    else if (size == 0)
-        v = get_byte(addr) & 0xFF;
-    clock_step();
-    return v;
-}
-
-void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
-{
-    take_bus_slot();
-    if (size == 1)
-        put_word(addr, value & 0xFFFF);
-    else if (size == 0)
-        put_byte(addr, value & 0xFF);
-    clock_step();
 }

@@ -213,7 +213,7 @@ static void tod_alarm_check(int num)
 // Host time in time-of-day ticks, modulo 2^24.
 static uint32_t tod_host_ticks()
 {
-    host_wallclock now = host_wallclock_source();
+    host_wallclock now = host_timer.host_wallclock_source();
     bool ntsc = current_prefs.ntsc != 0;
     uint64_t ticks = static_cast<uint64_t>(now.seconds) * (ntsc ? 60u : 50u) +
                      static_cast<uint64_t>(now.microseconds / (ntsc ? 16666 : 20000));
@@ -537,10 +537,10 @@ static uint32_t unknown_read(const char *who, uint32_t addr, uint32_t value)
 {
     if (cias.cia_unknown_budget > 0) {
         cias.cia_unknown_budget--;
-        log_message("%s: unknown CIA address %x PC=%x\n", who, addr, guest_pc(&regs));
+        log_message("%s: unknown CIA address %x PC=%x\n", who, addr, guest_pc(&m68k));
     }
     if (current_prefs.cpu_type == 0 && current_prefs.cpu_compatible)
-        return regs.prefetch_op;
+        return m68k.prefetch_op;
     return value;
 }
 

@@ -19,7 +19,7 @@ static const char LETTERS_WITH_ARGUMENT[] = "0123rKpImWSAJwNCZUFcblOdHRvM";
 void config_print_help()
 {
     log_message("KYT Configuration Help:\n=======================\n");
-    for (const option_help_entry &e : option_help)
+    for (const option_help_entry &e : config_names.option_help)
         log_message("%s: %s\n", e.key, e.text);
 }
 
@@ -250,7 +250,7 @@ int cmdline_letter_option(prefs_record *p, char letter, const char *argument)
     case 'c': p->chipmem_size = scaled(arg, 0x80000); break;
     case 'b': p->bogomem_size = scaled(arg, 0x40000); break;
     case 'l': {
-        int lang = name_table_find(kbd_lang_names, arg);
+        int lang = name_table_find(config_names.kbd_lang_names, arg);
         if (lang >= 0)
             p->kbd_lang = lang;
         break;
@@ -303,7 +303,7 @@ static void load_config_option(const char *filename)
     mount_table_free(current_prefs.mount_table);
     current_prefs.mount_table = mount_table_alloc();
     if (config_load_file(&current_prefs, filename, nullptr)) {
-        copy_bounded(options_file_name, sizeof options_file_name, filename);
+        copy_bounded(emulator.options_file_name, sizeof emulator.options_file_name, filename);
     }
 }
 

@@ -54,13 +54,14 @@ static inline bool copper_dma_on()
 static inline void copper_sleep()
 {
     cop_state.copper_active = 0;
-    regs.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~SPCFLAG_COPPER;
 }
 
 static inline void copper_wake()
 {
+    chip_bus_wake();
     cop_state.copper_active = 1;
-    regs.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= SPCFLAG_COPPER;
 }
 
 // Wakes the copper when copper DMA is on; the CPU loops' flag is left to an armed slot.
@@ -68,9 +69,10 @@ static inline void copper_wake_with_dma()
 {
     if (!copper_dma_on())
         return;
+    chip_bus_wake();
     cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
-        regs.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= SPCFLAG_COPPER;
 }
 
 // Offsets below the limit stop the copper: 0x80, or with COPCON's danger bit 0x40 (nothing
@@ -103,7 +105,7 @@ static inline bool blitter_busy()
 
 static inline void record_instruction(int c)
 {
-    if (copper_recording)
+    if (debugger.copper_recording)
         copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(beam.vpos));
 }
 
@@ -229,6 +231,17 @@ void run_copper_to_hpos(int until)
             }
             [[fallthrough]];
         case COP_wait: {
+            if (compare_line(s.i2) == s.vcmp && c + 2 < s.hcmp) {
+                // No cycle before hcmp - 2 ends the wait (the position compared is at most
+                // c + 2): the copper's next cycle is that one.
+                const int wake = s.hcmp - 2;
+                if (wake >= end) {
+                    s.hpos = wake;
+                    return;
+                }
+                c = wake - 2;
+                break;
+            }
             if (!cycle_free(c, len))
                 break;
             int vp = compare_line(s.i2);
@@ -291,12 +304,12 @@ void sync_copper()
     if (cop_state.copper_active)
         run_copper_to_hpos(current_hpos());
     else
-        regs.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~SPCFLAG_COPPER;
 }
 
 void copper_handler()
 {
-    regs.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= SPCFLAG_COPPER;
     event_table[EV_COPPER].active = 0;
 }
 
@@ -310,7 +323,7 @@ void restart_copper(int jump)
         event_table[EV_COPPER].active = 0;
         schedule_next_event();
     }
-    regs.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~SPCFLAG_COPPER;
     s.skip_next = 0;
     int was_pending = s.pending_jump;
     if (was_pending == 0)

@@ -11,12 +11,12 @@
 
 static void set_nz64(uint64_t v)
 {
-    uint32_t cc = regs.cc_flags & CC_CLEAR_NZVC;
+    uint32_t cc = m68k.cc_flags & CC_CLEAR_NZVC;
     if (v >> 63)
         cc |= FLAG_N;
     if (v == 0)
         cc |= FLAG_Z;
-    regs.cc_flags = cc;
+    m68k.cc_flags = cc;
 }
 
 void mul_long(uint32_t, uint32_t src, uint16_t extra)
@@ -25,23 +25,23 @@ void mul_long(uint32_t, uint32_t src, uint16_t extra)
     bool is_signed = extra & 0x800;
     uint64_t product;
     if (is_signed) {
-        int64_t p = static_cast<int64_t>(static_cast<int32_t>(dreg(&regs, dl))) *
+        int64_t p = static_cast<int64_t>(static_cast<int32_t>(dreg(&m68k, dl))) *
                     static_cast<int64_t>(static_cast<int32_t>(src));
         product = static_cast<uint64_t>(p);
     } else {
-        product = static_cast<uint64_t>(dreg(&regs, dl)) * src;
+        product = static_cast<uint64_t>(dreg(&m68k, dl)) * src;
     }
     set_nz64(product);
     uint32_t low = static_cast<uint32_t>(product), high = static_cast<uint32_t>(product >> 32);
     if (extra & 0x400) {
-        dreg(&regs, dh) = high;
-        dreg(&regs, dl) = low;
+        dreg(&m68k, dh) = high;
+        dreg(&m68k, dl) = low;
         return;
     }
-    dreg(&regs, dl) = low;
+    dreg(&m68k, dl) = low;
     bool fits = is_signed ? high == ((low & 0x80000000) ? 0xFFFFFFFFu : 0u) : high == 0;
     if (!fits)
-        regs.cc_flags |= FLAG_V;
+        m68k.cc_flags |= FLAG_V;
 }
 
 void div_long(uint32_t, uint32_t src, uint16_t extra, uint32_t instr_addr)
@@ -49,16 +49,16 @@ void div_long(uint32_t, uint32_t src, uint16_t extra, uint32_t instr_addr)
     int dq = (extra >> 12) & 7, dr = extra & 7;
     bool is_signed = extra & 0x800;
     if (src == 0) {
-        take_exception(5, &regs, instr_addr);
+        take_exception(5, &m68k, instr_addr);
         return;
     }
     uint64_t dividend;
     if (extra & 0x400)
-        dividend = (static_cast<uint64_t>(dreg(&regs, dr)) << 32) | dreg(&regs, dq);
+        dividend = (static_cast<uint64_t>(dreg(&m68k, dr)) << 32) | dreg(&m68k, dq);
     else if (is_signed)
-        dividend = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(dreg(&regs, dq))));
+        dividend = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(dreg(&m68k, dq))));
     else
-        dividend = dreg(&regs, dq);
+        dividend = dreg(&m68k, dq);
 
     uint32_t quotient, remainder;
     bool overflow;
@@ -80,17 +80,17 @@ void div_long(uint32_t, uint32_t src, uint16_t extra, uint32_t instr_addr)
         remainder = static_cast<uint32_t>(dividend % src);
     }
     if (overflow) {
-        regs.cc_flags = (regs.cc_flags & ~FLAG_C) | FLAG_N | FLAG_V;
+        m68k.cc_flags = (m68k.cc_flags & ~FLAG_C) | FLAG_N | FLAG_V;
         return;
     }
-    dreg(&regs, dr) = remainder;
-    dreg(&regs, dq) = quotient;
-    uint32_t cc = regs.cc_flags & CC_CLEAR_NZVC;
+    dreg(&m68k, dr) = remainder;
+    dreg(&m68k, dq) = quotient;
+    uint32_t cc = m68k.cc_flags & CC_CLEAR_NZVC;
     if (quotient & 0x80000000)
         cc |= FLAG_N;
     if (quotient == 0)
         cc |= FLAG_Z;
-    regs.cc_flags = cc;
+    m68k.cc_flags = cc;
 }
 
 int32_t divu_cycles_000(uint32_t dividend, uint16_t divisor)
@@ -165,28 +165,28 @@ int movec_from_control(uint32_t regno, uint32_t *dst)
 {
     regno &= 0xFFF;
     if (!movec_register_exists(regno)) {
-        illegal_instruction(0x4E7A, &regs);
+        illegal_instruction(0x4E7A, &m68k);
         return 0;
     }
     switch (regno) {
-    case 0x000: *dst = regs.sfc; break;
-    case 0x001: *dst = regs.dfc; break;
-    case 0x002: *dst = cacr; break;
-    case 0x003: *dst = tc; break;
-    case 0x004: *dst = itt0; break;
-    case 0x005: *dst = itt1; break;
-    case 0x006: *dst = dtt0; break;
-    case 0x007: *dst = dtt1; break;
-    case 0x008: *dst = buscr; break;
-    case 0x800: *dst = regs.usp; break;
-    case 0x801: *dst = regs.vbr; break;
-    case 0x802: *dst = caar; break;
-    case 0x803: *dst = regs.m ? areg(&regs, 7) : regs.msp; break;
-    case 0x804: *dst = regs.m ? regs.isp : areg(&regs, 7); break;
-    case 0x805: *dst = mmusr; break;
-    case 0x806: *dst = urp; break;
-    case 0x807: *dst = srp; break;
-    case 0x808: *dst = pcr | 0x04300100; break;
+    case 0x000: *dst = m68k.sfc; break;
+    case 0x001: *dst = m68k.dfc; break;
+    case 0x002: *dst = cpu_core.cacr; break;
+    case 0x003: *dst = cpu_core.tc; break;
+    case 0x004: *dst = cpu_core.itt0; break;
+    case 0x005: *dst = cpu_core.itt1; break;
+    case 0x006: *dst = cpu_core.dtt0; break;
+    case 0x007: *dst = cpu_core.dtt1; break;
+    case 0x008: *dst = cpu_core.buscr; break;
+    case 0x800: *dst = m68k.usp; break;
+    case 0x801: *dst = m68k.vbr; break;
+    case 0x802: *dst = cpu_core.caar; break;
+    case 0x803: *dst = m68k.m ? areg(&m68k, 7) : m68k.msp; break;
+    case 0x804: *dst = m68k.m ? m68k.isp : areg(&m68k, 7); break;
+    case 0x805: *dst = cpu_core.mmusr; break;
+    case 0x806: *dst = cpu_core.urp; break;
+    case 0x807: *dst = cpu_core.srp; break;
+    case 0x808: *dst = cpu_core.pcr | 0x04300100; break;
     default: break;
     }
     return 1;
@@ -196,37 +196,37 @@ int movec_to_control(uint32_t regno, const uint32_t *src)
 {
     regno &= 0xFFF;
     if (!movec_register_exists(regno)) {
-        illegal_instruction(0x4E7B, &regs);
+        illegal_instruction(0x4E7B, &m68k);
         return 0;
     }
     uint32_t v = *src;
     switch (regno) {
-    case 0x000: regs.sfc = v & 7; break;
-    case 0x001: regs.dfc = v & 7; break;
-    case 0x002: cacr = v & cacr_mask(); break;
-    case 0x003: tc = v & 0xC000; break;
-    case 0x004: itt0 = v & 0xFFFFE364; break;
-    case 0x005: itt1 = v & 0xFFFFE364; break;
-    case 0x006: dtt0 = v & 0xFFFFE364; break;
-    case 0x007: dtt1 = v & 0xFFFFE364; break;
-    case 0x008: buscr = v & 0xF0000000; break;
-    case 0x800: regs.usp = v; break;
-    case 0x801: regs.vbr = v; break;
-    case 0x802: caar = v & 0xFC; break;
+    case 0x000: m68k.sfc = v & 7; break;
+    case 0x001: m68k.dfc = v & 7; break;
+    case 0x002: cpu_core.cacr = v & cacr_mask(); break;
+    case 0x003: cpu_core.tc = v & 0xC000; break;
+    case 0x004: cpu_core.itt0 = v & 0xFFFFE364; break;
+    case 0x005: cpu_core.itt1 = v & 0xFFFFE364; break;
+    case 0x006: cpu_core.dtt0 = v & 0xFFFFE364; break;
+    case 0x007: cpu_core.dtt1 = v & 0xFFFFE364; break;
+    case 0x008: cpu_core.buscr = v & 0xF0000000; break;
+    case 0x800: m68k.usp = v; break;
+    case 0x801: m68k.vbr = v; break;
+    case 0x802: cpu_core.caar = v & 0xFC; break;
     case 0x803:
-        regs.msp = v;
-        if (regs.m)
-            areg(&regs, 7) = v;
+        m68k.msp = v;
+        if (m68k.m)
+            areg(&m68k, 7) = v;
         break;
     case 0x804:
-        regs.isp = v;
-        if (!regs.m)
-            areg(&regs, 7) = v;
+        m68k.isp = v;
+        if (!m68k.m)
+            areg(&m68k, 7) = v;
         break;
-    case 0x805: mmusr = v; break;
-    case 0x806: urp = v; break;
-    case 0x807: srp = v; break;
-    case 0x808: pcr = v & 0x43; break;
+    case 0x805: cpu_core.mmusr = v; break;
+    case 0x806: cpu_core.urp = v; break;
+    case 0x807: cpu_core.srp = v; break;
+    case 0x808: cpu_core.pcr = v & 0x43; break;
     default: break;
     }
     return 1;
@@ -236,7 +236,7 @@ void mmu_instruction_stub(uint32_t opcode, cpu_regs *r)
 {
     if ((opcode & 0x0FE0) == 0x500) {
         log_message("PFLUSH @ %08x\n", guest_pc(r));
-        mmusr = 0;
+        cpu_core.mmusr = 0;
     } else if ((opcode & 0x0FD8) == 0x548) {
         log_message("PTEST @ %08x\n", guest_pc(r));
     } else {

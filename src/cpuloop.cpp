@@ -53,30 +53,31 @@ static inline void check_interrupt()
 static void cartridge_hooks()
 {
     uint32_t pc = guest_pc(&m68k);
-    if (hrtmon_state != ACTION_REPLAY_INACTIVE) {
-        bool inside = pc - hrtmon_rom_start < hrtmon_rom_size;
-        if (hrtmon_state == ACTION_REPLAY_HIDE && !inside)
+    if (cart.hrtmon_state != ACTION_REPLAY_INACTIVE) {
+        bool inside = pc - cart.hrtmon_rom_start < cart.hrtmon_rom_size;
+        if (cart.hrtmon_state == ACTION_REPLAY_HIDE && !inside)
             cart_hrt_set_idle();
-        if (hrtmon_state == ACTION_REPLAY_IDLE && inside)
+        if (cart.hrtmon_state == ACTION_REPLAY_IDLE && inside)
             cart_hrt_request_hide();
-        if (hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
-            hrtmon_state = ACTION_REPLAY_HIDE;
-        if (hrtmon_state == ACTION_REPLAY_ACTIVATE)
+        if (cart.hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
+            cart.hrtmon_state = ACTION_REPLAY_HIDE;
+        if (cart.hrtmon_state == ACTION_REPLAY_ACTIVATE)
             cart_hrt_enter();
     }
 }
 
 static void action_replay_hooks()
 {
-    if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || action_replay_state == ACTION_REPLAY_INACTIVE)
+    int32_t &state = cart.action_replay_state;
+    if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
         return;
-    if (action_replay_state == ACTION_REPLAY_ACTIVATE || action_replay_state == ACTION_REPLAY_DORESET) {
+    if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
         cart_enter();
-    } else if (action_replay_state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
+    } else if (state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
         cart_map_out();
         m68k.special_flags &= ~SPCFLAG_ACTION_REPLAY;
-    } else if (action_replay_state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == action_replay_wait_pc) {
-        action_replay_state = ACTION_REPLAY_ACTIVATE;
+    } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == cart.action_replay_wait_pc) {
+        state = ACTION_REPLAY_ACTIVATE;
     }
 }
 
@@ -156,7 +157,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     }
 
     if (m68k.special_flags & SPCFLAG_DOTRACE)
-        take_exception(9, &m68k, trace_pc);
+        take_exception(9, &m68k, exceptions.trace_pc);
 
     while (m68k.special_flags & SPCFLAG_STOP) {
         advance_clock_waiting(2048);
@@ -213,7 +214,7 @@ static void run_loop()
         uint32_t result = handler_table[opcode](opcode, &m68k);
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
-            t = (result & cycle_count_mask) | cycle_count_fixed;
+            t = (result & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
             // The clock advance of almost every instruction in one comparison: no event falls
             // due within its time and the frame's last line asks for no hold. Anything else
             // takes the whole advance.
@@ -302,17 +303,17 @@ void m68k_go(int may_run)
     cpu_loop.cpu_loop_depth = 1;
 
     for (;;) {
-        if (quit_state == 1)
+        if (emulator.quit_state == 1)
             break;
-        if (quit_state == 2 || quit_state == 3) {
-            int32_t kind = quit_state;
-            quit_state = 0;
+        if (emulator.quit_state == 2 || emulator.quit_state == 3) {
+            int32_t kind = emulator.quit_state;
+            emulator.quit_state = 0;
             reset_step(kind);
         }
-        if (debugger_on) {
+        if (debugger.debugger_on) {
             debugger_check();
             // Without a debugger a break request ends the run here.
-            if (quit_state == 1)
+            if (emulator.quit_state == 1)
                 break;
         }
         if (m68k.fault_kind)

@@ -16,6 +16,7 @@
 #include "audio.h"
 #include "autoconf.h"
 #include "bitplanes.h"
+#include "chipbus.h"
 #include "blitter.h"
 #include "cart.h"
 #include "cia.h"
@@ -141,7 +142,7 @@ const int custom_register_name_count =
 // Every enabled, requested interrupt without a mark gets one at the current time.
 static void mark_requests()
 {
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= SPCFLAG_INT;
     uint16_t active = irq_dma.intena & irq_dma.intreq;
     if (active == 0 || !(irq_dma.intena & INTF_INTEN))
         return;
@@ -191,7 +192,7 @@ static constexpr int irq_levels[15] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6,
 void post_level7_interrupt()
 {
     irq_dma.level7_request = 1;
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= SPCFLAG_INT;
 }
 
 // A request is taken once it has been marked for more than 2047 units (4 colour clocks);
@@ -202,7 +203,7 @@ int interrupt_level()
 {
     uint16_t active = irq_dma.intena & irq_dma.intreq;
     if (active == 0 || !(irq_dma.intena & INTF_INTEN)) {
-        regs.special_flags &= ~SPCFLAG_INT;
+        m68k.special_flags &= ~SPCFLAG_INT;
         return -1;
     }
     bool young_skipped = false;
@@ -216,8 +217,8 @@ int interrupt_level()
         if (i < IRQ_MARKS)
             irq_dma.irq_pending[i].set = 0;
         int level = irq_levels[i];
-        if (static_cast<int>(regs.imask) >= level && !young_skipped)
-            regs.special_flags &= ~SPCFLAG_INT;
+        if (static_cast<int>(m68k.imask) >= level && !young_skipped)
+            m68k.special_flags &= ~SPCFLAG_INT;
         return level;
     }
     return -1;
@@ -260,13 +261,13 @@ void write_dmacon(int hpos, uint16_t value)
             log_message("warning: program is doing blitpri hacks.\n");
             irq_dma.blitpri_warned = 1;
         }
-        regs.special_flags |= SPCFLAG_BLTNASTY;
+        m68k.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
     if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blt.blitter_state == BLT_waiting_dma)
         blt.blitter_state = BLT_dma_resumed;
     if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
-        regs.special_flags &= ~SPCFLAG_BLTNASTY;
+        m68k.special_flags &= ~SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
 
@@ -476,6 +477,11 @@ static constexpr write_table write_handlers;
 
 void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_read)
 {
+    // A fetch lagging behind the chip bus's colour clocks is brought up before the write can
+    // change what it reads or the bus value; the display looks at the next colour clock again.
+    display_sync();
+    bpl.cc_next = 0;
+    chip_bus_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
     reg_space.last_bus_value = v;
@@ -639,7 +645,7 @@ static inline void copper_catch_up(int hpos)
     if (event_table[EV_COPPER].active) {
         event_table[EV_COPPER].active = 0;
         schedule_next_event();
-        regs.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
         run_copper_to_hpos(hpos);
@@ -702,7 +708,7 @@ static void custom_reg_bput(uint32_t addr, uint32_t value)
     int hpos = current_hpos();
     copper_catch_up(hpos);
     custom_register_write(hpos, addr & ~1u, (value & 0xFF) * 0x0101, 0);
-    uint32_t pc = guest_pc(&regs);
+    uint32_t pc = guest_pc(&m68k);
     if (reg_space.byte_put_warnings < 10 && !pc_in_rom_space(pc)) {
         log_message("Byte put to custom register %04X PC=%08X\n", addr, pc);
         reg_space.byte_put_warnings++;
@@ -732,7 +738,7 @@ int custom_chip_init()
     build_blit_tables();
     drawing_setup();
     build_fetch_patterns();
-    timebase_hz = current_prefs.use_tbc ? tb_get_frequency() : host_timebase();
+    host_timer.timebase_hz = current_prefs.use_tbc ? tb_get_frequency() : host_timebase();
     bus_noise_seed(0);
     return 1;
 }
@@ -744,7 +750,7 @@ constexpr uint32_t SPCFLAGS_KEPT_BY_RESET = SPCFLAG_BRK | 0x2000;
 
 void chipset_reset()
 {
-    log_message("reset at %x\n", guest_pc(&regs));
+    log_message("reset at %x\n", guest_pc(&m68k));
     if (state_mode == STATE_MODE_IDLE) {
         current_prefs.chipset = pending_prefs.chipset;
         line_records_reset();
@@ -760,7 +766,7 @@ void chipset_reset()
     disk_reset_all();
     reset_cias();
     beam.vpos = 0;
-    regs.special_flags &= SPCFLAGS_KEPT_BY_RESET;
+    m68k.special_flags &= SPCFLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
     line_records_clear_frame_tables();
 
@@ -782,7 +788,7 @@ void chipset_reset()
 
     if (state_mode == STATE_MODE_RESTORING) {
         audio_set_modulation();
-        regs.special_flags |= SPCFLAG_INT;
+        m68k.special_flags |= SPCFLAG_INT;
         for (auto &m : irq_dma.irq_pending)
             m.set = 0;
         mark_requests();

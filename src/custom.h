@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bitplanes.h"
 #include "byteorder.h"
 #include "events.h"
 #include "memory.h"
@@ -77,6 +78,7 @@ inline uint16_t chip_dma_read(uint32_t addr)
 }
 inline void chip_dma_write(uint32_t addr, uint16_t value)
 {
+    display_chip_write(addr);
     put_be16(mem.chip_ram + (addr & mem.chip_ram_mask & ~1u), value);
 }
 

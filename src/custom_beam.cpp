@@ -12,7 +12,7 @@
 #include "access_report.h"
 #include "akiko.h"
 #include "audio.h"
-#include "sound-sdl/sound.h"
+#include "host_drivers.h"
 #include "autoconf.h"
 #include "bitplanes.h"
 #include "blitter.h"
@@ -23,7 +23,6 @@
 #include "debug.h"
 #include "disk.h"
 #include "drawing.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
@@ -86,7 +85,7 @@ static void pacing_figures()
         }
     }
     pacing.reported_rate = beam.vblank_hz;
-    pacing.ticks_per_frame = pacing.warp_mode ? 1 : timebase_hz / beam.vblank_hz;
+    pacing.ticks_per_frame = pacing.warp_mode ? 1 : host_timer.timebase_hz / beam.vblank_hz;
     if (pacing.ticks_per_frame == 0)
         pacing.ticks_per_frame = 1;
 }
@@ -164,7 +163,7 @@ void init_beam_timing()
 
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(beam.vblank_hz));
+        host_sound.set_rate(static_cast<int32_t>(beam.vblank_hz));
     picasso_set_refresh_interval();
     log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(beam.vblank_hz),
                 static_cast<int>(beam.cck_per_line), static_cast<int>(beam.lines_per_frame));
@@ -174,15 +173,15 @@ void setup_frame_rate()
 {
     pacing_figures();
     if (current_prefs.sound_output > 1)
-        audio_set_rate(static_cast<int32_t>(beam.vblank_hz));
+        host_sound.set_rate(static_cast<int32_t>(beam.vblank_hz));
 }
 
 void update_variable_sync()
 {
-    if (card_vtotal_set) {
-        if (card_frame_lines != beam.card_vtotal_taken) {
-            beam.card_vtotal_taken = card_frame_lines;
-            beam.regs.vtotal = static_cast<uint16_t>(card_frame_lines);
+    if (picasso.card_vtotal_set) {
+        if (picasso.card_frame_lines != beam.card_vtotal_taken) {
+            beam.card_vtotal_taken = picasso.card_frame_lines;
+            beam.regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
             beam.forced_frame_lines = -1;
         }
         return;
@@ -361,7 +360,7 @@ bool last_line_hold()
 {
     uint32_t now = host_clock_now();
     int64_t d = host_diff(now, pacing.frame_deadline);
-    if (d > static_cast<int64_t>(timebase_hz) || d < -static_cast<int64_t>(timebase_hz))
+    if (d > static_cast<int64_t>(host_timer.timebase_hz) || d < -static_cast<int64_t>(host_timer.timebase_hz))
         pacing.frame_deadline = now;
     return d < 0;
 }
@@ -382,7 +381,7 @@ void reset_frame_stats()
     pacing.frame_stats.frame_time_sum = 0;
     pacing.frame_stats.skip = 2;
     pacing.frame_stats.last_frame_time = host_clock_now();
-    idle_time = 0;
+    host_timer.idle_time = 0;
 }
 
 void log_frame_time_average()
@@ -397,7 +396,7 @@ void log_frame_time_average()
 
 void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
 {
-    uint64_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    uint64_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
     double load = 1000.0;
     if (idle != 0) {
         load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * pacing.ticks_per_frame);
@@ -425,23 +424,42 @@ static void frame_statistics_step()
         return;
     pacing.frame_stats.frame_count++;
     pacing.frame_stats.frame_time_sum += duration;
-    uint32_t hz = timebase_hz != 0 ? timebase_hz : 1;
+    uint32_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
     pacing.frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
     if (pacing.frame_stats.frame_count % 32 != 0)
         return;
     int32_t rate, load;
-    frame_stats_figures(pacing.frame_stats.frame_time_sum, idle_time, &rate, &load);
+    frame_stats_figures(pacing.frame_stats.frame_time_sum, host_timer.idle_time, &rate, &load);
     host_ui_frame_stats(rate, load);
-    idle_time = 0;
+    host_timer.idle_time = 0;
     pacing.frame_stats.frame_time_sum = 0;
 }
 
-// Sleeps in 2 ms steps until less than 4 ms are left before frame_deadline (a deadline more
+// The waits for frame_deadline sleep rather than spin: in steps of 1 ms while more than 2 ms
+// are left, then the rest in one step that ends early by the host's usual wake-up delay, and
+// only that last part is waited for by reading the clock. So the frame still ends at its
+// deadline (a sleep alone ends late by the wake-up delay, and every late frame end pushes the
+// next deadline back), and the host spends a fraction of a millisecond awake per frame.
+static constexpr int64_t SLEEP_STEPS_UNTIL_MS = 2;
+static constexpr int64_t WAKE_UP_MARGIN_US = 200;
+
+// Host ticks of the given microseconds, and back.
+static int64_t ticks_of_us(int64_t us)
+{
+    return us * host_timer.timebase_hz / 1000000;
+}
+
+static uint32_t us_of_ticks(int64_t ticks)
+{
+    return host_timer.timebase_hz == 0 ? 0 : static_cast<uint32_t>(ticks * 1000000 / host_timer.timebase_hz);
+}
+
+// Sleeps in 1 ms steps until at most 2 ms are left before frame_deadline (a deadline more
 // than a second away either way is moved to now).
 static void sleep_until_near_deadline()
 {
-    int64_t second = timebase_hz;
-    int64_t ms_ticks = timebase_hz / 1000 != 0 ? timebase_hz / 1000 : 1;
+    const int64_t second = host_timer.timebase_hz;
+    const int64_t near = ticks_of_us(SLEEP_STEPS_UNTIL_MS * 1000);
     for (;;) {
         uint32_t now = host_clock_now();
         int64_t d = host_diff(now, pacing.frame_deadline);
@@ -449,17 +467,24 @@ static void sleep_until_near_deadline()
             pacing.frame_deadline = now;
             d = 0;
         }
-        if (d / ms_ticks >= -4)
+        if (d >= -near)
             break;
-        host_sleep_ms(2);
+        host_sleep_ms(1);
     }
 }
 
-// Waits for frame_deadline itself; answers the host time at which it was reached (a deadline
-// more than a second away either way becomes that time).
-static uint32_t reach_deadline()
+// Waits for frame_deadline itself: sleeps for the time left but the wake-up margin, then
+// reads the clock until the deadline. Answers the host time at which it was reached (a
+// deadline more than a second away either way becomes that time); *polling_start is the time
+// the clock reading began.
+static uint32_t reach_deadline(uint32_t *polling_start)
 {
-    int64_t second = timebase_hz;
+    const int64_t second = host_timer.timebase_hz;
+    const int64_t left = -host_diff(host_clock_now(), pacing.frame_deadline);
+    const int64_t margin = ticks_of_us(WAKE_UP_MARGIN_US);
+    if (left > margin && left <= second)
+        host_sleep_us(us_of_ticks(left - margin));
+    *polling_start = host_clock_now();
     for (;;) {
         uint32_t e = host_clock_now();
         int64_t d = host_diff(e, pacing.frame_deadline);
@@ -475,11 +500,13 @@ static uint32_t reach_deadline()
 void wait_for_frame_deadline()
 {
     sleep_until_near_deadline();
-    reach_deadline();
+    uint32_t polling_start;
+    reach_deadline(&polling_start);
 }
 
-// Waits for the end of the frame in real time: sleeps in 2 ms steps until less than 4 ms
-// are left, then waits for the deadline itself. A late frame is not made up later.
+// Waits for the end of the frame in real time. A late frame is not made up later: the next
+// deadline is a frame from the time this one was reached. The sleeps count themselves as idle
+// time; the clock reading at the end is counted here.
 static void pace_frame()
 {
     const prefs_record &p = current_prefs;
@@ -494,10 +521,10 @@ static void pace_frame()
         return;
     }
     sleep_until_near_deadline();
-    uint32_t start = host_clock_now();
-    uint32_t e = reach_deadline();
+    uint32_t polling_start;
+    uint32_t e = reach_deadline(&polling_start);
     pacing.frame_deadline = e + pacing.ticks_per_frame;
-    idle_time += host_clock_now() - start;
+    host_timer.idle_time += host_clock_now() - polling_start;
 }
 
 // ---- Pause --------------------------------------------------------------------------------------
@@ -509,7 +536,7 @@ static void resume_pacing(uint32_t idle_before)
     const uint32_t now = host_clock_now();
     pacing.frame_deadline = now + pacing.ticks_per_frame;
     pacing.frame_stats.last_frame_time = now;
-    idle_time = idle_before;
+    host_timer.idle_time = idle_before;
 }
 
 // While the emulation is paused, the machine stands at this frame end, where every component
@@ -518,17 +545,17 @@ static void resume_pacing(uint32_t idle_before)
 // key asks for the end of the pause.
 static void hold_while_paused()
 {
-    auto held = [] { return emulation_paused != 0 && quit_state == 0 && !debugger_break_quit_pending(); };
+    auto held = [] { return emulation_paused != 0 && emulator.quit_state == 0 && !debugger_break_quit_pending(); };
     if (!held())
         return;
-    const uint32_t idle_before = idle_time;
-    audio_pause(SOUND_HOLD_EMULATION_PAUSE);
+    const uint32_t idle_before = host_timer.idle_time;
+    host_sound.pause(SOUND_HOLD_EMULATION_PAUSE);
     do {
         host_sleep_ms(10);
-        sdl_poll_events();
+        host_graphics.poll_events();
         input_special_event();
     } while (held());
-    audio_resume(SOUND_HOLD_EMULATION_PAUSE);
+    host_sound.resume(SOUND_HOLD_EMULATION_PAUSE);
     resume_pacing(idle_before);
 }
 
@@ -547,11 +574,11 @@ static void line_start()
     // copper and bus see only the fetches of the line they are on.
     bitplanes_line_start();
     sprites_line_start();
-    if (p.cpu_cycle_exact || frame_skip_count == 0)
+    if (p.cpu_cycle_exact || drawing.frame_skip_count == 0)
         next_display_line();
     // The status byte follows the pipe's flag at every line start, so it is cleared again
     // once the pipe has drained; PORTS is raised only while requests wait.
-    int pending = guest_call_pipe_pending.load();
+    int pending = traps.guest_call_pipe_pending.load();
     rtarea_set_status(pending);
     if (pending)
         intreq_write(INTF_SETCLR | INTF_PORTS);
@@ -574,17 +601,17 @@ static void frame_end(uint32_t last_line)
     pace_frame();
     if (pacing.frame_stats.skip > 0)
         pacing.frame_stats.skip--;
-    sdl_poll_events();
+    host_graphics.poll_events();
     hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
     if (bpl.bplcon0 & BPLCON0_LACE)
         beam.long_frame ^= 0x8000;
-    sdl_flush_rtg_palette();
-    if (rtg_shown)
+    host_graphics.flush_rtg_palette();
+    if (drawing.rtg_shown)
         picasso_vsync();
     end_of_frame_display(beam.long_frame, static_cast<int>(beam.lof_changed));
-    if (quit_state > 0) {
-        frame_skip_count = 0;
+    if (emulator.quit_state > 0) {
+        drawing.frame_skip_count = 0;
         begin_line_records();
         return;
     }
@@ -593,7 +620,7 @@ static void frame_end(uint32_t last_line)
         beam.disk_frame_divider = 5;
     }
     beam.disk_frame_divider--;
-    if (copper_recording)
+    if (debugger.copper_recording)
         copper_record_flip();
     if (((beam.beamcon0 ^ beam.applied_beamcon0) & 0xA0) || beam.forced_frame_lines != 0)
         init_beam_timing();
@@ -611,12 +638,12 @@ void hsync_event_handler()
     int h0 = current_hpos();
     if (event_table[EV_COPPER].active) {
         event_table[EV_COPPER].active = 0;
-        regs.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
         run_copper_to_hpos(static_cast<int>(beam.cck_per_line));
     int changed = 0;
-    if (p.cpu_cycle_exact || frame_skip_count == 0)
+    if (p.cpu_cycle_exact || drawing.frame_skip_count == 0)
         changed = finish_line_records(static_cast<int>(beam.cck_per_line));
     if (line_has_playfield())
         collision_checks(p.collision_level);

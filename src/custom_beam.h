@@ -91,8 +91,8 @@ bool last_line_hold();
         return;
     advance_event_clock(units);
 }
-// The CPU's waits on the last line's hold: the host waits for frame_deadline (sleeping in 2 ms
-// steps until less than 4 ms are left, as the frame pacing does), so that a wait hands the
+// The CPU's waits on the last line's hold: the host waits for frame_deadline (sleeping until
+// a fraction of a millisecond is left, as the frame pacing does), so that a wait hands the
 // time over to real time instead of spinning on the hold.
 void wait_for_frame_deadline();
 

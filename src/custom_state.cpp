@@ -45,6 +45,8 @@ void skip_words(state_reader *r, int words)
 
 uint8_t *save_custom_state(size_t *length, uint8_t *buffer, int full)
 {
+    // A fetch lagging behind the chip bus's colour clocks is brought up first.
+    display_sync();
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(CHIP_CHUNK_ALLOC_BYTES));
     uint8_t *p = buffer;

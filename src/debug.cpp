@@ -1,14 +1,15 @@
 // The built-in debugger, least form: it can be asked for and says it is absent. The console's
 // break key, which would enter it, ends the run instead, so that Ctrl-C still stops the
 // emulator; the debugger hotkey leaves the machine running.
+// Entry points: debugger_activate and debugger_break_key (hotkey and break key), debugger_check
+// (the main loop), debugger_report_absent, copper_debug_record and copper_record_flip.
 #include "debug.h"
 
 #include "log.h"
 #include "main.h"
 #include "newcpu.h"
 
-std::atomic<int32_t> debugger_on;
-int32_t debugger_trace_exceptions;
+debugger_state debugger;
 
 static bool absence_logged;
 // Set by the break key; taken by debugger_check, which ends the run.
@@ -19,7 +20,7 @@ void debugger_activate()
     // Runs in signal context: lock-free atomic updates only, no logging.
     static_assert(std::atomic<int32_t>::is_always_lock_free);
     static_assert(std::atomic<uint32_t>::is_always_lock_free);
-    debugger_on = 1;
+    debugger.debugger_on = 1;
     cpu_loop.special_flag_requests.fetch_or(SPCFLAG_BRK);
 }
 
@@ -45,17 +46,13 @@ void debugger_report_absent()
 
 void debugger_check()
 {
-    debugger_on = 0;
+    debugger.debugger_on = 0;
     debugger_report_absent();
     // The break key's quit, acted on at once: m68k_go calls this outside the run loop, where
     // the frame end would have brought a quit request. Any other request runs on.
     if (break_quit_pending.exchange(0) != 0)
-        quit_state = 1;
+        emulator.quit_state = 1;
 }
-
-int copper_recording;
-uint32_t channel_enable_mask = 0xF;
-uint32_t sprite_enable_mask = 0xFF;
 
 static copper_record_buffer copper_records[2];
 static int copper_record_index;

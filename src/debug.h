@@ -3,10 +3,24 @@
 #include <atomic>
 #include <cstdint>
 
-// Non-zero while the debugger wants control; m68k_go then calls debugger_check.
-extern std::atomic<int32_t> debugger_on;
-// Non-zero: take_exception reports every exception on the console.
-extern int32_t debugger_trace_exceptions;
+// The debugger's switches, written by the debugger and read by the run loop (debugger_on),
+// exception processing (debugger_trace_exceptions), the copper and the beam's frame end
+// (copper_recording), the audio channels (channel_enable_mask) and the sprites
+// (sprite_enable_mask).
+struct debugger_state {
+    // Non-zero while the debugger wants control; m68k_go then calls debugger_check.
+    std::atomic<int32_t> debugger_on;
+    // Non-zero: take_exception reports every exception on the console.
+    int32_t debugger_trace_exceptions;
+    // While non-zero the copper reports every executed MOVE, satisfied WAIT and evaluated SKIP
+    // for the debugger's copper listing, and the frame end switches between the two record
+    // buffers.
+    int copper_recording;
+    // Masks the debugger may change: the audio channels that play and the sprites that show.
+    uint32_t channel_enable_mask = 0xF;
+    uint32_t sprite_enable_mask = 0xFF;
+};
+extern debugger_state debugger;
 
 // Asks the debugger to take control at the next instruction (the debugger hotkey, a start in
 // the debugger). Async-signal-safe.
@@ -25,10 +39,7 @@ void debugger_check();
 // runs on without it.
 void debugger_report_absent();
 
-// The copper recording of the debugger's copper listing: while copper_recording is
-// non-zero the copper reports every executed MOVE, satisfied WAIT and evaluated SKIP, and the
-// frame end switches between the two record buffers.
-extern int copper_recording;
+// The copper recording of the debugger's copper listing (while copper_recording is set).
 struct copper_record_entry {
     uint32_t address;   // of the instruction
     int hpos;
@@ -44,8 +55,4 @@ copper_record_buffer *copper_record_current();
 copper_record_buffer *copper_record_previous();
 void copper_debug_record(uint32_t address, int hpos, int vpos);
 void copper_record_flip();
-
-// Masks the debugger may change: the audio channels that play and the sprites that show.
-extern uint32_t channel_enable_mask;
-extern uint32_t sprite_enable_mask;
 

@@ -45,7 +45,7 @@ struct text_sink {
 
 uint32_t current_pc()
 {
-    return guest_pc(&regs);
+    return guest_pc(&m68k);
 }
 
 uint32_t next_word()
@@ -70,7 +70,7 @@ void indexed_operand(text_sink &t, const char *base_text, uint32_t base)
     int index_reg = static_cast<int>((ext >> 12) & 7);
     char width = (ext & 0x800) ? 'L' : 'W';
     int scale = 1 << ((ext >> 9) & 3);
-    uint32_t index = regs.regs[(ext & 0x8000 ? 8 : 0) + index_reg];
+    uint32_t index = m68k.regs[(ext & 0x8000 ? 8 : 0) + index_reg];
     if (width == 'W')
         index = sext16(index);
     index *= static_cast<uint32_t>(scale);
@@ -130,12 +130,12 @@ uint32_t operand_text(text_sink &t, uint32_t field, int mode, int size)
         return 0;
     case Ad16: {
         uint32_t disp = next_word();
-        t.add("(A%d,$%04x) == $%08x", reg, disp, areg(&regs, reg) + sext16(disp));
+        t.add("(A%d,$%04x) == $%08x", reg, disp, areg(&m68k, reg) + sext16(disp));
         return 0;
     }
     case Ad8r: {
         char base_text[4] = {'A', static_cast<char>('0' + reg), '\0', '\0'};
-        indexed_operand(t, base_text, areg(&regs, reg));
+        indexed_operand(t, base_text, areg(&m68k, reg));
         return 0;
     }
     case absw:
@@ -295,7 +295,7 @@ void disasm_lines(FILE *out, uint32_t addr, uint32_t *next, int count)
         std::fputs(d.text, out);
         if (d.conditional) {
             std::fprintf(out, " == %08x (%s)", d.target,
-                         cc_test(regs.cc_flags, d.condition) ? "TRUE" : "FALSE");
+                         cc_test(m68k.cc_flags, d.condition) ? "TRUE" : "FALSE");
         } else if (d.is_bsr) {
             std::fprintf(out, " == %08x", d.target);
         }
@@ -310,7 +310,7 @@ void dump_registers(FILE *out, uint32_t *next_pc)
 {
     if (out == nullptr)
         out = stdout;
-    cpu_regs *r = &regs;
+    cpu_regs *r = &m68k;
     for (int i = 0; i < 8; i++)
         std::fprintf(out, "D%d: %08x %s", i, dreg(r, i), (i == 3 || i == 7) ? "\n" : "");
     for (int i = 0; i < 8; i++)

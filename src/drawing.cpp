@@ -1,5 +1,9 @@
 // Drawing: the host display contract, the picture geometry and the frame loop that paints
 // the recorded lines of a frame.
+// Entry points: drawing_setup and drawing_reinit (start-up, mode changes), begin_drawing_frame,
+// set_line_state (the line records' decision for each line), draw_frame_lines and
+// end_of_frame_display (the frame end), request_full_redraw, show_last_frame_again,
+// display_x_to_beam_x and display_y_to_raster_line (the pointer trap).
 #include "drawing.h"
 
 #include <algorithm>
@@ -10,8 +14,8 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "filesys.h"
-#include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "host_ui.h"
 #include "log.h"
 #include "main.h"
@@ -21,25 +25,8 @@
 #include "picasso96.h"
 #include "savestate.h"
 
-uint32_t frame_skip_count;
-uint32_t inhibit_frame;
-uint32_t res_shift = 1;
-
 host_display_record host_display;
-uint8_t *row_starts[MAX_HOST_ROWS + 1];
-int *amiga_to_row;
-int *row_to_amiga;
-int map_first_index;
-int max_visible_lines = -1;
-int visible_left, visible_right, visible_left_bytes;
-int diw_extent_min = 10000, diw_extent_max;
-int visible_top, visible_first_line, visible_line_count;
-int redraw_count;
-int screen_lost;
-int interlace_seen;
-int frames_since_draw;
-int rtg_shown, rtg_requested;
-uint8_t line_state[LINE_STATE_ENTRIES];
+drawing_state drawing;
 
 static int setup_count;
 static int lowest_row_drawn = 32767, highest_row_drawn;
@@ -54,7 +41,7 @@ static int nop_lock_display(host_display_record *) { return 1; }
 static void nop_unlock_display(host_display_record *) {}
 
 static bool line_doubling() { return current_prefs.gfx_linemode != 0; }
-static int line_pixels_wide() { return LINE_LORES_PIXELS << res_shift; }
+static int line_pixels_wide() { return LINE_LORES_PIXELS << drawing.res_shift; }
 
 // ---- Geometry ---------------------------------------------------------------------------------
 
@@ -65,7 +52,7 @@ void setup_row_starts()
         internal_error(__FILE__, 1024);
     }
     for (int i = 0; i <= std::max(host_display.height, 0); i++)
-        row_starts[i] = host_display.pixels + static_cast<ptrdiff_t>(i) * host_display.row_bytes;
+        drawing.row_starts[i] = host_display.pixels + static_cast<ptrdiff_t>(i) * host_display.row_bytes;
 }
 
 void build_line_maps()
@@ -73,48 +60,48 @@ void build_line_maps()
     int height = host_display.height;
     if (height <= 0)
         return;
-    std::free(amiga_to_row);
-    std::free(row_to_amiga);
-    amiga_to_row = static_cast<int *>(xmalloc(sizeof(int) * (LINE_MAP_ENTRIES + 1)));
-    row_to_amiga = static_cast<int *>(xmalloc(sizeof(int) * static_cast<size_t>(height)));
+    std::free(drawing.amiga_to_row);
+    std::free(drawing.row_to_amiga);
+    drawing.amiga_to_row = static_cast<int *>(xmalloc(sizeof(int) * (LINE_MAP_ENTRIES + 1)));
+    drawing.row_to_amiga = static_cast<int *>(xmalloc(sizeof(int) * static_cast<size_t>(height)));
     bool doubled = line_doubling();
     double s = 1.0;
     if (current_prefs.gfx_correct_aspect && host_display.width > 0)
         s = (current_prefs.gfx_lores ? 320.0 : 640.0) * height / (doubled ? 512 : 256) / host_display.width;
     int n = doubled ? LINE_MAP_ENTRIES : LINE_MAP_ENTRIES / 2;
-    map_first_index = static_cast<int>(beam.first_display_line) * (doubled ? 2 : 1);
-    max_visible_lines = -1;
+    drawing.map_first_index = static_cast<int>(beam.first_display_line) * (doubled ? 2 : 1);
+    drawing.max_visible_lines = -1;
     for (int j = 0; j < n; j++) {
-        int v = static_cast<int>(s * (j - map_first_index));
-        if (v >= height && max_visible_lines == -1)
-            max_visible_lines = j - map_first_index;
-        amiga_to_row[j] = (j < map_first_index || v >= height) ? -1 : v;
+        int v = static_cast<int>(s * (j - drawing.map_first_index));
+        if (v >= height && drawing.max_visible_lines == -1)
+            drawing.max_visible_lines = j - drawing.map_first_index;
+        drawing.amiga_to_row[j] = (j < drawing.map_first_index || v >= height) ? -1 : v;
     }
     // One entry past the used ones, read as the next row of the last line.
     for (int j = n; j <= LINE_MAP_ENTRIES; j++)
-        amiga_to_row[j] = -1;
+        drawing.amiga_to_row[j] = -1;
     if (doubled)
-        max_visible_lines >>= 1;
+        drawing.max_visible_lines >>= 1;
     for (int r = 0; r < height; r++)
-        row_to_amiga[r] = -1;
-    if (s < 1 && map_first_index < n - 1) {
-        for (int j = n - 1; j > map_first_index; j--) {
-            if (amiga_to_row[j] != amiga_to_row[j - 1])
+        drawing.row_to_amiga[r] = -1;
+    if (s < 1 && drawing.map_first_index < n - 1) {
+        for (int j = n - 1; j > drawing.map_first_index; j--) {
+            if (drawing.amiga_to_row[j] != drawing.amiga_to_row[j - 1])
                 continue;
-            if (doubled && (j & 1) == 0 && j + 1 < n && amiga_to_row[j + 1] != -1) {
-                amiga_to_row[j] = amiga_to_row[j + 1];
-                amiga_to_row[j + 1] = -1;
+            if (doubled && (j & 1) == 0 && j + 1 < n && drawing.amiga_to_row[j + 1] != -1) {
+                drawing.amiga_to_row[j] = drawing.amiga_to_row[j + 1];
+                drawing.amiga_to_row[j + 1] = -1;
             } else {
-                amiga_to_row[j] = -1;
+                drawing.amiga_to_row[j] = -1;
             }
         }
     }
-    for (int j = n - 1; j >= map_first_index; j--) {
-        int k = amiga_to_row[j];
+    for (int j = n - 1; j >= drawing.map_first_index; j--) {
+        int k = drawing.amiga_to_row[j];
         if (k == -1 || k >= height)
             continue;
-        for (; k < height && row_to_amiga[k] == -1; k++)
-            row_to_amiga[k] = doubled ? j / 2 : j;
+        for (; k < height && drawing.row_to_amiga[k] == -1; k++)
+            drawing.row_to_amiga[k] = doubled ? j / 2 : j;
     }
 }
 
@@ -122,70 +109,71 @@ void centre_visible_window()
 {
     int h = current_prefs.gfx_center_horizontal, v = current_prefs.gfx_center_vertical;
     int w = host_display.width, line_wide = line_pixels_wide();
-    int old_left = visible_left, old_top = visible_top;
+    int old_left = drawing.visible_left, old_top = drawing.visible_top;
     int left;
     if (h != 0) {
-        int span = diw_extent_max - diw_extent_min;
+        int span = drawing.diw_extent_max - drawing.diw_extent_min;
         int half = (span - w) / 2;
-        left = (h == 2 && w > span) ? diw_extent_min + half : diw_extent_max - w - half;
-        left &= ~((1 << res_shift) - 1);
-        if (h == 2 && old_left > left && old_left < diw_extent_min && diw_extent_min - left <= 32)
+        left = (h == 2 && w > span) ? drawing.diw_extent_min + half : drawing.diw_extent_max - w - half;
+        left &= ~((1 << drawing.res_shift) - 1);
+        if (h == 2 && old_left > left && old_left < drawing.diw_extent_min &&
+            drawing.diw_extent_min - left <= 32)
             left = old_left;
     } else {
         left = line_wide - w;
     }
     left = std::max(std::min(left, line_wide - 32), 0);
-    visible_left = left;
-    visible_right = std::min(left + w, line_wide);
-    visible_left_bytes = left * host_display.pixel_bytes;
+    drawing.visible_left = left;
+    drawing.visible_right = std::min(left + w, line_wide);
+    drawing.visible_left_bytes = left * host_display.pixel_bytes;
 
     int first = static_cast<int>(beam.first_display_line);
     int frame_lines = static_cast<int>(beam.lines_per_frame);
     int top = first;
     // With every line fitting on the screen there is nothing to centre.
-    if (v != 0 && line_records.frame_first_bitplane_line != -1 && max_visible_lines != -1) {
+    if (v != 0 && line_records.frame_first_bitplane_line != -1 && drawing.max_visible_lines != -1) {
         int span = line_records.frame_last_bitplane_line - line_records.frame_first_bitplane_line;
-        top = line_records.frame_first_bitplane_line + (span - max_visible_lines) / 2;
+        top = line_records.frame_first_bitplane_line + (span - drawing.max_visible_lines) / 2;
         if (v == 2 && top != old_top && old_top <= line_records.frame_first_bitplane_line &&
-            line_records.frame_last_bitplane_line < old_top + max_visible_lines)
+            line_records.frame_last_bitplane_line < old_top + drawing.max_visible_lines)
             top = old_top;
-        if (top + max_visible_lines > frame_lines)
-            top = frame_lines - max_visible_lines;
+        if (top + drawing.max_visible_lines > frame_lines)
+            top = frame_lines - drawing.max_visible_lines;
         top = std::max(top, first);
     }
     int doubling = line_doubling() ? 2 : 1;
-    visible_top = top;
-    visible_line_count = (frame_lines - top) * doubling;
-    visible_first_line = top * doubling;
+    drawing.visible_top = top;
+    drawing.visible_line_count = (frame_lines - top) * doubling;
+    drawing.visible_first_line = top * doubling;
     if (left != old_left || top != old_top)
-        redraw_count |= (interlace_seen && line_doubling()) ? 2 : 1;
-    diw_extent_max = 0;
-    diw_extent_min = 10000;
+        drawing.redraw_count |= (drawing.interlace_seen && line_doubling()) ? 2 : 1;
+    drawing.diw_extent_max = 0;
+    drawing.diw_extent_min = 10000;
 }
 
 void track_diw_extent(int start, int stop)
 {
-    diw_extent_max = std::max(diw_extent_max, stop);
-    diw_extent_min = std::min(diw_extent_min, start);
+    drawing.diw_extent_max = std::max(drawing.diw_extent_max, stop);
+    drawing.diw_extent_min = std::min(drawing.diw_extent_min, start);
 }
 
 void request_full_redraw()
 {
-    screen_lost = 1;
-    redraw_count = 2;
+    drawing.screen_lost = 1;
+    drawing.redraw_count = 2;
 }
 
-int display_x_to_beam_x(int x) { return ((x + visible_left) << (1 - res_shift)) + 110; }
+int display_x_to_beam_x(int x) { return ((x + drawing.visible_left) << (1 - drawing.res_shift)) + 110; }
 
 int display_y_to_raster_line(int y)
 {
-    int row = (row_to_amiga != nullptr && y >= 0 && y < host_display.height) ? row_to_amiga[y] : -1;
-    return row + visible_top - static_cast<int>(beam.first_display_line);
+    int row = (drawing.row_to_amiga != nullptr && y >= 0 && y < host_display.height) ? drawing.row_to_amiga[y] : -1;
+    return row + drawing.visible_top - static_cast<int>(beam.first_display_line);
 }
 
 void begin_drawing_frame()
 {
-    res_shift = current_prefs.gfx_lores ? 0 : 1;
+    drawing.res_shift = current_prefs.gfx_lores ? 0 : 1;
     swap_change_tables();
     if (line_records.frame_first_bitplane_line == -1)
         line_records.frame_first_bitplane_line = static_cast<int32_t>(beam.first_display_line);
@@ -194,7 +182,7 @@ void begin_drawing_frame()
     int entries = line_doubling() ? 2 * static_cast<int>(beam.lines_per_frame) + 3 : static_cast<int>(beam.lines_per_frame) + 2;
     entries = std::min(entries, LINE_STATE_ENTRIES);
     for (int i = 0; i < entries; i++) {
-        uint8_t &s = line_state[i];
+        uint8_t &s = drawing.line_state[i];
         if (s == LINE_DONE_AS_BEFORE)
             s = LINE_STALE;
         else if (s != LINE_BLACK_DONE)
@@ -204,9 +192,9 @@ void begin_drawing_frame()
     highest_row_drawn = 0;
     pending_first = pending_last = -3;
     if (current_prefs.gfx_test_speed)
-        redraw_count = 1;
-    else if (redraw_count > 0)
-        redraw_count--;
+        drawing.redraw_count = 1;
+    else if (drawing.redraw_count > 0)
+        drawing.redraw_count--;
     centre_visible_window();
     forget_colour_snapshot();
     line_records.frame_first_bitplane_line = line_records.frame_last_bitplane_line = -1;
@@ -214,19 +202,19 @@ void begin_drawing_frame()
 
 void drawing_reinit()
 {
-    res_shift = current_prefs.gfx_lores ? 0 : 1;
-    diw_extent_max = 0;
-    std::memset(line_state, LINE_UNDECIDED, sizeof line_state);
+    drawing.res_shift = current_prefs.gfx_lores ? 0 : 1;
+    drawing.diw_extent_max = 0;
+    std::memset(drawing.line_state, LINE_UNDECIDED, sizeof drawing.line_state);
     build_line_maps();
     setup_row_starts();
-    frames_since_draw = 0;
+    drawing.frames_since_draw = 0;
     if (line_records.sprite_pixel_buffers.sprite_attach_marks != nullptr)
         std::memset(line_records.sprite_pixel_buffers.sprite_attach_marks, 0,
                     2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
     begin_drawing_frame();
     host_display.clear_display(&host_display);
-    redraw_count = 2;
-    screen_lost = 1;
+    drawing.redraw_count = 2;
+    drawing.screen_lost = 1;
 }
 
 void drawing_setup()
@@ -234,10 +222,10 @@ void drawing_setup()
     build_playfield_tables();
     build_sprite_priority_tables();
     picasso_init();
-    rtg_shown = rtg_requested = 0;
-    sdl_switch_rtg(0);
-    line_target = host_display.pixels;
-    inhibit_frame = 0;
+    drawing.rtg_shown = drawing.rtg_requested = 0;
+    host_graphics.switch_rtg(0);
+    line_drawing.line_target = host_display.pixels;
+    drawing.inhibit_frame = 0;
     if (setup_count++ == 0) {
         host_display.line_done = nop_line_done;
         host_display.lines_done = nop_lines_done;
@@ -253,13 +241,13 @@ void drawing_setup()
 
 void set_line_state(uint32_t index, int kind, int changed)
 {
-    if (frame_skip_count != 0 || kind < 0 || kind > 4 || index >= LINE_STATE_ENTRIES)
+    if (drawing.frame_skip_count != 0 || kind < 0 || kind > 4 || index >= LINE_STATE_ENTRIES)
         return;
     // Kinds that mark the index below need it inside the table.
     if (kind != LINE_KIND_SINGLE && kind != LINE_KIND_LACE_SHORT && index + 1 >= LINE_STATE_ENTRIES)
         return;
-    bool c = (changed + redraw_count) != 0;
-    uint8_t *s = line_state;
+    bool c = (changed + drawing.redraw_count) != 0;
+    uint8_t *s = drawing.line_state;
     uint8_t single = c ? LINE_DRAW : LINE_DONE;
     switch (kind) {
     case LINE_KIND_SINGLE:
@@ -287,7 +275,7 @@ void set_line_state(uint32_t index, int kind, int changed)
     }
 }
 
-void drawing_mark_redraw() { interlace_seen = 1; }
+void drawing_mark_redraw() { drawing.interlace_seen = 1; }
 
 void drawing_line_hook(uint32_t) {}
 
@@ -328,18 +316,18 @@ static sprite_span *frame_sprites() { return line_records.sprite_entries[line_re
 
 static void fill_shown_width(uint32_t colour)
 {
-    uint32_t saved = draw_colours.host_colors[0];
-    int blank = line_modes.border_blank;
-    draw_colours.host_colors[0] = colour;
-    line_modes.border_blank = 0;
-    fill_border_span(visible_left, visible_left + host_display.width);
-    draw_colours.host_colors[0] = saved;
-    line_modes.border_blank = blank;
+    uint32_t saved = line_drawing.draw_colours.host_colors[0];
+    int blank = line_drawing.line_modes.border_blank;
+    line_drawing.draw_colours.host_colors[0] = colour;
+    line_drawing.line_modes.border_blank = 0;
+    fill_border_span(drawing.visible_left, drawing.visible_left + host_display.width);
+    line_drawing.draw_colours.host_colors[0] = saved;
+    line_drawing.line_modes.border_blank = blank;
 }
 
 static uint32_t black_host_value()
 {
-    return aga() ? host_value_24(0) : colour12_pixels[0];
+    return aga() ? host_value_24(0) : colour_tables.colour12_pixels[0];
 }
 
 // Applies colour or bitplane-control change e to the colours and the record being drawn.
@@ -348,16 +336,16 @@ static void apply_change(const color_change_entry &e)
     if (e.regno < 0x1000) {
         if (aga()) {
             int n = e.regno & 0xFF;
-            draw_colours.aga_colors[n] = e.value & 0xFFFFFF;
-            draw_colours.host_colors[n] = host_value_24(e.value);
+            line_drawing.draw_colours.aga_colors[n] = e.value & 0xFFFFFF;
+            line_drawing.draw_colours.host_colors[n] = host_value_24(e.value);
         } else {
             int n = e.regno & 31;
-            draw_colours.ecs_colors[n] = static_cast<uint16_t>(e.value & 0xFFF);
-            draw_colours.host_colors[n] = colour12_pixels[e.value & 0xFFF];
+            line_drawing.draw_colours.ecs_colors[n] = static_cast<uint16_t>(e.value & 0xFFF);
+            line_drawing.draw_colours.host_colors[n] = colour_tables.colour12_pixels[e.value & 0xFFF];
         }
         return;
     }
-    line_playfield_record &r = *draw_record;
+    line_playfield_record &r = *line_drawing.draw_record;
     uint16_t v = static_cast<uint16_t>(e.value);
     switch (e.regno - 0x1000) {
     case 0x100:
@@ -377,27 +365,28 @@ static void apply_change(const color_change_entry &e)
 // Line pixel of a change's colour clock.
 static int change_position(const color_change_entry &e)
 {
-    return (e.hpos * 2 - 64) * (1 << res_shift);
+    return (e.hpos * 2 - 64) * (1 << drawing.res_shift);
 }
 
 // The write pass over the line's spans, applying each change at its position. With
 // ham_only, only the playfield parts of the spans are HAM-decoded.
 static void walk_spans(const line_draw_range &range, bool ham_only)
 {
-    int pos = visible_left, limit = visible_left + host_display.width;
+    int pos = drawing.visible_left, limit = drawing.visible_left + host_display.width;
     for (int j = range.first_color_change; j <= range.end_color_change; j++) {
         int t = j == range.end_color_change ? limit : std::min(change_position(frame_changes()[j]), limit);
         if (pos < t) {
             if (ham_only) {
-                ham_decode_line(std::max(pos, pf_draw_start), std::min(t, pf_draw_end));
+                ham_decode_line(std::max(pos, line_drawing.pf_draw_start),
+                                std::min(t, line_drawing.pf_draw_end));
             } else {
-                if (pos < pf_draw_start) {
-                    int e = std::min(t, pf_draw_start);
+                if (pos < line_drawing.pf_draw_start) {
+                    int e = std::min(t, line_drawing.pf_draw_start);
                     fill_border_span(pos, e);
                     pos = e;
                 }
-                if (pos < pf_draw_end && pos < t) {
-                    int e = std::min(t, pf_draw_end);
+                if (pos < line_drawing.pf_draw_end && pos < t) {
+                    int e = std::min(t, line_drawing.pf_draw_end);
                     write_index_line(pos, e);
                     pos = e;
                 }
@@ -423,21 +412,21 @@ static const uint32_t (*plane_rows_of(int index))[PLANE_ROW_WORDS]
 static void sprite_line_span(const sprite_span &e, int &left, int &right)
 {
     if (aga()) {
-        left = ((e.pos - 110) * (1 << res_shift)) / 2;
-        right = ((e.max - 110) * (1 << res_shift)) / 2;
+        left = ((e.pos - 110) * (1 << drawing.res_shift)) / 2;
+        right = ((e.max - 110) * (1 << drawing.res_shift)) / 2;
     } else {
-        left = (e.pos - 55) * (1 << res_shift);
-        right = (e.max - 55) * (1 << res_shift);
+        left = (e.pos - 55) * (1 << drawing.res_shift);
+        right = (e.max - 55) * (1 << drawing.res_shift);
     }
 }
 
 static void draw_playfield_line(int index, const line_draw_range &range)
 {
-    line_playfield_record &r = *draw_record;
+    line_playfield_record &r = *line_drawing.draw_record;
     decode_line_modes();
-    const line_mode_state &m = line_modes;
-    int plf_left = (r.plfleft * 2 - 55) * (1 << res_shift);
-    int plf_right = (r.playfield_end * 2 - 55) * (1 << res_shift);
+    const line_mode_state &m = line_drawing.line_modes;
+    int plf_left = (r.plfleft * 2 - 55) * (1 << drawing.res_shift);
+    int plf_right = (r.playfield_end * 2 - 55) * (1 << drawing.res_shift);
     int start = r.window_first, end = r.window_last;
     bool sprites = range.sprite_entry_count > 0;
     if (!sprites) {
@@ -445,8 +434,9 @@ static void draw_playfield_line(int index, const line_draw_range &range)
         end = std::min(end, plf_right);
     }
     end = std::max(end, start);
-    pf_draw_start = pf_real_start = std::clamp(start, visible_left, visible_right);
-    pf_draw_end = pf_real_end = std::clamp(end, visible_left, visible_right);
+    line_drawing.pf_draw_start = line_drawing.pf_real_start =
+        std::clamp(start, drawing.visible_left, drawing.visible_right);
+    line_drawing.pf_draw_end = line_drawing.pf_real_end = std::clamp(end, drawing.visible_left, drawing.visible_right);
     if (m.border_sprites && sprites) {
         int lo = 1 << 30, hi = -(1 << 30);
         for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++) {
@@ -455,23 +445,25 @@ static void draw_playfield_line(int index, const line_draw_range &range)
             lo = std::min(lo, a);
             hi = std::max(hi, b);
         }
-        pf_draw_start = std::max(std::min(pf_draw_start, lo), visible_left);
-        pf_draw_end = std::min(std::max(pf_draw_end, hi), visible_right);
+        line_drawing.pf_draw_start = std::max(std::min(line_drawing.pf_draw_start, lo), drawing.visible_left);
+        line_drawing.pf_draw_end = std::min(std::max(line_drawing.pf_draw_end, hi), drawing.visible_right);
     }
-    pixel_offset = PLAYFIELD_FIRST_PIXEL - (r.plfleft * 2 - 55) * (1 << m.line_bplres);
+    line_drawing.pixel_offset = PLAYFIELD_FIRST_PIXEL - (r.plfleft * 2 - 55) * (1 << m.line_bplres);
     // The decoded line's source never leaves the line buffer.
-    while (pf_draw_end > pf_draw_start && line_pixel_source(pf_draw_end - 1) >= INDEX_LINE_BYTES)
-        pf_draw_end--;
-    while (pf_draw_start < pf_draw_end && line_pixel_source(pf_draw_start) < 0)
-        pf_draw_start++;
-    src_pixel = line_pixel_source(pf_draw_start);
+    while (line_drawing.pf_draw_end > line_drawing.pf_draw_start &&
+           line_pixel_source(line_drawing.pf_draw_end - 1) >= INDEX_LINE_BYTES)
+        line_drawing.pf_draw_end--;
+    while (line_drawing.pf_draw_start < line_drawing.pf_draw_end &&
+           line_pixel_source(line_drawing.pf_draw_start) < 0)
+        line_drawing.pf_draw_start++;
+    line_drawing.src_pixel = line_pixel_source(line_drawing.pf_draw_start);
 
     if (sprites) {
         auto clear = [](int a, int b) {
             a = std::clamp(a, 0, INDEX_LINE_BYTES);
             b = std::clamp(b, 0, INDEX_LINE_BYTES);
             if (a < b)
-                std::memset(index_line_buffer + a, 0, static_cast<size_t>(b - a));
+                std::memset(line_drawing.index_line_buffer + a, 0, static_cast<size_t>(b - a));
         };
         clear(line_pixel_source(start), PLAYFIELD_FIRST_PIXEL);
         clear(line_pixel_source(plf_right), line_pixel_source(end));
@@ -482,16 +474,16 @@ static void draw_playfield_line(int index, const line_draw_range &range)
     if (r.line_flags & LINE_USES_HAM) {
         ham_prime_line_start();
         if (range.color_change_count == 0)
-            ham_decode_line(pf_draw_start, pf_draw_end);
+            ham_decode_line(line_drawing.pf_draw_start, line_drawing.pf_draw_end);
         else
             walk_spans(range, true);
         forget_colour_snapshot();
         load_colour_snapshot(frame_snapshots(), r.snapshot_index, m.line_ehb);
-        line_modes.line_ham = (r.line_flags & LINE_STARTS_IN_HAM) != 0;
+        line_drawing.line_modes.line_ham = (r.line_flags & LINE_STARTS_IN_HAM) != 0;
     }
     apply_five_plane_rule();
     if (sprites) {
-        if (line_modes.border_sprites)
+        if (line_drawing.line_modes.border_sprites)
             clear_index_line_margins();
         for (int k = range.first_sprite_entry; k < range.end_sprite_entry; k++)
             sprite_compositor(frame_sprites()[k], line_records.sprite_pixel_buffers.sprite_pixels,
@@ -526,24 +518,24 @@ static void take_early_changes(int index)
 void draw_frame_lines()
 {
     if (!host_display.lock_display(&host_display)) {
-        screen_lost = 1;
-        redraw_count = 2;
+        drawing.screen_lost = 1;
+        drawing.redraw_count = 2;
         return;
     }
     int width = host_display.width, bytes = host_display.pixel_bytes;
-    for (int i = 0; i < visible_line_count && amiga_to_row != nullptr; i++) {
-        int index = visible_first_line + i;
-        if (index >= LINE_STATE_ENTRIES - 1 || map_first_index + i >= LINE_MAP_ENTRIES)
+    for (int i = 0; i < drawing.visible_line_count && drawing.amiga_to_row != nullptr; i++) {
+        int index = drawing.visible_first_line + i;
+        if (index >= LINE_STATE_ENTRIES - 1 || drawing.map_first_index + i >= LINE_MAP_ENTRIES)
             break;
-        uint8_t &state = line_state[index];
+        uint8_t &state = drawing.line_state[index];
         if (state == LINE_UNDECIDED)
             break;
-        int row = amiga_to_row[map_first_index + i];
+        int row = drawing.amiga_to_row[drawing.map_first_index + i];
         if (row >= host_display.height)
             break;
         if (row == -1)
             continue;
-        int next_row = amiga_to_row[map_first_index + i + 1];
+        int next_row = drawing.amiga_to_row[drawing.map_first_index + i + 1];
         if (state == LINE_DRAW || state == LINE_DRAW_DOUBLED)
             take_early_changes(index);
 
@@ -553,7 +545,7 @@ void draw_frame_lines()
         case LINE_DRAW_DOUBLED:
             if (next_row != -1) {
                 doubling = true;
-                line_state[index + 1] = LINE_DONE_AS_BEFORE;
+                drawing.line_state[index + 1] = LINE_DONE_AS_BEFORE;
             }
             state = LINE_DONE;
             break;
@@ -577,11 +569,11 @@ void draw_frame_lines()
             state = LINE_DONE;
             break;
         }
-        draw_record = &line_records.line_playfield[source];
+        line_drawing.draw_record = &line_records.line_playfield[source];
         const line_draw_range &range = frame_ranges()[source];
-        bool border = draw_record->plfleft == -1;
+        bool border = line_drawing.draw_record->plfleft == -1;
         int mode = 0;
-        uint8_t *target = row_starts[row];
+        uint8_t *target = drawing.row_starts[row];
         if (host_display.line_buffer != nullptr) {
             mode = 1;
             target = host_display.line_buffer;
@@ -589,29 +581,30 @@ void draw_frame_lines()
             mode = 2;
             target = host_display.driver_buffer;
         }
-        line_target = target - visible_left_bytes;
+        line_drawing.line_target = target - drawing.visible_left_bytes;
         size_t row_size = static_cast<size_t>(bytes) * static_cast<size_t>(width);
         if (black) {
-            line_modes.border_blank = 0;
+            line_drawing.line_modes.border_blank = 0;
             fill_shown_width(black_host_value());
         } else if (border) {
             decode_line_modes();
-            load_colour_snapshot(frame_snapshots(), draw_record->snapshot_index, 0);
+            load_colour_snapshot(frame_snapshots(), line_drawing.draw_record->snapshot_index, 0);
             if (range.color_change_count == 0) {
-                fill_border_span(visible_left, visible_left + width);
+                fill_border_span(drawing.visible_left, drawing.visible_left + width);
             } else {
-                pf_draw_start = pf_draw_end = visible_right;
+                line_drawing.pf_draw_start = line_drawing.pf_draw_end = drawing.visible_right;
                 walk_spans(range, false);
             }
         } else {
             draw_playfield_line(source, range);
         }
         if (mode == 2)
-            std::memcpy(row_starts[row], target, row_size);
+            std::memcpy(drawing.row_starts[row], target, row_size);
         flush_row(row);
         if (doubling) {
             if (mode != 1)
-                std::memcpy(row_starts[next_row], mode == 2 ? target : row_starts[row], row_size);
+                std::memcpy(drawing.row_starts[next_row], mode == 2 ? target : drawing.row_starts[row],
+                            row_size);
             flush_row(next_row);
         }
     }
@@ -635,7 +628,7 @@ void draw_frame_lines()
 void show_last_frame_again()
 {
     host_display_record &d = host_display;
-    if (rtg_shown || d.height <= 0 || !d.lock_display(&d))
+    if (drawing.rtg_shown || d.height <= 0 || !d.lock_display(&d))
         return;
     d.lines_done(&d, 0, d.height - 1);
     d.unlock_display(&d);
@@ -646,60 +639,61 @@ void show_last_frame_again()
 
 void end_of_frame_display(uint16_t long_frame, int lof_changed)
 {
-    frames_since_draw++;
-    bool skip = lof_changed == 0 && interlace_seen && frames_since_draw <= 1 && !(long_frame & 0x8000);
+    drawing.frames_since_draw++;
+    bool skip = lof_changed == 0 && drawing.interlace_seen && drawing.frames_since_draw <= 1 &&
+                !(long_frame & 0x8000);
     if (skip) {
         if (current_prefs.gfx_fullscreen_amiga && current_prefs.gfx_vsync)
             host_display.frame_done(&host_display, 0, 0);
     } else {
-        interlace_seen = 0;
-        frames_since_draw = 0;
-        if (frame_skip_count == 0)
+        drawing.interlace_seen = 0;
+        drawing.frames_since_draw = 0;
+        if (drawing.frame_skip_count == 0)
             draw_frame_lines();
         if (state_mode == STATE_MODE_RESTORE_REQUESTED || state_mode == STATE_MODE_REWIND_REQUESTED) {
             state_mode = state_mode == STATE_MODE_RESTORE_REQUESTED ? STATE_MODE_RESTORING : STATE_MODE_REWINDING;
             drawing_reinit();
             request_reset(0);
         }
-        if (quit_state < 0) {
-            quit_state = -quit_state;
-            inhibit_frame |= 2;
-            regs.special_flags |= SPCFLAG_BRK;
+        if (emulator.quit_state < 0) {
+            emulator.quit_state = -emulator.quit_state;
+            drawing.inhibit_frame |= 2;
+            m68k.special_flags |= SPCFLAG_BRK;
             units_free_ainos();
             return;
         }
         savestate_take_capture(0);
-        frame_skip_count++;
+        drawing.frame_skip_count++;
         if (current_prefs.gfx_framerate <= 0 ||
-            frame_skip_count >= static_cast<uint32_t>(current_prefs.gfx_framerate))
-            frame_skip_count = 0;
-        if (rtg_shown && screen_lost)
+            drawing.frame_skip_count >= static_cast<uint32_t>(current_prefs.gfx_framerate))
+            drawing.frame_skip_count = 0;
+        if (drawing.rtg_shown && drawing.screen_lost)
             picasso_refresh(1);
-        screen_lost = 0;
-        if (rtg_requested != rtg_shown) {
-            rtg_shown = rtg_requested;
-            if (rtg_shown)
-                inhibit_frame |= 4;
+        drawing.screen_lost = 0;
+        if (drawing.rtg_requested != drawing.rtg_shown) {
+            drawing.rtg_shown = drawing.rtg_requested;
+            if (drawing.rtg_shown)
+                drawing.inhibit_frame |= 4;
             else
-                inhibit_frame &= ~4u;
-            sdl_switch_rtg(rtg_shown);
-            picasso_refresh_now(rtg_shown);
-            redraw_count = 2;
-            screen_lost = 1;
+                drawing.inhibit_frame &= ~4u;
+            host_graphics.switch_rtg(drawing.rtg_shown);
+            picasso_refresh_now(drawing.rtg_shown);
+            drawing.redraw_count = 2;
+            drawing.screen_lost = 1;
             refresh_host_colors();
         }
-        if (sdl_display_prefs_check()) {
+        if (host_graphics.display_prefs_check()) {
             drawing_reinit();
-            screen_lost = 1;
-            redraw_count = 2;
+            drawing.screen_lost = 1;
+            drawing.redraw_count = 2;
             refresh_host_colors();
         }
         audio_apply_pref_changes();
         apply_chipset_prefs();
         apply_cpu_prefs();
-        if (inhibit_frame != 0)
-            frame_skip_count = 1;
-        if (frame_skip_count == 0)
+        if (drawing.inhibit_frame != 0)
+            drawing.frame_skip_count = 1;
+        if (drawing.frame_skip_count == 0)
             begin_drawing_frame();
     }
     host_ui_hd_led(0);

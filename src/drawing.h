@@ -5,13 +5,6 @@
 
 #include "linerec.h"
 
-// 0 when the current frame is drawn.
-extern uint32_t frame_skip_count;
-// Drawing's output resolution shift: window and sprite positions are kept in its pixels.
-extern uint32_t res_shift;
-// Bits that keep chipset frames from being drawn: 1 display off, 2 quit under way, 4 card shown.
-extern uint32_t inhibit_frame;
-
 constexpr int LINE_KIND_SINGLE = 0;
 constexpr int LINE_KIND_DOUBLED = 1;
 constexpr int LINE_KIND_LACE_LONG = 2;
@@ -46,20 +39,6 @@ constexpr int LINE_STATE_ENTRIES = 1155;
 // Widest line in lores pixels.
 constexpr int LINE_LORES_PIXELS = 412;
 
-extern uint8_t *row_starts[MAX_HOST_ROWS + 1];
-extern int *amiga_to_row;
-extern int *row_to_amiga;
-extern int map_first_index;
-extern int max_visible_lines;
-extern int visible_left, visible_right, visible_left_bytes;
-extern int diw_extent_min, diw_extent_max;
-extern int visible_top, visible_first_line, visible_line_count;
-extern int redraw_count;
-extern int screen_lost;
-extern int interlace_seen;
-extern int frames_since_draw;
-extern int rtg_shown, rtg_requested;
-
 enum : uint8_t {
     LINE_UNDECIDED = 1,
     LINE_DRAW = 2,
@@ -71,7 +50,39 @@ enum : uint8_t {
     LINE_DONE_AS_BEFORE = 8,
     LINE_STALE = 9,
 };
-extern uint8_t line_state[LINE_STATE_ENTRIES];
+
+// Drawing's state: the frame skip and the bits that inhibit frames, the output resolution
+// shift, the picture geometry (row starts, line maps, the visible window, the display-window
+// extent), the redraw state, the card's display flags and the per-line states. Written by
+// drawing; besides, the graphics card sets rtg_requested, the special events flip
+// inhibit_frame's display-off bit (1) and the beam's frame end clears frame_skip_count on a
+// quit. Read by the chipset's line recording on its per-line paths (res_shift,
+// frame_skip_count), the status line (row_starts), the input mapping's pointer trap
+// (rtg_shown) and the card.
+struct drawing_state {
+    // 0 when the current frame is drawn.
+    uint32_t frame_skip_count;
+    // The output resolution shift: window and sprite positions are kept in its pixels.
+    uint32_t res_shift = 1;
+    // Bits that keep chipset frames from being drawn: 1 display off, 2 quit under way, 4 card
+    // shown.
+    uint32_t inhibit_frame;
+    uint8_t *row_starts[MAX_HOST_ROWS + 1];
+    int *amiga_to_row;
+    int *row_to_amiga;
+    int map_first_index;
+    int max_visible_lines = -1;
+    int visible_left, visible_right, visible_left_bytes;
+    int diw_extent_min = 10000, diw_extent_max;
+    int visible_top, visible_first_line, visible_line_count;
+    int redraw_count;
+    int screen_lost;
+    int interlace_seen;
+    int frames_since_draw;
+    int rtg_shown, rtg_requested;
+    uint8_t line_state[LINE_STATE_ENTRIES];
+};
+extern drawing_state drawing;
 
 void drawing_setup();
 void drawing_reinit();
@@ -89,10 +100,6 @@ int display_y_to_raster_line(int y);
 constexpr int INDEX_LINE_BYTES = 3520;
 // Buffer position of the line's first fetched playfield pixel.
 constexpr int PLAYFIELD_FIRST_PIXEL = 1760;
-extern uint8_t index_line_buffer[INDEX_LINE_BYTES];
-extern uint32_t ham_colour_line[INDEX_LINE_BYTES];
-extern uint8_t sprite_override_line[INDEX_LINE_BYTES];
-extern color_snapshot_record draw_colours;
 
 // The modes of the line being drawn, from its bitplane-control values.
 struct line_mode_state {
@@ -103,20 +110,38 @@ struct line_mode_state {
     int border_blank, border_sprites;
     int res_diff;
 };
-extern line_mode_state line_modes;
 
-// The record of the line being drawn, and its working positions.
-extern line_playfield_record *draw_record;
-extern uint8_t *line_target;
-extern int pf_draw_start, pf_draw_end, pf_real_start, pf_real_end;
-extern int pixel_offset, src_pixel;
+// The line being drawn: the index line and its HAM colours and sprite marks, the colours in
+// force, the line's modes, its record and its working positions. Written by the frame loop
+// (drawing.cpp), which picks the record, the target row and the playfield span, and by the
+// line decoding (drawing_line.cpp); read by both on their per-pixel paths.
+struct line_drawing_state {
+    uint8_t index_line_buffer[INDEX_LINE_BYTES];
+    uint32_t ham_colour_line[INDEX_LINE_BYTES];
+    uint8_t sprite_override_line[INDEX_LINE_BYTES];
+    color_snapshot_record draw_colours;
+    line_mode_state line_modes;
+    line_playfield_record *draw_record;
+    uint8_t *line_target;
+    int pf_draw_start, pf_draw_end, pf_real_start, pf_real_end;
+    int pixel_offset, src_pixel;
+};
+extern line_drawing_state line_drawing;
 
-extern uint8_t dpf_index_pf1pri[256], dpf_index_pf2pri[256];
-extern uint8_t dpf_value_pf1pri[256], dpf_value_pf2pri[256];
-extern uint8_t dpf_owner_pf1pri[256], dpf_owner_pf2pri[256];
+// The playfield and sprite priority tables, built by drawing's start-up and read by the line
+// decoding (tests read them too).
+struct line_decode_tables {
+    uint8_t dpf_index_pf1pri[256], dpf_index_pf2pri[256];
+    uint8_t dpf_value_pf1pri[256], dpf_value_pf2pri[256];
+    uint8_t dpf_owner_pf1pri[256], dpf_owner_pf2pri[256];
+    uint8_t sprite_pri_single[256], sprite_pri_dual_pf1[256], sprite_pri_dual_pf2[256];
+    uint8_t sprite_first_pair[256];
+    // Eight pixels of one plane byte spread to one bit 0 in each of eight bytes, the leftmost
+    // pixel (most significant bit) in the lowest-addressed byte of the native word.
+    uint64_t plane_byte_spread[256];
+};
+extern line_decode_tables line_tables;
 extern const uint8_t pf2_offsets[8];
-extern uint8_t sprite_pri_single[256], sprite_pri_dual_pf1[256], sprite_pri_dual_pf2[256];
-extern uint8_t sprite_first_pair[256];
 
 void build_playfield_tables();
 void build_sprite_priority_tables();

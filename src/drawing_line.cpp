@@ -1,5 +1,9 @@
 // One recorded line to host pixels: the line modes, planar to chunky decoding, HAM, the
 // colour rules, sprite compositing, the line writers and the border fills.
+// Entry points: build_playfield_tables and build_sprite_priority_tables (start-up),
+// decode_line_modes, load_colour_snapshot, bitplanes_to_indices, ham_prime_line_start and
+// ham_decode_line, sprite_compositor, write_index_line and fill_border_span (the frame loop's
+// steps for one line).
 #include <algorithm>
 #include <cstring>
 
@@ -8,28 +12,18 @@
 #include "gfxutil.h"
 #include "options.h"
 
-uint8_t index_line_buffer[INDEX_LINE_BYTES];
-uint32_t ham_colour_line[INDEX_LINE_BYTES];
-uint8_t sprite_override_line[INDEX_LINE_BYTES];
-color_snapshot_record draw_colours;
-line_mode_state line_modes;
-
 static line_playfield_record empty_record = {-1, 0, 0, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0};
-line_playfield_record *draw_record = &empty_record;
-uint8_t *line_target;
-int pf_draw_start, pf_draw_end, pf_real_start, pf_real_end;
-int pixel_offset = PLAYFIELD_FIRST_PIXEL, src_pixel = PLAYFIELD_FIRST_PIXEL;
-
-uint8_t dpf_index_pf1pri[256], dpf_index_pf2pri[256];
-uint8_t dpf_value_pf1pri[256], dpf_value_pf2pri[256];
-uint8_t dpf_owner_pf1pri[256], dpf_owner_pf2pri[256];
+line_drawing_state line_drawing;
+line_decode_tables line_tables;
 const uint8_t pf2_offsets[8] = {0, 2, 4, 8, 16, 32, 64, 128};
-uint8_t sprite_pri_single[256], sprite_pri_dual_pf1[256], sprite_pri_dual_pf2[256];
-uint8_t sprite_first_pair[256];
 
-// Eight pixels of one plane byte spread to one bit 0 in each of eight bytes, the leftmost
-// pixel (most significant bit) in the lowest-addressed byte of the native word.
-static uint64_t plane_byte_spread[256];
+// The line being drawn starts on an empty border record, its source at the first playfield
+// pixel; the rest of the record starts at zero, so its large buffers stay zero-initialised.
+static const bool line_drawing_started = [] {
+    line_drawing.draw_record = &empty_record;
+    line_drawing.pixel_offset = line_drawing.src_pixel = PLAYFIELD_FIRST_PIXEL;
+    return true;
+}();
 
 
 // The two playfields of a pixel byte: odd planes (bits 0, 2, 4, 6) and even planes (1, 3, 5, 7).
@@ -41,20 +35,20 @@ void build_playfield_tables()
     for (int i = 0; i < 256; i++) {
         int pf1 = pf1_of(i), pf2 = pf2_of(i);
         if (i < 128) {
-            dpf_index_pf1pri[i] = static_cast<uint8_t>(pf1 ? pf1 : pf2 ? pf2 + 8 : 0);
-            dpf_index_pf2pri[i] = static_cast<uint8_t>(pf2 ? pf2 + 8 : pf1);
+            line_tables.dpf_index_pf1pri[i] = static_cast<uint8_t>(pf1 ? pf1 : pf2 ? pf2 + 8 : 0);
+            line_tables.dpf_index_pf2pri[i] = static_cast<uint8_t>(pf2 ? pf2 + 8 : pf1);
         } else {
-            dpf_index_pf1pri[i] = dpf_index_pf2pri[i] = static_cast<uint8_t>(i & 127);
+            line_tables.dpf_index_pf1pri[i] = line_tables.dpf_index_pf2pri[i] = static_cast<uint8_t>(i & 127);
         }
-        dpf_value_pf1pri[i] = static_cast<uint8_t>(pf1 ? pf1 : pf2);
-        dpf_value_pf2pri[i] = static_cast<uint8_t>(pf2 ? pf2 : pf1);
-        dpf_owner_pf1pri[i] = static_cast<uint8_t>(pf1 ? 1 : pf2 ? 2 : 0);
-        dpf_owner_pf2pri[i] = static_cast<uint8_t>(pf2 ? 2 : pf1 ? 1 : 0);
+        line_tables.dpf_value_pf1pri[i] = static_cast<uint8_t>(pf1 ? pf1 : pf2);
+        line_tables.dpf_value_pf2pri[i] = static_cast<uint8_t>(pf2 ? pf2 : pf1);
+        line_tables.dpf_owner_pf1pri[i] = static_cast<uint8_t>(pf1 ? 1 : pf2 ? 2 : 0);
+        line_tables.dpf_owner_pf2pri[i] = static_cast<uint8_t>(pf2 ? 2 : pf1 ? 1 : 0);
         uint64_t spread = 0;
         for (int b = 0; b < 8; b++)
             if (i & (0x80 >> b))
                 spread |= uint64_t{1} << (8 * b);
-        plane_byte_spread[i] = spread;
+        line_tables.plane_byte_spread[i] = spread;
     }
 }
 
@@ -62,17 +56,17 @@ void build_sprite_priority_tables()
 {
     for (int i = 0; i < 256; i++) {
         int pf1 = pf1_of(i), pf2 = pf2_of(i);
-        sprite_pri_single[i] = static_cast<uint8_t>(i ? 8 : 16);
-        sprite_pri_dual_pf1[i] = static_cast<uint8_t>(pf1 ? 0 : pf2 ? 8 : 16);
-        sprite_pri_dual_pf2[i] = static_cast<uint8_t>(pf2 ? 8 : pf1 ? 0 : 16);
-        sprite_first_pair[i] = static_cast<uint8_t>((i & 0x0F) == 0 ? 2 : 0);
+        line_tables.sprite_pri_single[i] = static_cast<uint8_t>(i ? 8 : 16);
+        line_tables.sprite_pri_dual_pf1[i] = static_cast<uint8_t>(pf1 ? 0 : pf2 ? 8 : 16);
+        line_tables.sprite_pri_dual_pf2[i] = static_cast<uint8_t>(pf2 ? 8 : pf1 ? 0 : 16);
+        line_tables.sprite_first_pair[i] = static_cast<uint8_t>((i & 0x0F) == 0 ? 2 : 0);
     }
 }
 
 void decode_line_modes()
 {
-    const line_playfield_record &r = *draw_record;
-    line_mode_state &m = line_modes;
+    const line_playfield_record &r = *line_drawing.draw_record;
+    line_mode_state &m = line_drawing.line_modes;
     bool is_aga = aga();
     m.line_bplres = r.plane_res;
     m.line_planes = r.plane_count;
@@ -93,7 +87,7 @@ void decode_line_modes()
     m.line_osprm = (r.bplcon4 & 0x0F) << 4;
     m.border_blank = (current_prefs.chipset & CHIPSET_ECS_DENISE) && (r.bplcon0 & 1) && (r.bplcon3 & 0x20);
     m.border_sprites = is_aga && (r.bplcon0 & 1) && (r.bplcon3 & 2) && !m.border_blank;
-    m.res_diff = static_cast<int>(res_shift) - m.line_bplres;
+    m.res_diff = static_cast<int>(drawing.res_shift) - m.line_bplres;
 }
 
 // ---- Colour snapshots -------------------------------------------------------------------------
@@ -105,13 +99,14 @@ void forget_colour_snapshot() { loaded_snapshot = -1; }
 
 static void copy_snapshot(const color_snapshot_record &s, int full)
 {
-    std::memcpy(draw_colours.host_colors, s.host_colors, sizeof draw_colours.host_colors);
+    color_snapshot_record &d = line_drawing.draw_colours;
+    std::memcpy(d.host_colors, s.host_colors, sizeof d.host_colors);
     if (!full)
         return;
     if (aga())
-        std::memcpy(draw_colours.aga_colors, s.aga_colors, sizeof draw_colours.aga_colors);
+        std::memcpy(d.aga_colors, s.aga_colors, sizeof d.aga_colors);
     else
-        std::memcpy(draw_colours.ecs_colors, s.ecs_colors, sizeof draw_colours.ecs_colors);
+        std::memcpy(d.ecs_colors, s.ecs_colors, sizeof d.ecs_colors);
 }
 
 void load_colour_snapshot(const color_snapshot_record *snapshots, int index, int full)
@@ -140,7 +135,7 @@ static void planes_to_bytes(const uint32_t (*planes)[PLANE_ROW_WORDS], int words
             int shift = 24 - 8 * part;
             uint64_t v = 0;
             for (int k = 0; k < PLANES; k++)
-                v |= plane_byte_spread[(planes[k][w] >> shift) & 0xFF] << k;
+                v |= line_tables.plane_byte_spread[(planes[k][w] >> shift) & 0xFF] << k;
             std::memcpy(out + 8 * part, &v, 8);
         }
     }
@@ -154,8 +149,8 @@ static const planes_path plane_paths[9] = {nullptr,           planes_to_bytes<1>
 void bitplanes_to_indices(const uint32_t (*planes)[PLANE_ROW_WORDS], int words)
 {
     words = std::clamp(words, 0, PLANE_ROW_WORDS);
-    uint8_t *out = index_line_buffer + PLAYFIELD_FIRST_PIXEL;
-    int n = std::min(line_modes.line_planes, PLANE_ROWS);
+    uint8_t *out = line_drawing.index_line_buffer + PLAYFIELD_FIRST_PIXEL;
+    int n = std::min(line_drawing.line_modes.line_planes, PLANE_ROWS);
     if (n <= 0)
         std::memset(out, 0, static_cast<size_t>(words) * 32);
     else
@@ -167,11 +162,11 @@ void bitplanes_to_indices(const uint32_t (*planes)[PLANE_ROW_WORDS], int words)
 // Line pixels to playfield pixels.
 static inline int to_playfield(int d)
 {
-    int r = line_modes.res_diff;
+    int r = line_drawing.line_modes.res_diff;
     return r >= 0 ? d >> r : d * (1 << -r);
 }
 
-int line_pixel_source(int x) { return pixel_offset + to_playfield(x); }
+int line_pixel_source(int x) { return line_drawing.pixel_offset + to_playfield(x); }
 
 // ---- HAM --------------------------------------------------------------------------------------
 
@@ -179,7 +174,7 @@ static uint32_t ham_colour;
 
 void ham_prime_line_start()
 {
-    ham_colour = aga() ? draw_colours.aga_colors[0] : draw_colours.ecs_colors[0];
+    ham_colour = aga() ? line_drawing.draw_colours.aga_colors[0] : line_drawing.draw_colours.ecs_colors[0];
 }
 
 void ham_decode_line(int start, int end)
@@ -188,16 +183,16 @@ void ham_decode_line(int start, int end)
         return;
     int pos = std::clamp(line_pixel_source(start), 0, INDEX_LINE_BYTES);
     int stop = std::clamp(line_pixel_source(end), pos, INDEX_LINE_BYTES);
-    const line_mode_state &m = line_modes;
+    const line_mode_state &m = line_drawing.line_modes;
     bool is_aga = aga();
     uint32_t h = ham_colour;
     int mode = !m.line_ham ? 0 : m.line_planes == 6 ? (is_aga ? 2 : 1) : (m.line_planes == 8 && is_aga) ? 3 : 0;
     for (; pos < stop; pos++) {
-        uint32_t i = index_line_buffer[pos];
+        uint32_t i = line_drawing.index_line_buffer[pos];
         switch (mode) {
         case 1:
             switch (i & 0x30) {
-            case 0x00: h = draw_colours.ecs_colors[i & 15] & 0xFFF; break;
+            case 0x00: h = line_drawing.draw_colours.ecs_colors[i & 15] & 0xFFF; break;
             case 0x10: h = (h & 0xFF0) | (i & 0xF); break;
             case 0x20: h = ((i & 0xF) << 8) | (h & 0x0FF); break;
             default: h = (h & 0xF0F) | ((i & 0xF) << 4); break;
@@ -205,7 +200,7 @@ void ham_decode_line(int start, int end)
             break;
         case 2:
             switch (i & 0x30) {
-            case 0x00: h = draw_colours.aga_colors[i & 15]; break;
+            case 0x00: h = line_drawing.draw_colours.aga_colors[i & 15]; break;
             case 0x10: h = (h & 0xFFFF00) | ((i & 0xF) << 4); break;
             case 0x20: h = ((i & 0xF) << 20) | (h & 0x00FFFF); break;
             default: h = (h & 0xFF00FF) | ((i & 0xF) << 12); break;
@@ -213,30 +208,31 @@ void ham_decode_line(int start, int end)
             break;
         case 3:
             switch (i & 3) {
-            case 0: h = draw_colours.aga_colors[i >> 2]; break;
+            case 0: h = line_drawing.draw_colours.aga_colors[i >> 2]; break;
             case 1: h = (h & 0xFFFF03) | (i & 0xFC); break;
             case 2: h = ((i >> 2) << 18) | (h & 0x03FFFF); break;
             default: h = (h & 0xFF03FF) | ((i << 8) & 0xFC00); break;
             }
             break;
         default:
-            h = is_aga ? draw_colours.aga_colors[i] : draw_colours.ecs_colors[i & 31] & 0xFFF;
+            h = is_aga ? line_drawing.draw_colours.aga_colors[i]
+                       : line_drawing.draw_colours.ecs_colors[i & 31] & 0xFFF;
             break;
         }
-        ham_colour_line[pos] = h;
+        line_drawing.ham_colour_line[pos] = h;
     }
     ham_colour = h;
 }
 
 void apply_five_plane_rule()
 {
-    if (aga() || line_modes.line_pf2_sprite_pri <= 5 || line_modes.line_planes != 5)
+    if (aga() || line_drawing.line_modes.line_pf2_sprite_pri <= 5 || line_drawing.line_modes.line_planes != 5)
         return;
-    int a = std::clamp(line_pixel_source(pf_draw_start), 0, INDEX_LINE_BYTES);
-    int b = std::clamp(line_pixel_source(pf_draw_end), a, INDEX_LINE_BYTES);
+    int a = std::clamp(line_pixel_source(line_drawing.pf_draw_start), 0, INDEX_LINE_BYTES);
+    int b = std::clamp(line_pixel_source(line_drawing.pf_draw_end), a, INDEX_LINE_BYTES);
     for (int p = a; p < b; p++)
-        if (index_line_buffer[p] > 16)
-            index_line_buffer[p] = 16;
+        if (line_drawing.index_line_buffer[p] > 16)
+            line_drawing.index_line_buffer[p] = 16;
 }
 
 // ---- Sprites ----------------------------------------------------------------------------------
@@ -245,14 +241,15 @@ void apply_five_plane_rule()
 static inline uint32_t visible_sprite_bits(uint32_t pixels, const uint8_t *pri_table, uint8_t b)
 {
     unsigned shift = 2u * pri_table[b];
-    uint32_t hidden = shift >= 32 ? 0 : line_modes.sprite_pri_mask >> shift;
+    uint32_t hidden = shift >= 32 ? 0 : line_drawing.line_modes.sprite_pri_mask >> shift;
     return pixels & ~hidden;
 }
 
 // The winning pair's even sprite number s and its four bits.
 static inline uint32_t winning_pair(uint32_t v, int &s)
 {
-    s = (v & 0xFF) ? sprite_first_pair[v & 0xFF] : sprite_first_pair[(v >> 8) & 0xFF] + 4;
+    const uint8_t *first_pair = line_tables.sprite_first_pair;
+    s = (v & 0xFF) ? first_pair[v & 0xFF] : first_pair[(v >> 8) & 0xFF] + 4;
     return (v >> (2 * s)) & 0xF;
 }
 
@@ -262,7 +259,7 @@ static inline bool sprite_shown(int p, int width, uint32_t pixels, const uint8_t
 {
     if (p < 0 || p > INDEX_LINE_BYTES - width)
         return false;
-    uint32_t v = visible_sprite_bits(pixels, pri, index_line_buffer[p]);
+    uint32_t v = visible_sprite_bits(pixels, pri, line_drawing.index_line_buffer[p]);
     if (v == 0)
         return false;
     bits = winning_pair(v, s);
@@ -271,9 +268,10 @@ static inline bool sprite_shown(int p, int width, uint32_t pixels, const uint8_t
 
 static const uint8_t *sprite_priority_table()
 {
-    if (!line_modes.line_dual)
-        return sprite_pri_single;
-    return line_modes.line_pf2pri ? sprite_pri_dual_pf2 : sprite_pri_dual_pf1;
+    if (!line_drawing.line_modes.line_dual)
+        return line_tables.sprite_pri_single;
+    return line_drawing.line_modes.line_pf2pri ? line_tables.sprite_pri_dual_pf2
+                                               : line_tables.sprite_pri_dual_pf1;
 }
 
 // The 12-bit chipsets: one variant per attachment, resolution, HAM and dual playfield.
@@ -284,7 +282,7 @@ static void sprite_variant(const sprite_span &e, const uint16_t *pixels, const u
     constexpr int width = HIRES ? 2 : 1;
     for (int x = e.pos; x < e.max; x++) {
         int k = x - e.pos;
-        int p = HIRES ? pixel_offset + 2 * (x - 55) : pixel_offset + x - 55;
+        int p = HIRES ? line_drawing.pixel_offset + 2 * (x - 55) : line_drawing.pixel_offset + x - 55;
         int s;
         uint32_t bits;
         if (!sprite_shown(p, width, pixels[k], pri, s, bits))
@@ -295,12 +293,12 @@ static void sprite_variant(const sprite_span &e, const uint16_t *pixels, const u
         else
             c = 16 + 2 * s + static_cast<int>((bits & 3) ? (bits & 3) : (bits >> 2) & 3);
         if (HAM) {
-            uint32_t value = draw_colours.ecs_colors[c & 31] & 0xFFF;
+            uint32_t value = line_drawing.draw_colours.ecs_colors[c & 31] & 0xFFF;
             for (int j = 0; j < width; j++)
-                ham_colour_line[p + j] = value;
+                line_drawing.ham_colour_line[p + j] = value;
         } else {
             uint8_t byte = static_cast<uint8_t>(DUAL ? 0x80 + c : c);
-            std::memset(index_line_buffer + p, byte, width);
+            std::memset(line_drawing.index_line_buffer + p, byte, width);
         }
     }
 }
@@ -320,15 +318,16 @@ static const sprite_variant_fn sprite_variants[16] = {
 
 static void sprite_aga(const sprite_span &e, const uint16_t *pixels, const uint8_t *marks)
 {
-    const line_mode_state &m = line_modes;
+    const line_mode_state &m = line_drawing.line_modes;
     const uint8_t *pri = sprite_priority_table();
-    bool ham = (draw_record->line_flags & LINE_USES_HAM) != 0;
+    bool ham = (line_drawing.draw_record->line_flags & LINE_USES_HAM) != 0;
     int step = m.line_bplres == 0 ? 2 : 1;
     int width = m.line_bplres == 2 ? 2 : 1;
     for (int x = e.pos; x < e.max; x += step) {
         int k = x - e.pos;
         int d = x - 110;
-        int p = m.line_bplres == 0 ? pixel_offset + (d >> 1) : m.line_bplres == 1 ? pixel_offset + d : pixel_offset + 2 * d;
+        const int o = line_drawing.pixel_offset;
+        int p = m.line_bplres == 0 ? o + (d >> 1) : m.line_bplres == 1 ? o + d : o + 2 * d;
         int s;
         uint32_t bits;
         if (!sprite_shown(p, width, pixels[k], pri, s, bits))
@@ -343,11 +342,11 @@ static void sprite_aga(const sprite_span &e, const uint16_t *pixels, const uint8
         c &= 0xFF;
         if (ham) {
             for (int j = 0; j < width; j++)
-                ham_colour_line[p + j] = draw_colours.aga_colors[c];
+                line_drawing.ham_colour_line[p + j] = line_drawing.draw_colours.aga_colors[c];
         } else if (m.line_dual) {
-            std::memset(sprite_override_line + p, c, width);
+            std::memset(line_drawing.sprite_override_line + p, c, width);
         } else {
-            std::memset(index_line_buffer + p, c ^ m.line_bplam, width);
+            std::memset(line_drawing.index_line_buffer + p, c ^ m.line_bplam, width);
         }
     }
 }
@@ -360,9 +359,9 @@ void sprite_compositor(const sprite_span &entry, const uint16_t *sprite_pixels, 
         sprite_aga(entry, pixels, marks);
         return;
     }
-    bool ham = (draw_record->line_flags & LINE_USES_HAM) != 0;
-    int v = (entry.has_attached ? 8 : 0) | (line_modes.line_bplres == 1 ? 4 : 0) | (ham ? 2 : 0) |
-            (line_modes.line_dual ? 1 : 0);
+    bool ham = (line_drawing.draw_record->line_flags & LINE_USES_HAM) != 0;
+    int v = (entry.has_attached ? 8 : 0) | (line_drawing.line_modes.line_bplres == 1 ? 4 : 0) | (ham ? 2 : 0) |
+            (line_drawing.line_modes.line_dual ? 1 : 0);
     sprite_variants[v](entry, pixels, marks);
 }
 
@@ -384,24 +383,25 @@ template <bool AGA, int RULE>
 static inline uint32_t colour_of(const span_colours &c, int src)
 {
     if constexpr (RULE == RULE_HAM) {
-        uint32_t v = ham_colour_line[src];
-        return AGA ? host_value_24(v) : colour12_pixels[v & 0xFFF];
+        uint32_t v = line_drawing.ham_colour_line[src];
+        return AGA ? host_value_24(v) : colour_tables.colour12_pixels[v & 0xFFF];
     } else if constexpr (!AGA) {
-        uint32_t i = index_line_buffer[src];
+        uint32_t i = line_drawing.index_line_buffer[src];
         if constexpr (RULE == RULE_DUAL)
             return c.host[c.dpf_index[i]];
         if constexpr (RULE == RULE_EHB) {
             if (i < 32)
                 return c.host[i];
-            return colour12_pixels[(draw_colours.ecs_colors[(i - 32) & 31] >> 1) & 0x777];
+            const uint32_t half_bright = line_drawing.draw_colours.ecs_colors[(i - 32) & 31] >> 1;
+            return colour_tables.colour12_pixels[half_bright & 0x777];
         }
         return c.host[i];
     } else {
-        uint32_t i = index_line_buffer[src];
+        uint32_t i = line_drawing.index_line_buffer[src];
         if constexpr (RULE == RULE_DUAL) {
-            uint8_t sprite = sprite_override_line[src];
+            uint8_t sprite = line_drawing.sprite_override_line[src];
             if (sprite != 0) {
-                sprite_override_line[src] = 0;
+                line_drawing.sprite_override_line[src] = 0;
                 return c.host[sprite];
             }
             uint32_t v = c.dpf_value[i];
@@ -412,7 +412,7 @@ static inline uint32_t colour_of(const span_colours &c, int src)
         if constexpr (RULE == RULE_EHB) {
             uint32_t j = i ^ c.bplam;
             if (j >= 32 && j < 64)
-                return host_value_24((draw_colours.aga_colors[j - 32] >> 1) & 0x7F7F7F);
+                return host_value_24((line_drawing.draw_colours.aga_colors[j - 32] >> 1) & 0x7F7F7F);
             return c.host[j];
         }
         return c.host[(i ^ c.bplam) & 0xFF];
@@ -457,7 +457,7 @@ static inline void store_double(uint8_t *p, uint32_t v)
 template <bool AGA, int RULE, int STEP, int BYTES>
 static int index_line_writer(const span_colours &c, int src, int start, int end)
 {
-    uint8_t *p = line_target + static_cast<ptrdiff_t>(start) * BYTES;
+    uint8_t *p = line_drawing.line_target + static_cast<ptrdiff_t>(start) * BYTES;
     int x = start;
     if constexpr (STEP == 0) {
         for (; x < end; x++, p += BYTES)
@@ -511,17 +511,17 @@ void write_index_line(int start, int end)
     int bytes = host_display.pixel_bytes;
     if (start >= end || (bytes != 1 && bytes != 2 && bytes != 4))
         return;
-    const line_mode_state &m = line_modes;
+    const line_mode_state &m = line_drawing.line_modes;
     bool is_aga = aga();
-    int rule = (draw_record->line_flags & LINE_USES_HAM) ? RULE_HAM
+    int rule = (line_drawing.draw_record->line_flags & LINE_USES_HAM) ? RULE_HAM
                : m.line_dual                              ? RULE_DUAL
                : m.line_ehb                               ? RULE_EHB
                                                           : RULE_PLAIN;
     span_colours c;
-    c.host = draw_colours.host_colors;
-    c.dpf_index = m.line_pf2pri ? dpf_index_pf2pri : dpf_index_pf1pri;
-    c.dpf_value = m.line_pf2pri ? dpf_value_pf2pri : dpf_value_pf1pri;
-    c.dpf_owner = m.line_pf2pri ? dpf_owner_pf2pri : dpf_owner_pf1pri;
+    c.host = line_drawing.draw_colours.host_colors;
+    c.dpf_index = m.line_pf2pri ? line_tables.dpf_index_pf2pri : line_tables.dpf_index_pf1pri;
+    c.dpf_value = m.line_pf2pri ? line_tables.dpf_value_pf2pri : line_tables.dpf_value_pf1pri;
+    c.dpf_owner = m.line_pf2pri ? line_tables.dpf_owner_pf2pri : line_tables.dpf_owner_pf1pri;
     c.pf2_offset = pf2_offsets[m.line_pf2of & 7];
     c.bplam = static_cast<uint32_t>(m.line_bplam) & 0xFF;
     int step = m.res_diff == 0 ? 0 : m.res_diff > 0 ? 1 : m.res_diff == -1 ? 2 : 3;
@@ -532,16 +532,16 @@ void write_index_line(int start, int end)
         fill_border_span(start, end);
         return;
     }
-    src_pixel = writer_family(is_aga, step, bytes)[rule](c, src, start, end);
+    line_drawing.src_pixel = writer_family(is_aga, step, bytes)[rule](c, src, start, end);
 }
 
 void fill_border_span(int start, int end)
 {
     if (start >= end)
         return;
-    uint32_t colour = line_modes.border_blank ? 0 : draw_colours.host_colors[0];
+    uint32_t colour = line_drawing.line_modes.border_blank ? 0 : line_drawing.draw_colours.host_colors[0];
     int bytes = host_display.pixel_bytes;
-    uint8_t *p = line_target + static_cast<ptrdiff_t>(start) * bytes;
+    uint8_t *p = line_drawing.line_target + static_cast<ptrdiff_t>(start) * bytes;
     int n = end - start;
     if (bytes == 4) {
         for (int i = 0; i < n; i++, p += 4)
@@ -563,8 +563,8 @@ void clear_index_line_margins()
         int a = std::clamp(line_pixel_source(from), 0, INDEX_LINE_BYTES);
         int b = std::clamp(line_pixel_source(to), 0, INDEX_LINE_BYTES);
         if (a < b)
-            std::memset(index_line_buffer + a, 0, static_cast<size_t>(b - a));
+            std::memset(line_drawing.index_line_buffer + a, 0, static_cast<size_t>(b - a));
     };
-    clear(pf_draw_start, pf_real_start);
-    clear(pf_real_end, pf_draw_end);
+    clear(line_drawing.pf_draw_start, line_drawing.pf_real_start);
+    clear(line_drawing.pf_real_end, line_drawing.pf_draw_end);
 }

@@ -11,7 +11,7 @@ uint32_t emuctl_trap_address;
 
 static uint32_t card_present()
 {
-    return gfxcard_allocated != 0 ? 1 : 0;
+    return expansion.gfxcard_allocated != 0 ? 1 : 0;
 }
 
 // Services 16-34 belong to the graphics card (33 has none); every number without a service

@@ -1,5 +1,7 @@
 // 680x0 exception processing: stack frames of every model, the cycle-exact 68000 sequence,
 // interrupts, trace, and the illegal-instruction path with the emulator's escape opcodes.
+// Entry points: take_exception, address_error_fetch, address_error_data and address_error_write,
+// set_address_error_info, illegal_instruction, take_interrupt, trace_step.
 #include "exceptions.h"
 
 #include <cstdio>
@@ -19,19 +21,16 @@
 #include "options.h"
 #include "traps.h"
 
-address_error_record address_error_info;
-uint32_t trace_pc;
-uint32_t illegal_message_count;
-uint32_t kick_68020_warned;
+exception_state exceptions;
 
 void set_address_error_info(uint32_t instruction, uint32_t write, uint32_t address, uint32_t pc,
                             uint16_t opcode)
 {
-    address_error_info.info_instruction = instruction;
-    address_error_info.info_write = write;
-    address_error_info.info_address = address;
-    address_error_info.info_pc = pc;
-    address_error_info.info_opcode = opcode;
+    exceptions.address_error_info.info_instruction = instruction;
+    exceptions.address_error_info.info_write = write;
+    exceptions.address_error_info.info_address = address;
+    exceptions.address_error_info.info_pc = pc;
+    exceptions.address_error_info.info_opcode = opcode;
 }
 
 static void push_word(cpu_regs *r, uint32_t v)
@@ -55,7 +54,7 @@ static void push_zero_words(cpu_regs *r, int count)
 // The access-information word of the 68000 bus and address error frames.
 static uint32_t access_info_word(uint32_t base, uint8_t old_s)
 {
-    const address_error_record &ai = address_error_info;
+    const address_error_record &ai = exceptions.address_error_info;
     uint32_t w = ai.info_write ? 0 : base;
     if (old_s)
         w += 4;
@@ -106,7 +105,7 @@ static void take_exception_ce(int nr, cpu_regs *r, uint32_t pc, uint8_t old_s)
     }
     uint32_t v = 4u * static_cast<uint32_t>(nr);
     if (nr == 2 || nr == 3) {
-        const address_error_record &ai = address_error_info;
+        const address_error_record &ai = exceptions.address_error_info;
         uint32_t sp = areg(r, 7) -= 14;
         ce_write_word(sp + 12, ai.info_pc & 0xFFFF);
         ce_write_word(sp + 8, r->sr);
@@ -132,7 +131,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
 {
     uint8_t old_s = r->s;
     uint32_t pc = guest_pc(r);
-    if (debugger_trace_exceptions)
+    if (debugger.debugger_trace_exceptions)
         std::printf("Exception %d, PC=%08x\n", nr, pc);
     pack_status_register(r);
 
@@ -151,7 +150,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
     uint32_t v = 4u * static_cast<uint32_t>(nr);
     uint32_t sr = r->sr;
     bool bus_or_address = nr == 2 || nr == 3;
-    const address_error_record &ai = address_error_info;
+    const address_error_record &ai = exceptions.address_error_info;
     if (model == 0) {
         if (bus_or_address) {
             uint32_t sp = areg(r, 7) -= 14;
@@ -209,7 +208,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
 static void address_error(uint32_t instruction, uint32_t write, uint16_t opcode, uint32_t pc, uint32_t addr)
 {
     set_address_error_info(instruction, write, addr, pc, opcode);
-    take_exception(3, &regs, addr);
+    take_exception(3, &m68k, addr);
 }
 
 void address_error_fetch(uint16_t opcode, uint32_t pc, uint32_t addr)
@@ -248,9 +247,9 @@ uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r)
         load_prefetch_words(r);
         return 4;
     }
-    if (opcode == 0x4E7B && get_long(0x10) == 0 && in_kickstart_rom(masked) && !kick_68020_warned) {
+    if (opcode == 0x4E7B && get_long(0x10) == 0 && in_kickstart_rom(masked) && !exceptions.kick_68020_warned) {
         host_ui_info("Your Kickstart requires a 68020 CPU");
-        kick_68020_warned = 1;
+        exceptions.kick_68020_warned = 1;
         request_restart(-1, nullptr);
     }
     if (opcode == 0xFF0D) {
@@ -278,17 +277,17 @@ uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r)
         return 4;
     }
     if ((opcode & 0xF000) == 0xF000) {
-        if (illegal_message_count < ILLEGAL_MESSAGE_LIMIT) {
+        if (exceptions.illegal_message_count < ILLEGAL_MESSAGE_LIMIT) {
             log_message("B-Trap %04x at %08x (%p)\n", opcode, pc, static_cast<void *>(r->pc_host));
-            illegal_message_count++;
+            exceptions.illegal_message_count++;
         }
         take_exception(11, r, 0);
         return 4;
     }
-    if (illegal_message_count < ILLEGAL_MESSAGE_LIMIT) {
+    if (exceptions.illegal_message_count < ILLEGAL_MESSAGE_LIMIT) {
         log_message("Illegal instruction: %04x at %08x -> %08x\n", opcode, pc,
                     get_long(r->vbr + 0x10));
-        illegal_message_count++;
+        exceptions.illegal_message_count++;
     }
     take_exception(4, r, 0);
     return 4;
@@ -300,11 +299,11 @@ void take_interrupt(int nr)
         log_message("Assertion failed: nr < 8 && nr >= 0\n");
         internal_error(__FILE__, __LINE__);
     }
-    regs.is_stopped = 0;
-    regs.special_flags &= ~SPCFLAG_STOP;
-    take_exception(24 + nr, &regs, 0);
-    regs.imask = static_cast<uint32_t>(nr);
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.is_stopped = 0;
+    m68k.special_flags &= ~SPCFLAG_STOP;
+    take_exception(24 + nr, &m68k, 0);
+    m68k.imask = static_cast<uint32_t>(nr);
+    m68k.special_flags |= SPCFLAG_INT;
 }
 
 // Whether the instruction at the PC changes the flow of control (trace on T0).
@@ -325,7 +324,7 @@ static bool changes_flow(cpu_regs *r, uint32_t op)
 
 void trace_step()
 {
-    cpu_regs *r = &regs;
+    cpu_regs *r = &m68k;
     if (r->t0 && current_prefs.cpu_type >= 2) {
         r->pc = guest_pc(r);
         r->pc_host_base = r->pc_host;
@@ -337,5 +336,5 @@ void trace_step()
     }
     r->special_flags &= ~SPCFLAG_TRACE;
     r->special_flags |= SPCFLAG_DOTRACE;
-    trace_pc = guest_pc(r);
+    exceptions.trace_pc = guest_pc(r);
 }

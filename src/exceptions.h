@@ -13,13 +13,19 @@ struct address_error_record {
     uint16_t info_opcode;        // the opcode stored in the frame
 };
 
-extern address_error_record address_error_info;
+// Exception processing's state: the last bus or address error's details, the PC at which a
+// trace exception became due (set by the run loop), the count of logged illegal-instruction
+// and line-F messages, and the one-time warning of a 68020 Kickstart (given by the CPU set-up).
+struct exception_state {
+    address_error_record address_error_info;
+    uint32_t trace_pc;
+    uint32_t illegal_message_count;
+    uint32_t kick_68020_warned;
+};
+extern exception_state exceptions;
 // Fills all five fields of address_error_info, so no field keeps a value from an earlier fault.
 void set_address_error_info(uint32_t instruction, uint32_t write, uint32_t address, uint32_t pc,
                             uint16_t opcode);
-extern uint32_t trace_pc;               // PC at which a trace exception became due
-extern uint32_t illegal_message_count;  // logged illegal-instruction and line-F messages
-extern uint32_t kick_68020_warned;
 
 constexpr uint32_t ILLEGAL_MESSAGE_LIMIT = 20;
 

@@ -1,3 +1,6 @@
+// Autoconfig expansion boards: this build records the configured sizes and adds no board.
+// Entry points: expansion_boards_init and expansion_boards_free (start-up and end),
+// expamem_boards_reset (chipset reset), gfxcard_map_bank.
 #include "expansion.h"
 
 #include "log.h"
@@ -5,16 +8,16 @@
 #include "picasso96.h"
 #include "options.h"
 
-expansion_board_sizes expansion_configured;
+expansion_state expansion;
 static bool boards_absence_logged;
 
 void expansion_boards_init()
 {
-    expansion_configured.fastmem_size = current_prefs.fastmem_size;
-    expansion_configured.z3mem_size = current_prefs.z3mem_size;
-    expansion_configured.gfxcard_size = current_prefs.gfxcard_size;
-    bool any = expansion_configured.fastmem_size != 0 || expansion_configured.z3mem_size != 0 ||
-               expansion_configured.gfxcard_size != 0;
+    expansion.expansion_configured.fastmem_size = current_prefs.fastmem_size;
+    expansion.expansion_configured.z3mem_size = current_prefs.z3mem_size;
+    expansion.expansion_configured.gfxcard_size = current_prefs.gfxcard_size;
+    bool any = expansion.expansion_configured.fastmem_size != 0 || expansion.expansion_configured.z3mem_size != 0 ||
+               expansion.expansion_configured.gfxcard_size != 0;
     if (any && !boards_absence_logged) {
         log_message("Expansion boards are not part of this build\n");
         boards_absence_logged = true;
@@ -23,21 +26,17 @@ void expansion_boards_init()
 
 void expansion_boards_free()
 {
-    expansion_configured = expansion_board_sizes{0, 0, 0};
+    expansion.expansion_configured = expansion_board_sizes{0, 0, 0};
 }
-
-uint32_t gfxcard_start;
-uint32_t gfxcard_allocated;
-uint32_t gfxcard_mask;
-uint8_t *gfxcard_memory;
 
 // No board takes part in the autoconfig chain, so there is nothing to unconfigure.
 void expamem_boards_reset() {}
 
 void gfxcard_map_bank()
 {
-    if (gfxcard_allocated == 0 || gfxcard_memory == nullptr)
+    if (expansion.gfxcard_allocated == 0 || expansion.gfxcard_memory == nullptr)
         return;
-    map_bank_range(&gfxcard_bank, static_cast<int>(gfxcard_start >> 16),
-                   static_cast<int>((gfxcard_allocated + 0xFFFF) >> 16), static_cast<int>(gfxcard_allocated));
+    map_bank_range(&gfxcard_bank, static_cast<int>(expansion.gfxcard_start >> 16),
+                   static_cast<int>((expansion.gfxcard_allocated + 0xFFFF) >> 16),
+                   static_cast<int>(expansion.gfxcard_allocated));
 }

@@ -530,16 +530,16 @@ uint8_t *fpu_state_save(uint32_t *len, uint8_t *buf)
     uint8_t *p = buf;
     state_put_u32(&p, model);
     state_put_u32(&p, 0);
-    for (double v : regs.fp_regs) {
+    for (double v : m68k.fp_regs) {
         uint32_t w[3];
         fpu_to_extended(v, w);
         state_put_u32(&p, w[0]);
         state_put_u32(&p, w[1]);
         state_put_u16(&p, w[2] & 0xFFFF);
     }
-    state_put_u32(&p, regs.fpcr);
-    state_put_u32(&p, regs.fpsr);
-    state_put_u32(&p, regs.fpiar);
+    state_put_u32(&p, m68k.fpcr);
+    state_put_u32(&p, m68k.fpsr);
+    state_put_u32(&p, m68k.fpiar);
     *len = static_cast<uint32_t>(p - buf);
     return buf;
 }
@@ -558,14 +558,14 @@ const uint8_t *fpu_state_restore(const uint8_t *body, uint32_t len)
         cpu_init();
     }
     pending_prefs.cpu_type = current_prefs.cpu_type;
-    for (double &v : regs.fp_regs) {
+    for (double &v : m68k.fp_regs) {
         uint32_t w0 = state_get_u32(&rd);
         uint32_t w1 = state_get_u32(&rd);
         uint32_t w2 = state_get_u16(&rd);
         v = fpu_from_extended(w0, w1, w2);
     }
-    regs.fpcr = state_get_u32(&rd);
-    regs.fpsr = state_get_u32(&rd);
-    regs.fpiar = state_get_u32(&rd);
+    m68k.fpcr = state_get_u32(&rd);
+    m68k.fpsr = state_get_u32(&rd);
+    m68k.fpiar = state_get_u32(&rd);
     return body + FPU_STATE_SIZE;
 }

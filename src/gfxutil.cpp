@@ -1,4 +1,6 @@
 // Colour tables for the host's pixel format, and the palette of 8-bit hosts.
+// Entry points: build_colour_tables (true-colour hosts), palette_alloc_colours (8-bit hosts),
+// host_value_24 (gfxutil.h).
 #include "gfxutil.h"
 
 #include <cstdlib>
@@ -7,9 +9,7 @@
 #include "missing.h"
 
 
-uint32_t colour12_pixels[4096];
-uint32_t aga_red_pixels[256], aga_green_pixels[256], aga_blue_pixels[256];
-int colour_tables_are_palette;
+colour_table_state colour_tables;
 
 uint32_t colour_byte_to_mask(uint32_t value, int bits, int shift)
 {
@@ -51,14 +51,15 @@ void build_colour_tables(int red_bits, int green_bits, int blue_bits, int red_sh
         uint32_t v = component_bits(((rgb >> 8) & 0xF) * 0x11, red_bits, red_shift) |
                      component_bits(((rgb >> 4) & 0xF) * 0x11, green_bits, green_shift) |
                      component_bits((rgb & 0xF) * 0x11, blue_bits, blue_shift) | alpha;
-        colour12_pixels[rgb] = table_entry(v, wide, byte_swap);
+        colour_tables.colour12_pixels[rgb] = table_entry(v, wide, byte_swap);
     }
+    colour_table_state &t = colour_tables;
     for (uint32_t i = 0; i < 256; i++) {
-        aga_red_pixels[i] = table_entry(component_bits(i, red_bits, red_shift) | alpha, wide, byte_swap);
-        aga_green_pixels[i] = table_entry(component_bits(i, green_bits, green_shift) | alpha, wide, byte_swap);
-        aga_blue_pixels[i] = table_entry(component_bits(i, blue_bits, blue_shift) | alpha, wide, byte_swap);
+        t.aga_red_pixels[i] = table_entry(component_bits(i, red_bits, red_shift) | alpha, wide, byte_swap);
+        t.aga_green_pixels[i] = table_entry(component_bits(i, green_bits, green_shift) | alpha, wide, byte_swap);
+        t.aga_blue_pixels[i] = table_entry(component_bits(i, blue_bits, blue_shift) | alpha, wide, byte_swap);
     }
-    colour_tables_are_palette = 0;
+    colour_tables.colour_tables_are_palette = 0;
 }
 
 void palette_alloc_colours(colour_alloc_fn alloc)
@@ -93,7 +94,7 @@ void palette_alloc_colours(colour_alloc_fn alloc)
             q[k] = level(c[k]);
             d += std::abs(q[k] * 15 / steps - c[k]);
         }
-        colour12_pixels[rgb] = cube_entries[(q[0] * n + q[1]) * n + q[2]];
+        colour_tables.colour12_pixels[rgb] = cube_entries[(q[0] * n + q[1]) * n + q[2]];
         distance[rgb] = d;
         if (d > largest)
             largest = d;
@@ -103,7 +104,7 @@ void palette_alloc_colours(colour_alloc_fn alloc)
             if (distance[rgb] != largest)
                 continue;
             if (taken < host_colours) {
-                alloc(rgb >> 8, (rgb >> 4) & 0xF, rgb & 0xF, &colour12_pixels[rgb]);
+                alloc(rgb >> 8, (rgb >> 4) & 0xF, rgb & 0xF, &colour_tables.colour12_pixels[rgb]);
                 taken++;
             }
             distance[rgb] = 0;
@@ -115,7 +116,7 @@ void palette_alloc_colours(colour_alloc_fn alloc)
     }
     std::free(cube_entries);
     std::free(distance);
-    for (uint32_t &entry : colour12_pixels)
+    for (uint32_t &entry : colour_tables.colour12_pixels)
         entry = (entry & 0xFF) * 0x01010101u;
-    colour_tables_are_palette = 1;
+    colour_tables.colour_tables_are_palette = 1;
 }

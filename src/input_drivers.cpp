@@ -9,15 +9,15 @@
 
 #include <initializer_list>
 
-#include "joy-sdl/sdljoy.h"
+#include "host_drivers.h"
 #include "options.h"
 
 input_driver_state input_drivers = {.active_joystick_driver = {},
                                      .active_mouse_driver = {},
                                      .active_keyboard_driver = {},
-                                     .host_joystick_driver = &sdl_joystick_driver,
-                                     .host_mouse_driver = &sdl_mouse_driver,
-                                     .host_keyboard_driver = &sdl_keyboard_driver,
+                                     .host_joystick_driver = &no_input_driver,
+                                     .host_mouse_driver = &no_input_driver,
+                                     .host_keyboard_driver = &no_input_driver,
                                      .raw_keymap = nullptr};
 
 // Devices a driver may report that the component uses.

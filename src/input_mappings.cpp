@@ -11,7 +11,7 @@
 #include "akiko.h"
 #include "inputdevice.h"
 #include "input_mappings.h"
-#include "joy-sdl/sdljoy.h"
+#include "host_drivers.h"
 #include "keybuf.h"
 #include "log.h"
 #include "options.h"
@@ -71,11 +71,11 @@ void build_default_maps(int kind, input_device_map maps[INPUT_DEVICES])
     for (int d = 0; d < INPUT_DEVICES; d++)
         std::memset(static_cast<void *>(&maps[d]), 0, sizeof maps[d]);
     if (kind == INPUT_KIND_MOUSE) {
-        sdl_default_mouse_mapping(&maps[0]);
+        host_input.default_mouse_mapping(&maps[0]);
         return;
     }
     if (kind == INPUT_KIND_JOYSTICK) {
-        sdl_default_joystick_mapping(maps);
+        host_input.default_joystick_mapping(maps);
         return;
     }
     // Keyboards list no keys unless the host keyboard has default bindings.

@@ -21,7 +21,7 @@
 #include "disk.h"
 #include "drawing.h"
 #include "gameports.h"
-#include "gfx-sdl/sdlgfx.h"
+#include "host_drivers.h"
 #include "host_ui.h"
 #include "keybuf.h"
 #include "log.h"
@@ -30,7 +30,6 @@
 #include "options.h"
 #include "picasso96.h"
 #include "savestate.h"
-#include "sound-sdl/sound.h"
 
 const input_event_def input_event_table[INPUT_EVENT_COUNT + 1] = {
     {nullptr, nullptr, 0x2b, 0x0, 0, 0x0},   // 0
@@ -714,7 +713,7 @@ void input_release_all_keys()
 uint32_t mouse_position_trap(cpu_regs *r)
 {
     int32_t x, y;
-    if (rtg_shown) {
+    if (drawing.rtg_shown) {
         // The card's screen fills the host window from its origin.
         x = inputdev.pointer_x;
         y = inputdev.pointer_y;
@@ -730,11 +729,11 @@ uint32_t mouse_position_trap(cpu_regs *r)
         x = display_x_to_beam_x(inputdev.pointer_x);
     }
     switch (r->regs[0]) {
-    case 0: return inputdev.pointer_trap_countdown != 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(sdl_pointer_trap_supported());
+    case 0: return inputdev.pointer_trap_countdown != 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(host_graphics.pointer_trap_supported());
     case 1:
         inputdev.pointer_trap_countdown = 10;
-        return sdl_pointer_trap_enabled() ? static_cast<uint32_t>(x) : 0;
-    case 2: return sdl_pointer_trap_enabled() ? static_cast<uint32_t>(y) : 0;
+        return host_graphics.pointer_trap_enabled() ? static_cast<uint32_t>(x) : 0;
+    case 2: return host_graphics.pointer_trap_enabled() ? static_cast<uint32_t>(y) : 0;
     default: return 0;
     }
 }
@@ -774,24 +773,24 @@ static void perform_special(int32_t code)
     }
     switch (code) {
     case 0x200: host_ui_request(-1); break;
-    case 0x201: sdl_screenshot(1); break;
+    case 0x201: host_graphics.screenshot(1); break;
     case 0x202: cart_freeze_button(); break;
-    case 0x20b: sdl_switch_fullscreen(); break;
+    case 0x20b: host_graphics.switch_fullscreen(); break;
     case 0x20c: debugger_activate(); break;
     case 0x20d: post_level7_interrupt(); break;
     case 0x20e: input_set_pause(-1); break;
     case 0x20f: input_set_warp(-1); break;
-    case 0x210: inhibit_frame ^= 1; break;
+    case 0x210: drawing.inhibit_frame ^= 1; break;
     case 0x211: savestate_request_rewind(1); break;
-    case 0x212: sound_driver_volume(-1); break;
-    case 0x213: sound_driver_volume(1); break;
-    case 0x214: sound_driver_volume(0); break;
+    case 0x212: host_sound.volume(-1); break;
+    case 0x213: host_sound.volume(1); break;
+    case 0x214: host_sound.volume(0); break;
     case 0x215: request_quit(); break;
     case 0x216: request_reset(1); break;
     case 0x217: request_reset(0); break;
     case 0x22c: host_ui_request(5); break;
     case 0x22d: host_ui_request(4); break;
-    case 0x22e: sdl_switch_grab(); break;
+    case 0x22e: host_graphics.switch_grab(); break;
     case 0x22f:
         if (current_prefs.gfx_framerate <= 19)
             pending_prefs.gfx_framerate = current_prefs.gfx_framerate + 1;
@@ -829,13 +828,13 @@ static void warp_on()
     if (pacing.warp_mode == 0)
         pacing.warp_mode = static_cast<uint32_t>(current_prefs.gfx_framerate);
     if (pacing.warp_mode == 0) {
-        audio_resume();
+        host_sound.resume(SOUND_HOLD_WARP);
         setup_frame_rate();
         return;
     }
     if (!current_prefs.cpu_cycle_exact && !current_prefs.blitter_cycle_exact)
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 10;
-    audio_pause();
+    host_sound.pause(SOUND_HOLD_WARP);
     setup_frame_rate();
 }
 
@@ -845,7 +844,7 @@ static void warp_off()
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = static_cast<int32_t>(pacing.warp_mode);
         pacing.warp_mode = 0;
     }
-    audio_resume();
+    host_sound.resume(SOUND_HOLD_WARP);
     setup_frame_rate();
 }
 

@@ -4,7 +4,7 @@
 // an input configuration), save_keyboard_state and restore_keyboard_state (the "KEYB" chunk).
 #include "keybuf.h"
 
-#include "joy-sdl/sdljoy.h"
+#include "host_drivers.h"
 #include "inputdevice.h"
 #include "log.h"
 #include "missing.h"
@@ -111,7 +111,7 @@ uint8_t *save_keyboard_state(size_t *len)
 {
     uint8_t *body = static_cast<uint8_t *>(xmalloc(KEYB_CHUNK_SIZE));
     uint8_t *p = body;
-    state_put_u32(&p, sdl_get_lock_keys() != 0 ? 1 : 0);
+    state_put_u32(&p, host_input.get_lock_keys() != 0 ? 1 : 0);
     state_put_u32(&p, 0);
     *len = KEYB_CHUNK_SIZE;
     return body;
@@ -122,6 +122,6 @@ const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len)
     if (!state_body_fits("KEYB", body, len, KEYB_CHUNK_SIZE))
         return nullptr;
     state_reader r = state_reader_make(body, KEYB_CHUNK_SIZE);
-    sdl_set_lock_keys(static_cast<int>(state_get_u32(&r)));
+    host_input.set_lock_keys(static_cast<int>(state_get_u32(&r)));
     return body + KEYB_CHUNK_SIZE;
 }

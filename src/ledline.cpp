@@ -2,6 +2,7 @@
 // rate, the power, hard-disk and CD lamps and the four floppy drives with their tracks, black
 // between them, painted whole from the host UI status record after the emulated lines of a
 // drawn frame.
+// Entry points: paint_led_status_line (the frame loop, once for each status row).
 #include <algorithm>
 #include <cstring>
 
@@ -56,7 +57,7 @@ struct bar_row {
     {
         if (x < 0 || x >= width)
             return;
-        const uint32_t v = colour12_pixels[colour & 0xFFF];
+        const uint32_t v = colour_tables.colour12_pixels[colour & 0xFFF];
         std::memcpy(p + x * bytes, &v, static_cast<size_t>(bytes));   // native order: low bytes first
     }
 };
@@ -107,7 +108,7 @@ void paint_led_status_line(int row)
     const int first = d.height - BAR_ROWS, last = d.height - 1;
     if (row < first || row > last || row < 0)
         return;
-    const bar_row out{d.line_buffer != nullptr ? d.line_buffer : row_starts[row], d.width, d.pixel_bytes};
+    const bar_row out{d.line_buffer != nullptr ? d.line_buffer : drawing.row_starts[row], d.width, d.pixel_bytes};
     if (out.p == nullptr)
         return;
     box boxes[BOX_COUNT];

@@ -61,7 +61,7 @@ int32_t drawn_span_count;
 // The snapshot comparison of the line, kept for (previous, current) snapshot.
 int32_t cache_previous = -1, cache_current = -1, cache_differs;
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 // Lines past the tables (very long frames) share the last record and row.
 inline uint32_t record_line() { return std::min<uint32_t>(lr.display_line_index, LINE_RECORD_LINES - 1); }
@@ -254,7 +254,7 @@ int finish_line_records(int hpos)
         r.plane_res = 0;
         r.playfield_words = 0;
     }
-    int32_t full = 412 << res_shift;
+    int32_t full = 412 << drawing.res_shift;
     if (bpl.window_hstate || r.window_last > full)
         r.window_last = full;
     line_playfield_record &stored = *stored_line_playfield();
@@ -333,7 +333,7 @@ void write_color_register(int hpos, int n, uint16_t value)
         record_color_change(hpos, n, value);
         c.ecs_colors[n] = value;
         lr.snapshot_current = -1;
-        c.host_colors[n] = colour12_pixels[value];
+        c.host_colors[n] = colour_tables.colour12_pixels[value];
         return;
     }
     // With RDRAM (BPLCON2 bit 8) the colour registers are read, not written.
@@ -373,7 +373,7 @@ void line_records_reset()
         std::memset(c.aga_colors, 0, sizeof c.aga_colors);
     int count = aga() ? 256 : 32;
     for (int n = 0; n < count; n++)
-        c.host_colors[n] = aga() ? aga_host_pixel(0) : colour12_pixels[0];
+        c.host_colors[n] = aga() ? aga_host_pixel(0) : colour_tables.colour12_pixels[0];
     lr.snapshot_current = -1;
 }
 
@@ -415,7 +415,7 @@ void line_records_rerecord_colors()
             c.ecs_colors[n] = 0xFFFF;
             record_color_change(0, n, v);
             c.ecs_colors[n] = v;
-            c.host_colors[n] = colour12_pixels[v & 0xFFF];
+            c.host_colors[n] = colour_tables.colour12_pixels[v & 0xFFF];
         }
     }
     lr.snapshot_current = -1;
@@ -432,7 +432,7 @@ static void refresh_record(color_snapshot_record &c)
     } else {
         for (int n = 0; n < 32; n++) {
             if (c.ecs_colors[n] <= 4095)
-                c.host_colors[n] = colour12_pixels[c.ecs_colors[n]];
+                c.host_colors[n] = colour_tables.colour12_pixels[c.ecs_colors[n]];
         }
     }
 }

@@ -1,3 +1,7 @@
+// The portable main program: the restart loop with its start-up and shut-down of every
+// subsystem, and the quit, reset and restart requests.
+// Entry points: emulator_main (called by the host entry), request_quit, request_reset and
+// request_restart, reset_all_subsystems (the CPU's reset), shutdown_subsystems.
 #include "main.h"
 
 #include <cstdio>
@@ -20,6 +24,7 @@
 #include "emuctl.h"
 #include "filesys.h"
 #include "hardfile.h"
+#include "host_drivers.h"
 #include "host_main.h"
 #include "host_timer.h"
 #include "host_ui.h"
@@ -33,17 +38,11 @@
 #include "rtc.h"
 #include "savestate.h"
 #include "scsiemul.h"
-#include "gfx-sdl/sdlgfx.h"
-#include "sound-sdl/sound.h"
 #include "traps.h"
 #include "zfile.h"
 
-int32_t quit_state;
-int32_t restart_mode;
-char restart_config_name[256];
-char options_file_name[256];
-int32_t front_end_off;
-int32_t emulator_exit_code;
+emulator_state emulator;
+static int32_t front_end_off;
 
 static const char version_banner[] = "Orvo 0.8.29-WIP3\n";
 static const char build_date_line[] = "Build date: Jul 31 2006 16:00:22\n";
@@ -62,22 +61,22 @@ void print_version_and_exit()
 
 void request_reset(int hard)
 {
-    if (quit_state == 0)
-        quit_state = hard ? -3 : -2;
+    if (emulator.quit_state == 0)
+        emulator.quit_state = hard ? -3 : -2;
 }
 
 void request_quit()
 {
-    quit_state = -1;
+    emulator.quit_state = -1;
 }
 
 void request_restart(int gui, const char *config_name)
 {
-    quit_state = -1;
-    restart_mode = gui > 0 ? 1 : gui == 0 ? 2 : 3;
-    restart_config_name[0] = '\0';
+    emulator.quit_state = -1;
+    emulator.restart_mode = gui > 0 ? 1 : gui == 0 ? 2 : 3;
+    emulator.restart_config_name[0] = '\0';
     if (config_name != nullptr) {
-        copy_bounded(restart_config_name, sizeof restart_config_name, config_name);
+        copy_bounded(emulator.restart_config_name, sizeof emulator.restart_config_name, config_name);
     }
 }
 
@@ -103,11 +102,11 @@ void reset_all_subsystems()
 
 void shutdown_subsystems()
 {
-    sdl_display_close();
+    host_graphics.display_close();
     input_close_drivers();
     emudev_exit();
     disk_shutdown();
-    audio_close();
+    host_sound.close();
     cpu_shutdown_stub();
     akiko_exit();
     if (!front_end_off)
@@ -130,8 +129,8 @@ static void copy_prefs(prefs_record *to, const prefs_record *from)
 static void read_configuration(int argc, char **argv, bool read_config)
 {
     if (read_config) {
-        std::snprintf(options_file_name, sizeof options_file_name, "%s", ".kytrc");
-        config_load_file(&current_prefs, options_file_name, nullptr);
+        std::snprintf(emulator.options_file_name, sizeof emulator.options_file_name, "%s", ".kytrc");
+        config_load_file(&current_prefs, emulator.options_file_name, nullptr);
         validate_prefs();
         parse_cmdline(argc, argv);
         validate_prefs();
@@ -144,9 +143,9 @@ static void read_configuration(int argc, char **argv, bool read_config)
 static bool start_front_end()
 {
     front_end_off = current_prefs.use_gui == 0;
-    if (restart_mode == 2)
+    if (emulator.restart_mode == 2)
         front_end_off = 1;
-    if (restart_mode == 3)
+    if (emulator.restart_mode == 3)
         front_end_off = 0;
     if (front_end_off)
         return true;
@@ -156,12 +155,12 @@ static bool start_front_end()
     current_prefs.mount_table = mounts;
     if (answer == -1) {
         log_message("Failed to initialize the GUI\n");
-        if (restart_mode == 3) {
-            restart_mode = 0;
+        if (emulator.restart_mode == 3) {
+            emulator.restart_mode = 0;
             return false;
         }
     } else if (answer == -2) {
-        restart_mode = 0;
+        emulator.restart_mode = 0;
         return false;
     }
     return true;
@@ -189,20 +188,20 @@ static void run_machine()
     rebase_frame_deadline();
     cpu_init();
     host_ui_update();
-    if (!sdl_display_start())
+    if (!host_graphics.display_start())
         return;
     host_install_break();
-    if (current_prefs.use_debugger && sdl_debugger_usable())
+    if (current_prefs.use_debugger && host_graphics.debugger_usable())
         debugger_report_absent();
-    if (sound_probe_ok && current_prefs.sound_output > 1) {
-        if (!audio_init_host()) {
+    if (host_sound.probe_ok() && current_prefs.sound_output > 1) {
+        if (!host_sound.init_host()) {
             log_message("Sound driver unavailable: Sound output disabled\n");
             current_prefs.sound_output = 0;
         }
     }
-    if (quit_state != -1) {
+    if (emulator.quit_state != -1) {
         input_apply_config(&current_prefs);
-        quit_state = 2;
+        emulator.quit_state = 2;
         m68k_go(1);
     }
 }
@@ -210,9 +209,9 @@ static void run_machine()
 static void run_pass(int argc, char **argv)
 {
     copy_prefs(&pending_prefs, &current_prefs);
-    if (!sdl_display_probe())
+    if (!host_graphics.display_probe())
         std::exit(EXIT_FAILURE_RUN);
-    bool read_config = restart_config_name[0] != '\0';
+    bool read_config = emulator.restart_config_name[0] != '\0';
     if (read_config) {
         // The defaults give the record a fresh empty mount table of their own.
         mount_table_free(current_prefs.mount_table);
@@ -231,7 +230,7 @@ static void run_pass(int argc, char **argv)
     sleep_setup();
     host_init_hook();
 
-    if (!audio_probe()) {
+    if (!host_sound.probe()) {
         log_message("Sound driver unavailable: Sound output disabled\n");
         current_prefs.sound_output = 0;
     }
@@ -239,13 +238,13 @@ static void run_pass(int argc, char **argv)
     copy_prefs(&pending_prefs, &current_prefs);
 
     if (start_front_end()) {
-        restart_mode = 0;
+        emulator.restart_mode = 0;
         validate_prefs();
         copy_prefs(&pending_prefs, &current_prefs);
         run_machine();
     }
     shutdown_subsystems();
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 void emulator_main(int argc, char **argv)
@@ -254,10 +253,10 @@ void emulator_main(int argc, char **argv)
     log_message("%s", build_date_line);
     // A help or version request is answered before the first pass probes the host display.
     cmdline_help_or_version(argc, argv);
-    restart_mode = 1;
-    std::strncat(restart_config_name, ".kytrc",
-                 sizeof restart_config_name - std::strlen(restart_config_name) - 1);
-    while (restart_mode != 0)
+    emulator.restart_mode = 1;
+    std::strncat(emulator.restart_config_name, ".kytrc",
+                 sizeof emulator.restart_config_name - std::strlen(emulator.restart_config_name) - 1);
+    while (emulator.restart_mode != 0)
         run_pass(argc, argv);
     zfile_close_all();
 }

@@ -4,14 +4,19 @@
 
 struct prefs_record;
 
-extern int32_t quit_state;
-extern int32_t restart_mode;
-extern char restart_config_name[256];
-extern char options_file_name[256];
-extern int32_t front_end_off;
-// The process exit code once the restart loop ends: 0, or 1 after a run that ended on an
-// error (the Kickstart image could not be loaded).
-extern int32_t emulator_exit_code;
+// The main program's state: the quit request acted on at the frame end and by the run loop
+// (set by the requests below, the special events and the debugger), the restart request with
+// its configuration name, the options file read, and the process exit code once the restart
+// loop ends: 0, or 1 after a run that ended on an error (the Kickstart image could not be
+// loaded; the memory set-up sets it).
+struct emulator_state {
+    int32_t quit_state;
+    int32_t restart_mode;
+    char restart_config_name[256];
+    char options_file_name[256];
+    int32_t emulator_exit_code;
+};
+extern emulator_state emulator;
 
 void emulator_main(int argc, char **argv);
 void request_reset(int hard);

@@ -81,7 +81,7 @@ static void retranslate_pc()
 {
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING)
         return;
-    set_pc(&regs, guest_pc(&regs));
+    set_pc(&m68k, guest_pc(&m68k));
 }
 
 void set_overlay(int chip)
@@ -176,10 +176,10 @@ static bool rebuild_rom()
     if (size == 0) {
         host_ui_info("Failed to load Kickstart image '%s'\n", current_prefs.kickstart_rom_file);
         request_restart(-1, nullptr);
-        emulator_exit_code = EXIT_FAILURE_RUN;
+        emulator.emulator_exit_code = EXIT_FAILURE_RUN;
         return false;
     }
-    emulator_exit_code = EXIT_NORMAL;
+    emulator.emulator_exit_code = EXIT_NORMAL;
     mem.rom_mask = static_cast<uint32_t>(size) - 1;
     if (current_prefs.kickshifter)
         kick_shifter_patch(mem.rom_image);

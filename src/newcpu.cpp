@@ -1,4 +1,7 @@
 // The CPU register record, the status register, CPU reset and set-up, and the "CPU " chunk.
+// Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
+// pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
+// cpu_state_restore (the "CPU " chunk).
 #include "newcpu.h"
 
 #include <cstdio>
@@ -16,12 +19,9 @@
 #include "options.h"
 #include "savestate.h"
 
-cpu_regs regs;
+cpu_regs m68k;
 
-uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
-
-uint32_t cycle_count_mask = 0xFFFFFFFF;
-uint32_t cycle_count_fixed;
+cpu_core_state cpu_core;
 
 int32_t movem_low_bit[256];
 int32_t movem_low_bit_rev[256];
@@ -38,11 +38,11 @@ void leave_pc_block(cpu_regs *r, uint32_t pc)
 void set_cycle_scaling(int32_t cpu_speed)
 {
     if (cpu_speed > 0) {
-        cycle_count_mask = 0;
-        cycle_count_fixed = static_cast<uint32_t>(cpu_speed);
+        cpu_core.cycle_count_mask = 0;
+        cpu_core.cycle_count_fixed = static_cast<uint32_t>(cpu_speed);
     } else {
-        cycle_count_mask = 0xFFFFFFFF;
-        cycle_count_fixed = 0;
+        cpu_core.cycle_count_mask = 0xFFFFFFFF;
+        cpu_core.cycle_count_fixed = 0;
     }
 }
 
@@ -144,27 +144,27 @@ void unpack_status_register(cpu_regs *r)
 
 void cpu_reset()
 {
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
-        set_pc(&regs, regs.pc);
-        regs.s = (regs.sr >> 13) & 1;
-        unpack_status_register(&regs);
-        areg(&regs, 7) = regs.s ? regs.isp : regs.usp;
+        set_pc(&m68k, m68k.pc);
+        m68k.s = (m68k.sr >> 13) & 1;
+        unpack_status_register(&m68k);
+        areg(&m68k, 7) = m68k.s ? m68k.isp : m68k.usp;
         return;
     }
-    areg(&regs, 7) = get_long(0xF80000);
-    set_pc(&regs, get_long(0xF80004));
-    regs.cc_flags &= CC_CLEAR_NZVC;
-    regs.x_flag = 0;
-    regs.s = 1;
-    regs.m = 0;
-    regs.t1 = regs.t0 = 0;
-    regs.imask = 7;
-    regs.is_stopped = 0;
-    regs.vbr = regs.sfc = regs.dfc = 0;
-    fpu_reset(&regs);
-    load_prefetch_words(&regs);
-    kick_68020_warned = 0;
+    areg(&m68k, 7) = get_long(0xF80000);
+    set_pc(&m68k, get_long(0xF80004));
+    m68k.cc_flags &= CC_CLEAR_NZVC;
+    m68k.x_flag = 0;
+    m68k.s = 1;
+    m68k.m = 0;
+    m68k.t1 = m68k.t0 = 0;
+    m68k.imask = 7;
+    m68k.is_stopped = 0;
+    m68k.vbr = m68k.sfc = m68k.dfc = 0;
+    fpu_reset(&m68k);
+    load_prefetch_words(&m68k);
+    exceptions.kick_68020_warned = 0;
 }
 
 void cpu_init()
@@ -183,7 +183,7 @@ void cpu_init()
     };
     prefs_record &p = current_prefs;
     add("Building CPU table for configuration: 68");
-    regs.address_mask = 0xFFFFFFFF;
+    m68k.address_mask = 0xFFFFFFFF;
     if (p.cpu_compatible && p.cpu_24bit_addressing) {
         if (p.cpu_type > 3)
             p.cpu_24bit_addressing = 0;
@@ -203,7 +203,7 @@ void cpu_init()
     else if (p.cpu_compatible)
         add(" prefetch");
     if (p.cpu_24bit_addressing) {
-        regs.address_mask = 0x00FFFFFF;
+        m68k.address_mask = 0x00FFFFFF;
         add(" 24-bit addressing");
     }
     add("\n");
@@ -226,7 +226,7 @@ void apply_cpu_prefs()
             return x.cpu_compatible || (x.cpu_type == 0 && x.cpu_cycle_exact);
         };
         if (!keeps_prefetch(c) && keeps_prefetch(p))
-            load_prefetch_words(&regs);
+            load_prefetch_words(&m68k);
         c.cpu_type = p.cpu_type;
         c.cpu_compatible = p.cpu_compatible;
         c.cpu_cycle_exact = p.cpu_cycle_exact;
@@ -278,24 +278,24 @@ uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf)
     state_put_u32(&p, model);
     state_put_u32(&p, current_prefs.cpu_24bit_addressing ? 1 : 0);
     for (int i = 0; i < 15; i++)
-        state_put_u32(&p, regs.regs[i]);
-    state_put_u32(&p, guest_pc(&regs));
-    state_put_u16(&p, regs.prefetch_ext);
-    state_put_u16(&p, regs.prefetch_op);
-    state_put_u32(&p, regs.s ? regs.usp : areg(&regs, 7));
-    state_put_u32(&p, regs.s ? areg(&regs, 7) : regs.isp);
-    pack_status_register(&regs);
-    state_put_u16(&p, regs.sr);
-    state_put_u32(&p, regs.is_stopped ? 1 : 0);
+        state_put_u32(&p, m68k.regs[i]);
+    state_put_u32(&p, guest_pc(&m68k));
+    state_put_u16(&p, m68k.prefetch_ext);
+    state_put_u16(&p, m68k.prefetch_op);
+    state_put_u32(&p, m68k.s ? m68k.usp : areg(&m68k, 7));
+    state_put_u32(&p, m68k.s ? areg(&m68k, 7) : m68k.isp);
+    pack_status_register(&m68k);
+    state_put_u16(&p, m68k.sr);
+    state_put_u32(&p, m68k.is_stopped ? 1 : 0);
     if (model > 68009) {
-        state_put_u32(&p, regs.dfc);
-        state_put_u32(&p, regs.sfc);
-        state_put_u32(&p, regs.vbr);
+        state_put_u32(&p, m68k.dfc);
+        state_put_u32(&p, m68k.sfc);
+        state_put_u32(&p, m68k.vbr);
     }
     if (model > 68019) {
-        state_put_u32(&p, caar);
-        state_put_u32(&p, cacr);
-        state_put_u32(&p, regs.msp);
+        state_put_u32(&p, cpu_core.caar);
+        state_put_u32(&p, cpu_core.cacr);
+        state_put_u32(&p, m68k.msp);
     }
     *len = static_cast<uint32_t>(p - buf);
     return buf;
@@ -335,35 +335,35 @@ const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
     current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact;
 
     for (int i = 0; i < 15; i++)
-        regs.regs[i] = state_get_u32(&r);
-    regs.pc = state_get_u32(&r);
-    regs.prefetch_ext = state_get_u16(&r);
-    regs.prefetch_op = state_get_u16(&r);
-    regs.usp = state_get_u32(&r);
-    regs.isp = state_get_u32(&r);
-    regs.sr = state_get_u16(&r);
+        m68k.regs[i] = state_get_u32(&r);
+    m68k.pc = state_get_u32(&r);
+    m68k.prefetch_ext = state_get_u16(&r);
+    m68k.prefetch_op = state_get_u16(&r);
+    m68k.usp = state_get_u32(&r);
+    m68k.isp = state_get_u32(&r);
+    m68k.sr = state_get_u16(&r);
     if (state_get_u32(&r) & 1) {
-        regs.is_stopped = 1;
-        regs.special_flags |= SPCFLAG_STOP;
+        m68k.is_stopped = 1;
+        m68k.special_flags |= SPCFLAG_STOP;
     } else {
-        regs.is_stopped = 0;
+        m68k.is_stopped = 0;
     }
     if (model > 68009) {
-        regs.dfc = state_get_u32(&r);
-        regs.sfc = state_get_u32(&r);
-        regs.vbr = state_get_u32(&r);
+        m68k.dfc = state_get_u32(&r);
+        m68k.sfc = state_get_u32(&r);
+        m68k.vbr = state_get_u32(&r);
     }
     if (model > 68019) {
-        caar = state_get_u32(&r);
-        cacr = state_get_u32(&r);
-        regs.msp = state_get_u32(&r);
+        cpu_core.caar = state_get_u32(&r);
+        cpu_core.cacr = state_get_u32(&r);
+        m68k.msp = state_get_u32(&r);
         if (pending_prefs.cpu_speed == 0) {
             pending_prefs.cpu_speed = -1;
             current_prefs.cpu_speed = -1;
         }
     }
     log_message("CPU %d%s%03d, PC=%08x\n", static_cast<int>(model / 1000), (flags & 1) ? "EC" : "",
-                static_cast<int>(model % 1000), regs.pc);
+                static_cast<int>(model % 1000), m68k.pc);
     cpu_init();
     return body + need;
 }

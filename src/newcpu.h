@@ -46,8 +46,9 @@ struct cpu_regs {
     uint8_t *pc_block_end;
 };
 
-// The one instance.
-extern cpu_regs regs;
+// The one instance. Handlers get a pointer to it as their `regs` parameter; everything else
+// names it m68k, so that no handler's parameter hides it.
+extern cpu_regs m68k;
 
 inline uint32_t &dreg(cpu_regs *r, int n) { return r->regs[n]; }
 inline uint32_t &areg(cpu_regs *r, int n) { return r->regs[8 + n]; }
@@ -122,8 +123,8 @@ extern cpu_loop_state cpu_loop;
 // it, so that the instruction can end and the run loop act on the request.
 inline bool cpu_request_pending()
 {
-    return quit_state != 0 ||
-           ((regs.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+    return emulator.quit_state != 0 ||
+           ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
 }
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated
@@ -158,8 +159,15 @@ extern const op_table_entry op_table_040[];
 extern const op_table_entry op_table_000_pf[];
 extern const op_table_entry op_table_000_ce[];
 
-extern uint32_t cycle_count_mask;
-extern uint32_t cycle_count_fixed;
+// The CPU core's state besides the register record: the control registers of the 68020 and up
+// (written and read by MOVEC; the "CPU " chunk keeps caar and cacr), and the instruction time
+// scaling that the run loops apply after every instruction (set by set_cycle_scaling).
+struct cpu_core_state {
+    uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
+    uint32_t cycle_count_mask = 0xFFFFFFFF;
+    uint32_t cycle_count_fixed;
+};
+extern cpu_core_state cpu_core;
 // Sets cycle_count_mask and cycle_count_fixed from a "cpu_speed" value: a positive speed gives
 // every instruction that fixed time, any other keeps the handlers' times.
 void set_cycle_scaling(int32_t cpu_speed);
@@ -172,9 +180,6 @@ void cpu_init();
 void apply_cpu_prefs();
 void cpu_shutdown_stub();
 void m68k_go(int may_run);
-
-// Control registers of the 68020 and up (MOVEC); the "CPU " chunk keeps caar and cacr.
-extern uint32_t cacr, caar, tc, itt0, itt1, dtt0, dtt1, mmusr, urp, srp, buscr, pcr;
 
 // Register-list walking tables, indexed by a mask byte.
 extern int32_t movem_low_bit[256];

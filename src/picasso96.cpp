@@ -2,6 +2,9 @@
 // services of the Amiga-side driver. Every rectangle a service draws or reads is checked whole
 // against card memory and its RenderInfo's row (service_rect) before any loop or buffer; a
 // service that cannot draw answers 0 and the Amiga side draws by itself.
+// Entry points: picasso_init (chipset set-up), gfxcard_bank (card memory), picasso_vsync,
+// picasso_refresh and picasso_refresh_now (the frame end), picasso_set_refresh_interval (the
+// beam's set-up), picasso_service (the emulator service).
 #include "picasso96.h"
 
 #include <algorithm>
@@ -13,27 +16,40 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "expansion.h"
-#include "gfx-sdl/rtg_screen.h"
 #include "log.h"
 #include "memory.h"
 #include "newcpu.h"
 
-uint32_t card_vtotal_set;
-uint32_t card_frame_lines;
-
 rtg_state_record rtg_state;
-rtg_mode_entry rtg_modes[RTG_MAX_MODES];
-int mode_count;
-uint16_t rtg_format_mask = 0x0002;
-uint16_t max_resolution[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
-
-card_pending_row card_pending = {0, 0, 0, NO_PENDING_LINE, 0};
-uint32_t panning_used, mode_set, argb32_swap;
-int32_t palette_dirty_first = 256, palette_dirty_end = -1;
-uint32_t plane_expand_table[256][2];
+picasso_state picasso;
 
 static bool modes_built;
 static bool mismatch_logged;
+
+// ---- Without a host screen --------------------------------------------------------------------
+
+namespace {
+
+int no_rtg_modes(uint16_t *) { return 0; }
+void no_rtg_switch(int) {}
+void no_rtg_mode(int, int, int) {}
+void no_rtg_palette(int, int) {}
+uint8_t *no_rtg_lock() { return nullptr; }
+void no_rtg_unlock() {}
+void no_rtg_lines(int, int) {}
+int no_rtg_fill(int, int, int, int, uint32_t) { return 0; }
+int no_rtg_blit(int, int, int, int, int, int, int) { return 0; }
+int no_rtg_bits_per_gun() { return 8; }
+int no_rtg_reopen(int, int, int) { return 0; }
+
+} // namespace
+
+rtg_host_screen_record rtg_host_screen;
+const rtg_host_ops no_rtg_ops = {
+    no_rtg_modes,  no_rtg_switch, no_rtg_mode, no_rtg_palette,      no_rtg_lock,   no_rtg_unlock,
+    no_rtg_lines,  no_rtg_fill,   no_rtg_blit, no_rtg_bits_per_gun, no_rtg_reopen,
+};
+const rtg_host_ops *rtg_ops = &no_rtg_ops;
 
 int rtg_bytes_per_pixel(uint32_t format)
 {
@@ -64,33 +80,34 @@ int rtg_bytes_per_pixel(uint32_t format)
 
 static inline uint8_t *card_at(uint32_t a)
 {
-    return gfxcard_memory + ((a - gfxcard_start) & gfxcard_mask);
+    return expansion.gfxcard_memory + ((a - expansion.gfxcard_start) & expansion.gfxcard_mask);
 }
 
 // The host address of size bytes of card memory from guest address lo, or null when they do
 // not all lie in card memory.
 static uint8_t *card_range(int64_t lo, int64_t size)
 {
-    if (gfxcard_allocated == 0 || gfxcard_memory == nullptr || size < 0)
+    if (expansion.gfxcard_allocated == 0 || expansion.gfxcard_memory == nullptr || size < 0)
         return nullptr;
-    int64_t offset = lo - static_cast<int64_t>(gfxcard_start);
-    if (offset < 0 || offset + size > static_cast<int64_t>(gfxcard_allocated))
+    int64_t offset = lo - static_cast<int64_t>(expansion.gfxcard_start);
+    if (offset < 0 || offset + size > static_cast<int64_t>(expansion.gfxcard_allocated))
         return nullptr;
-    return gfxcard_memory + offset;
+    return expansion.gfxcard_memory + offset;
 }
 
 static void note_card_write(uint32_t addr, uint32_t n)
 {
-    if (!rtg_shown)
+    if (!drawing.rtg_shown)
         return;
     uint64_t end = static_cast<uint64_t>(addr) + n;
-    if (card_pending.line_start != NO_PENDING_LINE && addr >= card_pending.line_start && end <= card_pending.line_end) {
+    card_pending_row &pending = picasso.card_pending;
+    if (pending.line_start != NO_PENDING_LINE && addr >= pending.line_start && end <= pending.line_end) {
         // end <= line_end, so it fits in 32 bits.
-        card_pending.pending_start = std::min(card_pending.pending_start, addr);
-        card_pending.pending_end = std::max(card_pending.pending_end, static_cast<uint32_t>(end));
+        pending.pending_start = std::min(pending.pending_start, addr);
+        pending.pending_end = std::max(pending.pending_end, static_cast<uint32_t>(end));
         return;
     }
-    if (card_pending.line_start != NO_PENDING_LINE)
+    if (picasso.card_pending.line_start != NO_PENDING_LINE)
         picasso_line_refresh();
     // Before a mode sets the bytes per row, writes only store.
     uint32_t bpr = rtg_state.card_bytes_per_row;
@@ -99,11 +116,11 @@ static void note_card_write(uint32_t addr, uint32_t n)
     int64_t row = (addr - rtg_state.screen_address) / bpr;
     if (row < rtg_state.y_offset || row >= static_cast<int64_t>(rtg_state.y_offset) + rtg_state.card_height)
         return;
-    card_pending.line_start = rtg_state.screen_address + static_cast<uint32_t>(row) * bpr;
-    card_pending.line_end = card_pending.line_start + bpr;
-    card_pending.pending_line = static_cast<uint32_t>(row);
-    card_pending.pending_start = addr;
-    card_pending.pending_end = static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
+    picasso.card_pending.line_start = rtg_state.screen_address + static_cast<uint32_t>(row) * bpr;
+    picasso.card_pending.line_end = picasso.card_pending.line_start + bpr;
+    picasso.card_pending.pending_line = static_cast<uint32_t>(row);
+    picasso.card_pending.pending_start = addr;
+    picasso.card_pending.pending_end = static_cast<uint32_t>(std::min<uint64_t>(end, 0xFFFFFFFFu));
 }
 
 static uint32_t cardmem_lget(uint32_t a) { return get_be32(card_at(a)); }
@@ -128,7 +145,8 @@ static uint8_t *cardmem_xlate(uint32_t a) { return card_at(a); }
 // A range that ends exactly at the end of card memory counts as invalid.
 static int cardmem_check(uint32_t a, uint32_t size)
 {
-    return static_cast<uint64_t>((a - gfxcard_start) & gfxcard_mask) + size < gfxcard_allocated;
+    const expansion_state &e = expansion;
+    return static_cast<uint64_t>((a - e.gfxcard_start) & e.gfxcard_mask) + size < e.gfxcard_allocated;
 }
 
 mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput, cardmem_wput,
@@ -138,7 +156,7 @@ mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput,
 
 static bool screen_shown(uint32_t address)
 {
-    return rtg_shown && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
+    return drawing.rtg_shown && rtg_state.screen_address != 0 && address == rtg_state.screen_address;
 }
 
 enum class host_copy { same, lookup, none };
@@ -173,7 +191,7 @@ static void copy_to_host(uint8_t *host, const uint8_t *src, int64_t row, int64_t
         n = std::min<int64_t>(n, static_cast<int64_t>(h.surface_width) * hb - x);
         if (n <= 0)
             return;
-        if (argb32_swap && hb == 4) {
+        if (picasso.argb32_swap && hb == 4) {
             for (int64_t i = 0; i + 4 <= n; i += 4) {
                 dst_row[x + i] = src[i + 3];
                 dst_row[x + i + 1] = src[i + 2];
@@ -200,13 +218,14 @@ static void copy_to_host(uint8_t *host, const uint8_t *src, int64_t row, int64_t
 void picasso_line_refresh()
 {
     const rtg_state_record &s = rtg_state;
-    int64_t r = static_cast<int64_t>(card_pending.pending_line) - s.y_offset;
-    if (card_pending.line_start != NO_PENDING_LINE && r >= 0 && r < s.card_height) {
+    int64_t r = static_cast<int64_t>(picasso.card_pending.pending_line) - s.y_offset;
+    if (picasso.card_pending.line_start != NO_PENDING_LINE && r >= 0 && r < s.card_height) {
         rtg_ops->mark_rtg_lines(static_cast<int>(r), static_cast<int>(r));
         int b = s.card_bytes_per_pixel;
-        int64_t from = static_cast<int64_t>(card_pending.pending_start) - card_pending.line_start;   // bytes into the card row
-        int64_t to = static_cast<int64_t>(card_pending.pending_end) - card_pending.line_start;
-        if (argb32_swap && b == 4) {
+        const card_pending_row &pending = picasso.card_pending;
+        int64_t from = static_cast<int64_t>(pending.pending_start) - pending.line_start;   // bytes into the card row
+        int64_t to = static_cast<int64_t>(pending.pending_end) - pending.line_start;
+        if (picasso.argb32_swap && b == 4) {
             // Byte-reversed pixels go whole: the span widens to the pixels it touches.
             from &= ~int64_t{3};
             to = std::min<int64_t>((to + 3) & ~int64_t{3}, s.card_bytes_per_row);
@@ -221,7 +240,7 @@ void picasso_line_refresh()
         int64_t visible = static_cast<int64_t>(s.card_width) * b;
         if (x + n > visible)
             n = visible - x;
-        const uint8_t *src = card_range(static_cast<int64_t>(card_pending.line_start) + from, n);
+        const uint8_t *src = card_range(static_cast<int64_t>(picasso.card_pending.line_start) + from, n);
         if (rtg_host_screen.ready && n > 0 && src != nullptr) {
             uint8_t *host = rtg_ops->lock_rtg();
             if (host != nullptr) {
@@ -231,7 +250,7 @@ void picasso_line_refresh()
             }
         }
     }
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
 }
 
 // The card memory of a rectangle of a RenderInfo: the host address of pixel (x, y), or null
@@ -319,11 +338,11 @@ void picasso_draw_rect(const renderinfo_copy &ri, int b, int src_x, int src_y, i
 
 static void whole_screen_refresh()
 {
-    if (!rtg_shown)
+    if (!drawing.rtg_shown)
         return;
-    if (card_frame_lines != 0) {
-        beam.regs.vtotal = static_cast<uint16_t>(card_frame_lines);
-        card_vtotal_set = 1;
+    if (picasso.card_frame_lines != 0) {
+        beam.regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
+        picasso.card_vtotal_set = 1;
         beam.beamcon0 |= 0x80;
     } else {
         beam.beamcon0 |= 0x20;
@@ -335,8 +354,8 @@ static void whole_screen_refresh()
     }
     renderinfo_copy ri{card_range(s.screen_address, 0), s.card_bytes_per_row,
                        static_cast<uint32_t>(s.card_format), s.screen_address};
-    int w = panning_used ? s.bitmap_width : s.card_width;
-    int h = panning_used ? s.bitmap_height : s.card_height;
+    int w = picasso.panning_used ? s.bitmap_width : s.card_width;
+    int h = picasso.panning_used ? s.bitmap_height : s.card_height;
     picasso_draw_rect(ri, s.card_bytes_per_pixel, 0, 0, 0, 0, w, h, 12, 0);
 }
 
@@ -347,19 +366,20 @@ void picasso_refresh(int)
 
 void picasso_refresh_now(int)
 {
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
     whole_screen_refresh();
 }
 
 void picasso_vsync()
 {
-    if (palette_dirty_first < palette_dirty_end) {
-        rtg_ops->set_rtg_palette(palette_dirty_first, palette_dirty_end - palette_dirty_first);
-        if (rtg_host_screen.pixel_format != rtg_state.card_format && rtg_shown)
+    if (picasso.palette_dirty_first < picasso.palette_dirty_end) {
+        rtg_ops->set_rtg_palette(picasso.palette_dirty_first,
+                                 picasso.palette_dirty_end - picasso.palette_dirty_first);
+        if (rtg_host_screen.pixel_format != rtg_state.card_format && drawing.rtg_shown)
             whole_screen_refresh();
     }
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
 }
 
 void picasso_empty_hook() {}
@@ -379,11 +399,11 @@ static bool mode_before(const rtg_mode_entry &a, const rtg_mode_entry &b)
 void picasso_init()
 {
     rtg_state = rtg_state_record{};
-    card_pending.line_start = NO_PENDING_LINE;
-    panning_used = mode_set = 0;
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
-    rtg_requested = 0;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
+    picasso.panning_used = picasso.mode_set = 0;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
+    drawing.rtg_requested = 0;
     if (modes_built)
         return;
     modes_built = true;
@@ -392,24 +412,25 @@ void picasso_init()
         for (int bit = 0; bit < 8; bit++)
             if (v & (0x80 >> bit))
                 words[bit / 4] |= 1u << (24 - 8 * (bit % 4));
-        plane_expand_table[v][0] = words[0];
-        plane_expand_table[v][1] = words[1];
+        picasso.plane_expand_table[v][0] = words[0];
+        picasso.plane_expand_table[v][1] = words[1];
     }
-    mode_count = std::clamp(rtg_ops->add_rtg_modes(&rtg_format_mask), 0, RTG_MAX_MODES);
-    std::stable_sort(rtg_modes, rtg_modes + mode_count, mode_before);
+    picasso.mode_count = std::clamp(rtg_ops->add_rtg_modes(&picasso.rtg_format_mask), 0, RTG_MAX_MODES);
+    std::stable_sort(picasso.rtg_modes, picasso.rtg_modes + picasso.mode_count, mode_before);
     if (rtg_host_screen.pixel_format == RTG_FORMAT_A8R8G8B8) {
         rtg_host_screen.pixel_format = RTG_FORMAT_B8G8R8A8;
-        rtg_format_mask = static_cast<uint16_t>((rtg_format_mask & 2) | 0x200);
-        argb32_swap = 1;
+        picasso.rtg_format_mask = static_cast<uint16_t>((picasso.rtg_format_mask & 2) | 0x200);
+        picasso.argb32_swap = 1;
         log_message("Enabling argb32 byte-swapping for P96.\n");
     }
-    for (int i = 0; i < mode_count; i++) {
-        rtg_mode_entry &m = rtg_modes[i];
+    for (int i = 0; i < picasso.mode_count; i++) {
+        rtg_mode_entry &m = picasso.rtg_modes[i];
         std::snprintf(m.name, sizeof m.name, "%dx%d, %d-bit, %d Hz", m.width, m.height,
                       m.bytes_per_pixel * 8, m.refresh);
         int slot = std::clamp(m.bytes_per_pixel, 1, 4);
-        max_resolution[slot][0] = std::max<uint16_t>(max_resolution[slot][0], static_cast<uint16_t>(m.width));
-        max_resolution[slot][1] = std::max<uint16_t>(max_resolution[slot][1], static_cast<uint16_t>(m.height));
+        uint16_t *largest = picasso.max_resolution[slot];
+        largest[0] = std::max<uint16_t>(largest[0], static_cast<uint16_t>(m.width));
+        largest[1] = std::max<uint16_t>(largest[1], static_cast<uint16_t>(m.height));
     }
 }
 
@@ -418,11 +439,11 @@ void picasso_forget_modes()
 {
     modes_built = false;
     mismatch_logged = false;
-    mode_count = 0;
-    rtg_format_mask = 0x0002;
-    argb32_swap = 0;
+    picasso.mode_count = 0;
+    picasso.rtg_format_mask = 0x0002;
+    picasso.argb32_swap = 0;
     static const uint16_t start[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
-    std::memcpy(max_resolution, start, sizeof max_resolution);
+    std::memcpy(picasso.max_resolution, start, sizeof picasso.max_resolution);
 }
 
 // ---- The services ---------------------------------------------------------------------
@@ -432,7 +453,7 @@ static inline uint32_t db(cpu_regs *r, int n) { return dreg(r, n) & 0xFF; }
 
 static void flush()
 {
-    if (card_pending.line_start != NO_PENDING_LINE && rtg_shown)
+    if (picasso.card_pending.line_start != NO_PENDING_LINE && drawing.rtg_shown)
         picasso_line_refresh();
 }
 
@@ -485,11 +506,11 @@ static inline void masked_store(uint8_t *p, uint8_t value, uint8_t mask)
 // Service 16.
 static uint32_t picasso_report_memory(cpu_regs *r)
 {
-    if (gfxcard_allocated == 0 || rtg_state.memory_reported)
+    if (expansion.gfxcard_allocated == 0 || rtg_state.memory_reported)
         return 0;
     uint32_t board = areg(r, 0);
-    put_long(board + 4, gfxcard_start);
-    put_long(board + 12, gfxcard_allocated - 0x8000);
+    put_long(board + 4, expansion.gfxcard_start);
+    put_long(board + 12, expansion.gfxcard_allocated - 0x8000);
     rtg_state.memory_reported = 1;
     return 0xFFFFFFFF;
 }
@@ -566,7 +587,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
         if (kind == host_copy::lookup) {
             uint32_t v = rtg_host_screen.colour_lookup[bytes[0]];
             std::memcpy(host_pixel, &v, 4);
-        } else if (argb32_swap && b == 4) {
+        } else if (picasso.argb32_swap && b == 4) {
             for (int k = 0; k < 4; k++)
                 host_pixel[k] = bytes[3 - k];
         } else {
@@ -585,7 +606,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
 // Service 18.
 static uint32_t picasso_display_switch(cpu_regs *r)
 {
-    rtg_requested = dw(r, 0) != 0 ? 1 : 0;
+    drawing.rtg_requested = dw(r, 0) != 0 ? 1 : 0;
     return dw(r, 0) == 0 ? 1 : 0;
 }
 
@@ -610,8 +631,9 @@ static uint32_t picasso_set_colors(cpu_regs *r)
         }
     }
     if (changed) {
-        palette_dirty_first = std::min<int32_t>(palette_dirty_first, static_cast<int32_t>(first));
-        palette_dirty_end = std::max<int32_t>(palette_dirty_end, static_cast<int32_t>(first + count));
+        picasso.palette_dirty_first =
+            std::min<int32_t>(picasso.palette_dirty_first, static_cast<int32_t>(first));
+        picasso.palette_dirty_end = std::max<int32_t>(picasso.palette_dirty_end, static_cast<int32_t>(first + count));
     }
     return 1;
 }
@@ -620,7 +642,7 @@ static void apply_mode()
 {
     rtg_ops->set_rtg_mode(rtg_state.card_width, rtg_state.card_height, rtg_state.card_depth);
     rtg_ops->set_rtg_palette(0, 256);
-    card_pending.line_start = NO_PENDING_LINE;
+    picasso.card_pending.line_start = NO_PENDING_LINE;
     whole_screen_refresh();
 }
 
@@ -630,7 +652,7 @@ static uint32_t picasso_set_mode(cpu_regs *r)
     uint32_t info = areg(r, 1);
     int w = static_cast<int>(get_word(info + 0x12));
     int h = static_cast<int>(get_word(info + 0x14));
-    bool offered = std::any_of(rtg_modes, rtg_modes + mode_count,
+    bool offered = std::any_of(picasso.rtg_modes, picasso.rtg_modes + picasso.mode_count,
                                [&](const rtg_mode_entry &m) { return m.width == w && m.height == h; });
     if (!offered) {
         log_message("P96: mode %dx%d is not offered\n", w, h);
@@ -639,7 +661,7 @@ static uint32_t picasso_set_mode(cpu_regs *r)
     rtg_state.card_width = rtg_state.bitmap_width = static_cast<uint16_t>(w);
     rtg_state.card_height = rtg_state.bitmap_height = static_cast<uint16_t>(h);
     rtg_state.card_depth = static_cast<uint8_t>(get_byte(info + 0x16));
-    mode_set = 1;
+    picasso.mode_set = 1;
     apply_mode();
     return 1;
 }
@@ -658,8 +680,8 @@ static uint32_t picasso_set_panning(cpu_regs *r)
     s.bitmap_height = static_cast<uint16_t>(get_word(bitmap + 0x2A));
     s.card_bytes_per_pixel = static_cast<uint8_t>(rtg_bytes_per_pixel(dreg(r, 7)));
     s.card_bytes_per_row = static_cast<uint16_t>(dw(r, 0) * s.card_bytes_per_pixel);
-    panning_used = 1;
-    if (mode_set)
+    picasso.panning_used = 1;
+    if (picasso.mode_set)
         apply_mode();
     return 1;
 }
@@ -759,8 +781,8 @@ static uint32_t picasso_blit_planar_chunky(cpu_regs *r)
                     bits = plane_bits(row, g, row_bytes, shift);
                 }
                 bits &= keep;
-                words[0] |= plane_expand_table[bits][0] << k;
-                words[1] |= plane_expand_table[bits][1] << k;
+                words[0] |= picasso.plane_expand_table[bits][0] << k;
+                words[1] |= picasso.plane_expand_table[bits][1] << k;
             }
             uint8_t group[8];
             put_be32(group, words[0]);
@@ -1140,29 +1162,30 @@ static uint32_t picasso_fill_board(cpu_regs *r)
     uint32_t board = areg(r, 2);
     put_long(board + 170, 14);
     put_word(board + 184, static_cast<uint32_t>(rtg_ops->bits_per_gun()));
-    put_word(board + 190, rtg_format_mask);
-    put_word(board + 200, rtg_format_mask);
+    put_word(board + 190, picasso.rtg_format_mask);
+    put_word(board + 200, picasso.rtg_format_mask);
     for (uint32_t i = 0; i < 5; i++) {
-        put_word(board + 222 + 2 * i, max_resolution[i][0]);
-        put_word(board + 232 + 2 * i, max_resolution[i][1]);
+        put_word(board + 222 + 2 * i, picasso.max_resolution[i][0]);
+        put_word(board + 232 + 2 * i, picasso.max_resolution[i][1]);
     }
-    if (mode_count == 0 || gfxcard_memory == nullptr || gfxcard_allocated < 0x8000)
+    if (picasso.mode_count == 0 || expansion.gfxcard_memory == nullptr || expansion.gfxcard_allocated < 0x8000)
         return 0;
-    uint32_t usable = gfxcard_allocated - 0x8000;
+    uint32_t usable = expansion.gfxcard_allocated - 0x8000;
     uint32_t infos = 0;
     int k = 0;
-    for (int i = 0; i < mode_count; k++) {
-        const rtg_mode_entry &first = rtg_modes[i];
+    const rtg_mode_entry *modes = picasso.rtg_modes;
+    for (int i = 0; i < picasso.mode_count; k++) {
+        const rtg_mode_entry &first = modes[i];
         uint32_t slots[5] = {0, 0, 0, 0, 0};
         int j = i;
-        for (; j < mode_count && rtg_modes[j].width == first.width && rtg_modes[j].height == first.height; j++) {
-            const rtg_mode_entry &m = rtg_modes[j];
+        for (; j < picasso.mode_count && modes[j].width == first.width && modes[j].height == first.height; j++) {
+            const rtg_mode_entry &m = modes[j];
             uint64_t bytes = static_cast<uint64_t>(m.width) * m.height * m.bytes_per_pixel;
             if (bytes >= usable)
                 continue;
             infos++;
-            uint32_t offset = gfxcard_allocated - 48 * infos;
-            uint8_t *mi = gfxcard_memory + offset;
+            uint32_t offset = expansion.gfxcard_allocated - 48 * infos;
+            uint8_t *mi = expansion.gfxcard_memory + offset;
             std::memset(mi, 0, 48);
             put_be16(mi + 0x12, static_cast<uint16_t>(m.width));
             put_be16(mi + 0x14, static_cast<uint16_t>(m.height));
@@ -1173,11 +1196,12 @@ static uint32_t picasso_fill_board(cpu_regs *r)
             mi[0x2B] = 14;
             put_be32(mi + 0x2C, static_cast<uint32_t>(m.width) * static_cast<uint32_t>(m.height) *
                                     static_cast<uint32_t>(m.refresh));
-            slots[m.bytes_per_pixel >= 1 && m.bytes_per_pixel <= 3 ? m.bytes_per_pixel : 4] = gfxcard_start + offset;
+            const int slot = m.bytes_per_pixel >= 1 && m.bytes_per_pixel <= 3 ? m.bytes_per_pixel : 4;
+            slots[slot] = expansion.gfxcard_start + offset;
         }
-        uint32_t offset = gfxcard_allocated - 0x4000 + 80 * static_cast<uint32_t>(k);
-        uint32_t rec = gfxcard_start + offset;
-        uint8_t *p = gfxcard_memory + offset;
+        uint32_t offset = expansion.gfxcard_allocated - 0x4000 + 80 * static_cast<uint32_t>(k);
+        uint32_t rec = expansion.gfxcard_start + offset;
+        uint8_t *p = expansion.gfxcard_memory + offset;
         std::memset(p, 0, 80);
         put_be32(p + 10, rec + 14);
         const char *name = first.name;

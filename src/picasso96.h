@@ -6,9 +6,6 @@
 struct cpu_regs;
 struct mem_bank;
 
-// The card imposes its own vertical total on the beam while set.
-extern uint32_t card_vtotal_set;
-extern uint32_t card_frame_lines;
 // Whether the host shows the card's display and whether the Amiga side asked for it are
 // drawing's rtg_shown (switched by its end-of-frame work) and rtg_requested (drawing.h).
 
@@ -43,11 +40,6 @@ struct rtg_mode_entry {
     char name[28];
 };
 constexpr int RTG_MAX_MODES = 64;
-extern rtg_mode_entry rtg_modes[RTG_MAX_MODES];
-extern int mode_count;
-extern uint16_t rtg_format_mask;
-// The largest width and height offered, for planar and 1 to 4 bytes per pixel.
-extern uint16_t max_resolution[5][2];
 
 // The pending row of single writes: the row, the changed byte range (end exclusive) and the
 // row's own range; line_start is NO_PENDING_LINE while nothing is pending.
@@ -55,13 +47,82 @@ struct card_pending_row {
     uint32_t pending_line, pending_start, pending_end, line_start, line_end;
 };
 constexpr uint32_t NO_PENDING_LINE = 0xFFFFFFFF;
-extern card_pending_row card_pending;
 
-extern uint32_t panning_used, mode_set, argb32_swap;
-extern int32_t palette_dirty_first, palette_dirty_end;
+// The card's working state: the vertical total it imposes on the beam, the offered modes and
+// formats, the pending row of single writes, the panning, mode and byte-order flags, the
+// palette's changed range and the planar expansion table. Written by the card, except the
+// mode list, which the host driver fills in when the card asks for it (rtg_host_ops); the beam
+// reads card_vtotal_set and card_frame_lines when it sets up its timing.
+struct picasso_state {
+    // The card imposes its own vertical total on the beam while set.
+    uint32_t card_vtotal_set;
+    uint32_t card_frame_lines;
+    rtg_mode_entry rtg_modes[RTG_MAX_MODES];
+    int mode_count;
+    uint16_t rtg_format_mask = 0x0002;
+    // The largest width and height offered, for planar and 1 to 4 bytes per pixel.
+    uint16_t max_resolution[5][2] = {{320, 240}, {640, 480}, {640, 480}, {640, 480}, {640, 480}};
+    card_pending_row card_pending = {0, 0, 0, NO_PENDING_LINE, 0};
+    uint32_t panning_used, mode_set, argb32_swap;
+    int32_t palette_dirty_first = 256, palette_dirty_end = -1;
+    // Entry b holds the bits of b, most significant first, as eight 0/1 bytes.
+    uint32_t plane_expand_table[256][2];
+};
+extern picasso_state picasso;
 
-// Entry b holds the bits of b, most significant first, as eight 0/1 bytes.
-extern uint32_t plane_expand_table[256][2];
+// ---- The card's host screen ----
+
+// Card pixel formats.
+constexpr int RTG_FORMAT_NONE = 0;
+constexpr int RTG_FORMAT_CLUT = 1;
+constexpr int RTG_FORMAT_R8G8B8 = 2;
+constexpr int RTG_FORMAT_B8G8R8 = 3;
+constexpr int RTG_FORMAT_R5G6B5PC = 4;   // 16-bit red 5, green 6, blue 5, low byte first
+constexpr int RTG_FORMAT_R5G5B5PC = 5;   // 15-bit red 5, green 5, blue 5, low byte first
+constexpr int RTG_FORMAT_A8R8G8B8 = 6;
+constexpr int RTG_FORMAT_A8B8G8R8 = 7;
+constexpr int RTG_FORMAT_R8G8B8A8 = 8;
+constexpr int RTG_FORMAT_B8G8R8A8 = 9;
+constexpr int RTG_FORMAT_R5G6B5 = 10;
+constexpr int RTG_FORMAT_R5G5B5 = 11;
+
+// The card's host screen: written by the host driver when it builds the mode list and opens
+// or locks the screen for the card, read by the card's refresh and services.
+struct rtg_host_screen_record {
+    int32_t width;              // card screen width in pixels
+    int32_t height;             // card screen height in rows
+    int32_t depth;              // the mode's bits per pixel, the display depth once open
+    int32_t row_bytes;          // bytes per host row
+    int32_t host_pixel_bytes;   // bytes per host pixel
+    int32_t ready;              // a host screen for the card is open
+    int32_t pixel_format;       // the card pixel format matching the host's pixels
+    // The surface the screen opened with: host writes stay inside it.
+    int32_t surface_width;
+    int32_t surface_height;
+    uint32_t colour_lookup[256];   // host pixel value of each palette index
+};
+extern rtg_host_screen_record rtg_host_screen;
+
+// The table through which the card reaches the host screen. The host driver installs its own
+// at start-up (a test may give the card another screen); until then a table without a screen:
+// no modes, nothing to lock, fills and copies left to the card.
+struct rtg_host_ops {
+    int (*add_rtg_modes)(uint16_t *format_mask);
+    void (*switch_rtg)(int on);
+    void (*set_rtg_mode)(int width, int height, int depth);
+    void (*set_rtg_palette)(int first, int count);
+    uint8_t *(*lock_rtg)();
+    void (*unlock_rtg)();
+    void (*mark_rtg_lines)(int first, int last);
+    int (*fill_rtg_rect)(int x, int y, int width, int height, uint32_t colour);
+    int (*blit_rtg_rect)(int src_x, int src_y, int dst_x, int dst_y, int width, int height, int opcode);
+    int (*bits_per_gun)();
+    // Frees the screen and opens it again, for the card at width x height or for the chipset
+    // display at its own size; 1 or 0.
+    int (*reopen_screen)(int card_shown, int width, int height);
+};
+extern const rtg_host_ops no_rtg_ops;
+extern const rtg_host_ops *rtg_ops;
 
 extern mem_bank gfxcard_bank;
 

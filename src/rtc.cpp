@@ -110,7 +110,7 @@ static uint32_t rtc_bget(uint32_t addr)
     int reg = static_cast<int>(slot >> 2);
     if (reg >= 13)
         return rtc.rtc_registers[reg];
-    host_wallclock now = host_wallclock_source();
+    host_wallclock now = host_timer.host_wallclock_source();
     time_t seconds = static_cast<time_t>(now.seconds);
     tm t;
     if (localtime_r(&seconds, &t) == nullptr)

@@ -65,7 +65,7 @@ void serper_write(uint16_t value)
     port.serper = value;
     port.long_mode = (value & 0x8000) != 0;
     if (port.long_mode && port.long_mode_messages++ == 0)
-        log_message("SERIAL: program uses 9bit mode PC=%x\n", guest_pc(&regs));
+        log_message("SERIAL: program uses 9bit mode PC=%x\n", guest_pc(&m68k));
     int period = value & 0x7FFF;
     if (period <= 12)
         period = 13;
@@ -81,7 +81,7 @@ void serper_write(uint16_t value)
     port.lines_per_word = lines > 0 ? lines : 1;
     port.line_counter = 0;
     log_message("SERIAL: period=%d, baud=%d, hsyncs=%d PC=%x\n", period, baud, port.lines_per_word,
-                guest_pc(&regs));
+                guest_pc(&m68k));
     if (current_prefs.serial_direct)
         port.lines_per_word = 1;
 }

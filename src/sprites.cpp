@@ -63,7 +63,7 @@ void build_sprite_tables()
 
 namespace {
 
-inline bool frame_recorded() { return frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
+inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 
 void set_armed(int n, uint32_t armed)
 {
@@ -298,14 +298,35 @@ void sprite_dma_to_hpos(int until)
     if (beam.vpos < beam.latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
-    for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
-        int slot = (h - 21) & 3;
-        if (slot & 1)
-            continue;
-        int n = (h - 21) >> 2;
-        if (slot == 0)
-            spr.sprites[n].second_slot_due = 0;
-        sprite_dma_slot(n, slot == 2, h);
+    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN)) {
+        // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
+        // up to its DMA test).
+        const bool release = beam.vpos == beam.latch_release_line;
+        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
+            int slot = (h - 21) & 3;
+            if (slot & 1)
+                continue;
+            int n = (h - 21) >> 2;
+            sprite_record &s = spr.sprites[n];
+            if (slot == 0)
+                s.second_slot_due = 0;
+            if (release)
+                set_armed(n, 0);
+            if (s.vstart == beam.vpos)
+                s.dma_active = 1;
+            if (s.vstop == beam.vpos || release)
+                s.dma_active = 0;
+        }
+    } else {
+        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
+            int slot = (h - 21) & 3;
+            if (slot & 1)
+                continue;
+            int n = (h - 21) >> 2;
+            if (slot == 0)
+                spr.sprites[n].second_slot_due = 0;
+            sprite_dma_slot(n, slot == 2, h);
+        }
     }
     // The position never goes back, so no slot runs twice.
     spr.sprite_dma_pos = std::max(spr.sprite_dma_pos, static_cast<int32_t>(until));
@@ -318,13 +339,13 @@ void record_sprite_entries(int hpos)
         return;
     update_window_state(hpos);
     decide_fetch_start(hpos);
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     const line_playfield_record &line = lr.line_in_progress;
     candidate list[8];
     int count = 0;
     for (int n = 0; n < 8; n++) {
         const sprite_record &sp = spr.sprites[n];
-        if (!((sprite_enable_mask >> n) & 1) || !sp.armed)
+        if (!((debugger.sprite_enable_mask >> n) & 1) || !sp.armed)
             continue;
         int32_t sx = static_cast<int32_t>(sp.xpos >> spr.sprite_pos_shift);
         if (sx <= spr.sprite_decided_x || sx > limit)
@@ -376,7 +397,7 @@ void collision_checks(int level)
     if (line.plfleft == -1)
         return;
     uint32_t enable = spr.clx_enable & 0x3F, match = spr.clx_match & 0x3F;
-    int s = static_cast<int>(res_shift);
+    int s = static_cast<int>(drawing.res_shift);
     int32_t win_start = (line.window_first >> s) + 55, win_end = (line.window_last >> s) + 55;
     int32_t pf_start = line.plfleft * 2, pf_end = line.playfield_end * 2;
     // The line's own resolution, and its rows only as far as the shifter stored words.

@@ -15,13 +15,17 @@ struct trap_entry {
 };
 
 constexpr int TRAP_TABLE_SIZE = 4096;
-extern trap_entry trap_table[TRAP_TABLE_SIZE];
-extern int trap_count;
 
-// The host request pipe's pending flag: host threads queue requests for the emulation thread
-// and set it; while it is non-zero the chipset raises the ports interrupt at every line
-// start, and an interrupt server in the ROM area drains the pipe through a trap.
-extern std::atomic<int> guest_call_pipe_pending;
+// The traps' state: the table and its count, and the host request pipe's pending flag. Host
+// threads queue requests for the emulation thread and set the flag; while it is non-zero the
+// chipset raises the ports interrupt at every line start (the beam's line handler reads it),
+// and an interrupt server in the ROM area drains the pipe through a trap.
+struct trap_state {
+    trap_entry trap_table[TRAP_TABLE_SIZE];
+    int trap_count;
+    std::atomic<int> guest_call_pipe_pending;
+};
+extern trap_state traps;
 
 // Creates the pipe, empty.
 void guest_call_pipe_init();

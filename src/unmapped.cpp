@@ -34,14 +34,14 @@ static uint32_t unmapped_lget(uint32_t addr)
 {
     note_illegal("Illegal lget at %08lx\n", addr);
     if (floats_prefetch())
-        return (static_cast<uint32_t>(regs.prefetch_ext) << 16) | regs.prefetch_ext;
+        return (static_cast<uint32_t>(m68k.prefetch_ext) << 16) | m68k.prefetch_ext;
     return 0;
 }
 
 static uint32_t unmapped_wget(uint32_t addr)
 {
     note_illegal("Illegal wget at %08lx\n", addr);
-    return floats_prefetch() ? regs.prefetch_ext : 0;
+    return floats_prefetch() ? m68k.prefetch_ext : 0;
 }
 
 static uint32_t unmapped_bget(uint32_t addr)
@@ -49,7 +49,7 @@ static uint32_t unmapped_bget(uint32_t addr)
     note_illegal("Illegal bget at %08lx\n", addr);
     if (!floats_prefetch())
         return 0;
-    return (addr & 1) ? (regs.prefetch_ext & 0xFF) : (regs.prefetch_ext >> 8);
+    return (addr & 1) ? (m68k.prefetch_ext & 0xFF) : (m68k.prefetch_ext >> 8);
 }
 
 static void unmapped_lput(uint32_t addr, uint32_t)
@@ -94,8 +94,8 @@ static void dump_memory_lines(uint32_t from)
 uint8_t *bad_translation(uint32_t addr)
 {
     bool compatible_000 = current_prefs.cpu_type == 0 && current_prefs.cpu_compatible;
-    if (quit_state == 0 && !compatible_000) {
-        uint32_t pc = guest_pc(&regs);
+    if (emulator.quit_state == 0 && !compatible_000) {
+        uint32_t pc = guest_pc(&m68k);
         if (unmapped.bad_translation_count < 3) {
             log_message("Your Amiga program just did something terribly stupid %p PC=%p\n",
                         reinterpret_cast<void *>(static_cast<uintptr_t>(addr)),
@@ -109,10 +109,10 @@ uint8_t *bad_translation(uint32_t addr)
             request_reset(0);
             unmapped.bad_translation_count = 0;
         } else {
-            regs.fault_address = addr;
-            regs.fault_pc = pc;
-            regs.fault_kind = 1;
-            regs.special_flags |= SPCFLAG_BRK;
+            m68k.fault_address = addr;
+            m68k.fault_pc = pc;
+            m68k.fault_kind = 1;
+            m68k.special_flags |= SPCFLAG_BRK;
         }
     }
     return (mem.rom_image != nullptr ? mem.rom_image : fallback_block) + (addr & (PC_BLOCK_SIZE - 1));

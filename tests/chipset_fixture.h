@@ -20,8 +20,8 @@ protected:
     void SetUp() override
     {
         MemoryMap::SetUp();
-        timebase_hz = 1000000;
-        set_pc(&regs, 0x1000);
+        host_timer.timebase_hz = 1000000;
+        set_pc(&m68k, 0x1000);
         current_prefs.gfx_vsync = 1;
         current_prefs.gfx_fullscreen_amiga = 1;
         current_prefs.gfx_framerate = 1;
@@ -57,8 +57,8 @@ protected:
         current_prefs.chipset = pending_prefs.chipset = mask;
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
         bpl.bplcon1 = bpl.bplcon2 = 0;
-        frame_skip_count = 0;
-        res_shift = 1;
+        drawing.frame_skip_count = 0;
+        drawing.res_shift = 1;
         chipset_reset();
         build_fetch_patterns();
         put_word(0xDFF08E, 0x2C81);

@@ -20,7 +20,7 @@ inline void reset_config_state()
     current_prefs.mount_table = nullptr;
     prefs_set_defaults(&current_prefs, 0);
     config_add_extra_param(nullptr);
-    new_mount_syntax_seen = 0;
+    config_file.new_mount_syntax_seen = 0;
     state_mode = STATE_MODE_IDLE;
     state_file_path[0] = '\0';
 }

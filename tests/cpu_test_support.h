@@ -53,13 +53,13 @@ inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 // interrupt, not on a frame's last line.
 inline void reset_main_loop_state()
 {
-    quit_state = 0;
+    emulator.quit_state = 0;
     cpu_loop.cpu_loop_depth = 0;
-    debugger_on = 0;
+    debugger.debugger_on = 0;
     irq_dma.intena = irq_dma.intreq = 0;
     for (auto &m : irq_dma.irq_pending)
         m.set = 0;
-    timebase_hz = 1000000;   // the host clock counts microseconds
+    host_timer.timebase_hz = 1000000;   // the host clock counts microseconds
     pacing.frame_last_line_flag = 0;
 }
 

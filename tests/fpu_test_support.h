@@ -22,37 +22,37 @@ inline void fpu_machine(int cpu, uint32_t sr = 0x2700)
 {
     machine(cpu, sr);
     for (int i = 0; i < 16; i++)
-        regs.regs[i] = 0;
-    areg(&regs, 7) = sr & 0x2000 ? SSP : USP;
-    for (double &f : regs.fp_regs)
+        m68k.regs[i] = 0;
+    areg(&m68k, 7) = sr & 0x2000 ? SSP : USP;
+    for (double &f : m68k.fp_regs)
         f = 0.0;
-    fpu_reset(&regs);
+    fpu_reset(&m68k);
 }
 
 // The PC stacked by the exception just taken (every 68020 frame has it at A7 + 2).
-inline uint32_t stacked_pc() { return get_long(areg(&regs, 7) + 2); }
+inline uint32_t stacked_pc() { return get_long(areg(&m68k, 7) + 2); }
 
 // An unsupported FPU command raises the line-F exception and changes nothing: these values
 // are set before it (in supervisor mode) and checked after it.
 inline void set_line_f_witnesses(uint32_t d0)
 {
-    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-    areg(&regs, 0) = DATA;
-    dreg(&regs, 0) = d0;
-    regs.fp_regs[0] = 2;
-    regs.fpu_last_result = 3;
+    flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+    areg(&m68k, 0) = DATA;
+    dreg(&m68k, 0) = d0;
+    m68k.fp_regs[0] = 2;
+    m68k.fpu_last_result = 3;
 }
 
 // The line-F exception (vector 11) was taken with the frame's PC at the instruction, and what
 // set_line_f_witnesses set is unchanged.
 inline void expect_line_f_and_nothing_changed(uint32_t d0)
 {
-    EXPECT_EQ(guest_pc(&regs), handler_of(11));
+    EXPECT_EQ(guest_pc(&m68k), handler_of(11));
     EXPECT_EQ(stacked_pc(), CODE);
-    EXPECT_EQ(areg(&regs, 0), DATA);
-    EXPECT_EQ(dreg(&regs, 0), d0);
-    EXPECT_EQ(regs.fp_regs[0], 2.0);
-    EXPECT_EQ(regs.fpu_last_result, 3.0);
+    EXPECT_EQ(areg(&m68k, 0), DATA);
+    EXPECT_EQ(dreg(&m68k, 0), d0);
+    EXPECT_EQ(m68k.fp_regs[0], 2.0);
+    EXPECT_EQ(m68k.fpu_last_result, 3.0);
 }
 
 // Opcode of the general group with an effective address.

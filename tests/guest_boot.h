@@ -29,7 +29,7 @@ inline void boot_guest_rom(const std::string &name, const std::function<void(pre
     defaults.gfx_vsync = 1;
     defaults.gfx_fullscreen_amiga = 1;
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
-    EXPECT_EQ(quit_state, 1);
+    EXPECT_EQ(emulator.quit_state, 1);
 }
 
 // Gives drawing a 32-bit host frame buffer of width x height pixels that the test owns (8 bits

@@ -116,30 +116,30 @@ inline run_result run_image(const std::vector<uint8_t> &image, int cpu_type, uin
         flat_ram[ORIGIN + i] = image[i];
     for (uint32_t v = 0; v < 256; v++)
         ram_put_long(4 * v, TRAPS + 4 * v);
-    for (uint32_t &r : regs.regs)
+    for (uint32_t &r : m68k.regs)
         r = 0;
-    regs.cc_flags = regs.x_flag = 0;
-    regs.vbr = 0;
-    regs.fpcr = regs.fpsr = regs.fpiar = 0;
-    flat_cpu_set_state(&regs, 0x2700, 0, STACK);
-    flat_cpu_set_pc(&regs, ORIGIN);
+    m68k.cc_flags = m68k.x_flag = 0;
+    m68k.vbr = 0;
+    m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
+    flat_cpu_set_state(&m68k, 0x2700, 0, STACK);
+    flat_cpu_set_pc(&m68k, ORIGIN);
 
     run_result res;
     LogCapture quiet;   // an illegal instruction logs a line
     while (res.instructions < INSTRUCTION_LIMIT) {
-        uint32_t pc = guest_pc(&regs);
+        uint32_t pc = guest_pc(&m68k);
         if (pc == done) {
             res.finished = true;
             break;
         }
         if (pc >= TRAPS && pc < TRAPS + 4 * 256) {
-            uint32_t sp = areg(&regs, 7);
+            uint32_t sp = areg(&m68k, 7);
             res.vector = static_cast<int>((pc - TRAPS) / 4);
             res.fault_pc = ram_long(sp + 2);
             res.fault_opcode = static_cast<uint16_t>(flat_ram_get_word(res.fault_pc));
             break;
         }
-        flat_cpu_step(&regs);
+        flat_cpu_step(&m68k);
         res.instructions++;
     }
     return res;
@@ -156,7 +156,7 @@ inline std::string describe(const run_result &r, const disassembly &d)
           << r.fault_opcode << " (" << line_at(d, r.fault_pc) << ")";
     else if (!r.finished)
         s << "no end within " << std::dec << INSTRUCTION_LIMIT << " instructions, pc 0x" << std::hex
-          << guest_pc(&regs);
+          << guest_pc(&m68k);
     return s.str();
 }
 
@@ -209,7 +209,7 @@ inline bool run_workload(const std::string &name, int cpu_type)
         return false;
     run_result r = run_image(image, cpu_type, d.symbols.at("workload_done"));
     EXPECT_TRUE(r.finished) << describe(r, d);
-    EXPECT_EQ(areg(&regs, 7), STACK);
+    EXPECT_EQ(areg(&m68k, 7), STACK);
     return r.finished;
 }
 

@@ -22,11 +22,11 @@ inline void reset_machine_globals()
 {
     std::memset(&current_prefs, 0, sizeof current_prefs);
     std::memset(&pending_prefs, 0, sizeof pending_prefs);
-    std::memset(&regs, 0, sizeof regs);
+    std::memset(&m68k, 0, sizeof m68k);
     pending_prefs.chipmem_size = 0x80000;
     current_prefs.cpu_24bit_addressing = 1;
-    quit_state = 0;
-    restart_mode = 0;
+    emulator.quit_state = 0;
+    emulator.restart_mode = 0;
     state_mode = 0;
     unmapped.illegal_access_count = 0;
     mem.host_alloc_limit = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "host_drivers.h"
 #include "log.h"
 
 // Sanitizer options of every test program: death tests need failing allocations to return
@@ -20,6 +21,12 @@ extern "C" const char *__asan_default_options()
 static const bool dummy_sdl_drivers = [] {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
+// The machine runs with the SDL host's drivers, as in the kyt program.
+static const bool host_drivers_installed = [] {
+    host_install_drivers();
     return true;
 }();
 

@@ -32,7 +32,7 @@ protected:
         current_prefs.sound_output = pending_prefs.sound_output = 2;
         chipset_reset();
         irq_dma.intreq = 0;
-        channel_enable_mask = 0xF;
+        debugger.channel_enable_mask = 0xF;
     }
     void TearDown() override
     {
@@ -318,7 +318,7 @@ TEST_F(Audio, Modulation)
 
 TEST_F(Audio, ADisabledChannelRunsSilently)
 {
-    channel_enable_mask = 0xE;
+    debugger.channel_enable_mask = 0xE;
     put_word(0x4000, 0x7F7F);
     program_channel(0, 0x4000, 1, 200);
     write(0x096, 0x8201);

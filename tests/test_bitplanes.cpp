@@ -40,10 +40,10 @@ protected:
         // zero.
         std::memset(static_cast<void *>(&bpl), 0, sizeof bpl);
         bpl.bplcon1 = bpl.bplcon2 = 0;
-        frame_skip_count = 0;
+        drawing.frame_skip_count = 0;
         chipset_reset();
         build_fetch_patterns();
-        res_shift = 1;
+        drawing.res_shift = 1;
     }
     // Plane k's data: word i is 0x100 * (k + 1) + i.
     static void fill_plane(uint32_t addr, int k, int words)
@@ -371,7 +371,7 @@ TEST_F(Bitplanes, LinesOfASkippedFrameDecideTheirOwnFetch)
 {
     lores_display(0x1200, 0);
     put_word(0xDFF090, 0xB0C1);   // last line 0xB0
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     run_to_line(0x41);
     beam_to(0x50);
     display_catch_up(0x50);

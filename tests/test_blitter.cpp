@@ -364,7 +364,7 @@ TEST_F(Blitter, ChipsetResetDropsTheBlit)
     ASSERT_NE(blt.blitter_state, 0);
     chipset_reset();
     EXPECT_EQ(blt.blitter_state, 0);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
     advance_event_clock(1000 * 512);
     EXPECT_FALSE(irq_dma.intreq & INTF_BLIT) << "no interrupt from the dropped blit";
@@ -381,11 +381,11 @@ TEST_F(Blitter, NoWaitWarningOutsideRomSpace)
     for (const auto &c : cases) {
         LogCapture log;
         blt.blit_wait_warned = 0;
-        regs.pc = c.pc;
-        regs.pc_host = regs.pc_host_base = nullptr;
+        m68k.pc = c.pc;
+        m68k.pc_host = m68k.pc_host_base = nullptr;
         copy_blit(4, 4);
         copy_blit(4, 4);   // written while the first runs
-        set_pc(&regs, 0x1000);
+        set_pc(&m68k, 0x1000);
         finish();
         EXPECT_EQ(log.text().find("Program does not wait for blitter") != std::string::npos, c.warned)
             << std::hex << c.pc;
@@ -414,16 +414,16 @@ TEST_F(Blitter, IdleCyclesForTheCpuUnderBltpri)
     for (const auto &c : cases) {
         write_all({{0x040, c.bltcon0}, {0x042, 0}});
         write(0x058, (10 << 6) | 10);
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_BLTNASTY);
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_BLTNASTY);
         cycle_clock += static_cast<uint32_t>(c.after) * 512;
         EXPECT_EQ(blitter_nasty_wait(), c.idle) << std::hex << c.bltcon0;
         EXPECT_EQ(blitter_nasty_wait(), 0) << "counted once";
         blitter_reset();
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
     }
     write(0x096, 0x0400);
     write(0x058, (1 << 6) | 1);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
 }
 
 TEST_F(Blitter, BitplaneSlowdown)

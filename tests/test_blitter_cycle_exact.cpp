@@ -264,6 +264,21 @@ TEST_F(BlitterCycleExact, LongestLineEndsTheCursorInsideTheMap)
     EXPECT_EQ(blt.blitter_state, 0);
 }
 
+// A blit stepped to the line's last colour clock before the line ends (as the cycle-exact
+// CPU's bus does) is not run over that line again by the line end: 256 idle cycles started
+// at colour clock 0 use the 227 of the line and end at 28 of the next.
+TEST_F(BlitterCycleExact, LineEndDoesNotRunTheLineTwice)
+{
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+    ASSERT_EQ(current_hpos(), 0);
+    ASSERT_EQ(beam.cck_per_line, 227u);
+    start(0x00F0, 64, 4);
+    blitter_cycle_step(226);
+    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+    ASSERT_NE(blt.blitter_state, 0);
+    EXPECT_EQ(step_to_end(200), 28);
+}
+
 // The CPU beside an A-B-C-D blit that uses every cycle: without BLTPRI it gets the fourth
 // colour clock after waiting three; with BLTPRI it waits until the blit has ended.
 TEST_F(BlitterCycleExact, CpuBesideABusyBlit)

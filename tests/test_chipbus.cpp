@@ -175,7 +175,7 @@ TEST_F(ChipBus, LastLineHoldsTheClockWhileTheHostIsAhead)
 {
     beam_to(static_cast<int>(beam.cck_per_line) - 1);
     pacing.frame_last_line_flag = 1;
-    pacing.frame_deadline = host_clock_now() + timebase_hz / 2;
+    pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 2;
     uint32_t before = cycle_clock;
     step_cycle_exact(0x400);
     EXPECT_EQ(cycle_clock, before);
@@ -207,16 +207,16 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         beam_to(0x40);
         for (int h = 0x41; h <= 0x50; h++)
             chip_bus.line_dma_slots[h] = 0x10;
-        quit_state = c.quit;
-        regs.special_flags = c.flags;
+        emulator.quit_state = c.quit;
+        m68k.special_flags = c.flags;
         cpu_loop.special_flag_requests = c.asked;
         uint32_t before = cycle_clock;
         cpu_chip_read_wait(DATA, 1);
         EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << c.what;
         EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - 0x40) * 512) << c.what;
         EXPECT_EQ(cpu_loop.special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
-        quit_state = 0;
-        regs.special_flags = 0;
+        emulator.quit_state = 0;
+        m68k.special_flags = 0;
         cpu_loop.special_flag_requests = 0;
     }
 }
@@ -228,7 +228,7 @@ TEST_F(ChipBus, ABusyAccessOnTheLastLineHoldSleepsUntilTheDeadline)
     beam_to(static_cast<int>(beam.cck_per_line) - 1);
     chip_bus.line_dma_slots[beam.cck_per_line - 1] = 0x10;
     pacing.frame_last_line_flag = 1;
-    pacing.frame_deadline = host_clock_now() + timebase_hz / 10;
+    pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 10;
     HostTimeSpent spent;
     cpu_chip_read_wait(DATA, 1);
     EXPECT_GE(spent.wall_seconds(), 0.095);

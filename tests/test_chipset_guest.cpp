@@ -99,7 +99,7 @@ TEST(ChipsetGuest, QuitTakesEffectAtTheNextFrameEnd)
     EXPECT_GT(reports_after, 0u) << "the run goes on until the frame end";
     EXPECT_LT(ended_at - asked_at, 312u * 227u * 512u);
     EXPECT_EQ(beam.vpos, 0u);
-    EXPECT_EQ(emulator_exit_code, 0);
+    EXPECT_EQ(emulator.emulator_exit_code, 0);
 }
 
 TEST(ChipsetGuest, ResetRequestRestartsTheMachineAndItRunsOn)
@@ -355,11 +355,11 @@ TEST(ChipsetGuest, PortsInterruptAndStatusByteFollowTheRequestPipe)
         switch (dreg(r, 0)) {
         case 1:
             stage = 1;
-            guest_call_pipe_pending = 1;
+            traps.guest_call_pipe_pending = 1;
             break;
         case 2:
             pending_status = dreg(r, 2);
-            guest_call_pipe_pending = 0;
+            traps.guest_call_pipe_pending = 0;
             break;
         case 3:
             drained_status = dreg(r, 2);
@@ -370,7 +370,7 @@ TEST(ChipsetGuest, PortsInterruptAndStatusByteFollowTheRequestPipe)
         }
     };
     boot("chipset_pipe", [](prefs_record &) {});
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     EXPECT_EQ(stage, 1);
     EXPECT_EQ(pending_status, 1u) << "the status byte shows the waiting requests";
     EXPECT_EQ(drained_status, 0u) << "and is cleared once the pipe has drained";

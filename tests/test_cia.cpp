@@ -351,7 +351,7 @@ TEST_F(Cia, UnknownReadGivesThePrefetchWordOnACompatible68000)
 {
     current_prefs.cpu_type = 0;
     current_prefs.cpu_compatible = 1;
-    regs.prefetch_op = 0x4E71;
+    m68k.prefetch_op = 0x4E71;
     EXPECT_EQ(get_word(0xBFF000), 0x4E71u);
     EXPECT_EQ(get_byte(0xBFF000), 0x4Eu);
     EXPECT_EQ(get_byte(0xBFF001), 0x71u);
@@ -553,8 +553,8 @@ host_wallclock injected_clock() { return injected_time; }
 TEST_F(Cia, HostClockModeFollowsTheHostAfterFiveHundredTicks)
 {
     current_prefs.synchronize_clock = 1;
-    host_wallclock (*saved)() = host_wallclock_source;
-    host_wallclock_source = injected_clock;
+    host_wallclock (*saved)() = host_timer.host_wallclock_source;
+    host_timer.host_wallclock_source = injected_clock;
     injected_time = {1000, 0};   // 50,000 ticks in PAL
     reset_cias();
     ciaa_register_write(8, 0x00);   // runs, counter 0, re-armed
@@ -580,7 +580,7 @@ TEST_F(Cia, HostClockModeFollowsTheHostAfterFiveHundredTicks)
     injected_time = {int64_t{1} << 40, 0};
     cia_tod_tick();
     EXPECT_LE(cias.cia[CIA_A].tod, 0xFFFFFFu);
-    host_wallclock_source = saved;
+    host_timer.host_wallclock_source = saved;
 }
 
 // Through the line handler: CIA-B's counter steps every line, CIA-A's at the 50 or 60 Hz tick.

@@ -23,7 +23,7 @@ protected:
     {
         unsetenv("HOME");
         reset_config_state();
-        std::strcpy(options_file_name, ".kytrc");
+        std::strcpy(emulator.options_file_name, ".kytrc");
         scsi_log_enabled = 0;
     }
     void TearDown() override { reset_config_state(); }
@@ -262,7 +262,7 @@ TEST_F(CommandLine, ConfigFilesAndSingleLines)
     std::string log = run({"-config=" + cfg.path, "-s", "cpu_type=68020"});
     EXPECT_EQ(log, "Opening cfgfile '" + cfg.path + "'...okay.\n");
     EXPECT_EQ(current_prefs.cpu_type, 2);
-    EXPECT_STREQ(options_file_name, cfg.path.c_str());
+    EXPECT_STREQ(emulator.options_file_name, cfg.path.c_str());
     // The file replaced the mount table.
     ASSERT_EQ(current_prefs.mount_table->unit_count, 1);
     EXPECT_STREQ(current_prefs.mount_table->units[0].volume_name, "V");
@@ -273,11 +273,11 @@ TEST_F(CommandLine, ConfigFilesAndSingleLines)
     EXPECT_EQ(cpu_lines, 1);
 
     reset_config_state();
-    std::strcpy(options_file_name, ".kytrc");
+    std::strcpy(emulator.options_file_name, ".kytrc");
     log = run({"-f", cfg.path, "-G"});
     EXPECT_EQ(current_prefs.cpu_type, 4);
     EXPECT_EQ(current_prefs.use_gui, 0);
-    EXPECT_STREQ(options_file_name, cfg.path.c_str());
+    EXPECT_STREQ(emulator.options_file_name, cfg.path.c_str());
 }
 
 TEST_F(CommandLine, UnopenableConfigFileKeepsTheOptionsFileName)
@@ -285,7 +285,7 @@ TEST_F(CommandLine, UnopenableConfigFileKeepsTheOptionsFileName)
     std::string log = run({"-config=/nonexistent/a.cfg", "-f", "/nonexistent/b.cfg"});
     EXPECT_EQ(log, "Opening cfgfile '/nonexistent/a.cfg'...failed\n"
                    "Opening cfgfile '/nonexistent/b.cfg'...failed\n");
-    EXPECT_STREQ(options_file_name, ".kytrc");
+    EXPECT_STREQ(emulator.options_file_name, ".kytrc");
 }
 
 TEST_F(CommandLine, MissingLongOptionArgumentsEndTheLoop)
@@ -326,7 +326,7 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     EXPECT_EQ(lines[56], "filesystem: access,'Amiga volume-name':'host directory path' - where "
                          "'access' can be 'read-only' or 'read-write'");
     for (size_t i = 2; i < lines.size(); i++)
-        EXPECT_EQ(lines[i].rfind(std::string(option_help[i - 2].key) + ": ", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].rfind(std::string(config_names.option_help[i - 2].key) + ": ", 0), 0u) << lines[i];
     EXPECT_EQ(text.back(), '\n');
 }
 
@@ -348,13 +348,13 @@ TEST_F(CommandLine, HelpGivesEachSizeInTheUnitsOfItsKey)
         {"z3mem_size", "Size in megabytes of", F(z3mem_size), 0x100000},
     };
     int sizes_in_help = 0;
-    for (const option_help_entry &e : option_help)
+    for (const option_help_entry &e : config_names.option_help)
         sizes_in_help += std::strstr(e.key, "_size") != nullptr;
     EXPECT_EQ(sizes_in_help, static_cast<int>(std::size(cases))) << "a size without a case here";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
         const option_help_entry *help = nullptr;
-        for (const option_help_entry &e : option_help)
+        for (const option_help_entry &e : config_names.option_help)
             if (std::strcmp(e.key, c.key) == 0)
                 help = &e;
         ASSERT_NE(help, nullptr);

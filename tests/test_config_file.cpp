@@ -447,7 +447,7 @@ TEST_F(ConfigFile, ExtraParametersApplyAfterEveryFullRead)
     EXPECT_EQ(current_prefs.cpu_type, 2);
     EXPECT_EQ(current_prefs.gfx_framerate, 4);
     config_add_extra_param(nullptr);
-    EXPECT_EQ(extra_params, nullptr);
+    EXPECT_EQ(config_file.extra_params, nullptr);
 }
 
 TEST_F(ConfigFile, HomePrefixIsExpandedOnReadingAndPutBackOnWriting)

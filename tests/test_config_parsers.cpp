@@ -368,11 +368,11 @@ TEST_F(ConfigParsers, PublicValueRuleHelpers)
     EXPECT_EQ(config_parse_string("s", "abcdef", "s", text, sizeof text), 1);
     EXPECT_STREQ(text, "abc");
     out = 9;
-    EXPECT_EQ(config_parse_choice("c", "none", "c", &out, collision_names, 1), 1);
+    EXPECT_EQ(config_parse_choice("c", "none", "c", &out, config_names.collision_names, 1), 1);
     EXPECT_EQ(out, 0);
-    EXPECT_EQ(config_parse_choice("c", "nope", "c", &out, collision_names, 1), 0);
+    EXPECT_EQ(config_parse_choice("c", "nope", "c", &out, config_names.collision_names, 1), 0);
     LogCapture cap;
-    EXPECT_EQ(config_parse_choice("c", "nope", "c", &out, collision_names, 0), 1);
+    EXPECT_EQ(config_parse_choice("c", "nope", "c", &out, config_names.collision_names, 0), 1);
     EXPECT_EQ(cap.text(), "Unknown value for option `c'.\n");
     EXPECT_EQ(out, 0);
 }

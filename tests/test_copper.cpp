@@ -44,14 +44,14 @@ protected:
         chipset_reset();
         blt.blitter_state = 0;
         std::memset(reg_space.custom_reg_shadow, 0, sizeof reg_space.custom_reg_shadow);
-        copper_recording = 1;
+        debugger.copper_recording = 1;
         copper_record_flip();
         clear_slots();
         put_word(0xDFF096, 0x8280);   // DMAEN and COPEN
     }
     void TearDown() override
     {
-        copper_recording = 0;
+        debugger.copper_recording = 0;
         ChipsetMachine::TearDown();
     }
 
@@ -305,7 +305,7 @@ TEST_F(Copper, EndOfListStopsTheCopperUntilTheFrameRestart)
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
     // A register access does not run it, and neither do the following lines.
     put_word(0xDFF108, 0x0000);
     run_to_line(200);
@@ -339,7 +339,7 @@ TEST_F(Copper, WaitForALaterLineParksUntilThatLine)
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.copper_active, 0u) << "parked";
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
     run_to_line(4);
     run_to(200);
     EXPECT_EQ(cop_state.copper_active, 0u) << "still parked on line 4";
@@ -443,7 +443,7 @@ TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
     blt.blitter_state = 0;
     copper_blitter_done();
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER);
     run_to(140);
     EXPECT_EQ(record_hpos(), (std::vector<int>{120, 126}));
     EXPECT_EQ(fetches(), (std::vector<int>{40, 42, 122, 124, 126, 128}));
@@ -529,15 +529,15 @@ TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)
 TEST_F(Copper, TheCpuLoopFlagFollowsTheCopper)
 {
     start(40, {0x0581, 0xFFFE, END1, END2});
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER) << "running";
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER) << "running";
     run_to(100);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER) << "parked: one flag test per instruction";
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER) << "parked: one flag test per instruction";
     run_to_line(5);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_COPPER) << "re-armed at the line start";
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER) << "re-armed at the line start";
     // An inactive copper clears a stray flag instead of running.
     cop_state.copper_active = 0;
     sync_copper();
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
 }
 
 TEST_F(Copper, TheLineEndRunsTheCopperToTheEndOfTheLine)
@@ -561,7 +561,7 @@ TEST_F(Copper, ListAddressesAndTheDebuggerView)
     run_to(100);
     EXPECT_EQ(copper_list_address(-1), LIST1 + 8);
     // No records while the recording is off.
-    copper_recording = 0;
+    debugger.copper_recording = 0;
     copper_record_flip();
     start(110, {0x0108, 0x0001, END1, END2});
     run_to(140);

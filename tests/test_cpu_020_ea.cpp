@@ -221,8 +221,8 @@ TEST(Tables020, BranchesWithDisplacementByte0xFF)
     code({0x60FF, 0x0000, 0x0021});
     EXPECT_EQ(step(), 12u * 256);
     EXPECT_EQ(guest_pc(&m68k), handler_of(3));
-    EXPECT_EQ(address_error_info.info_address, CODE + 2 + 0x21);
-    EXPECT_EQ(address_error_info.info_pc, CODE + 2);
+    EXPECT_EQ(exceptions.address_error_info.info_address, CODE + 2 + 0x21);
+    EXPECT_EQ(exceptions.address_error_info.info_pc, CODE + 2);
     // BSR.L pushes PC + 6 on every table.
     for (int cpu : {0, 2, 4}) {
         machine(cpu);
@@ -736,11 +736,11 @@ TEST(IndexedJumps, OddTargetsRaiseTheAddressErrorWithoutPushing)
             dreg(&m68k, 1) = 0xFFFF0001;
             EXPECT_EQ(step(), 8u * 256);
             EXPECT_EQ(guest_pc(&m68k), handler_of(3));
-            EXPECT_EQ(address_error_info.info_address, c.target);
-            EXPECT_EQ(address_error_info.info_instruction, 1u);
+            EXPECT_EQ(exceptions.address_error_info.info_address, c.target);
+            EXPECT_EQ(exceptions.address_error_info.info_instruction, 1u);
             // JSR passes its return address; JMP the address after the whole instruction
             // plus 6.
-            EXPECT_EQ(address_error_info.info_pc, c.jsr ? CODE + c.length : CODE + c.length + 6);
+            EXPECT_EQ(exceptions.address_error_info.info_pc, c.jsr ? CODE + c.length : CODE + c.length + 6);
             // Nothing pushed before the address error frame: the 68020 frame is format B
             // (92 bytes), the 68040 frame format 2 (12 bytes).
             EXPECT_EQ(areg(&m68k, 7), SSP - (cpu == 4 ? 12 : 92));

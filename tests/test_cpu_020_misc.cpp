@@ -33,18 +33,18 @@ template <size_t N> void run_muldiv_cases(const muldiv_case (&cases)[N], uint32_
         code(c.words);
         put_long(0x4000, at_4000);
         put_long(CODE + 4 + 0x10, 7);
-        areg(&regs, 0) = 0x4004;
-        dreg(&regs, 1) = c.d1;
-        dreg(&regs, 2) = c.d2;
-        dreg(&regs, 3) = c.d3;
-        regs.cc_flags = c.flags_before;
-        regs.x_flag = X_SET;
+        areg(&m68k, 0) = 0x4004;
+        dreg(&m68k, 1) = c.d1;
+        dreg(&m68k, 2) = c.d2;
+        dreg(&m68k, 3) = c.d3;
+        m68k.cc_flags = c.flags_before;
+        m68k.x_flag = X_SET;
         EXPECT_EQ(step(), c.figure * 256);
-        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
-        EXPECT_EQ(dreg(&regs, 3), c.want_d3);
+        EXPECT_EQ(dreg(&m68k, 2), c.want_d2);
+        EXPECT_EQ(dreg(&m68k, 3), c.want_d3);
         EXPECT_EQ(flags(), c.want_flags);
         EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
     }
 }
 
@@ -109,23 +109,23 @@ TEST(LongMulDiv, DivisionByZeroStacksTheNextPcAndTheInstructionsAddress)
         SCOPED_TRACE(c.what);
         machine(2);
         code(c.words);
-        areg(&regs, 0) = 0x4000;
+        areg(&m68k, 0) = 0x4000;
         put_long(0x4010, 0x5000);
-        dreg(&regs, 1) = 0;
-        dreg(&regs, 2) = 0x1234;
-        dreg(&regs, 3) = 0x5678;
-        dreg(&regs, 4) = 0x10;   // (2,PC,D4.W) reads at CODE + 4 + 2 + 0x10, which is 0
-        regs.cc_flags = N | C;
-        regs.x_flag = X_SET;
+        dreg(&m68k, 1) = 0;
+        dreg(&m68k, 2) = 0x1234;
+        dreg(&m68k, 3) = 0x5678;
+        dreg(&m68k, 4) = 0x10;   // (2,PC,D4.W) reads at CODE + 4 + 2 + 0x10, which is 0
+        m68k.cc_flags = N | C;
+        m68k.x_flag = X_SET;
         EXPECT_EQ(step(), c.figure * 256);
-        ASSERT_EQ(guest_pc(&regs), handler_of(5));
+        ASSERT_EQ(guest_pc(&m68k), handler_of(5));
         frame f = stacked();
         EXPECT_EQ(f.pc, CODE + c.length);
         EXPECT_EQ(f.format, 0x2000u + 5 * 4);
         EXPECT_EQ(f.third, CODE);
         EXPECT_EQ(f.sr & 0x1F, 0x10u | 0x08u | 0x01u);   // X, N and C as they were
-        EXPECT_EQ(dreg(&regs, 2), 0x1234u);
-        EXPECT_EQ(dreg(&regs, 3), 0x5678u);
+        EXPECT_EQ(dreg(&m68k, 2), 0x1234u);
+        EXPECT_EQ(dreg(&m68k, 3), 0x5678u);
     }
 }
 
@@ -164,11 +164,11 @@ TEST(Trapcc, TrapsOnATrueConditionWithTheNextInstructionsAddress)
             uint32_t next = CODE + 2 * static_cast<uint32_t>(c.words.size());
             EXPECT_EQ(step(), c.figure * 256);
             if (!c.traps) {
-                EXPECT_EQ(guest_pc(&regs), next);
-                EXPECT_EQ(areg(&regs, 7), SSP);
+                EXPECT_EQ(guest_pc(&m68k), next);
+                EXPECT_EQ(areg(&m68k, 7), SSP);
                 continue;
             }
-            ASSERT_EQ(guest_pc(&regs), handler_of(7));
+            ASSERT_EQ(guest_pc(&m68k), handler_of(7));
             frame f = stacked();
             EXPECT_EQ(f.pc, next);
             EXPECT_EQ(f.format, 0x2000u + 7 * 4);
@@ -184,8 +184,8 @@ TEST(Trapcc, ReturningWithRteContinuesAfterTheTrapcc)
     flat_ram_put_word(handler_of(7), 0x4E73);
     step();
     step();
-    EXPECT_EQ(guest_pc(&regs), CODE + 6);
-    EXPECT_EQ(areg(&regs, 7), SSP);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 6);
+    EXPECT_EQ(areg(&m68k, 7), SSP);
 }
 
 // ---- PACK and UNPK ----
@@ -225,25 +225,25 @@ TEST(PackUnpk, RegisterAndMemoryFormsLeaveTheFlags)
         code(c.words);
         for (const auto &[addr, byte] : c.memory)
             put_byte(addr, byte);
-        dreg(&regs, 0) = 0xFFFF3132;
-        dreg(&regs, 1) = 0xAABBCC12;
-        dreg(&regs, 2) = 0x55556666;
-        areg(&regs, 0) = 0x4002;
-        areg(&regs, 1) = B;
-        uint32_t x_before = regs.x_flag;
+        dreg(&m68k, 0) = 0xFFFF3132;
+        dreg(&m68k, 1) = 0xAABBCC12;
+        dreg(&m68k, 2) = 0x55556666;
+        areg(&m68k, 0) = 0x4002;
+        areg(&m68k, 1) = B;
+        uint32_t x_before = m68k.x_flag;
         log_accesses();
         EXPECT_EQ(step(), 8u * 256);
         EXPECT_EQ(accesses, c.want);
-        EXPECT_EQ(dreg(&regs, 1), c.want_d1);
-        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
+        EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
+        EXPECT_EQ(dreg(&m68k, 2), c.want_d2);
         if ((c.words[0] & 0x0008) != 0) {
-            EXPECT_EQ(areg(&regs, 0), c.want_a0);
-            EXPECT_EQ(areg(&regs, 1), c.want_a1);
-            EXPECT_EQ(areg(&regs, 7), c.want_a7);
+            EXPECT_EQ(areg(&m68k, 0), c.want_a0);
+            EXPECT_EQ(areg(&m68k, 1), c.want_a1);
+            EXPECT_EQ(areg(&m68k, 7), c.want_a7);
         }
         EXPECT_EQ(flags(), NZVC);
-        EXPECT_EQ(regs.x_flag, x_before);
-        EXPECT_EQ(guest_pc(&regs), CODE + 4);
+        EXPECT_EQ(m68k.x_flag, x_before);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4);
     }
 }
 
@@ -267,9 +267,9 @@ TEST(LinkLong, PushesAnAndAddsTheLongDisplacement)
         code({c.opcode, static_cast<uint16_t>(c.displacement >> 16), static_cast<uint16_t>(c.displacement)});
         EXPECT_EQ(step(), 20u * 256);
         EXPECT_EQ(get_long_at(SSP - 4), c.pushed);
-        EXPECT_EQ(areg(&regs, c.opcode & 7), c.want_an);
-        EXPECT_EQ(areg(&regs, 7), c.want_a7);
-        EXPECT_EQ(guest_pc(&regs), CODE + 6);
+        EXPECT_EQ(areg(&m68k, c.opcode & 7), c.want_an);
+        EXPECT_EQ(areg(&m68k, 7), c.want_a7);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     }
 }
 
@@ -287,10 +287,10 @@ TEST(ExtbLong, SignExtendsTheLowByteOnEveryTable)
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << " " << std::hex << c.d0);
             machine(cpu);
             code({0x49C0});
-            dreg(&regs, 0) = c.d0;
-            regs.cc_flags = V | C;
+            dreg(&m68k, 0) = c.d0;
+            m68k.cc_flags = V | C;
             EXPECT_EQ(step(), 4u * 256);
-            EXPECT_EQ(dreg(&regs, 0), c.want);
+            EXPECT_EQ(dreg(&m68k, 0), c.want);
             EXPECT_EQ(flags(), c.flags);
         }
 }
@@ -328,15 +328,15 @@ TEST(TstCmpi020, AddressRegisterPcRelativeAndImmediateForms)
         code(c.words);
         for (const auto &[addr, word] : c.memory)
             put_word(addr, word);
-        areg(&regs, 0) = c.a0;
-        dreg(&regs, 1) = 2;
-        regs.cc_flags = V | C;
-        regs.x_flag = X_SET;
+        areg(&m68k, 0) = c.a0;
+        dreg(&m68k, 1) = 2;
+        m68k.cc_flags = V | C;
+        m68k.x_flag = X_SET;
         EXPECT_EQ(step(), c.figure * 256);
         EXPECT_EQ(flags(), c.want_flags);
         EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(areg(&regs, 0), c.a0);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        EXPECT_EQ(areg(&m68k, 0), c.a0);
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
     }
 }
 
@@ -361,21 +361,21 @@ TEST(Cache040, CinvAndCpushArePrivilegedAndOtherwiseDoNothing)
         SCOPED_TRACE(c.what);
         machine(4, c.sr);
         code({c.opcode});
-        cpu_regs before = regs;
+        cpu_regs before = m68k;
         log_accesses();
         EXPECT_EQ(step(), 4u * 256);
         if (c.violation) {
-            ASSERT_EQ(guest_pc(&regs), handler_of(8));
+            ASSERT_EQ(guest_pc(&m68k), handler_of(8));
             EXPECT_EQ(stacked().pc, CODE);
             EXPECT_EQ(stacked().format, 8u * 4);
-            EXPECT_EQ(regs.usp, USP);
+            EXPECT_EQ(m68k.usp, USP);
         } else {
-            EXPECT_EQ(guest_pc(&regs), CODE + 2);
+            EXPECT_EQ(guest_pc(&m68k), CODE + 2);
             EXPECT_EQ(accesses, accesses_t{});
-            EXPECT_EQ(areg(&regs, 7), SSP);
+            EXPECT_EQ(areg(&m68k, 7), SSP);
         }
         for (int i = 0; i < 15; i++)
-            EXPECT_EQ(regs.regs[i], before.regs[i]) << "register " << i;
+            EXPECT_EQ(m68k.regs[i], before.regs[i]) << "register " << i;
     }
 }
 
@@ -398,25 +398,25 @@ TEST(Mmu040, PflushAndPtestOnlyReportOthersAreLineF)
         SCOPED_TRACE(c.what);
         machine(4, c.sr);
         code({c.opcode});
-        mmusr = 0x12345678;
+        cpu_core.mmusr = 0x12345678;
         uint32_t figure;
         std::string log;
         {
             LogCapture capture;
-            figure = flat_cpu_step(&regs);
+            figure = flat_cpu_step(&m68k);
             log = capture.text();
         }
         EXPECT_EQ(figure, 4u * 256);
         if (c.message != nullptr) {
-            EXPECT_EQ(guest_pc(&regs), CODE + 2);
+            EXPECT_EQ(guest_pc(&m68k), CODE + 2);
             EXPECT_NE(log.find(c.message), std::string::npos) << log;
             if (c.message[1] == 'F') {
-                EXPECT_EQ(mmusr, 0u);
+                EXPECT_EQ(cpu_core.mmusr, 0u);
             } else {
-                EXPECT_EQ(mmusr, 0x12345678u);
+                EXPECT_EQ(cpu_core.mmusr, 0x12345678u);
             }
         } else {
-            ASSERT_EQ(guest_pc(&regs), handler_of(11));
+            ASSERT_EQ(guest_pc(&m68k), handler_of(11));
             EXPECT_EQ(stacked().pc, CODE);
             EXPECT_EQ(stacked().format, 11u * 4);
         }

@@ -51,19 +51,19 @@ TEST(BitFields, RegisterForms)
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << ", " << c.what);
             machine(cpu);
             code({c.opcode, c.ext});
-            dreg(&regs, 0) = c.d0;
-            dreg(&regs, 1) = c.d1;
-            dreg(&regs, 2) = c.d2;
-            dreg(&regs, 3) = c.d3;
-            regs.cc_flags = V | C;
-            regs.x_flag = X_SET;
+            dreg(&m68k, 0) = c.d0;
+            dreg(&m68k, 1) = c.d1;
+            dreg(&m68k, 2) = c.d2;
+            dreg(&m68k, 3) = c.d3;
+            m68k.cc_flags = V | C;
+            m68k.x_flag = X_SET;
             EXPECT_EQ(step(), 8u * 256);
-            EXPECT_EQ(dreg(&regs, 0), c.want_d0);
-            EXPECT_EQ(dreg(&regs, 1), c.want_d1);
-            EXPECT_EQ(dreg(&regs, 2), c.d2);
+            EXPECT_EQ(dreg(&m68k, 0), c.want_d0);
+            EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
+            EXPECT_EQ(dreg(&m68k, 2), c.d2);
             EXPECT_EQ(flags(), c.want_flags);
             EXPECT_EQ(x_bit(), 1u);
-            EXPECT_EQ(guest_pc(&regs), CODE + 4);
+            EXPECT_EQ(guest_pc(&m68k), CODE + 4);
         }
 }
 
@@ -126,21 +126,21 @@ TEST(BitFields, MemoryFormsReadFiveBytesAndWriteTheFifthOnlyWhenReached)
             put_byte(A - 2 + i, PATTERN[i]);
         for (const auto &[addr, byte] : c.memory)
             put_byte(addr, byte);
-        areg(&regs, 0) = A;
-        dreg(&regs, 1) = c.d1;
-        dreg(&regs, 2) = c.d2;
-        dreg(&regs, 3) = c.d3;
-        dreg(&regs, 4) = c.d4;
-        regs.cc_flags = V | C;
-        regs.x_flag = X_SET;
+        areg(&m68k, 0) = A;
+        dreg(&m68k, 1) = c.d1;
+        dreg(&m68k, 2) = c.d2;
+        dreg(&m68k, 3) = c.d3;
+        dreg(&m68k, 4) = c.d4;
+        m68k.cc_flags = V | C;
+        m68k.x_flag = X_SET;
         log_accesses();
         EXPECT_EQ(step(), c.figure * 256);
         EXPECT_EQ(accesses_in(0x1000, 0x8000), c.want);
-        EXPECT_EQ(dreg(&regs, 1), c.want_d1);
+        EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
         EXPECT_EQ(flags(), c.want_flags);
         EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(areg(&regs, 0), A);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        EXPECT_EQ(areg(&m68k, 0), A);
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
     }
 }
 
@@ -202,21 +202,21 @@ TEST(Cas, MatchWritesDuMismatchLoadsDc)
             code(c.words);
             for (const bank_access &m : c.memory)
                 put_sized(m);
-            areg(&regs, 0) = c.a0;
-            dreg(&regs, 1) = c.d1;
-            dreg(&regs, 2) = c.d2;
-            dreg(&regs, 3) = c.d3;
-            regs.x_flag = X_SET;
+            areg(&m68k, 0) = c.a0;
+            dreg(&m68k, 1) = c.d1;
+            dreg(&m68k, 2) = c.d2;
+            dreg(&m68k, 3) = c.d3;
+            m68k.x_flag = X_SET;
             log_accesses();
             EXPECT_EQ(step(), c.figure * 256);
             EXPECT_EQ(accesses, c.want);
-            EXPECT_EQ(dreg(&regs, 1), c.want_d1);
-            EXPECT_EQ(dreg(&regs, 2), c.d2);
+            EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
+            EXPECT_EQ(dreg(&m68k, 2), c.d2);
             EXPECT_EQ(flags(), c.want_flags);
             EXPECT_EQ(x_bit(), 1u);
-            EXPECT_EQ(areg(&regs, 0), c.want_a0);
-            EXPECT_EQ(areg(&regs, 7), c.want_a7);
-            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+            EXPECT_EQ(areg(&m68k, 0), c.want_a0);
+            EXPECT_EQ(areg(&m68k, 7), c.want_a7);
+            EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
         }
 }
 
@@ -267,22 +267,22 @@ TEST(Cas2, BothMustMatchBeforeAnythingIsWritten)
             if (second != first)
                 put_long(second, c.m2);
         }
-        areg(&regs, 0) = A;
-        areg(&regs, 1) = B;
-        dreg(&regs, 5) = D;
-        dreg(&regs, 1) = c.d1;
-        dreg(&regs, 2) = c.d2;
-        dreg(&regs, 3) = 0x33333333;
-        dreg(&regs, 4) = 0x44444444;
-        regs.x_flag = X_SET;
+        areg(&m68k, 0) = A;
+        areg(&m68k, 1) = B;
+        dreg(&m68k, 5) = D;
+        dreg(&m68k, 1) = c.d1;
+        dreg(&m68k, 2) = c.d2;
+        dreg(&m68k, 3) = 0x33333333;
+        dreg(&m68k, 4) = 0x44444444;
+        m68k.x_flag = X_SET;
         log_accesses();
         EXPECT_EQ(step(), 12u * 256);
         EXPECT_EQ(accesses, c.want);
-        EXPECT_EQ(dreg(&regs, 1), c.want_d1);
-        EXPECT_EQ(dreg(&regs, 2), c.want_d2);
+        EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
+        EXPECT_EQ(dreg(&m68k, 2), c.want_d2);
         EXPECT_EQ(flags(), c.want_flags);
         EXPECT_EQ(x_bit(), 1u);
-        EXPECT_EQ(guest_pc(&regs), CODE + 6);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     }
 }
 
@@ -330,15 +330,15 @@ TEST(Cmp2Chk2, SignedBoundsChangeOnlyZAndC)
         SCOPED_TRACE(c.what);
         machine(2);
         code(c.words);
-        areg(&regs, 0) = A;
+        areg(&m68k, 0) = A;
         put_long(A, 0x6000);   // pointer of the memory-indirect case (overwritten by others)
         put_sized({'w', c.size, c.bounds_at, c.lower});
         put_sized({'w', c.size, c.bounds_at + static_cast<uint32_t>(c.size), c.upper});
-        dreg(&regs, 0) = c.d0;
-        dreg(&regs, 1) = 0;
-        areg(&regs, 2) = c.a2;
-        regs.cc_flags = N | V;
-        regs.x_flag = X_SET;
+        dreg(&m68k, 0) = c.d0;
+        dreg(&m68k, 1) = 0;
+        areg(&m68k, 2) = c.a2;
+        m68k.cc_flags = N | V;
+        m68k.x_flag = X_SET;
         log_accesses();
         EXPECT_EQ(step(), c.figure * 256);
         EXPECT_EQ(flags() & (Z | C), c.want_flags & (Z | C));
@@ -353,7 +353,7 @@ TEST(Cmp2Chk2, SignedBoundsChangeOnlyZAndC)
         if (c.traps) {
             // Exception 6: the stacked PC is the next instruction, the frame (format 2) holds
             // the CHK2's own address, and the stacked SR has the new Z and C.
-            ASSERT_EQ(guest_pc(&regs), handler_of(6));
+            ASSERT_EQ(guest_pc(&m68k), handler_of(6));
             frame f = stacked();
             EXPECT_EQ(f.pc, CODE + c.length);
             EXPECT_EQ(f.format, 0x2000u + 6 * 4);
@@ -361,7 +361,7 @@ TEST(Cmp2Chk2, SignedBoundsChangeOnlyZAndC)
             EXPECT_EQ(f.sr & 0x1F, 0x10u | 0x08u | 0x02u | 0x01u);   // X N V C
         } else {
             EXPECT_EQ(flags(), c.want_flags);
-            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+            EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
         }
     }
 }
@@ -392,8 +392,8 @@ TEST(Move16, CopiesTheAlignedLineInFourLongTransfers)
             SCOPED_TRACE(testing::Message() << c.what << " sr " << std::hex << sr);
             machine(4, sr);
             code(c.words);
-            areg(&regs, 0) = 0x4008;
-            areg(&regs, 1) = 0x5004;
+            areg(&m68k, 0) = 0x4008;
+            areg(&m68k, 1) = 0x5004;
             for (uint32_t k = 0; k < 16; k += 4)
                 put_long(c.src + k, 0xA0B0C000 + k);
             log_accesses();
@@ -404,9 +404,9 @@ TEST(Move16, CopiesTheAlignedLineInFourLongTransfers)
                 want.push_back({'w', 4, c.dst + k, 0xA0B0C000 + k});
             }
             EXPECT_EQ(accesses, want);
-            EXPECT_EQ(areg(&regs, 0), c.want_a0);
-            EXPECT_EQ(areg(&regs, 1), c.want_a1);
-            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+            EXPECT_EQ(areg(&m68k, 0), c.want_a0);
+            EXPECT_EQ(areg(&m68k, 1), c.want_a1);
+            EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
         }
 }
 
@@ -457,33 +457,33 @@ TEST(Moves, BothDirectionsAndThePrivilegeTest)
             code(c.words);
             for (const bank_access &m : c.memory)
                 put_sized(m);
-            areg(&regs, 0) = A;
-            areg(&regs, 1) = 0x1111;
-            areg(&regs, 2) = 0x2222;
-            dreg(&regs, 1) = 0x12345678;
-            dreg(&regs, 3) = 2;
-            dreg(&regs, 4) = 0xCAFEBABE;
-            regs.cc_flags = N | C;
-            uint32_t a7 = areg(&regs, 7);
+            areg(&m68k, 0) = A;
+            areg(&m68k, 1) = 0x1111;
+            areg(&m68k, 2) = 0x2222;
+            dreg(&m68k, 1) = 0x12345678;
+            dreg(&m68k, 3) = 2;
+            dreg(&m68k, 4) = 0xCAFEBABE;
+            m68k.cc_flags = N | C;
+            uint32_t a7 = areg(&m68k, 7);
             log_accesses();
             EXPECT_EQ(step(), c.figure * 256);
-            EXPECT_EQ(dreg(&regs, 1), c.want_d1);
-            EXPECT_EQ(areg(&regs, 0), c.want_a0);
+            EXPECT_EQ(dreg(&m68k, 1), c.want_d1);
+            EXPECT_EQ(areg(&m68k, 0), c.want_a0);
             EXPECT_EQ(flags(), N | C);
             if (c.length == 0) {
                 // Privilege violation: nothing read or written but the exception frame,
                 // which stacks the MOVES's own address.
                 EXPECT_EQ(accesses_in(0x1000, 0x8000), accesses_t{});
-                EXPECT_EQ(guest_pc(&regs), handler_of(8));
+                EXPECT_EQ(guest_pc(&m68k), handler_of(8));
                 EXPECT_EQ(stacked().pc, CODE);
-                EXPECT_EQ(areg(&regs, 2), 0x2222u);
-                EXPECT_EQ(regs.usp, a7);
+                EXPECT_EQ(areg(&m68k, 2), 0x2222u);
+                EXPECT_EQ(m68k.usp, a7);
                 continue;
             }
             EXPECT_EQ(accesses, c.want);
-            EXPECT_EQ(areg(&regs, 2), c.want_a2);
-            EXPECT_EQ(areg(&regs, 7), c.want_a7);
-            EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+            EXPECT_EQ(areg(&m68k, 2), c.want_a2);
+            EXPECT_EQ(areg(&m68k, 7), c.want_a7);
+            EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
         }
 }
 

@@ -9,8 +9,8 @@ namespace {
 TEST(EaBrief, IndexAndDisplacement)
 {
     reset_test_cpu(0);
-    areg(&regs, 7) = 0x0001FFF0;   // low word sign-extends to -16
-    dreg(&regs, 2) = 0x00010003;
+    areg(&m68k, 7) = 0x0001FFF0;   // low word sign-extends to -16
+    dreg(&m68k, 2) = 0x00010003;
     const struct {
         uint16_t ext;
         uint32_t base, expect;
@@ -22,27 +22,27 @@ TEST(EaBrief, IndexAndDisplacement)
         {0x2FFF, 0xFFFFFFFF, 0xFFFFFFFF - 1 + 0x00010003},   // wraps
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ea_brief_extension(regs.regs, c.base, c.ext), c.expect) << std::hex << c.ext;
+        EXPECT_EQ(ea_brief_extension(m68k.regs, c.base, c.ext), c.expect) << std::hex << c.ext;
 }
 
 TEST(EaFull, BriefFormatOn68020Scales)
 {
     reset_test_cpu(2);
-    dreg(&regs, 2) = 0x1234FFFE;   // low word -2
-    uint8_t *before = regs.pc_host;
-    EXPECT_EQ(ea_full_extension(&regs, 0x1000, 0x2400), 0x1000u - 8);   // D2.W*4
-    EXPECT_EQ(ea_full_extension(&regs, 0x1000, 0x2E10), 0x1000u + 0x10 + 0x1234FFFEu * 8);   // D2.L*8
-    EXPECT_EQ(regs.pc_host, before);
+    dreg(&m68k, 2) = 0x1234FFFE;   // low word -2
+    uint8_t *before = m68k.pc_host;
+    EXPECT_EQ(ea_full_extension(&m68k, 0x1000, 0x2400), 0x1000u - 8);   // D2.W*4
+    EXPECT_EQ(ea_full_extension(&m68k, 0x1000, 0x2E10), 0x1000u + 0x10 + 0x1234FFFEu * 8);   // D2.L*8
+    EXPECT_EQ(m68k.pc_host, before);
 }
 
 TEST(EaFull, SuppressedBaseAndIndexWithLongDisplacement)
 {
     reset_test_cpu(2);
     poke32(0x1000, 0x00ABCDEF);
-    dreg(&regs, 0) = 0x100;
-    uint8_t *before = regs.pc_host;
-    EXPECT_EQ(ea_full_extension(&regs, 0x5000, 0x01F0), 0x00ABCDEFu);
-    EXPECT_EQ(regs.pc_host, before + 4);
+    dreg(&m68k, 0) = 0x100;
+    uint8_t *before = m68k.pc_host;
+    EXPECT_EQ(ea_full_extension(&m68k, 0x5000, 0x01F0), 0x00ABCDEFu);
+    EXPECT_EQ(m68k.pc_host, before + 4);
 }
 
 TEST(EaFull, MemoryIndirectForms)
@@ -64,7 +64,7 @@ TEST(EaFull, MemoryIndirectForms)
     };
     for (const auto &c : cases) {
         reset_test_cpu(2);
-        areg(&regs, 1) = 0x10;
+        areg(&m68k, 1) = 0x10;
         poke32(0x2100, 0x00400000);
         poke32(0x2120, 0x00500000);
         poke16(0x1000, 0x0100);   // base displacement word
@@ -72,9 +72,9 @@ TEST(EaFull, MemoryIndirectForms)
             poke32(0x1002, 0x00010008);
         else
             poke16(0x1002, 0x0008);   // outer displacement word
-        uint8_t *before = regs.pc_host;
-        EXPECT_EQ(ea_full_extension(&regs, 0x2000, c.ext), c.expect) << c.what;
-        EXPECT_EQ(regs.pc_host - before, c.consumed) << c.what;
+        uint8_t *before = m68k.pc_host;
+        EXPECT_EQ(ea_full_extension(&m68k, 0x2000, c.ext), c.expect) << c.what;
+        EXPECT_EQ(m68k.pc_host - before, c.consumed) << c.what;
     }
 }
 
@@ -82,7 +82,7 @@ TEST(EaFull, NegativeDisplacementsSignExtend)
 {
     reset_test_cpu(2);
     poke16(0x1000, 0xFFF0);
-    EXPECT_EQ(ea_full_extension(&regs, 0x2000, 0x0160), 0x2000u - 16);   // index suppressed, word disp
+    EXPECT_EQ(ea_full_extension(&m68k, 0x2000, 0x0160), 0x2000u - 16);   // index suppressed, word disp
 }
 
 TEST(PrefetchWords, PlainAndCycleExact)
@@ -104,9 +104,9 @@ TEST(PrefetchWords, PlainAndCycleExact)
         reset_test_cpu(0, c.pc, true, c.ce);
         poke16(c.pc, 0x1111);
         poke16(c.pc + 2, 0x2222);
-        load_prefetch_words(&regs);
-        EXPECT_EQ(regs.prefetch_op, 0x1111) << std::hex << c.pc;
-        EXPECT_EQ(regs.prefetch_ext, 0x2222) << std::hex << c.pc;
+        load_prefetch_words(&m68k);
+        EXPECT_EQ(m68k.prefetch_op, 0x1111) << std::hex << c.pc;
+        EXPECT_EQ(m68k.prefetch_ext, 0x2222) << std::hex << c.pc;
         EXPECT_EQ(cycle_clock, c.time) << std::hex << c.pc;
     }
 }

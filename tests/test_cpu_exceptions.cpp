@@ -39,17 +39,17 @@ void prepare(int cpu_type, uint8_t s)
     for (uint32_t n = 0; n < 256; n++)
         poke32(4 * n, HANDLER);
     poke16(HANDLER, 0x4E71);
-    regs.s = s;
-    regs.imask = 2;
-    regs.cc_flags = FLAG_Z | FLAG_C;
+    m68k.s = s;
+    m68k.imask = 2;
+    m68k.cc_flags = FLAG_Z | FLAG_C;
     if (s) {
-        areg(&regs, 7) = SUPER_SP;
+        areg(&m68k, 7) = SUPER_SP;
     } else {
-        areg(&regs, 7) = USER_SP;
-        regs.isp = SUPER_SP;
+        areg(&m68k, 7) = USER_SP;
+        m68k.isp = SUPER_SP;
     }
-    address_error_info = {};
-    quit_state = 0;
+    exceptions.address_error_info = {};
+    emulator.quit_state = 0;
 }
 
 uint32_t peek(uint32_t addr, int size) { return size == 2 ? peek16(addr) : peek32(addr); }
@@ -87,17 +87,17 @@ TEST(ExceptionFrames, EveryModel)
 {
     for (const frame_case &c : frame_cases()) {
         prepare(c.cpu_type, c.old_s);
-        address_error_info = {0, 0, 0x2001, 0x0FF0, 0x3010};
+        exceptions.address_error_info = {0, 0, 0x2001, 0x0FF0, 0x3010};
         LogCapture log;
-        take_exception(c.nr, &regs, 0x0FFE);
-        uint32_t sp = areg(&regs, 7);
+        take_exception(c.nr, &m68k, 0x0FFE);
+        uint32_t sp = areg(&m68k, 7);
         EXPECT_EQ(sp, SUPER_SP - c.frame_bytes) << c.what;
-        EXPECT_EQ(regs.s, 1) << c.what;
-        EXPECT_EQ(guest_pc(&regs), HANDLER) << c.what;
-        EXPECT_EQ(regs.pc_host, test_ram + HANDLER) << c.what;
-        EXPECT_EQ(regs.prefetch_op, 0x4E71) << c.what;
+        EXPECT_EQ(m68k.s, 1) << c.what;
+        EXPECT_EQ(guest_pc(&m68k), HANDLER) << c.what;
+        EXPECT_EQ(m68k.pc_host, test_ram + HANDLER) << c.what;
+        EXPECT_EQ(m68k.prefetch_op, 0x4E71) << c.what;
         if (!c.old_s) {
-            EXPECT_EQ(regs.usp, USER_SP) << c.what;
+            EXPECT_EQ(m68k.usp, USER_SP) << c.what;
         }
         for (const frame_check &f : c.checks)
             EXPECT_EQ(peek(sp + f.offset, f.size), f.value) << c.what << " offset " << f.offset;
@@ -121,7 +121,7 @@ TEST(ExceptionFrames, AddressErrorRaisersFillTheInfo)
             address_error_fetch(0x4EF9, 0x1006, 0x00123457);
         else
             address_error_data(0x4E73, 0x1006, 0x00123457);
-        uint32_t sp = areg(&regs, 7);
+        uint32_t sp = areg(&m68k, 7);
         EXPECT_EQ(sp, SUPER_SP - 14);
         EXPECT_EQ(peek16(sp), c.access);
         EXPECT_EQ(peek32(sp + 2), 0x00123457u);
@@ -134,11 +134,11 @@ TEST(ExceptionFrames, AddressErrorRaisersFillTheInfo)
 TEST(ExceptionFrames, VectorBaseIsAdded)
 {
     prepare(2, 1);
-    regs.vbr = 0x10000;
+    m68k.vbr = 0x10000;
     poke32(0x10000 + 4 * 33, 0x5000);
-    take_exception(33, &regs, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x5000u);
-    EXPECT_EQ(peek16(areg(&regs, 7) + 6), 0x0084u);
+    take_exception(33, &m68k, 0);
+    EXPECT_EQ(guest_pc(&m68k), 0x5000u);
+    EXPECT_EQ(peek16(areg(&m68k, 7) + 6), 0x0084u);
 }
 
 TEST(ExceptionFrames, OddVectorRaisesAddressError)
@@ -146,18 +146,18 @@ TEST(ExceptionFrames, OddVectorRaisesAddressError)
     prepare(0, 1);
     poke32(4 * 32, 0x3001);
     poke32(4 * 3, 0x4000);
-    regs.prefetch_op = 0x4E40;
+    m68k.prefetch_op = 0x4E40;
     LogCapture log;
-    take_exception(32, &regs, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x4000u);
-    uint32_t sp = areg(&regs, 7);
+    take_exception(32, &m68k, 0);
+    EXPECT_EQ(guest_pc(&m68k), 0x4000u);
+    uint32_t sp = areg(&m68k, 7);
     EXPECT_EQ(sp, SUPER_SP - 6 - 14);
     EXPECT_EQ(peek16(sp), 0x15u);   // data access, supervisor
     EXPECT_EQ(peek32(sp + 2), 0x3001u);
     EXPECT_EQ(peek16(sp + 6), 0x4E40u);
     EXPECT_EQ(peek32(sp + 10), FAULT_PC);
-    EXPECT_EQ(quit_state, 0);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_HALT);
+    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_HALT);
 }
 
 // A double fault: the CPU halts where it is until the hard reset it asks for.
@@ -167,51 +167,51 @@ TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
         prepare(0, 1);
         poke32(4 * static_cast<uint32_t>(nr), 0x4001);
         LogCapture log;
-        take_exception(nr, &regs, 0);
-        EXPECT_EQ(quit_state, -3) << nr;
-        EXPECT_EQ(areg(&regs, 7), SUPER_SP - 14) << nr;   // no second frame
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << nr;
-        EXPECT_EQ(guest_pc(&regs), FAULT_PC) << nr;
-        quit_state = 0;
+        take_exception(nr, &m68k, 0);
+        EXPECT_EQ(emulator.quit_state, -3) << nr;
+        EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 14) << nr;   // no second frame
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << nr;
+        EXPECT_EQ(guest_pc(&m68k), FAULT_PC) << nr;
+        emulator.quit_state = 0;
     }
 }
 
 TEST(ExceptionFrames, InterruptWithMasterBitLeavesThrowawayFrame)
 {
     prepare(2, 1);
-    regs.m = 1;
-    areg(&regs, 7) = 0x7000;   // master stack active
-    regs.isp = 0x9000;
-    regs.special_flags = SPCFLAG_STOP;
-    regs.is_stopped = 1;
+    m68k.m = 1;
+    areg(&m68k, 7) = 0x7000;   // master stack active
+    m68k.isp = 0x9000;
+    m68k.special_flags = SPCFLAG_STOP;
+    m68k.is_stopped = 1;
     take_interrupt(3);
     uint32_t v = 4 * (24 + 3);
     // Format 0 frame on the master stack.
-    EXPECT_EQ(regs.msp, 0x7000u - 8);
+    EXPECT_EQ(m68k.msp, 0x7000u - 8);
     EXPECT_EQ(peek16(0x7000 - 8), 0x3205u);
     EXPECT_EQ(peek32(0x7000 - 6), FAULT_PC);
     EXPECT_EQ(peek16(0x7000 - 2), v);
     // Throwaway frame on the interrupt stack, SR with S forced.
-    EXPECT_EQ(areg(&regs, 7), 0x9000u - 8);
+    EXPECT_EQ(areg(&m68k, 7), 0x9000u - 8);
     EXPECT_EQ(peek16(0x9000 - 8), 0x3205u | 0x2000u);
     EXPECT_EQ(peek32(0x9000 - 6), FAULT_PC);
     EXPECT_EQ(peek16(0x9000 - 2), 0x1000u + v);
-    EXPECT_EQ(regs.m, 0);
-    EXPECT_EQ(regs.imask, 3u);
-    EXPECT_EQ(regs.is_stopped, 0);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_STOP);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
+    EXPECT_EQ(m68k.m, 0);
+    EXPECT_EQ(m68k.imask, 3u);
+    EXPECT_EQ(m68k.is_stopped, 0);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_STOP);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
 }
 
 TEST(ExceptionFrames, UserModeInterruptOn68020WithMasterBit)
 {
     prepare(2, 0);
-    regs.m = 1;
-    regs.msp = 0x7000;
+    m68k.m = 1;
+    m68k.msp = 0x7000;
     take_interrupt(5);
-    EXPECT_EQ(regs.usp, USER_SP);
-    EXPECT_EQ(regs.msp, 0x7000u - 8);
-    EXPECT_EQ(areg(&regs, 7), SUPER_SP - 8);
+    EXPECT_EQ(m68k.usp, USER_SP);
+    EXPECT_EQ(m68k.msp, 0x7000u - 8);
+    EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 8);
 }
 
 TEST(ExceptionFramesDeathTest, InterruptLevelOutOfRangeStops)
@@ -231,14 +231,14 @@ TEST(ExceptionFrames, TraceDueFollowsInstructionExceptions)
                  {4, 1, 0, false}, {27, 1, 0, false}, {9, 1, 0, false}, {32, 0, 0, false}, {32, 1, 1, false}};
     for (const auto &c : cases) {
         prepare(2, 1);
-        regs.t1 = c.t1;
-        regs.t0 = c.t0;
-        regs.special_flags = SPCFLAG_TRACE | SPCFLAG_DOTRACE;
-        take_exception(c.nr, &regs, 0);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << c.nr;
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_TRACE) << c.nr;
-        EXPECT_EQ(regs.t1, 0);
-        EXPECT_EQ(regs.t0, 0);
+        m68k.t1 = c.t1;
+        m68k.t0 = c.t0;
+        m68k.special_flags = SPCFLAG_TRACE | SPCFLAG_DOTRACE;
+        take_exception(c.nr, &m68k, 0);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << c.nr;
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE) << c.nr;
+        EXPECT_EQ(m68k.t1, 0);
+        EXPECT_EQ(m68k.t0, 0);
     }
 }
 
@@ -249,20 +249,20 @@ TEST(ExceptionFramesCycleExact, SameFramesAsThePlain68000)
     for (int nr : {2, 3, 32, 5, 27}) {
         for (uint8_t s : {0, 1}) {
             prepare(0, s);
-            address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
+            exceptions.address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
             LogCapture log;
-            take_exception(nr, &regs, 0);
+            take_exception(nr, &m68k, 0);
             std::vector<uint8_t> plain(test_ram + SUPER_SP - 14, test_ram + SUPER_SP);
-            uint32_t plain_sp = areg(&regs, 7);
+            uint32_t plain_sp = areg(&m68k, 7);
 
             prepare(0, s);
             current_prefs.cpu_cycle_exact = 1;
-            address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
-            take_exception(nr, &regs, 0);
+            exceptions.address_error_info = {1, 0, 0x2001, 0x0FF0, 0x3010};
+            take_exception(nr, &m68k, 0);
             std::vector<uint8_t> ce(test_ram + SUPER_SP - 14, test_ram + SUPER_SP);
-            EXPECT_EQ(areg(&regs, 7), plain_sp) << nr;
+            EXPECT_EQ(areg(&m68k, 7), plain_sp) << nr;
             EXPECT_EQ(ce, plain) << nr;
-            EXPECT_EQ(guest_pc(&regs), HANDLER) << nr;
+            EXPECT_EQ(guest_pc(&m68k), HANDLER) << nr;
             if (nr == 2 || nr == 3) {
                 EXPECT_NE(log.text().find("Exception " + std::to_string(nr) + " at 00001000 -> 00003000!\n"),
                           std::string::npos);
@@ -294,9 +294,9 @@ TEST(ExceptionFramesCycleExact, InternalTimeAndBusCosts)
     for (const auto &c : cases) {
         prepare(0, 1);
         current_prefs.cpu_cycle_exact = 1;
-        areg(&regs, 7) = c.stack;
+        areg(&m68k, 7) = c.stack;
         LogCapture log;
-        take_exception(c.nr, &regs, 0);
+        take_exception(c.nr, &m68k, 0);
         EXPECT_EQ(cycle_clock, c.time) << c.nr << " " << std::hex << c.stack;
     }
 }
@@ -306,16 +306,16 @@ TEST(ExceptionFramesCycleExact, InternalTimeAndBusCosts)
 TEST(IllegalInstruction, MessagesAreCappedAtTwenty)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
+    exceptions.illegal_message_count = 0;
     LogCapture log;
     for (int i = 0; i < 25; i++) {
-        regs.pc_host = regs.pc_host_base;
-        areg(&regs, 7) = SUPER_SP;
+        m68k.pc_host = m68k.pc_host_base;
+        areg(&m68k, 7) = SUPER_SP;
         poke32(0x10, HANDLER);
-        EXPECT_EQ(illegal_instruction(0x4AFC, &regs), 4u);
-        EXPECT_EQ(guest_pc(&regs), HANDLER);   // exception 4 taken every time
-        regs.pc = FAULT_PC;
-        regs.pc_host_base = test_ram + FAULT_PC;
+        EXPECT_EQ(illegal_instruction(0x4AFC, &m68k), 4u);
+        EXPECT_EQ(guest_pc(&m68k), HANDLER);   // exception 4 taken every time
+        m68k.pc = FAULT_PC;
+        m68k.pc_host_base = test_ram + FAULT_PC;
     }
     std::string text = log.text();
     size_t count = 0;
@@ -323,19 +323,19 @@ TEST(IllegalInstruction, MessagesAreCappedAtTwenty)
          p = text.find("Illegal instruction:", p + 1))
         count++;
     EXPECT_EQ(count, 20u);
-    EXPECT_EQ(illegal_message_count, 20u);
+    EXPECT_EQ(exceptions.illegal_message_count, 20u);
 }
 
 TEST(IllegalInstruction, LineFIsLoggedAndRaisesException11)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
+    exceptions.illegal_message_count = 0;
     poke32(4 * 11, 0x3100);
     LogCapture log;
-    illegal_instruction(0xF200, &regs);
-    EXPECT_EQ(guest_pc(&regs), 0x3100u);
+    illegal_instruction(0xF200, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0x3100u);
     EXPECT_NE(log.text().find("B-Trap f200 at 00001000 ("), std::string::npos) << log.text();
-    EXPECT_EQ(illegal_message_count, 1u);
+    EXPECT_EQ(exceptions.illegal_message_count, 1u);
 }
 
 TEST(IllegalInstruction, LineAInsideAndOutsideTheRomArea)
@@ -348,16 +348,16 @@ TEST(IllegalInstruction, LineAInsideAndOutsideTheRomArea)
     for (const auto &c : cases) {
         prepare(0, 1);
         poke32(4 * 10, 0x3200);
-        regs.pc = c.pc;
-        regs.pc_host = regs.pc_host_base = test_ram + (c.pc & 0xFFFFFF);
-        uint8_t *before = regs.pc_host;
-        illegal_instruction(0xA123, &regs);
+        m68k.pc = c.pc;
+        m68k.pc_host = m68k.pc_host_base = test_ram + (c.pc & 0xFFFFFF);
+        uint8_t *before = m68k.pc_host;
+        illegal_instruction(0xA123, &m68k);
         if (c.trap) {
-            EXPECT_EQ(regs.pc_host, before + 2) << std::hex << c.pc;
-            EXPECT_EQ(areg(&regs, 7), SUPER_SP) << std::hex << c.pc;
+            EXPECT_EQ(m68k.pc_host, before + 2) << std::hex << c.pc;
+            EXPECT_EQ(areg(&m68k, 7), SUPER_SP) << std::hex << c.pc;
         } else {
-            EXPECT_EQ(guest_pc(&regs), 0x3200u) << std::hex << c.pc;
-            EXPECT_EQ(areg(&regs, 7), SUPER_SP - 6) << std::hex << c.pc;
+            EXPECT_EQ(guest_pc(&m68k), 0x3200u) << std::hex << c.pc;
+            EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 6) << std::hex << c.pc;
         }
     }
 }
@@ -366,79 +366,79 @@ TEST(IllegalInstruction, KickstartEscapeAndRomAreaWait)
 {
     // In the Kickstart ROM: the replacement's operation, then past opcode and operand.
     prepare(0, 1);
-    regs.pc = 0xF80100;
-    regs.pc_host = regs.pc_host_base = test_ram + 0xF80100;
+    m68k.pc = 0xF80100;
+    m68k.pc_host = m68k.pc_host_base = test_ram + 0xF80100;
     poke16(0xF80102, 3);
     poke16(0xF80104, 0x4E71);
-    illegal_instruction(0xFF0D, &regs);
-    EXPECT_EQ(guest_pc(&regs), 0xF80104u);
-    EXPECT_EQ(regs.prefetch_op, 0x4E71);
+    illegal_instruction(0xFF0D, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0xF80104u);
+    EXPECT_EQ(m68k.prefetch_op, 0x4E71);
 
     // In the emulated ROM area: the CPU waits as after STOP, unless a trace is due.
     for (bool trace_due : {false, true}) {
         prepare(0, 1);
-        regs.pc = 0xF00200;
-        regs.pc_host = regs.pc_host_base = test_ram + 0xF00200;
-        regs.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
-        illegal_instruction(0xFF0D, &regs);
-        EXPECT_EQ(regs.is_stopped, 1);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_STOP) != 0, !trace_due);
-        EXPECT_EQ(guest_pc(&regs), 0xF00200u);
+        m68k.pc = 0xF00200;
+        m68k.pc_host = m68k.pc_host_base = test_ram + 0xF00200;
+        m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+        illegal_instruction(0xFF0D, &m68k);
+        EXPECT_EQ(m68k.is_stopped, 1);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_STOP) != 0, !trace_due);
+        EXPECT_EQ(guest_pc(&m68k), 0xF00200u);
     }
 
     // Elsewhere it is a line-F opcode.
     prepare(0, 1);
     poke32(4 * 11, 0x3100);
     LogCapture log;
-    illegal_instruction(0xFF0D, &regs);
-    EXPECT_EQ(guest_pc(&regs), 0x3100u);
+    illegal_instruction(0xFF0D, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0x3100u);
 }
 
 TEST(IllegalInstruction, EncryptedRomMoveqForm)
 {
     prepare(0, 1);
     mem.rom_was_encrypted = 1;
-    regs.cc_flags = FLAG_Z;
+    m68k.cc_flags = FLAG_Z;
     poke16(0x1002, 0x1234);
-    illegal_instruction(0x7380, &regs);   // D1 = -128
+    illegal_instruction(0x7380, &m68k);   // D1 = -128
     mem.rom_was_encrypted = 0;
-    EXPECT_EQ(dreg(&regs, 1), 0xFFFFFF80u);
-    EXPECT_EQ(regs.cc_flags, FLAG_Z);
-    EXPECT_EQ(guest_pc(&regs), 0x1002u);
-    EXPECT_EQ(regs.prefetch_op, 0x1234);
-    EXPECT_EQ(areg(&regs, 7), SUPER_SP);
+    EXPECT_EQ(dreg(&m68k, 1), 0xFFFFFF80u);
+    EXPECT_EQ(m68k.cc_flags, FLAG_Z);
+    EXPECT_EQ(guest_pc(&m68k), 0x1002u);
+    EXPECT_EQ(m68k.prefetch_op, 0x1234);
+    EXPECT_EQ(areg(&m68k, 7), SUPER_SP);
 
     // Without an encrypted ROM the same opcode is illegal.
     prepare(0, 1);
     LogCapture log;
-    illegal_instruction(0x7380, &regs);
-    EXPECT_EQ(guest_pc(&regs), HANDLER);
+    illegal_instruction(0x7380, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), HANDLER);
 }
 
 TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
 {
     prepare(0, 1);
-    illegal_message_count = 0;
-    kick_68020_warned = 0;
-    restart_mode = 0;
+    exceptions.illegal_message_count = 0;
+    exceptions.kick_68020_warned = 0;
+    emulator.restart_mode = 0;
     poke32(0xF80000, 0x8000);
     poke32(0xF80004, 0xF80100);
     poke32(0x10, 0);
     for (int i = 0; i < 2; i++) {
         LogCapture log;
-        regs.pc = 0xF80100;
-        regs.pc_host = regs.pc_host_base = test_ram + 0xF80100;
+        m68k.pc = 0xF80100;
+        m68k.pc_host = m68k.pc_host_base = test_ram + 0xF80100;
         poke32(0x10, 0);
-        illegal_instruction(0x4E7B, &regs);
+        illegal_instruction(0x4E7B, &m68k);
         bool warned = log.text().find("Your Kickstart requires a 68020 CPU") != std::string::npos;
         EXPECT_EQ(warned, i == 0);
         EXPECT_NE(log.text().find("Illegal instruction: 4e7b at 00f80100"), std::string::npos);
     }
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 3);
-    EXPECT_EQ(kick_68020_warned, 1u);
-    quit_state = 0;
-    restart_mode = 0;
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(exceptions.kick_68020_warned, 1u);
+    emulator.quit_state = 0;
+    emulator.restart_mode = 0;
 }
 
 // Trace.
@@ -446,13 +446,13 @@ TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
 TEST(Trace, T1MakesTraceDue)
 {
     prepare(0, 1);
-    regs.t1 = 1;
-    regs.special_flags = SPCFLAG_TRACE;
-    regs.pc_host += 4;
+    m68k.t1 = 1;
+    m68k.special_flags = SPCFLAG_TRACE;
+    m68k.pc_host += 4;
     trace_step();
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_TRACE);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_DOTRACE);
-    EXPECT_EQ(trace_pc, FAULT_PC + 4);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_DOTRACE);
+    EXPECT_EQ(exceptions.trace_pc, FAULT_PC + 4);
 }
 
 TEST(Trace, T0TracesOnlyChangesOfFlow)
@@ -479,16 +479,16 @@ TEST(Trace, T0TracesOnlyChangesOfFlow)
     };
     for (const auto &c : cases) {
         prepare(2, 1);
-        regs.t0 = 1;
-        regs.cc_flags = c.cc;
-        dreg(&regs, 0) = c.d0;
+        m68k.t0 = 1;
+        m68k.cc_flags = c.cc;
+        dreg(&m68k, 0) = c.d0;
         poke16(0x1004, c.op);
-        regs.pc_host += 4;
-        regs.special_flags = SPCFLAG_TRACE;
+        m68k.pc_host += 4;
+        m68k.special_flags = SPCFLAG_TRACE;
         trace_step();
-        EXPECT_EQ((regs.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << std::hex << c.op;
-        EXPECT_EQ(guest_pc(&regs), 0x1004u);
-        EXPECT_EQ(regs.prefetch_op, c.op);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << std::hex << c.op;
+        EXPECT_EQ(guest_pc(&m68k), 0x1004u);
+        EXPECT_EQ(m68k.prefetch_op, c.op);
     }
 }
 

@@ -39,17 +39,17 @@ TEST(Privilege, EveryPrivilegedGroupInUserModeRaisesVector8AndChangesNothing)
                 continue;
             fresh_registers();
             code({static_cast<uint16_t>(op), 0x2700, 0x0000, 0x0000});
-            flat_cpu_set_state(&regs, 0x0015, USP, SSP);
-            cpu_regs before = regs;
-            uint32_t figure = flat_cpu_step(&regs);
+            flat_cpu_set_state(&m68k, 0x0015, USP, SSP);
+            cpu_regs before = m68k;
+            uint32_t figure = flat_cpu_step(&m68k);
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << " opcode " << std::hex << op);
-            EXPECT_EQ(guest_pc(&regs), handler_of(8));
+            EXPECT_EQ(guest_pc(&m68k), handler_of(8));
             EXPECT_EQ(figure, static_cast<uint32_t>(it->second.figure) * 256);
             for (int i = 0; i < 15; i++)
-                EXPECT_EQ(regs.regs[i], before.regs[i]) << "register " << i;
-            EXPECT_EQ(regs.usp, USP);
+                EXPECT_EQ(m68k.regs[i], before.regs[i]) << "register " << i;
+            EXPECT_EQ(m68k.usp, USP);
             uint32_t frame = cpu == 0 ? SSP - 6 : SSP - 8;
-            EXPECT_EQ(areg(&regs, 7), frame);
+            EXPECT_EQ(areg(&m68k, 7), frame);
             EXPECT_EQ(flat_ram_get_word(frame), 0x0015u);
             EXPECT_EQ(get_long_at(frame + 2), CODE);
             if (cpu == 1) {
@@ -73,15 +73,15 @@ TEST(Privilege, MoveFromSrIsFreeOn68000AndPrivilegedOn68010)
     for (const auto &c : cases) {
         machine(c.cpu);
         code({0x40C0});   // MOVE SR,D0
-        flat_cpu_set_state(&regs, 0x0013, USP, SSP);
-        dreg(&regs, 0) = 0xABCD0000;
-        flat_cpu_step(&regs);
+        flat_cpu_set_state(&m68k, 0x0013, USP, SSP);
+        dreg(&m68k, 0) = 0xABCD0000;
+        flat_cpu_step(&m68k);
         if (c.traps) {
-            EXPECT_EQ(guest_pc(&regs), handler_of(8));
-            EXPECT_EQ(dreg(&regs, 0), 0xABCD0000u);
+            EXPECT_EQ(guest_pc(&m68k), handler_of(8));
+            EXPECT_EQ(dreg(&m68k, 0), 0xABCD0000u);
         } else {
-            EXPECT_EQ(guest_pc(&regs), CODE + 2);
-            EXPECT_EQ(dreg(&regs, 0), 0xABCD0013u);
+            EXPECT_EQ(guest_pc(&m68k), CODE + 2);
+            EXPECT_EQ(dreg(&m68k, 0), 0xABCD0013u);
         }
     }
 }
@@ -90,29 +90,29 @@ TEST(MoveFromCcr, On68010ClearsBits8To15AndKeepsTheUpperWord)
 {
     machine(1);
     code({0x42C0});   // MOVE CCR,D0
-    flat_cpu_set_state(&regs, 0x001F, USP, SSP);
-    dreg(&regs, 0) = 0x1234FFFF;
-    flat_cpu_step(&regs);
-    EXPECT_EQ(dreg(&regs, 0), 0x1234001Fu);
+    flat_cpu_set_state(&m68k, 0x001F, USP, SSP);
+    dreg(&m68k, 0) = 0x1234FFFF;
+    flat_cpu_step(&m68k);
+    EXPECT_EQ(dreg(&m68k, 0), 0x1234001Fu);
 }
 
 TEST(Movec, On68010MovesVbrAndRejectsControlRegistersItLacks)
 {
     machine(1);
     code({0x4E7B, 0x0801, 0x4E7A, 0x1801, 0x4E7A, 0x0002});   // D0->VBR, VBR->D1, CACR->D0
-    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-    dreg(&regs, 0) = 0x00000400;
-    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
-    EXPECT_EQ(regs.vbr, 0x400u);
-    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
-    EXPECT_EQ(dreg(&regs, 1), 0x400u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 8);
-    regs.vbr = 0;
-    EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
+    flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+    dreg(&m68k, 0) = 0x00000400;
+    EXPECT_EQ(flat_cpu_step(&m68k), 8u * 256);
+    EXPECT_EQ(m68k.vbr, 0x400u);
+    EXPECT_EQ(flat_cpu_step(&m68k), 8u * 256);
+    EXPECT_EQ(dreg(&m68k, 1), 0x400u);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 8);
+    m68k.vbr = 0;
+    EXPECT_EQ(flat_cpu_step(&m68k), 8u * 256);
     // CACR is a 68020 register: illegal instruction stacked at the MOVEC itself.
-    EXPECT_EQ(guest_pc(&regs), handler_of(4));
-    EXPECT_EQ(get_long_at(areg(&regs, 7) + 2), CODE + 8);
-    EXPECT_EQ(dreg(&regs, 0), 0x400u);
+    EXPECT_EQ(guest_pc(&m68k), handler_of(4));
+    EXPECT_EQ(get_long_at(areg(&m68k, 7) + 2), CODE + 8);
+    EXPECT_EQ(dreg(&m68k, 0), 0x400u);
 }
 
 // ---- RTE of the 68010 ----
@@ -132,21 +132,21 @@ TEST(Rte68010, FrameFormats)
         SCOPED_TRACE(testing::Message() << "format " << c.format);
         machine(1);
         code({0x4E73});
-        flat_cpu_set_state(&regs, 0x2700, USP, frame);
+        flat_cpu_set_state(&m68k, 0x2700, USP, frame);
         flat_ram_put_word(frame, 0x2015);
         put_long(frame + 2, 0x4000);
         flat_ram_put_word(frame + 6, static_cast<uint16_t>(c.format << 12));
-        uint32_t figure = flat_cpu_step(&regs);
+        uint32_t figure = flat_cpu_step(&m68k);
         EXPECT_EQ(figure, 20u * 256);
         if (c.vector < 0) {
-            EXPECT_EQ(guest_pc(&regs), 0x4000u);
-            EXPECT_EQ(areg(&regs, 7), frame + c.a7_after);
-            pack_status_register(&regs);
-            EXPECT_EQ(regs.sr, 0x2015);
+            EXPECT_EQ(guest_pc(&m68k), 0x4000u);
+            EXPECT_EQ(areg(&m68k, 7), frame + c.a7_after);
+            pack_status_register(&m68k);
+            EXPECT_EQ(m68k.sr, 0x2015);
         } else {
             // The format error stacks the RTE's own address on a stack already 8 higher.
-            EXPECT_EQ(guest_pc(&regs), handler_of(c.vector));
-            EXPECT_EQ(areg(&regs, 7), frame + 8 - 8);
+            EXPECT_EQ(guest_pc(&m68k), handler_of(c.vector));
+            EXPECT_EQ(areg(&m68k, 7), frame + 8 - 8);
             EXPECT_EQ(get_long_at(frame + 2), CODE);
             EXPECT_EQ(flat_ram_get_word(frame + 6), 14u * 4);
         }
@@ -157,43 +157,43 @@ TEST(Rte68010, ThrowawayFrameThenFormatZeroOnTheSelectedStack)
 {
     machine(1);
     code({0x4E73});
-    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_cpu_set_state(&m68k, 0x2700, USP, 0x3000);
     flat_ram_put_word(0x3000, 0x2700);   // throwaway: stays on the supervisor stack
     put_long(0x3002, 0xDEAD0000);
     flat_ram_put_word(0x3006, 0x1000);
     flat_ram_put_word(0x3008, 0x0004);   // user mode, Z
     put_long(0x300A, 0x5000);
     flat_ram_put_word(0x300E, 0x0000);
-    flat_cpu_step(&regs);
-    EXPECT_EQ(guest_pc(&regs), 0x5000u);
-    EXPECT_EQ(regs.s, 0);
-    EXPECT_EQ(areg(&regs, 7), USP);
-    EXPECT_EQ(regs.isp, 0x3010u);
+    flat_cpu_step(&m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0x5000u);
+    EXPECT_EQ(m68k.s, 0);
+    EXPECT_EQ(areg(&m68k, 7), USP);
+    EXPECT_EQ(m68k.isp, 0x3010u);
 }
 
 TEST(Rte68010, OddReturnAddressRaisesAnAddressError)
 {
     machine(1);
     code({0x4E73});
-    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_cpu_set_state(&m68k, 0x2700, USP, 0x3000);
     flat_ram_put_word(0x3000, 0x2700);
     put_long(0x3002, 0x4001);
     flat_ram_put_word(0x3006, 0x0000);
-    flat_cpu_step(&regs);
-    EXPECT_EQ(guest_pc(&regs), handler_of(3));
+    flat_cpu_step(&m68k);
+    EXPECT_EQ(guest_pc(&m68k), handler_of(3));
 }
 
 TEST(Rte68000, TakesNoFormatWord)
 {
     machine(0);
     code({0x4E73});
-    flat_cpu_set_state(&regs, 0x2700, USP, 0x3000);
+    flat_cpu_set_state(&m68k, 0x2700, USP, 0x3000);
     flat_ram_put_word(0x3000, 0x2015);
     put_long(0x3002, 0x4000);
     flat_ram_put_word(0x3006, 0x3000);   // would be a format error on the 68010
-    EXPECT_EQ(flat_cpu_step(&regs), 16u * 256);
-    EXPECT_EQ(guest_pc(&regs), 0x4000u);
-    EXPECT_EQ(areg(&regs, 7), 0x3006u);
+    EXPECT_EQ(flat_cpu_step(&m68k), 16u * 256);
+    EXPECT_EQ(guest_pc(&m68k), 0x4000u);
+    EXPECT_EQ(areg(&m68k, 7), 0x3006u);
 }
 
 // ---- displacement byte 0xFF ----
@@ -218,11 +218,11 @@ TEST(BranchFF, OddByteBranchAndLongBsrInThe68000And68010Tables)
                                             << " sr " << c.sr);
             machine(cpu);
             code({c.opcode, 0x0000, 0x0100});
-            flat_cpu_set_state(&regs, c.sr, USP, SSP);
-            EXPECT_EQ(flat_cpu_step(&regs), c.figure * 256);
-            EXPECT_EQ(guest_pc(&regs), c.pc_after);
+            flat_cpu_set_state(&m68k, c.sr, USP, SSP);
+            EXPECT_EQ(flat_cpu_step(&m68k), c.figure * 256);
+            EXPECT_EQ(guest_pc(&m68k), c.pc_after);
             if (c.pushed != 0) {
-                EXPECT_EQ(areg(&regs, 7), SSP - 4);
+                EXPECT_EQ(areg(&m68k, 7), SSP - 4);
                 EXPECT_EQ(get_long_at(SSP - 4), c.pushed);
             }
             if (c.pc_after == handler_of(3) && cpu == 0) {
@@ -255,10 +255,10 @@ TEST(ByteStep, A7MovesByTwoOtherRegistersByOne)
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode);
         machine(0);
         code({c.opcode, 0x0000});
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        uint32_t before = areg(&regs, c.reg);
-        flat_cpu_step(&regs);
-        EXPECT_EQ(areg(&regs, c.reg), before + static_cast<uint32_t>(c.step));
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        uint32_t before = areg(&m68k, c.reg);
+        flat_cpu_step(&m68k);
+        EXPECT_EQ(areg(&m68k, c.reg), before + static_cast<uint32_t>(c.step));
     }
 }
 
@@ -266,14 +266,14 @@ TEST(SameRegister, MoveWordPostincrementToPostincrement)
 {
     machine(0);
     code({0x30D8});   // MOVE.W (A0)+,(A0)+
-    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-    areg(&regs, 0) = 0x2000;
+    flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+    areg(&m68k, 0) = 0x2000;
     flat_ram_put_word(0x2000, 0x1234);
     flat_ram_put_word(0x2002, 0x5555);
-    EXPECT_EQ(flat_cpu_step(&regs), 12u * 256);
+    EXPECT_EQ(flat_cpu_step(&m68k), 12u * 256);
     EXPECT_EQ(flat_ram_get_word(0x2002), 0x1234u);
-    EXPECT_EQ(areg(&regs, 0), 0x2004u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 2);
+    EXPECT_EQ(areg(&m68k, 0), 0x2004u);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 2);
 }
 
 TEST(SameRegister, MoveLongTableOfOrders)
@@ -292,14 +292,14 @@ TEST(SameRegister, MoveLongTableOfOrders)
         SCOPED_TRACE(testing::Message() << std::hex << c.opcode);
         machine(0);
         code({c.opcode});
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 0) = 0x2000;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        areg(&m68k, 0) = 0x2000;
         for (uint32_t a = 0x1FF0; a < 0x2010; a += 4)
             put_long(a, 0xA0000000u | a);
         uint32_t value = c.read != 0 ? (0xA0000000u | c.read) : 0x2000;
-        flat_cpu_step(&regs);
+        flat_cpu_step(&m68k);
         EXPECT_EQ(get_long_at(c.written), value);
-        EXPECT_EQ(areg(&regs, 0), c.a0_after);
+        EXPECT_EQ(areg(&m68k, 0), c.a0_after);
     }
 }
 
@@ -334,11 +334,11 @@ TEST(Figures, EveryPathReturnsItsHandlersFigure)
         SCOPED_TRACE(c.what);
         machine(0);
         code(c.words);
-        flat_cpu_set_state(&regs, c.sr, USP, SSP);
-        dreg(&regs, 0) = 0xFFFF;   // CHK: negative
-        dreg(&regs, 1) = 100;
-        dreg(&regs, 2) = 0;        // divisor
-        EXPECT_EQ(flat_cpu_step(&regs), c.figure * 256);
+        flat_cpu_set_state(&m68k, c.sr, USP, SSP);
+        dreg(&m68k, 0) = 0xFFFF;   // CHK: negative
+        dreg(&m68k, 1) = 100;
+        dreg(&m68k, 2) = 0;        // divisor
+        EXPECT_EQ(flat_cpu_step(&m68k), c.figure * 256);
     }
 }
 
@@ -380,19 +380,19 @@ TEST(Departures, OddTargetsAndUndefinedFlags)
         SCOPED_TRACE(c.what);
         machine(0);
         code(c.words);
-        flat_cpu_set_state(&regs, c.sr_before, USP, SSP);
-        dreg(&regs, 0) = c.d0;
-        dreg(&regs, 1) = 10;
-        areg(&regs, 0) = c.a0;
+        flat_cpu_set_state(&m68k, c.sr_before, USP, SSP);
+        dreg(&m68k, 0) = c.d0;
+        dreg(&m68k, 1) = 10;
+        areg(&m68k, 0) = c.a0;
         put_long(SSP, 0x4001);
         flat_ram_put_word(0x5000, 0x00AB);   // bytes AB CD at the odd address 0x5001
         flat_ram_put_word(0x5002, 0xCD00);
-        flat_cpu_step(&regs);
-        pack_status_register(&regs);
-        EXPECT_EQ(guest_pc(&regs), c.want.pc);
-        EXPECT_EQ(areg(&regs, 7), c.want.a7);
-        EXPECT_EQ(dreg(&regs, 0), c.want.d0);
-        EXPECT_EQ(regs.sr, c.want.sr);
+        flat_cpu_step(&m68k);
+        pack_status_register(&m68k);
+        EXPECT_EQ(guest_pc(&m68k), c.want.pc);
+        EXPECT_EQ(areg(&m68k, 7), c.want.a7);
+        EXPECT_EQ(dreg(&m68k, 0), c.want.d0);
+        EXPECT_EQ(m68k.sr, c.want.sr);
     }
 }
 
@@ -412,11 +412,11 @@ TEST(Departures, AddressErrorFramesCarryTheFamilysPcValues)
         SCOPED_TRACE(c.what);
         machine(0);
         code(c.words);
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 0) = 0x4001;
-        dreg(&regs, 0) = 5;
-        flat_cpu_step(&regs);
-        ASSERT_EQ(guest_pc(&regs), handler_of(3));
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        areg(&m68k, 0) = 0x4001;
+        dreg(&m68k, 0) = 5;
+        flat_cpu_step(&m68k);
+        ASSERT_EQ(guest_pc(&m68k), handler_of(3));
         EXPECT_EQ(get_long_at(SSP - 14 + 2), c.fault);
         EXPECT_EQ(get_long_at(SSP - 14 + 10), c.stacked_pc);
     }
@@ -427,14 +427,14 @@ TEST(Stop, SetsTheStopFlagUnlessATraceIsDue)
     for (bool trace_due : {false, true}) {
         machine(0);
         code({0x4E72, 0x2015});
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        regs.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
-        EXPECT_EQ(flat_cpu_step(&regs), 8u * 256);
-        EXPECT_EQ(regs.is_stopped, 1);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_STOP) != 0, !trace_due);
-        EXPECT_EQ(guest_pc(&regs), CODE + 4);
-        pack_status_register(&regs);
-        EXPECT_EQ(regs.sr, 0x2015);
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+        EXPECT_EQ(flat_cpu_step(&m68k), 8u * 256);
+        EXPECT_EQ(m68k.is_stopped, 1);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_STOP) != 0, !trace_due);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4);
+        pack_status_register(&m68k);
+        EXPECT_EQ(m68k.sr, 0x2015);
     }
 }
 

@@ -46,7 +46,7 @@ uint32_t op_nop(uint32_t, cpu_regs *r)
 uint32_t op_quit(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 2);
-    quit_state = 1;
+    emulator.quit_state = 1;
     r->special_flags |= SPCFLAG_BRK;
     return 8;
 }
@@ -77,7 +77,7 @@ uint32_t op_unexpected(uint32_t, cpu_regs *r)
 {
     unexpected_count++;
     r->special_flags |= SPCFLAG_BRK;
-    quit_state = 1;
+    emulator.quit_state = 1;
     return 0;
 }
 
@@ -95,7 +95,7 @@ void load_program(const std::vector<uint16_t> &ops, uint32_t at = 0x1000)
         poke16(at + 2 * static_cast<uint32_t>(i), ops[i]);
     unexpected_count = 0;
     nop_time = 1234;
-    load_prefetch_words(&regs);
+    load_prefetch_words(&m68k);
 }
 
 // An old (already mature) request of the given level, or none for -1.
@@ -111,10 +111,10 @@ void request_level(int level)
 void prepare(int cpu_type = 2, bool compatible = false, bool cycle_exact = false)
 {
     reset_test_cpu(cpu_type, 0x1000, compatible, cycle_exact);
-    areg(&regs, 7) = 0x8000;
+    areg(&m68k, 7) = 0x8000;
     reset_main_loop_state();
-    cycle_count_mask = 0xFFFFFFFF;
-    cycle_count_fixed = 0;
+    cpu_core.cycle_count_mask = 0xFFFFFFFF;
+    cpu_core.cycle_count_fixed = 0;
 }
 
 TEST(RunLoop, FixedCpuSpeedReplacesEveryTime)
@@ -129,7 +129,7 @@ TEST(RunLoop, FixedCpuSpeedReplacesEveryTime)
         current_prefs.cpu_speed = c.speed;
         m68k_go(1);
         EXPECT_EQ(cycle_clock, c.expect) << c.speed;
-        EXPECT_EQ(guest_pc(&regs), 0x100Cu);
+        EXPECT_EQ(guest_pc(&m68k), 0x100Cu);
         EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u);
         EXPECT_EQ(unexpected_count, 0);
     }
@@ -176,7 +176,7 @@ void line_event()
     event_table[EV_HSYNC].due += 4096;
     schedule_next_event();
     if (beam.vpos == break_line)
-        regs.special_flags |= SPCFLAG_BRK;
+        m68k.special_flags |= SPCFLAG_BRK;
 }
 
 void start_lines(uint32_t lines)
@@ -206,9 +206,9 @@ TEST(RunLoop, StoppedCpuSleepsEveryCpuIdlePlusOneLines)
         EXPECT_EQ(cpu_loop.idle_sleep_count - sleeps, c.sleeps) << c.idle << " " << c.speed;
         EXPECT_EQ(beam.vpos, 30u);
         // The break leaves the loop at once; the CPU stays stopped.
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_STOP);
-        EXPECT_EQ(regs.is_stopped, 1);
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_STOP);
+        EXPECT_EQ(m68k.is_stopped, 1);
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
         EXPECT_EQ(unexpected_count, 0);
     }
 }
@@ -225,18 +225,18 @@ TEST(RunLoop, InterruptsAreTakenAboveTheMaskOnly)
         load_program({OP_NOP, OP_BREAK});
         poke32(4 * (24 + static_cast<uint32_t>(c.level > 0 ? c.level : 0)), 0x3000);
         poke16(0x3000, OP_BREAK);
-        regs.imask = c.mask;
+        m68k.imask = c.mask;
         request_level(c.level);
-        regs.special_flags = SPCFLAG_INT;
+        m68k.special_flags = SPCFLAG_INT;
         run_loop_fast();
         if (c.taken) {
-            EXPECT_EQ(guest_pc(&regs), 0x3002u) << c.level << "/" << c.mask;
-            EXPECT_EQ(regs.imask, static_cast<uint32_t>(c.level));
-            EXPECT_EQ(areg(&regs, 7), 0x8000u - 8);
+            EXPECT_EQ(guest_pc(&m68k), 0x3002u) << c.level << "/" << c.mask;
+            EXPECT_EQ(m68k.imask, static_cast<uint32_t>(c.level));
+            EXPECT_EQ(areg(&m68k, 7), 0x8000u - 8);
         } else {
-            EXPECT_EQ(guest_pc(&regs), 0x1004u) << c.level << "/" << c.mask;
-            EXPECT_EQ(regs.imask, c.mask);
-            EXPECT_FALSE(regs.special_flags & SPCFLAG_INT);
+            EXPECT_EQ(guest_pc(&m68k), 0x1004u) << c.level << "/" << c.mask;
+            EXPECT_EQ(m68k.imask, c.mask);
+            EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
         }
     }
 }
@@ -248,17 +248,17 @@ TEST(RunLoop, InterruptEndsStopOnlyAboveTheMask)
         load_program({OP_STOP, 0x2000, OP_BREAK});
         poke32(4 * 27, 0x3000);
         poke16(0x3000, OP_BREAK);
-        regs.imask = mask;
+        m68k.imask = mask;
         request_level(3);
-        regs.special_flags = SPCFLAG_INT;
+        m68k.special_flags = SPCFLAG_INT;
         start_lines(5);
         run_loop_fast();
         if (mask == 3) {
-            EXPECT_EQ(regs.is_stopped, 1);
+            EXPECT_EQ(m68k.is_stopped, 1);
             EXPECT_EQ(beam.vpos, 5u);   // stayed stopped until the break
         } else {
-            EXPECT_EQ(regs.is_stopped, 0);
-            EXPECT_EQ(guest_pc(&regs), 0x3002u);
+            EXPECT_EQ(m68k.is_stopped, 0);
+            EXPECT_EQ(guest_pc(&m68k), 0x3002u);
         }
     }
 }
@@ -306,7 +306,7 @@ uint32_t blit_end_at;
 void blit_end_event()
 {
     blit_end_at = cycle_clock;
-    regs.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
     event_table[EV_CIA].active = 0;
     schedule_next_event();
 }
@@ -331,15 +331,15 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         event_table[EV_CIA] = {1, 10000, 0, blit_end_event};
         schedule_next_event();
         irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
-        regs.special_flags = SPCFLAG_BLTNASTY | c.flags;
-        quit_state = c.quit;
+        m68k.special_flags = SPCFLAG_BLTNASTY | c.flags;
+        emulator.quit_state = c.quit;
         cpu_loop.special_flag_requests = c.asked;
         run_loop_fast();
         EXPECT_EQ(cycle_clock, c.clock) << c.what;
-        EXPECT_EQ(guest_pc(&regs), c.pc) << c.what;
+        EXPECT_EQ(guest_pc(&m68k), c.pc) << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
 }
 
@@ -347,8 +347,8 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
 // (quit_state 1 and the break bit).
 void frame_end_quit()
 {
-    quit_state = 1;
-    regs.special_flags |= SPCFLAG_BRK;
+    emulator.quit_state = 1;
+    m68k.special_flags |= SPCFLAG_BRK;
     event_table[EV_HSYNC].due += 1000000;
     schedule_next_event();
 }
@@ -372,20 +372,20 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
         load_program(c.program);
         nop_time = 100;
         irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
-        regs.special_flags = c.flags;
+        m68k.special_flags = c.flags;
         event_table[EV_HSYNC] = {1, 1000, 0, frame_end_quit};
         schedule_next_event();
         pacing.frame_last_line_flag = 1;
-        pacing.frame_deadline = host_clock_now() + timebase_hz / 10;
+        pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 10;
         HostTimeSpent spent;
         run_loop_fast();
-        EXPECT_EQ(quit_state, 1) << c.what;
+        EXPECT_EQ(emulator.quit_state, 1) << c.what;
         EXPECT_GE(spent.wall_seconds(), 0.095) << c.what;
         EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold: " << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
         pacing.frame_last_line_flag = 0;
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
 }
 
@@ -394,7 +394,7 @@ void line_event_then_quit()
 {
     line_event();
     if (beam.vpos == break_line)
-        quit_state = 1;
+        emulator.quit_state = 1;
 }
 
 // A halted CPU runs no instruction and takes no interrupt; the chipset's lines go on until the
@@ -406,17 +406,17 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     poke32(4 * 27, 0x3000);
     poke16(0x3000, OP_QUIT);
     request_level(3);
-    regs.imask = 0;
-    regs.special_flags = SPCFLAG_HALT | SPCFLAG_INT;
+    m68k.imask = 0;
+    m68k.special_flags = SPCFLAG_HALT | SPCFLAG_INT;
     start_lines(5);
     event_table[EV_HSYNC].handler = line_event_then_quit;
     m68k_go(1);
     EXPECT_EQ(unexpected_count, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x1000u) << "an instruction ran";
-    EXPECT_EQ(regs.imask, 0u) << "the interrupt was taken";
+    EXPECT_EQ(guest_pc(&m68k), 0x1000u) << "an instruction ran";
+    EXPECT_EQ(m68k.imask, 0u) << "the interrupt was taken";
     EXPECT_EQ(beam.vpos, 5u);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
-    quit_state = 0;
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
+    emulator.quit_state = 0;
 }
 
 TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
@@ -426,7 +426,7 @@ TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
     handler_table[OP_QUIT] = op_unexpected;   // must not be reached in this loop
     run_loop_cycle_exact_000();
     EXPECT_EQ(unexpected_count, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x1004u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1004u);
     // Handler results are ignored: the time is that of the prefetch loads' granted chip-bus
     // reads (4 cycles each).
     EXPECT_EQ(cycle_clock, 6 * 0x400u);
@@ -436,7 +436,7 @@ TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
     load_program({OP_NOP, OP_TO_020, OP_NOP, OP_QUIT});
     m68k_go(1);
     EXPECT_EQ(unexpected_count, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x1008u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1008u);
     // The 68020 loop adds handler times; the 68000 loop's prefetch loads read the chip bus.
     EXPECT_EQ(cycle_clock, 1234u + 8u + 10 * 0x400u);
 }
@@ -447,13 +447,13 @@ TEST(RunLoop, PrefetchLoopsTakeTheirOpcodes)
     prepare(0, true);
     load_program({OP_NOP, OP_QUIT});
     m68k_go(1);
-    EXPECT_EQ(guest_pc(&regs), 0x1004u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1004u);
     EXPECT_EQ(unexpected_count, 0);
     // 68020 compatible loop: opcodes through the bank, with a prefetched long.
     prepare(2, true);
     load_program({OP_NOP, OP_NOP, OP_NOP, OP_QUIT});
     m68k_go(1);
-    EXPECT_EQ(guest_pc(&regs), 0x1008u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1008u);
     EXPECT_EQ(unexpected_count, 0);
     EXPECT_EQ(cycle_clock, 3u * 1234u + 8u);
 }
@@ -487,10 +487,10 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
             return 4;
         };
         m68k_go(1);
-        EXPECT_EQ(guest_pc(&regs), c.end_pc) << c.source;
-        EXPECT_EQ(quit_state, 1) << c.source;
+        EXPECT_EQ(guest_pc(&m68k), c.end_pc) << c.source;
+        EXPECT_EQ(emulator.quit_state, 1) << c.source;
         EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u) << c.source;
-        EXPECT_EQ(static_cast<int>(debugger_on), 0) << c.source;
+        EXPECT_EQ(static_cast<int>(debugger.debugger_on), 0) << c.source;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.source << ": the quit was taken";
         EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u) << c.source;
         EXPECT_EQ(unexpected_count, 0) << c.source;
@@ -500,7 +500,7 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
     size_t first = text.find(message);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(message, first + 1), std::string::npos) << "logged twice: " << text;
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST(MainLoop, DebuggerActivateRequestsTheBreak)
@@ -509,16 +509,16 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     debugger_activate();
     // Handed over through the request word, never by a write to special_flags itself.
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), SPCFLAG_BRK);
-    EXPECT_EQ(regs.special_flags, 0u);
-    EXPECT_NE(static_cast<int>(debugger_on), 0);
+    EXPECT_EQ(m68k.special_flags, 0u);
+    EXPECT_NE(static_cast<int>(debugger.debugger_on), 0);
     // The run loop takes it at the next instruction.
     load_program({OP_NOP, OP_NOP});
     run_loop_fast();
-    EXPECT_EQ(guest_pc(&regs), 0x1002u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1002u);
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
     EXPECT_EQ(unexpected_count, 0);
-    debugger_on = 0;
+    debugger.debugger_on = 0;
 }
 
 // While the loop sets and clears the interrupt bit of special_flags with plain updates after
@@ -568,8 +568,8 @@ TEST(RunLoop, BreakRequestIsNeverLostToAConcurrentFlagUpdate)
     requester.join();
     EXPECT_EQ(late_breaks, 0) << "requests not taken at the next instruction";
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK);
-    debugger_on = 0;
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
+    debugger.debugger_on = 0;
 }
 
 // The reset step runs the real memory rebuild, so this test gives the machine 512 KB of chip
@@ -597,7 +597,7 @@ TEST(MainLoop, HardResetClearsChipRam)
         memory_rebuild();
         ASSERT_NE(mem.chip_ram, nullptr);
         std::memset(mem.chip_ram, 0xAA, mem.chip_ram_allocated);
-        quit_state = q;
+        emulator.quit_state = q;
         m68k_go(1);
         std::string text = log.text();
         size_t first = text.find("chipmem cleared\n");
@@ -610,8 +610,8 @@ TEST(MainLoop, HardResetClearsChipRam)
             EXPECT_EQ(mem.chip_ram[0], 0xAA);
             EXPECT_EQ(mem.chip_ram[mem.chip_ram_allocated - 1], 0xAA);
         }
-        EXPECT_EQ(areg(&regs, 7), 0x7000u);   // the reset ran
-        EXPECT_EQ(guest_pc(&regs), 0xF80012u);
+        EXPECT_EQ(areg(&m68k, 7), 0x7000u);   // the reset ran
+        EXPECT_EQ(guest_pc(&m68k), 0xF80012u);
         memory_release();
     }
 }
@@ -622,34 +622,34 @@ TEST(MainLoop, PendingFaultTakesBusError)
     load_program({OP_NOP, OP_QUIT});
     poke32(4 * 2, 0x3000);
     poke16(0x3000, OP_QUIT);
-    regs.fault_kind = 1;
-    regs.fault_pc = 0x1234;
-    regs.fault_address = 0x00DFF000;
-    regs.isp = 0x8000;
+    m68k.fault_kind = 1;
+    m68k.fault_pc = 0x1234;
+    m68k.fault_address = 0x00DFF000;
+    m68k.isp = 0x8000;
     // What an earlier fault left in the record must not reach this frame.
-    address_error_info = {1, 1, 0x11111111, 0x22222222, 0xBEEF};
+    exceptions.address_error_info = {1, 1, 0x11111111, 0x22222222, 0xBEEF};
     LogCapture log;
     m68k_go(1);
-    EXPECT_EQ(guest_pc(&regs), 0x3002u);
+    EXPECT_EQ(guest_pc(&m68k), 0x3002u);
     EXPECT_EQ(peek16(0x8000 - 14), 0x15u);   // data read in supervisor mode
     EXPECT_EQ(peek32(0x8000 - 14 + 2), 0x00DFF000u);
     EXPECT_EQ(peek16(0x8000 - 14 + 6), 0u);   // no opcode for a pending fault
     EXPECT_EQ(peek32(0x8000 - 14 + 10), 0x1234u);
-    EXPECT_EQ(regs.fault_kind, 0);
+    EXPECT_EQ(m68k.fault_kind, 0);
 }
 
 TEST(MainLoop, OddStackForcesReboot)
 {
     prepare(0);
     load_program({OP_QUIT});
-    regs.fault_kind = 1;
-    regs.isp = 0x8001;
+    m68k.fault_kind = 1;
+    m68k.isp = 0x8001;
     LogCapture log;
     m68k_go(1);
     EXPECT_NE(log.text().find("double bus error or corrupted stack, forcing reboot..\n"), std::string::npos);
-    EXPECT_EQ(regs.fault_kind, 0);
-    EXPECT_EQ(guest_pc(&regs), 0x1002u);   // no exception taken
-    quit_state = 0;
+    EXPECT_EQ(m68k.fault_kind, 0);
+    EXPECT_EQ(guest_pc(&m68k), 0x1002u);   // no exception taken
+    emulator.quit_state = 0;
 }
 
 TEST(MainLoopDeathTest, NotReentrant)
@@ -667,15 +667,15 @@ TEST(RunLoop, TraceExceptionFollowsTheNextInstruction)
     load_program({OP_NOP, OP_NOP, OP_BREAK});
     poke32(4 * 9, 0x3000);
     poke16(0x3000, OP_BREAK);
-    regs.sr = 0xA700;
-    regs.s = 1;
-    regs.imask = 7;
-    unpack_status_register(&regs);   // T1 on: trace flag
+    m68k.sr = 0xA700;
+    m68k.s = 1;
+    m68k.imask = 7;
+    unpack_status_register(&m68k);   // T1 on: trace flag
     run_loop_fast();
-    EXPECT_EQ(guest_pc(&regs), 0x3002u);
-    EXPECT_EQ(trace_pc, 0x1002u);
+    EXPECT_EQ(guest_pc(&m68k), 0x3002u);
+    EXPECT_EQ(exceptions.trace_pc, 0x1002u);
     EXPECT_EQ(peek32(0x8000 - 4), 0x1004u);   // stacked PC: after the second instruction
-    EXPECT_EQ(regs.t1, 0);
+    EXPECT_EQ(m68k.t1, 0);
 }
 
 }   // namespace

@@ -18,8 +18,8 @@ struct flags_result {
 
 flags_result flags()
 {
-    return {(regs.cc_flags & FLAG_N) != 0, (regs.cc_flags & FLAG_Z) != 0, (regs.cc_flags & FLAG_V) != 0,
-            (regs.cc_flags & FLAG_C) != 0};
+    return {(m68k.cc_flags & FLAG_N) != 0, (m68k.cc_flags & FLAG_Z) != 0, (m68k.cc_flags & FLAG_V) != 0,
+            (m68k.cc_flags & FLAG_C) != 0};
 }
 
 uint16_t mul_ext(int dl, int dh, bool is_signed, bool wide)
@@ -30,10 +30,10 @@ uint16_t mul_ext(int dl, int dh, bool is_signed, bool wide)
 // Checks mul_long against __int128 arithmetic for one operand pair and form.
 void check_mul(uint32_t a, uint32_t b, bool is_signed, bool wide)
 {
-    dreg(&regs, 2) = a;
-    dreg(&regs, 3) = 0xCCCCCCCC;
-    regs.cc_flags = FLAG_C | FLAG_V;
-    regs.x_flag = FLAG_X;
+    dreg(&m68k, 2) = a;
+    dreg(&m68k, 3) = 0xCCCCCCCC;
+    m68k.cc_flags = FLAG_C | FLAG_V;
+    m68k.x_flag = FLAG_X;
     mul_long(0x4C00, b, mul_ext(2, 3, is_signed, wide));
     __int128 product = is_signed ? static_cast<__int128>(static_cast<int32_t>(a)) * static_cast<int32_t>(b)
                                  : static_cast<__int128>(static_cast<unsigned __int128>(a) * b);
@@ -41,16 +41,16 @@ void check_mul(uint32_t a, uint32_t b, bool is_signed, bool wide)
     flags_result f = flags();
     SCOPED_TRACE(std::to_string(a) + " * " + std::to_string(b) + (is_signed ? " signed" : " unsigned") +
                  (wide ? " 64" : " 32"));
-    EXPECT_EQ(dreg(&regs, 2), static_cast<uint32_t>(p64));
+    EXPECT_EQ(dreg(&m68k, 2), static_cast<uint32_t>(p64));
     EXPECT_EQ(f.n, (p64 >> 63) != 0);
     EXPECT_EQ(f.z, p64 == 0);
     EXPECT_FALSE(f.c);
-    EXPECT_EQ(regs.x_flag, FLAG_X);
+    EXPECT_EQ(m68k.x_flag, FLAG_X);
     if (wide) {
-        EXPECT_EQ(dreg(&regs, 3), static_cast<uint32_t>(p64 >> 32));
+        EXPECT_EQ(dreg(&m68k, 3), static_cast<uint32_t>(p64 >> 32));
         EXPECT_FALSE(f.v);
     } else {
-        EXPECT_EQ(dreg(&regs, 3), 0xCCCCCCCCu);
+        EXPECT_EQ(dreg(&m68k, 3), 0xCCCCCCCCu);
         bool fits = is_signed ? product == static_cast<int32_t>(p64) : (p64 >> 32) == 0;
         EXPECT_EQ(f.v, !fits);
     }
@@ -59,9 +59,9 @@ void check_mul(uint32_t a, uint32_t b, bool is_signed, bool wide)
 // Checks div_long against __int128 arithmetic for one operand set and form.
 void check_div(uint32_t dq_value, uint32_t dr_value, uint32_t divisor, bool is_signed, bool wide)
 {
-    dreg(&regs, 1) = dq_value;
-    dreg(&regs, 4) = dr_value;
-    regs.cc_flags = FLAG_C | FLAG_Z;
+    dreg(&m68k, 1) = dq_value;
+    dreg(&m68k, 4) = dr_value;
+    m68k.cc_flags = FLAG_C | FLAG_Z;
     div_long(0x4C40, divisor, static_cast<uint16_t>((1 << 12) | (is_signed ? 0x800 : 0) | (wide ? 0x400 : 0) | 4),
              0x1000);
     SCOPED_TRACE(std::to_string(dr_value) + ":" + std::to_string(dq_value) + " / " + std::to_string(divisor) +
@@ -82,8 +82,8 @@ void check_div(uint32_t dq_value, uint32_t dr_value, uint32_t divisor, bool is_s
     bool fits = is_signed ? q >= INT32_MIN && q <= INT32_MAX : q >= 0 && q <= UINT32_MAX;
     flags_result f = flags();
     if (!fits) {
-        EXPECT_EQ(dreg(&regs, 1), dq_value);
-        EXPECT_EQ(dreg(&regs, 4), dr_value);
+        EXPECT_EQ(dreg(&m68k, 1), dq_value);
+        EXPECT_EQ(dreg(&m68k, 4), dr_value);
         EXPECT_TRUE(f.n);
         EXPECT_TRUE(f.v);
         EXPECT_FALSE(f.c);
@@ -91,8 +91,8 @@ void check_div(uint32_t dq_value, uint32_t dr_value, uint32_t divisor, bool is_s
         return;
     }
     uint32_t q32 = static_cast<uint32_t>(static_cast<uint64_t>(static_cast<unsigned __int128>(q)));
-    EXPECT_EQ(dreg(&regs, 1), q32);
-    EXPECT_EQ(dreg(&regs, 4), static_cast<uint32_t>(static_cast<uint64_t>(static_cast<unsigned __int128>(rem))));
+    EXPECT_EQ(dreg(&m68k, 1), q32);
+    EXPECT_EQ(dreg(&m68k, 4), static_cast<uint32_t>(static_cast<uint64_t>(static_cast<unsigned __int128>(rem))));
     EXPECT_EQ(f.n, (q32 >> 31) != 0);
     EXPECT_EQ(f.z, q32 == 0);
     EXPECT_FALSE(f.v);
@@ -118,33 +118,33 @@ TEST(MulLong, DocumentedCases)
 {
     // MULU.L #0x10000,D0 with D0 = 0x10000: zero low half, overflow, N and Z of the whole product.
     reset_test_cpu(2);
-    dreg(&regs, 0) = 0x10000;
+    dreg(&m68k, 0) = 0x10000;
     mul_long(0x4C3C, 0x10000, mul_ext(0, 0, false, false));
-    EXPECT_EQ(dreg(&regs, 0), 0u);
+    EXPECT_EQ(dreg(&m68k, 0), 0u);
     flags_result f = flags();
     EXPECT_TRUE(f.v);
     EXPECT_FALSE(f.z);
     EXPECT_FALSE(f.n);
     // MULS.L to a 64-bit -1.
     reset_test_cpu(2);
-    dreg(&regs, 0) = 1;
+    dreg(&m68k, 0) = 1;
     mul_long(0x4C3C, 0xFFFFFFFF, mul_ext(0, 1, true, true));
-    EXPECT_EQ(dreg(&regs, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(dreg(&regs, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(dreg(&m68k, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(dreg(&m68k, 1), 0xFFFFFFFFu);
     EXPECT_TRUE(flags().n);
     EXPECT_FALSE(flags().z);
     // Unsigned 32-bit result with bit 31 set and no overflow: N clear.
     reset_test_cpu(2);
-    dreg(&regs, 0) = 0x40000000;
+    dreg(&m68k, 0) = 0x40000000;
     mul_long(0x4C3C, 2, mul_ext(0, 0, false, false));
-    EXPECT_EQ(dreg(&regs, 0), 0x80000000u);
+    EXPECT_EQ(dreg(&m68k, 0), 0x80000000u);
     EXPECT_FALSE(flags().n);
     EXPECT_FALSE(flags().v);
     // Dh equal to Dl ends with the low half.
     reset_test_cpu(2);
-    dreg(&regs, 5) = 0x80000000;
+    dreg(&m68k, 5) = 0x80000000;
     mul_long(0x4C3C, 4, mul_ext(5, 5, false, true));
-    EXPECT_EQ(dreg(&regs, 5), 0u);
+    EXPECT_EQ(dreg(&m68k, 5), 0u);
 }
 
 TEST(DivLong, AgreesWithReference)
@@ -172,9 +172,9 @@ TEST(DivLong, HostTrapCases)
     check_div(0, 0x80000000, 0xFFFFFFFF, true, true);
     check_div(0x80000000, 0, 0xFFFFFFFF, true, false);
     reset_test_cpu(2);
-    dreg(&regs, 1) = 0x80000000;
+    dreg(&m68k, 1) = 0x80000000;
     div_long(0x4C40, 0xFFFFFFFF, (1 << 12) | 0x800 | 1, 0x1000);
-    EXPECT_EQ(dreg(&regs, 1), 0x80000000u);
+    EXPECT_EQ(dreg(&m68k, 1), 0x80000000u);
     EXPECT_TRUE(flags().n);
     EXPECT_TRUE(flags().v);
     // -2^31 as a quotient still fits.
@@ -184,20 +184,20 @@ TEST(DivLong, HostTrapCases)
 TEST(DivLong, SameRegisterEndsWithQuotient)
 {
     reset_test_cpu(2);
-    dreg(&regs, 3) = 100;
+    dreg(&m68k, 3) = 100;
     div_long(0x4C40, 7, (3 << 12) | 3, 0x1000);
-    EXPECT_EQ(dreg(&regs, 3), 14u);
+    EXPECT_EQ(dreg(&m68k, 3), 14u);
 }
 
 TEST(DivLong, ZeroDivisorRaisesException5)
 {
     reset_test_cpu(2);
     poke32(4 * 5, 0x3000);
-    areg(&regs, 7) = 0x8000;
-    dreg(&regs, 1) = 55;
+    areg(&m68k, 7) = 0x8000;
+    dreg(&m68k, 1) = 55;
     div_long(0x4C40, 0, (1 << 12) | 4, 0x0FFC);
-    EXPECT_EQ(guest_pc(&regs), 0x3000u);
-    EXPECT_EQ(dreg(&regs, 1), 55u);
+    EXPECT_EQ(guest_pc(&m68k), 0x3000u);
+    EXPECT_EQ(dreg(&m68k, 1), 55u);
     EXPECT_EQ(peek16(0x8000 - 6), 0x2014u);
     EXPECT_EQ(peek32(0x8000 - 4), 0x0FFCu);
 }
@@ -247,18 +247,18 @@ TEST(Movec, RegistersPerModel)
         for (int type : {0, 1, 2, 3, 4, 6}) {
             reset_test_cpu(type);
             poke32(0x10, 0x3000);
-            areg(&regs, 7) = 0x8000;
-            illegal_message_count = ILLEGAL_MESSAGE_LIMIT;   // keep the log quiet
+            areg(&m68k, 7) = 0x8000;
+            exceptions.illegal_message_count = ILLEGAL_MESSAGE_LIMIT;   // keep the log quiet
             uint32_t v = 0;
             int from = movec_from_control(c.regno, &v);
             EXPECT_EQ(from, c.on[type] ? 1 : 0) << std::hex << c.regno << " type " << type;
             if (!c.on[type]) {
-                EXPECT_EQ(guest_pc(&regs), 0x3000u);   // illegal instruction taken
-                EXPECT_EQ(areg(&regs, 7), 0x8000u - 6 - (type ? 2 : 0));
+                EXPECT_EQ(guest_pc(&m68k), 0x3000u);   // illegal instruction taken
+                EXPECT_EQ(areg(&m68k, 7), 0x8000u - 6 - (type ? 2 : 0));
             }
             reset_test_cpu(type);
             poke32(0x10, 0x3000);
-            areg(&regs, 7) = 0x8000;
+            areg(&m68k, 7) = 0x8000;
             uint32_t w = 0;
             EXPECT_EQ(movec_to_control(c.regno, &w), c.on[type] ? 1 : 0) << std::hex << c.regno << " type " << type;
         }
@@ -273,11 +273,11 @@ TEST(Movec, WrittenValueMasks)
         uint32_t *global;
         uint32_t kept;
     } cases[] = {
-        {2, 0x002, &cacr, 0x00000003}, {4, 0x002, &cacr, 0x80008000}, {6, 0x002, &cacr, 0xF8800E00},
-        {4, 0x003, &tc, 0xC000},       {4, 0x004, &itt0, 0xFFFFE364}, {6, 0x005, &itt1, 0xFFFFE364},
-        {4, 0x006, &dtt0, 0xFFFFE364}, {4, 0x007, &dtt1, 0xFFFFE364}, {6, 0x008, &buscr, 0xF0000000},
-        {2, 0x802, &caar, 0xFC},       {4, 0x805, &mmusr, 0xFFFFFFFF}, {4, 0x806, &urp, 0xFFFFFFFF},
-        {6, 0x807, &srp, 0xFFFFFFFF},  {6, 0x808, &pcr, 0x43},
+        {2, 0x002, &cpu_core.cacr, 0x00000003}, {4, 0x002, &cpu_core.cacr, 0x80008000}, {6, 0x002, &cpu_core.cacr, 0xF8800E00},
+        {4, 0x003, &cpu_core.tc, 0xC000},       {4, 0x004, &cpu_core.itt0, 0xFFFFE364}, {6, 0x005, &cpu_core.itt1, 0xFFFFE364},
+        {4, 0x006, &cpu_core.dtt0, 0xFFFFE364}, {4, 0x007, &cpu_core.dtt1, 0xFFFFE364}, {6, 0x008, &cpu_core.buscr, 0xF0000000},
+        {2, 0x802, &cpu_core.caar, 0xFC},       {4, 0x805, &cpu_core.mmusr, 0xFFFFFFFF}, {4, 0x806, &cpu_core.urp, 0xFFFFFFFF},
+        {6, 0x807, &cpu_core.srp, 0xFFFFFFFF},  {6, 0x808, &cpu_core.pcr, 0x43},
     };
     for (const auto &c : cases) {
         reset_test_cpu(c.type);
@@ -290,15 +290,15 @@ TEST(Movec, WrittenValueMasks)
     movec_to_control(0x000, &all);
     movec_to_control(0x001, &all);
     movec_to_control(0x801, &all);
-    EXPECT_EQ(regs.sfc, 7u);
-    EXPECT_EQ(regs.dfc, 7u);
-    EXPECT_EQ(regs.vbr, 0xFFFFFFFFu);
+    EXPECT_EQ(m68k.sfc, 7u);
+    EXPECT_EQ(m68k.dfc, 7u);
+    EXPECT_EQ(m68k.vbr, 0xFFFFFFFFu);
 }
 
 TEST(Movec, PcrReadsWithRevisionBits)
 {
     reset_test_cpu(6);
-    pcr = 0;
+    cpu_core.pcr = 0;
     uint32_t v = 0;
     ASSERT_EQ(movec_from_control(0x808, &v), 1);
     EXPECT_EQ(v, 0x04300100u);
@@ -308,11 +308,11 @@ TEST(Movec, StackPointersGoThroughA7WhenActive)
 {
     for (uint8_t m : {0, 1}) {
         reset_test_cpu(2);
-        regs.m = m;
-        areg(&regs, 7) = 0x7777;
-        regs.isp = 0x1111;
-        regs.msp = 0x2222;
-        regs.usp = 0x3333;
+        m68k.m = m;
+        areg(&m68k, 7) = 0x7777;
+        m68k.isp = 0x1111;
+        m68k.msp = 0x2222;
+        m68k.usp = 0x3333;
         uint32_t v;
         movec_from_control(0x803, &v);
         EXPECT_EQ(v, m ? 0x7777u : 0x2222u);
@@ -322,38 +322,38 @@ TEST(Movec, StackPointersGoThroughA7WhenActive)
         EXPECT_EQ(v, 0x3333u);
         uint32_t w = 0xAAAA;
         movec_to_control(0x803, &w);
-        EXPECT_EQ(regs.msp, 0xAAAAu);
-        EXPECT_EQ(areg(&regs, 7), m ? 0xAAAAu : 0x7777u);
+        EXPECT_EQ(m68k.msp, 0xAAAAu);
+        EXPECT_EQ(areg(&m68k, 7), m ? 0xAAAAu : 0x7777u);
         w = 0xBBBB;
         movec_to_control(0x804, &w);
-        EXPECT_EQ(regs.isp, 0xBBBBu);
-        EXPECT_EQ(areg(&regs, 7), m ? 0xAAAAu : 0xBBBBu);
+        EXPECT_EQ(m68k.isp, 0xBBBBu);
+        EXPECT_EQ(areg(&m68k, 7), m ? 0xAAAAu : 0xBBBBu);
         w = 0xCCCC;
         movec_to_control(0x800, &w);
-        EXPECT_EQ(regs.usp, 0xCCCCu);
+        EXPECT_EQ(m68k.usp, 0xCCCCu);
     }
 }
 
 TEST(MmuStub, LogsPflushAndPtest)
 {
     reset_test_cpu(4);
-    mmusr = 0x1234;
+    cpu_core.mmusr = 0x1234;
     {
         LogCapture log;
-        mmu_instruction_stub(0xF518, &regs);   // PFLUSHA
+        mmu_instruction_stub(0xF518, &m68k);   // PFLUSHA
         EXPECT_EQ(log.text(), "PFLUSH @ 00001000\n");
-        EXPECT_EQ(mmusr, 0u);
+        EXPECT_EQ(cpu_core.mmusr, 0u);
     }
     {
         LogCapture log;
-        mmu_instruction_stub(0xF548, &regs);   // PTESTW (A0)
+        mmu_instruction_stub(0xF548, &m68k);   // PTESTW (A0)
         EXPECT_EQ(log.text(), "PTEST @ 00001000\n");
     }
     poke32(4 * 11, 0x3000);
-    areg(&regs, 7) = 0x8000;
-    illegal_message_count = ILLEGAL_MESSAGE_LIMIT;
-    mmu_instruction_stub(0xF5A0, &regs);
-    EXPECT_EQ(guest_pc(&regs), 0x3000u);
+    areg(&m68k, 7) = 0x8000;
+    exceptions.illegal_message_count = ILLEGAL_MESSAGE_LIMIT;
+    mmu_instruction_stub(0xF5A0, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0x3000u);
 }
 
 }   // namespace

@@ -69,11 +69,11 @@ void put_marker(uint32_t addr, uint8_t d0) { put_code(addr, {static_cast<uint16_
 bool inside(const uint8_t *p, const uint8_t *base, uint32_t size) { return base != nullptr && p >= base && p < base + size; }
 bool block_is_real()
 {
-    const uint8_t *s = regs.pc_block_start, *e = regs.pc_block_end;
+    const uint8_t *s = m68k.pc_block_start, *e = m68k.pc_block_end;
     for (auto [base, size] : {std::pair<const uint8_t *, uint32_t>{mem.chip_ram, mem.chip_ram_allocated},
                               {mem.rom_image, ROM_SPACE_SIZE}, {rtarea, RTAREA_SIZE}}) {
         if (inside(s, base, size) && inside(e - 1, base, size))
-            return regs.pc_host >= s && regs.pc_host < e;
+            return m68k.pc_host >= s && m68k.pc_host < e;
     }
     return false;
 }
@@ -81,7 +81,7 @@ bool block_is_real()
 void stop_slice()
 {
     event_table[EV_DISK].active = 0;
-    regs.special_flags |= SPCFLAG_BRK;
+    m68k.special_flags |= SPCFLAG_BRK;
 }
 
 // A fresh machine with the model's settings and table; the CPU in supervisor mode with mask 7.
@@ -102,10 +102,10 @@ void start_machine(const cpu_model &m, bool build_tables = true)
     memory_rebuild();
     if (build_tables)
         cpu_init();
-    regs.address_mask = m.addr24 ? 0x00FFFFFF : 0xFFFFFFFF;
-    regs.s = 1;
-    regs.imask = 7;
-    areg(&regs, 7) = regs.isp = SSP;
+    m68k.address_mask = m.addr24 ? 0x00FFFFFF : 0xFFFFFFFF;
+    m68k.s = 1;
+    m68k.imask = 7;
+    areg(&m68k, 7) = m68k.isp = SSP;
     reset_main_loop_state();
     cycle_clock = 0;
     // The slots keep their real handlers (random code reaches the CIAs, whose accesses run
@@ -119,11 +119,11 @@ void start_machine(const cpu_model &m, bool build_tables = true)
 // takes the bus errors of bad translations.
 void run_from(uint32_t pc, uint32_t instructions)
 {
-    set_pc(&regs, pc);
-    load_prefetch_words(&regs);
+    set_pc(&m68k, pc);
+    load_prefetch_words(&m68k);
     event_table[EV_DISK].handler = [] {
         stop_slice();
-        quit_state = 1;
+        emulator.quit_state = 1;
     };
     event_table[EV_DISK].active = 1;
     event_table[EV_DISK].due = cycle_clock + instructions;
@@ -184,8 +184,8 @@ TEST(PcBlocks, EscapesFromABlockStayInsideTheMemoryMapOnEveryTable)
                     put_code(addr + 2 * static_cast<uint32_t>(i), {words[i]});
             if (c.on24 == ARRIVED || c.on32 == ARRIVED)
                 put_marker(c.marker, D0_ARRIVED);
-            dreg(&regs, 1) = 5;
-            regs.cc_flags = FLAG_Z;
+            dreg(&m68k, 1) = 5;
+            m68k.cc_flags = FLAG_Z;
 
             run_from(c.start, 200);
 
@@ -198,14 +198,14 @@ TEST(PcBlocks, EscapesFromABlockStayInsideTheMemoryMapOnEveryTable)
             if (m.cpu_type == 0 && m.compatible && want == BUS_ERROR)
                 want = ANY;
             if (want == ARRIVED) {
-                EXPECT_EQ(dreg(&regs, 0), D0_ARRIVED);
-                EXPECT_EQ(guest_pc(&regs), c.arrived_pc);
+                EXPECT_EQ(dreg(&m68k, 0), D0_ARRIVED);
+                EXPECT_EQ(guest_pc(&m68k), c.arrived_pc);
             } else if (want == BUS_ERROR) {
-                EXPECT_EQ(dreg(&regs, 0), D0_BUS_ERROR);
-                EXPECT_EQ(guest_pc(&regs), BUS_ERROR_HANDLER + 2);
+                EXPECT_EQ(dreg(&m68k, 0), D0_BUS_ERROR);
+                EXPECT_EQ(guest_pc(&m68k), BUS_ERROR_HANDLER + 2);
             } else if (want == ADDRESS_ERROR) {
-                EXPECT_EQ(dreg(&regs, 0), D0_ADDRESS_ERROR);
-                EXPECT_EQ(guest_pc(&regs), ADDRESS_ERROR_HANDLER + 2);
+                EXPECT_EQ(dreg(&m68k, 0), D0_ADDRESS_ERROR);
+                EXPECT_EQ(guest_pc(&m68k), ADDRESS_ERROR_HANDLER + 2);
             }
             memory_release();
         }
@@ -307,16 +307,16 @@ uint32_t counting_handler(uint32_t opcode, cpu_regs *r)
 // stack and VBR, no stop or halt.
 void restart_somewhere()
 {
-    regs.fault_kind = 0;
-    regs.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
-    regs.is_stopped = 0;
-    quit_state = 0;
+    m68k.fault_kind = 0;
+    m68k.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
+    m68k.is_stopped = 0;
+    emulator.quit_state = 0;
     if (rng.below(8) == 0) {
-        regs.vbr = 0;
-        areg(&regs, 7) = regs.isp = SSP;
+        m68k.vbr = 0;
+        areg(&m68k, 7) = m68k.isp = SSP;
     }
-    set_pc(&regs, random_address());
-    load_prefetch_words(&regs);
+    set_pc(&m68k, random_address());
+    load_prefetch_words(&m68k);
 }
 
 void run_model_loop(const cpu_model &m)

@@ -54,7 +54,7 @@ TEST(CpuInit, LogsConfigurationLine)
         LogCapture log;
         cpu_init();
         EXPECT_NE(log.text().find(c.line), std::string::npos) << c.line << " got: " << log.text();
-        EXPECT_EQ(regs.address_mask, c.mask) << c.line;
+        EXPECT_EQ(m68k.address_mask, c.mask) << c.line;
         EXPECT_EQ(current_prefs.cpu_24bit_addressing, c.addr24_after) << c.line;
     }
 }
@@ -70,8 +70,8 @@ TEST(CpuInit, CycleScalingFollowsCpuSpeed)
         current_prefs.cpu_speed = c.speed;
         LogCapture log;
         cpu_init();
-        EXPECT_EQ(cycle_count_mask, c.mask) << c.speed;
-        EXPECT_EQ(cycle_count_fixed, c.fixed) << c.speed;
+        EXPECT_EQ(cpu_core.cycle_count_mask, c.mask) << c.speed;
+        EXPECT_EQ(cpu_core.cycle_count_fixed, c.fixed) << c.speed;
     }
 }
 
@@ -107,71 +107,71 @@ TEST(CpuInit, MovemTables)
 TEST(StatusRegister, PackPlacesEveryField)
 {
     reset_test_cpu(2);
-    regs.t1 = 1;
-    regs.t0 = 0;
-    regs.s = 1;
-    regs.m = 1;
-    regs.imask = 5;
-    regs.x_flag = FLAG_X | 0x1234;   // don't-care bits must not leak
-    regs.cc_flags = FLAG_N | FLAG_C | 0x00001111;
-    pack_status_register(&regs);
-    EXPECT_EQ(regs.sr, 0xB519);
-    regs.cc_flags = FLAG_Z | FLAG_V;
-    regs.x_flag = 0;
-    regs.t1 = 0;
-    regs.t0 = 1;
-    regs.m = 0;
-    pack_status_register(&regs);
-    EXPECT_EQ(regs.sr, 0x6506);
+    m68k.t1 = 1;
+    m68k.t0 = 0;
+    m68k.s = 1;
+    m68k.m = 1;
+    m68k.imask = 5;
+    m68k.x_flag = FLAG_X | 0x1234;   // don't-care bits must not leak
+    m68k.cc_flags = FLAG_N | FLAG_C | 0x00001111;
+    pack_status_register(&m68k);
+    EXPECT_EQ(m68k.sr, 0xB519);
+    m68k.cc_flags = FLAG_Z | FLAG_V;
+    m68k.x_flag = 0;
+    m68k.t1 = 0;
+    m68k.t0 = 1;
+    m68k.m = 0;
+    pack_status_register(&m68k);
+    EXPECT_EQ(m68k.sr, 0x6506);
 }
 
 TEST(StatusRegister, SameUpperByteChangesOnlyFlags)
 {
     reset_test_cpu(0);
-    regs.cc_flags = 0x0000FFFF;   // don't-care bits are kept
-    areg(&regs, 7) = 0x5000;
-    regs.sr = 0x271F;
-    unpack_status_register(&regs);
-    EXPECT_EQ(regs.cc_flags, 0x0000FFFFu | FLAG_NZVC);
-    EXPECT_EQ(regs.x_flag, FLAG_X);
-    EXPECT_EQ(regs.special_flags, 0u);
-    EXPECT_EQ(areg(&regs, 7), 0x5000u);
+    m68k.cc_flags = 0x0000FFFF;   // don't-care bits are kept
+    areg(&m68k, 7) = 0x5000;
+    m68k.sr = 0x271F;
+    unpack_status_register(&m68k);
+    EXPECT_EQ(m68k.cc_flags, 0x0000FFFFu | FLAG_NZVC);
+    EXPECT_EQ(m68k.x_flag, FLAG_X);
+    EXPECT_EQ(m68k.special_flags, 0u);
+    EXPECT_EQ(areg(&m68k, 7), 0x5000u);
 }
 
 TEST(StatusRegister, LeavingSupervisorOn68000SwapsStacks)
 {
     reset_test_cpu(0);
-    areg(&regs, 7) = 0x8000;   // supervisor stack
-    regs.usp = 0x4000;
-    regs.sr = 0x0000;
-    unpack_status_register(&regs);
-    EXPECT_EQ(regs.s, 0);
-    EXPECT_EQ(areg(&regs, 7), 0x4000u);
-    EXPECT_EQ(regs.isp, 0x8000u);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_TRACE);
+    areg(&m68k, 7) = 0x8000;   // supervisor stack
+    m68k.usp = 0x4000;
+    m68k.sr = 0x0000;
+    unpack_status_register(&m68k);
+    EXPECT_EQ(m68k.s, 0);
+    EXPECT_EQ(areg(&m68k, 7), 0x4000u);
+    EXPECT_EQ(m68k.isp, 0x8000u);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE);
     // And back.
-    regs.sr = 0x2700;
-    unpack_status_register(&regs);
-    EXPECT_EQ(areg(&regs, 7), 0x8000u);
-    EXPECT_EQ(regs.usp, 0x4000u);
+    m68k.sr = 0x2700;
+    unpack_status_register(&m68k);
+    EXPECT_EQ(areg(&m68k, 7), 0x8000u);
+    EXPECT_EQ(m68k.usp, 0x4000u);
 }
 
 TEST(StatusRegister, T0AndMForcedZeroOn68000And68010)
 {
     for (int type : {0, 1}) {
         reset_test_cpu(type);
-        areg(&regs, 7) = 0x8000;
-        regs.msp = 0x9999;
-        regs.sr = 0x7700;   // T0, S, M, mask 7
-        unpack_status_register(&regs);
-        EXPECT_EQ(regs.t0, 0) << type;
-        EXPECT_EQ(regs.m, 0) << type;
-        EXPECT_EQ(areg(&regs, 7), 0x8000u) << type;   // M never selects a master stack here
-        pack_status_register(&regs);
-        EXPECT_EQ(regs.sr, 0x2700) << type;
+        areg(&m68k, 7) = 0x8000;
+        m68k.msp = 0x9999;
+        m68k.sr = 0x7700;   // T0, S, M, mask 7
+        unpack_status_register(&m68k);
+        EXPECT_EQ(m68k.t0, 0) << type;
+        EXPECT_EQ(m68k.m, 0) << type;
+        EXPECT_EQ(areg(&m68k, 7), 0x8000u) << type;   // M never selects a master stack here
+        pack_status_register(&m68k);
+        EXPECT_EQ(m68k.sr, 0x2700) << type;
         // T0 alone does not trace on these models.
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_TRACE) << type;
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE) << type;
     }
 }
 
@@ -195,19 +195,19 @@ TEST(StatusRegister, StackSwitchesOn68020)
     };
     for (const sw_case &c : cases) {
         reset_test_cpu(2);
-        regs.s = c.s;
-        regs.m = c.m;
-        regs.imask = 0;
-        areg(&regs, 7) = 0xA7;
-        regs.usp = 0x10;
-        regs.isp = 0x20;
-        regs.msp = 0x30;
-        regs.sr = c.new_sr;
-        unpack_status_register(&regs);
-        EXPECT_EQ(areg(&regs, 7), c.a7_after) << c.what;
-        EXPECT_EQ(regs.usp, c.usp_after) << c.what;
-        EXPECT_EQ(regs.isp, c.isp_after) << c.what;
-        EXPECT_EQ(regs.msp, c.msp_after) << c.what;
+        m68k.s = c.s;
+        m68k.m = c.m;
+        m68k.imask = 0;
+        areg(&m68k, 7) = 0xA7;
+        m68k.usp = 0x10;
+        m68k.isp = 0x20;
+        m68k.msp = 0x30;
+        m68k.sr = c.new_sr;
+        unpack_status_register(&m68k);
+        EXPECT_EQ(areg(&m68k, 7), c.a7_after) << c.what;
+        EXPECT_EQ(m68k.usp, c.usp_after) << c.what;
+        EXPECT_EQ(m68k.isp, c.isp_after) << c.what;
+        EXPECT_EQ(m68k.msp, c.msp_after) << c.what;
     }
 }
 
@@ -220,10 +220,10 @@ TEST(StatusRegister, TraceBits)
     } cases[] = {{0, 0xA700, true}, {2, 0xA700, true}, {2, 0x6700, true}, {0, 0x6700, false}, {2, 0x2000, false}};
     for (const auto &c : cases) {
         reset_test_cpu(c.type);
-        regs.special_flags = SPCFLAG_TRACE;   // cleared when no trace bit is set
-        regs.sr = c.sr;
-        unpack_status_register(&regs);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_TRACE) != 0, c.trace) << c.type << " " << c.sr;
+        m68k.special_flags = SPCFLAG_TRACE;   // cleared when no trace bit is set
+        m68k.sr = c.sr;
+        unpack_status_register(&m68k);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_TRACE) != 0, c.trace) << c.type << " " << c.sr;
     }
 }
 
@@ -236,52 +236,52 @@ TEST(CpuReset, LoadsKickstartVectors)
     poke32(0xF80004, 0x00F800D2);
     poke16(0xF800D2, 0x4E71);
     poke16(0xF800D4, 0x4E75);
-    regs.special_flags = 0xFFFF;
-    regs.cc_flags = FLAG_NZVC | 0x7;
-    regs.x_flag = FLAG_X;
-    regs.s = 0;
-    regs.t1 = 1;
-    regs.imask = 0;
-    regs.vbr = 0x100;
-    regs.is_stopped = 1;
-    regs.usp = 0x1234;
-    kick_68020_warned = 1;
+    m68k.special_flags = 0xFFFF;
+    m68k.cc_flags = FLAG_NZVC | 0x7;
+    m68k.x_flag = FLAG_X;
+    m68k.s = 0;
+    m68k.t1 = 1;
+    m68k.imask = 0;
+    m68k.vbr = 0x100;
+    m68k.is_stopped = 1;
+    m68k.usp = 0x1234;
+    exceptions.kick_68020_warned = 1;
     cpu_reset();
-    EXPECT_EQ(regs.special_flags, 0u);
-    EXPECT_EQ(areg(&regs, 7), 0x00C00400u);
-    EXPECT_EQ(guest_pc(&regs), 0x00F800D2u);
-    EXPECT_EQ(regs.pc_host, test_ram + 0xF800D2);
-    EXPECT_EQ(regs.cc_flags & FLAG_NZVC, 0u);
-    EXPECT_EQ(regs.x_flag, 0u);
-    EXPECT_EQ(regs.s, 1);
-    EXPECT_EQ(regs.t1, 0);
-    EXPECT_EQ(regs.imask, 7u);
-    EXPECT_EQ(regs.vbr, 0u);
-    EXPECT_EQ(regs.is_stopped, 0);
-    EXPECT_EQ(regs.usp, 0x1234u);
-    EXPECT_EQ(regs.fpu_last_result, 1.0);
-    EXPECT_EQ(regs.prefetch_op, 0x4E71);
-    EXPECT_EQ(regs.prefetch_ext, 0x4E75);
-    EXPECT_EQ(kick_68020_warned, 0u);
+    EXPECT_EQ(m68k.special_flags, 0u);
+    EXPECT_EQ(areg(&m68k, 7), 0x00C00400u);
+    EXPECT_EQ(guest_pc(&m68k), 0x00F800D2u);
+    EXPECT_EQ(m68k.pc_host, test_ram + 0xF800D2);
+    EXPECT_EQ(m68k.cc_flags & FLAG_NZVC, 0u);
+    EXPECT_EQ(m68k.x_flag, 0u);
+    EXPECT_EQ(m68k.s, 1);
+    EXPECT_EQ(m68k.t1, 0);
+    EXPECT_EQ(m68k.imask, 7u);
+    EXPECT_EQ(m68k.vbr, 0u);
+    EXPECT_EQ(m68k.is_stopped, 0);
+    EXPECT_EQ(m68k.usp, 0x1234u);
+    EXPECT_EQ(m68k.fpu_last_result, 1.0);
+    EXPECT_EQ(m68k.prefetch_op, 0x4E71);
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E75);
+    EXPECT_EQ(exceptions.kick_68020_warned, 0u);
 }
 
 TEST(CpuReset, AfterRestoreOnlyCompletesState)
 {
     reset_test_cpu(0);
     state_mode = STATE_MODE_RESTORING;
-    regs.pc = 0x2000;
-    regs.pc_host = regs.pc_host_base = nullptr;
-    regs.sr = 0x0015;   // user mode
-    regs.s = 1;
-    regs.usp = 0x3000;
-    regs.isp = 0x4000;
+    m68k.pc = 0x2000;
+    m68k.pc_host = m68k.pc_host_base = nullptr;
+    m68k.sr = 0x0015;   // user mode
+    m68k.s = 1;
+    m68k.usp = 0x3000;
+    m68k.isp = 0x4000;
     cpu_reset();
     state_mode = STATE_MODE_IDLE;
-    EXPECT_EQ(regs.pc_host, test_ram + 0x2000);
-    EXPECT_EQ(regs.s, 0);
-    EXPECT_EQ(areg(&regs, 7), 0x3000u);
-    EXPECT_EQ(regs.x_flag, FLAG_X);
-    EXPECT_EQ(regs.cc_flags & FLAG_NZVC, FLAG_Z | FLAG_C);
+    EXPECT_EQ(m68k.pc_host, test_ram + 0x2000);
+    EXPECT_EQ(m68k.s, 0);
+    EXPECT_EQ(areg(&m68k, 7), 0x3000u);
+    EXPECT_EQ(m68k.x_flag, FLAG_X);
+    EXPECT_EQ(m68k.cc_flags & FLAG_NZVC, FLAG_Z | FLAG_C);
 }
 
 // Setting changes.
@@ -304,11 +304,11 @@ TEST(ApplyCpuPrefs, TakesOverChangedSettings)
     EXPECT_EQ(current_prefs.cpu_cycle_exact, 1);
     EXPECT_EQ(current_prefs.blitter_cycle_exact, 1);
     EXPECT_EQ(current_prefs.cpu_24bit_addressing, 0);   // not taken over here
-    EXPECT_EQ(regs.prefetch_op, 0x1234);                // compatible switched on
-    EXPECT_EQ(regs.prefetch_ext, 0x5678);
+    EXPECT_EQ(m68k.prefetch_op, 0x1234);                // compatible switched on
+    EXPECT_EQ(m68k.prefetch_ext, 0x5678);
     EXPECT_EQ(current_prefs.cpu_speed, 50);
-    EXPECT_EQ(cycle_count_mask, 0u);
-    EXPECT_EQ(cycle_count_fixed, 50u);
+    EXPECT_EQ(cpu_core.cycle_count_mask, 0u);
+    EXPECT_EQ(cpu_core.cycle_count_fixed, 50u);
     EXPECT_EQ(current_prefs.cpu_idle, 3);
     EXPECT_EQ(current_prefs.sleep_word, 1);
     EXPECT_NE(handler_table[0x4AFC], nullptr);   // handler table rebuilt
@@ -332,11 +332,11 @@ TEST(ApplyCpuPrefs, CycleExact68000IsTakenOverAndItsTableRuns)
         e++;
     EXPECT_EQ(handler_table[0x4E71], e->handler);
     // The NOP runs as a NOP, not as an illegal instruction.
-    uint32_t op = regs.prefetch_op;
+    uint32_t op = m68k.prefetch_op;
     EXPECT_EQ(op, 0x4E71u);
     EXPECT_NE(handler_table[op], illegal_table_entry);
-    handler_table[op](op, &regs);
-    EXPECT_EQ(guest_pc(&regs), 0x1002u);
+    handler_table[op](op, &m68k);
+    EXPECT_EQ(guest_pc(&m68k), 0x1002u);
 }
 
 // The "CPU " chunk.
@@ -368,22 +368,22 @@ TEST(CpuState, RegistersRoundTrip)
 {
     reset_test_cpu(2);
     for (int i = 0; i < 16; i++)
-        regs.regs[i] = 0x11110000u + static_cast<uint32_t>(i);
-    regs.pc = 0x00F80000;
-    regs.pc_host = regs.pc_host_base + 6;   // guest PC 0xF80006
-    regs.prefetch_ext = 0xAAAA;
-    regs.prefetch_op = 0xBBBB;
-    regs.s = 1;
-    regs.usp = 0x00005000;
-    regs.cc_flags = FLAG_Z;
-    regs.imask = 3;
-    regs.is_stopped = 1;
-    regs.dfc = 5;
-    regs.sfc = 6;
-    regs.vbr = 0x00100000;
-    caar = 0xC0;
-    cacr = 0x3;
-    regs.msp = 0x00007000;
+        m68k.regs[i] = 0x11110000u + static_cast<uint32_t>(i);
+    m68k.pc = 0x00F80000;
+    m68k.pc_host = m68k.pc_host_base + 6;   // guest PC 0xF80006
+    m68k.prefetch_ext = 0xAAAA;
+    m68k.prefetch_op = 0xBBBB;
+    m68k.s = 1;
+    m68k.usp = 0x00005000;
+    m68k.cc_flags = FLAG_Z;
+    m68k.imask = 3;
+    m68k.is_stopped = 1;
+    m68k.dfc = 5;
+    m68k.sfc = 6;
+    m68k.vbr = 0x00100000;
+    cpu_core.caar = 0xC0;
+    cpu_core.cacr = 0x3;
+    m68k.msp = 0x00007000;
     current_prefs.cpu_24bit_addressing = 1;
     uint32_t len = 0;
     uint8_t *buf = cpu_state_save(&len, nullptr);   // allocated buffer
@@ -403,22 +403,22 @@ TEST(CpuState, RegistersRoundTrip)
         EXPECT_EQ(cpu_state_restore(buf, len), buf + len);
         EXPECT_NE(log.text().find("CPU 68EC020, PC=00f80006\n"), std::string::npos) << log.text();
     }
-    EXPECT_EQ(regs.regs[0], 0x11110000u);
-    EXPECT_EQ(regs.regs[14], 0x1111000Eu);
-    EXPECT_EQ(regs.pc, 0x00F80006u);
-    EXPECT_EQ(regs.prefetch_ext, 0xAAAA);
-    EXPECT_EQ(regs.prefetch_op, 0xBBBB);
-    EXPECT_EQ(regs.usp, 0x5000u);
-    EXPECT_EQ(regs.isp, 0x1111000Fu);
-    EXPECT_EQ(regs.sr, 0x2304);
-    EXPECT_EQ(regs.is_stopped, 1);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_STOP);
-    EXPECT_EQ(regs.dfc, 5u);
-    EXPECT_EQ(regs.sfc, 6u);
-    EXPECT_EQ(regs.vbr, 0x00100000u);
-    EXPECT_EQ(caar, 0xC0u);
-    EXPECT_EQ(cacr, 3u);
-    EXPECT_EQ(regs.msp, 0x7000u);
+    EXPECT_EQ(m68k.regs[0], 0x11110000u);
+    EXPECT_EQ(m68k.regs[14], 0x1111000Eu);
+    EXPECT_EQ(m68k.pc, 0x00F80006u);
+    EXPECT_EQ(m68k.prefetch_ext, 0xAAAA);
+    EXPECT_EQ(m68k.prefetch_op, 0xBBBB);
+    EXPECT_EQ(m68k.usp, 0x5000u);
+    EXPECT_EQ(m68k.isp, 0x1111000Fu);
+    EXPECT_EQ(m68k.sr, 0x2304);
+    EXPECT_EQ(m68k.is_stopped, 1);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_STOP);
+    EXPECT_EQ(m68k.dfc, 5u);
+    EXPECT_EQ(m68k.sfc, 6u);
+    EXPECT_EQ(m68k.vbr, 0x00100000u);
+    EXPECT_EQ(cpu_core.caar, 0xC0u);
+    EXPECT_EQ(cpu_core.cacr, 3u);
+    EXPECT_EQ(m68k.msp, 0x7000u);
     EXPECT_EQ(current_prefs.cpu_24bit_addressing, 1);
     EXPECT_EQ(current_prefs.cpu_compatible, 0);
     // A 68020 state while the speed is "real" switches it to "max".
@@ -438,8 +438,8 @@ TEST(CpuState, UnknownModelKeepsSettingAndReadsOn)
     EXPECT_EQ(cpu_state_restore(buf, sizeof buf), buf + 114);
     EXPECT_NE(log.text().find("Unknown cpu type 68030\n"), std::string::npos);
     EXPECT_EQ(current_prefs.cpu_type, 1);
-    EXPECT_EQ(regs.regs[0], 0xDEADBEEFu);
-    EXPECT_EQ(regs.msp, 0x4444u);
+    EXPECT_EQ(m68k.regs[0], 0xDEADBEEFu);
+    EXPECT_EQ(m68k.msp, 0x4444u);
 }
 
 TEST(CpuState, ShortChunkIsRejectedUntouched)
@@ -454,11 +454,11 @@ TEST(CpuState, ShortChunkIsRejectedUntouched)
         std::memset(buf, 0x55, c.len);
         if (c.len >= 4)
             put_be32(buf, c.model);
-        regs.regs[0] = 0x12345678;
+        m68k.regs[0] = 0x12345678;
         LogCapture log;
         EXPECT_EQ(cpu_state_restore(buf, c.len), nullptr) << c.model << " " << c.len;
         EXPECT_NE(log.text().find("CPU state chunk too short"), std::string::npos);
-        EXPECT_EQ(regs.regs[0], 0x12345678u);
+        EXPECT_EQ(m68k.regs[0], 0x12345678u);
         EXPECT_EQ(current_prefs.cpu_type, 0);
         std::free(buf);
     }

@@ -22,7 +22,7 @@ protected:
     {
         MemoryMap::SetUp();
         current_prefs.chipset = pending_prefs.chipset = 0;
-        set_pc(&regs, 0x1000);
+        set_pc(&m68k, 0x1000);
         irq_dma.intena = irq_dma.intreq = irq_dma.dmacon = irq_dma.adkcon = 0;
         for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
@@ -162,7 +162,7 @@ TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
     EXPECT_EQ(n, 10u) << text;
     // From the ROM and expansion space nothing is reported.
     LogCapture quiet;
-    set_pc(&regs, 0xF80010);
+    set_pc(&m68k, 0xF80010);
     put_byte(0xDFF09A, 0x00);
     EXPECT_EQ(quiet.text().find("Byte put"), std::string::npos);
 }
@@ -328,7 +328,7 @@ TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
 
 TEST_F(Custom, ARequestIsTakenFourColourClocksAfterItWasRaised)
 {
-    regs.imask = 0;
+    m68k.imask = 0;
     const struct {
         uint32_t age;
         int level;
@@ -340,9 +340,9 @@ TEST_F(Custom, ARequestIsTakenFourColourClocksAfterItWasRaised)
         uint32_t start = cycle_clock;
         intreq_write(0x8020);
         cycle_clock = start + c.age;
-        regs.special_flags = SPCFLAG_INT;
+        m68k.special_flags = SPCFLAG_INT;
         EXPECT_EQ(interrupt_level(), c.level) << c.age;
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_INT) << c.age;
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT) << c.age;
         cycle_clock = start;
     }
 }
@@ -353,19 +353,19 @@ TEST_F(Custom, AYoungHigherRequestDoesNotHideAnOlderLowerOne)
     intreq_write(0x8008);
     cycle_clock += 4096;
     intreq_write(0x8020);
-    regs.imask = 2;
-    regs.special_flags = SPCFLAG_INT;
+    m68k.imask = 2;
+    m68k.special_flags = SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 2);
     EXPECT_TRUE(irq_dma.irq_pending[5].set);
     // The mask covers level 2, but the young level-3 request keeps the check going.
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
     cycle_clock += 2048;
     EXPECT_EQ(interrupt_level(), 3);
 }
 
 TEST_F(Custom, InterruptLevelsByRequestBit)
 {
-    regs.imask = 0;
+    m68k.imask = 0;
     const struct {
         uint16_t bit;
         int level;
@@ -376,17 +376,17 @@ TEST_F(Custom, InterruptLevelsByRequestBit)
             m = {0, 0};
         irq_dma.intena = INTF_INTEN | c.bit;
         irq_dma.intreq = c.bit;
-        regs.special_flags = SPCFLAG_INT;
+        m68k.special_flags = SPCFLAG_INT;
         EXPECT_EQ(interrupt_level(), c.level) << std::hex << c.bit;
     }
 }
 
 TEST_F(Custom, MasterEnableBitAsRequestGivesLevelSixAtOnce)
 {
-    regs.imask = 0;
+    m68k.imask = 0;
     put_word(0xDFF09A, 0xC000);
     put_word(0xDFF09C, 0xC000);
-    regs.special_flags = SPCFLAG_INT;
+    m68k.special_flags = SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 6);
 }
 
@@ -396,9 +396,9 @@ TEST_F(Custom, WithoutTheMasterEnableNothingIsTakenAndTheCheckStops)
     irq_dma.intreq = 0x0020;
     cycle_clock += 4096;
     write_intena(0x4000);
-    regs.special_flags = SPCFLAG_INT;
+    m68k.special_flags = SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_INT);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
 }
 
 TEST_F(Custom, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
@@ -406,21 +406,21 @@ TEST_F(Custom, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
     write_intena(0xC020);
     intreq_write(0x8020);
     cycle_clock += 4096;
-    regs.imask = 3;
-    regs.special_flags = SPCFLAG_INT;
+    m68k.imask = 3;
+    m68k.special_flags = SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_INT);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
 }
 
 TEST_F(Custom, ClearingIntenaMarksNothing)
 {
     irq_dma.intreq = 0x0020;
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     write_intena(0x0020);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_FALSE(irq_dma.irq_pending[5].set);
     write_intena(0xC020);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_INT);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
     EXPECT_TRUE(irq_dma.irq_pending[5].set);
     EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
 }
@@ -429,11 +429,11 @@ TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
 {
     LogCapture log;
     blt.blitter_state = 2;
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     write_dmacon(0, 0x8640);
-    EXPECT_TRUE(regs.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_TRUE(m68k.special_flags & SPCFLAG_BLTNASTY);
     write_dmacon(0, 0x0040);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
     write_dmacon(0, 0x0400);
     write_dmacon(0, 0x8440);
     std::string text = log.text();
@@ -448,11 +448,11 @@ TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
     irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
     cop_state.copper_active = 1;
     event_table[EV_COPPER].active = 1;
-    regs.special_flags = SPCFLAG_COPPER;
+    m68k.special_flags = SPCFLAG_COPPER;
     put_word(0xDFF096, 0x0080);
     EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(event_table[EV_COPPER].active, 0u);
-    EXPECT_FALSE(regs.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
     // Other channels leave the copper alone.
     irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
     cop_state.copper_active = 1;

@@ -265,12 +265,12 @@ TEST_F(Beam, RefreshOverrideIsAMagnitudeWithinItsRange)
 TEST_F(Beam, FrameEndsWithASlowHostClockDoNotDivideByZero)
 {
     current_prefs.gfx_vsync = 0;
-    timebase_hz = 500;
+    host_timer.timebase_hz = 500;
     reset();
     for (int i = 0; i < 40; i++)
         run_frame();
     EXPECT_GE(pacing.ticks_per_frame, 1u);
-    timebase_hz = 1000000;
+    host_timer.timebase_hz = 1000000;
 }
 
 TEST_F(Beam, FrameStatisticsFiguresStayDefined)
@@ -292,7 +292,7 @@ TEST_F(Beam, FrameStatisticsFiguresStayDefined)
         {"warp reports a full load", 1000000, 640000, 320000, 1, 500, 1000},
     };
     for (const auto &c : cases) {
-        timebase_hz = c.hz;
+        host_timer.timebase_hz = c.hz;
         pacing.warp_mode = c.warp;
         pacing.reported_rate = 50;
         pacing.ticks_per_frame = c.hz / 50;
@@ -301,7 +301,7 @@ TEST_F(Beam, FrameStatisticsFiguresStayDefined)
         EXPECT_EQ(rate, c.rate) << c.what;
         EXPECT_EQ(load, c.load) << c.what;
     }
-    timebase_hz = 1000000;
+    host_timer.timebase_hz = 1000000;
     pacing.warp_mode = 0;
 }
 
@@ -317,23 +317,23 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
                  {"state restore", [] { state_mode = STATE_MODE_RESTORE_REQUESTED; }, 2}};
     for (const auto &c : cases) {
         reset();
-        inhibit_frame = 0;
+        drawing.inhibit_frame = 0;
         run_lines(10);
         c.request();
-        regs.special_flags = 0;
+        m68k.special_flags = 0;
         run_lines(300);
-        EXPECT_LE(quit_state, 0) << c.what;
-        EXPECT_FALSE(regs.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_LE(emulator.quit_state, 0) << c.what;
+        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK) << c.what;
         run_lines(2);
         EXPECT_EQ(beam.vpos, 0u) << c.what;
-        EXPECT_EQ(quit_state, c.state) << c.what;
-        EXPECT_TRUE(regs.special_flags & SPCFLAG_BRK) << c.what;
-        EXPECT_TRUE(inhibit_frame & 2) << c.what;
-        quit_state = 0;
+        EXPECT_EQ(emulator.quit_state, c.state) << c.what;
+        EXPECT_TRUE(m68k.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_TRUE(drawing.inhibit_frame & 2) << c.what;
+        emulator.quit_state = 0;
         EXPECT_NE(state_mode, STATE_MODE_RESTORE_REQUESTED) << c.what;
         state_mode = STATE_MODE_IDLE;
     }
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(Beam, EveryFrameEndRaisesVerticalBlank)

@@ -29,18 +29,18 @@ TEST_F(ChipsetLife, InitPlacesTheTwoTrapStubsAndKeepsTheCursor)
 {
     LogCapture log;
     rtarea_set_cursor(RTAREA_BASE + 0x100);
-    int before = trap_count;
+    int before = traps.trap_count;
     ASSERT_EQ(custom_chip_init(), 1);
     EXPECT_EQ(rtarea_current(), RTAREA_BASE + 0x100);
-    ASSERT_EQ(trap_count, before + 2);
+    ASSERT_EQ(traps.trap_count, before + 2);
     EXPECT_EQ(get_word(0xF0FF70), 0xA000u + static_cast<uint32_t>(before));
     EXPECT_EQ(get_word(0xF0FF72), 0x4E75u);
     EXPECT_EQ(get_word(0xF0FFA0), 0xA000u + static_cast<uint32_t>(before + 1));
     EXPECT_EQ(get_word(0xF0FFA2), 0x4E75u);
-    EXPECT_EQ(trap_table[before + 1].handler, time_of_day_trap);
+    EXPECT_EQ(traps.trap_table[before + 1].handler, time_of_day_trap);
     // Unnamed traps run without a log line.
-    dreg(&regs, 0) = 0;
-    trap_dispatch(before + 1, &regs);
+    dreg(&m68k, 0) = 0;
+    trap_dispatch(before + 1, &m68k);
     EXPECT_EQ(log.text().find("TRAP"), std::string::npos) << log.text();
 }
 
@@ -74,15 +74,15 @@ TEST_F(ChipsetLife, ResetClearsTheControlRegistersButNotTheRequests)
     irq_dma.dmacon = 0x1FFF;
     cop_state.copcon = 2;
     irq_dma.adkcon = 0x1111;
-    regs.special_flags = 0xFFFF;
-    set_pc(&regs, 0xF80042);
+    m68k.special_flags = 0xFFFF;
+    set_pc(&m68k, 0xF80042);
     chipset_reset();
     EXPECT_EQ(irq_dma.intena, 0u);
     EXPECT_EQ(irq_dma.dmacon, 0u);
     EXPECT_EQ(cop_state.copcon, 0u);
     EXPECT_EQ(irq_dma.adkcon, 0u);
     EXPECT_EQ(irq_dma.intreq, 0x1234u);
-    EXPECT_EQ(regs.special_flags, SPCFLAG_BRK | 0x2000u);
+    EXPECT_EQ(m68k.special_flags, SPCFLAG_BRK | 0x2000u);
     EXPECT_EQ(beam.vpos, 0u);
     EXPECT_NE(log.text().find("reset at f80042\n"), std::string::npos) << log.text();
 }
@@ -109,7 +109,7 @@ TEST_F(ChipsetLife, AStateRestoreKeepsTheRegistersAndMarksTheRequestsAgain)
     EXPECT_LT(reset_at, restored);
     EXPECT_NE(text.find("DMACON: 200 INTENA: c020 INTREQ: 20", restored), std::string::npos) << text;
     // Taken four colour clocks after the restore.
-    regs.imask = 0;
+    m68k.imask = 0;
     EXPECT_EQ(interrupt_level(), -1);
     cycle_clock += 2048;
     EXPECT_EQ(interrupt_level(), 3);
@@ -150,7 +150,7 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     ASSERT_EQ(line_records.chip_colors.ecs_colors[5], 0x0456);
     chipset_reset();
     EXPECT_EQ(line_records.chip_colors.ecs_colors[5], 0);
-    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour12_pixels[0]);
+    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour_tables.colour12_pixels[0]);
     EXPECT_EQ(line_records.chip_colors.aga_colors[5], 0xAABBCCu);
     EXPECT_EQ(line_records.chip_colors.aga_colors[255], 0x112233u);
     EXPECT_EQ(agac_entry(5), 0xAABBCCu);
@@ -191,23 +191,23 @@ TEST_F(ChipsetLife, TimeOfDayTrapGivesTheHostTimeAndTheAliveCount)
 {
     LogCapture log;
     chipset_reset();
-    dreg(&regs, 0) = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
-    dreg(&regs, 0) = 1;
-    areg(&regs, 0) = 0x2000;
+    dreg(&m68k, 0) = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
+    dreg(&m68k, 0) = 1;
+    areg(&m68k, 0) = 0x2000;
     struct timeval before, after;
     gettimeofday(&before, nullptr);
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
     gettimeofday(&after, nullptr);
     uint32_t secs = get_long(0x2000), usecs = get_long(0x2004);
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
     EXPECT_LT(usecs, 1000000u);
-    dreg(&regs, 0) = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 10u);
+    dreg(&m68k, 0) = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 10u);
     for (uint32_t i = 0; i < beam.lines_per_frame; i++)
         advance_event_clock(beam.cck_per_line * 512);
-    EXPECT_EQ(time_of_day_trap(&regs), 9u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 9u);
 }
 
 TEST_F(ChipsetLife, ErrorRequesterMessagesAreBounded)

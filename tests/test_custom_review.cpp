@@ -843,7 +843,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
     // clock of every eight) the display catch-up fetches up to the read first, so the bus
     // value read and written back is the last word fetched: at 0x4F, the third.
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();
     for (uint32_t i = 0; i < 8; i++)
         chip_dma_write(0x4000 + 2 * i, static_cast<uint16_t>(0x8001 + i));
@@ -1002,11 +1002,11 @@ TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
 TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
 {
     LogCapture log;
-    set_pc(&regs, 0xF80010);   // from the ROM: not reported
+    set_pc(&m68k, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
     // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
     EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x221122u);
-    set_pc(&regs, 0x1000);
+    set_pc(&m68k, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
         lr.chip_colors.aga_colors[0] = 0;
@@ -1090,7 +1090,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
 {
     current_prefs.sound_output = 2;
     current_prefs.gfx_linemode = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     run_to_line_end();   // line 0 ends
     // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
     load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
@@ -1120,7 +1120,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     run_to_line_end();   // line 1 ends, line 2 starts
     const auto &d = lr.line_draw_ranges[lr.change_set_index];
     EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
-    EXPECT_EQ(line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    EXPECT_EQ(drawing.line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
     EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
     EXPECT_EQ(lr.display_line_index, 2u);
     EXPECT_EQ(lr.line_in_progress.plfleft, -1);
@@ -1138,12 +1138,12 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
 
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.
     current_prefs.sound_output = 0;
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
@@ -1154,7 +1154,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
     EXPECT_EQ(paula.audio_channel[0].fetch_request, 1);
     audio_clear_channels();
-    EXPECT_EQ(line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    EXPECT_EQ(drawing.line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
     EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
@@ -1168,7 +1168,7 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
 }
 
 TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
@@ -1202,7 +1202,7 @@ TEST_F(Review, LineKindsAndIndices)
     for (const auto &c : cases) {
         chipset_reset();
         current_prefs.gfx_linemode = c.linemode;
-        frame_skip_count = 0;
+        drawing.frame_skip_count = 0;
         while (beam.vpos != 4)
             run_to_line_end();
         bpl.bplcon0 = c.bplcon0;
@@ -1210,18 +1210,18 @@ TEST_F(Review, LineKindsAndIndices)
         calls.clear();
         for (auto &half : lr.line_draw_ranges)
             half[c.index].first_color_change = -7;
-        interlace_seen = 0;
+        drawing.interlace_seen = 0;
         run_to_line_end();   // line 5 starts
         EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
         EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
         EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
             << "the line's records are opened at its index";
-        EXPECT_EQ(interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
+        EXPECT_EQ(drawing.interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
         run_to_line_end();   // line 5 ends with the same index and kind
         // Drawing got the line's index and kind: the states of the line and its neighbours
         // (every line counts as changed after the reset).
-        const uint8_t *s = line_state;
+        const uint8_t *s = drawing.line_state;
         const uint32_t i = c.index;
         switch (c.kind) {
         case LINE_KIND_SINGLE:
@@ -1248,7 +1248,7 @@ TEST_F(Review, LineKindsAndIndices)
 
 TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
@@ -1281,8 +1281,8 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     calls.clear();
     irq_dma.intreq = 0;
     // Card palette changes made while the card is not shown wait for it.
-    palette_dirty_first = 3;
-    palette_dirty_end = 5;
+    picasso.palette_dirty_first = 3;
+    picasso.palette_dirty_end = 5;
     static int32_t weight_at_draw;
     static int ring_at_draw;
     static uint8_t drawn_state;
@@ -1295,7 +1295,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
             ring_at_draw = keybuf_has_keys();
         }
         if (name == "unlock_display")
-            drawn_state = line_state[visible_first_line];
+            drawn_state = drawing.line_state[drawing.visible_first_line];
     };
     run_to_line_end();   // the last line ends: the frame end, then line 0 starts
     call_probe = nullptr;
@@ -1319,16 +1319,16 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
-    EXPECT_EQ(line_state[visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
+    EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
     EXPECT_EQ(lr.display_line_index, 0u);
     EXPECT_EQ(lr.line_kind, 0);
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
     EXPECT_EQ(gameports.joydat_first_read, 1);
     EXPECT_EQ(gameports.pot_line, 8);
-    EXPECT_EQ(palette_dirty_first, 3);
-    EXPECT_EQ(palette_dirty_end, 5);
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    EXPECT_EQ(picasso.palette_dirty_first, 3);
+    EXPECT_EQ(picasso.palette_dirty_end, 5);
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     // The serial line step sent the word.
     EXPECT_EQ(serdatr_read(), 0x3000);
     // The copper restarted from the first list and the line start woke it; it has not run
@@ -1346,7 +1346,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
 
 TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
 {
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     request_quit();
@@ -1360,8 +1360,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     cop_state.state = COP_stop;
     cop_state.pending_jump = 0;
     run_to_line_end();
-    EXPECT_GT(quit_state, 0);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_GT(emulator.quit_state, 0);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
@@ -1371,27 +1371,27 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     // index, the frame start being skipped), and again at the line start.
     EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
     EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 {
     uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     irq_dma.intreq = 0;
     run_to_line_end();
     EXPECT_NE(*status, 0);
     EXPECT_EQ(irq_dma.intreq & INTF_PORTS, INTF_PORTS);
     irq_dma.intreq = 0;
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
     EXPECT_EQ(irq_dma.intreq & INTF_PORTS, 0);
     // It is a copy of the flag, set again the next time.
-    guest_call_pipe_pending = 1;
+    traps.guest_call_pipe_pending = 1;
     run_to_line_end();
     EXPECT_NE(*status, 0);
-    guest_call_pipe_pending = 0;
+    traps.guest_call_pipe_pending = 0;
     run_to_line_end();
     EXPECT_EQ(*status, 0);
 }
@@ -1442,26 +1442,26 @@ protected:
 
 TEST_F(Pacing, FiguresFollowTheRateAndWarp)
 {
-    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
     EXPECT_EQ(pacing.reported_rate, 50u);
     pacing.warp_mode = 1;
     setup_frame_rate();
     EXPECT_EQ(pacing.ticks_per_frame, 1u);
     pacing.warp_mode = 0;
     setup_frame_rate();
-    EXPECT_EQ(pacing.ticks_per_frame, timebase_hz / 50);
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
 }
 
 TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
 {
     // Three seconds ahead: the frame end would wait that long without the re-base.
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left, 0);
     EXPECT_LE(left, static_cast<int32_t>(pacing.ticks_per_frame));
     // Three seconds behind: no racing to catch up either.
-    pacing.frame_deadline = host_clock_now() - 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() - 3 * host_timer.timebase_hz;
     run_to_frame_end();
     const int32_t left2 = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
     EXPECT_GT(left2, 0);
@@ -1517,11 +1517,53 @@ TEST_F(Pacing, RebaseOnlyAtMaximumSpeed)
     EXPECT_EQ(log.text().find("Resetting"), std::string::npos);
 }
 
+// A paced frame end waits for its deadline asleep: it ends at the deadline, not before, the
+// next deadline is a frame from then, and the wait counts once as idle time.
+TEST_F(Pacing, AFrameEndSleepsUntilItsDeadline)
+{
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    host_timer.idle_time = 0;
+    const uint32_t start = host_clock_now();
+    const uint32_t deadline = start + host_timer.timebase_hz / 20;
+    pacing.frame_deadline = deadline;
+    HostTimeSpent spent;
+    run_to_line_end();
+    const uint32_t end = host_clock_now();
+    ASSERT_EQ(beam.vpos, 0u);
+    EXPECT_GE(static_cast<int32_t>(end - deadline), 0) << "ended before the deadline";
+    const int32_t next = static_cast<int32_t>(pacing.frame_deadline - end);
+    EXPECT_LE(next, static_cast<int32_t>(pacing.ticks_per_frame));
+    EXPECT_GT(next, static_cast<int32_t>(pacing.ticks_per_frame - host_timer.timebase_hz / 100));
+    EXPECT_GE(host_timer.idle_time, deadline - start - host_timer.timebase_hz / 100) << "the wait is idle time";
+    EXPECT_LE(host_timer.idle_time, end - start) << "counted twice";
+    EXPECT_LT(spent.cpu_seconds(), 0.02);
+}
+
+// The last two milliseconds before a deadline, where a wait used to read the clock until it
+// was reached, are slept too but for a fraction of a millisecond, and the deadline is still met.
+TEST_F(Pacing, TheLastMillisecondsBeforeADeadlineAreSleptNotSpun)
+{
+    constexpr int WAITS = 50;
+    std::vector<int32_t> late;
+    HostTimeSpent spent;
+    for (int i = 0; i < WAITS; i++) {
+        const uint32_t deadline = host_clock_now() + host_timer.timebase_hz / 500;
+        pacing.frame_deadline = deadline;
+        wait_for_frame_deadline();
+        late.push_back(static_cast<int32_t>(host_clock_now() - deadline));
+    }
+    EXPECT_LT(spent.cpu_seconds(), 0.5 * spent.wall_seconds()) << "spun on the clock";
+    std::sort(late.begin(), late.end());
+    EXPECT_GE(late.front(), 0) << "a wait ended before its deadline";
+    EXPECT_LT(late[WAITS / 2], static_cast<int32_t>(host_timer.timebase_hz / 2000)) << "the median wait ended late";
+}
+
 TEST_F(Pacing, StatisticsFigures)
 {
     pacing.warp_mode = 0;
     pacing.reported_rate = 50;
-    pacing.ticks_per_frame = timebase_hz / 50;
+    pacing.ticks_per_frame = host_timer.timebase_hz / 50;
     const struct {
         uint64_t sum;
         uint32_t idle;
@@ -1552,13 +1594,13 @@ TEST_F(Pacing, StatisticsFigures)
 TEST_F(Review, YoungRequestsWaitFourColourClocks)
 {
     irq_dma.intena = 0x4020;
-    regs.imask = 0;
+    m68k.imask = 0;
     intreq_write(0x8020);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     const uint32_t start = cycle_clock;
     cycle_clock = start + 1000;
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     cycle_clock = start + 2047;
     EXPECT_EQ(interrupt_level(), -1);
     cycle_clock = start + 2048;
@@ -1568,7 +1610,7 @@ TEST_F(Review, YoungRequestsWaitFourColourClocks)
 TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
 {
     irq_dma.intena = 0x4028;
-    regs.imask = 0;
+    m68k.imask = 0;
     const uint32_t start = cycle_clock;
     intreq_write(0x8008);   // PORTS long ago
     cycle_clock = start + 100000;
@@ -1578,7 +1620,7 @@ TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
     EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
     EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
     // The young request is still to be taken: the check flag stays up.
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     cycle_clock += 2048;
     EXPECT_EQ(interrupt_level(), 3);
 }
@@ -1592,7 +1634,7 @@ TEST_F(Review, MarksKeepTheirFirstTime)
     intreq_write(0x8020);
     EXPECT_EQ(irq_dma.irq_pending[5].time, start);
     cycle_clock = start + 2048;
-    regs.imask = 0;
+    m68k.imask = 0;
     EXPECT_EQ(interrupt_level(), 3);
 }
 
@@ -1603,24 +1645,24 @@ TEST_F(Review, MaskAndMasterEnable)
     intreq_write(0x8020);
     cycle_clock = start + 4096;
     // A mask at the level takes the interrupt but clears the check.
-    regs.imask = 3;
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.imask = 3;
+    m68k.special_flags |= SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
     // no flag and no mark.
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     for (auto &m : irq_dma.irq_pending)
         m = {0, 0};
     custom_reg_bank.wput(0xDFF09A, 0x4000);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    regs.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= SPCFLAG_INT;
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
     // Setting INTENA marks the active requests.
     custom_reg_bank.wput(0xDFF09A, 0xC000);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
 }
@@ -1628,7 +1670,7 @@ TEST_F(Review, MaskAndMasterEnable)
 TEST_F(Review, LevelsByRequestBit)
 {
     const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
-    regs.imask = 0;
+    m68k.imask = 0;
     for (int bit = 0; bit < 15; bit++) {
         irq_dma.intreq = 0;
         irq_dma.intena = 0;
@@ -1700,11 +1742,11 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     ASSERT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8200);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // Off at once.
     custom_reg_bank.wput(0xDFF096, 0x0080);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // On again: it goes on, reaches its wait for a later line and sleeps.
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 1u);
@@ -1716,7 +1758,7 @@ TEST_F(Review, DmaconSwitchesTheCopper)
     custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
     // not ask again; switching it off and on does.
     beam.vpos = 100;
@@ -1738,7 +1780,7 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
     // note the line of the change and, with the window open inside the fetch range, start
     // the fetch at once (ECS Agnus).
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     lores_display(1);
     bpl.display_window_open = 1;
     at_hpos(0x60);
@@ -1790,9 +1832,9 @@ TEST_F(Review, DmaconBitsAndTheirFollowUps)
     uint64_t due = 0;
     for (const auto &st : steps) {
         if (st.value == 0x0200)
-            regs.special_flags |= SPCFLAG_BLTNASTY;
+            m68k.special_flags |= SPCFLAG_BLTNASTY;
         custom_reg_bank.wput(st.address, st.value);
-        EXPECT_EQ((regs.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
         EXPECT_EQ(blt.blitter_state, st.state) << st.what;
         if (st.address == 0xDFF058)
             due = blitter_time_to_finish();
@@ -1808,9 +1850,9 @@ TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
     blt.blitter_state = 2;
     LogCapture log;
     custom_reg_bank.wput(0xDFF096, 0x8640);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
     custom_reg_bank.wput(0xDFF096, 0x0400);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_BLTNASTY, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8400);
     const std::string text = log.text();
     const size_t first = text.find("warning: program is doing blitpri hacks.\n");
@@ -1875,7 +1917,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     irq_dma.dmacon = 0x0200;
     cop_state.copcon = 2;
     irq_dma.adkcon = 0x0100;
-    regs.special_flags = 0xFFFF;
+    m68k.special_flags = 0xFFFF;
     beam.alive_countdown = 5;
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     bpl.fmode = 3;
@@ -1895,7 +1937,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     ASSERT_EQ(blt.blitter_state, 3);
     ASSERT_EQ(event_table[EV_BLITTER].active, 1u);
     irq_dma.dmacon = 0x0200;
-    regs.special_flags = 0xFFFF;
+    m68k.special_flags = 0xFFFF;
     // Channel 0 playing a word, muted by modulation, and pointer tracking on: by drawing's
     // set-up the reset has ended the tracking, cleared the channels and taken their masks
     // from the cleared ADKCON.
@@ -1917,7 +1959,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     };
     calls.clear();
     LogCapture log;
-    set_pc(&regs, 0x1234);
+    set_pc(&m68k, 0x1234);
     rtg_state.card_width = 77;
     chipset_reset();
     call_probe = nullptr;
@@ -1930,7 +1972,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(irq_dma.dmacon, 0);
     EXPECT_EQ(cop_state.copcon, 0);
     EXPECT_EQ(irq_dma.adkcon, 0);
-    EXPECT_EQ(regs.special_flags, 0x2010u);
+    EXPECT_EQ(m68k.special_flags, 0x2010u);
     EXPECT_EQ(beam.alive_countdown, 0);
     EXPECT_EQ(current_prefs.chipset, 0u);
     EXPECT_EQ(beam.vpos, 0u);
@@ -2012,7 +2054,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(irq_dma.adkcon, 0x0100);
     EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.bplcon0, 0x4200);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
     // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
@@ -2026,14 +2068,14 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
     // The CIAs keep their restored registers.
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
     EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(lr.chip_colors.host_colors[5], colour12_pixels[0xABC]);
-    regs.imask = 0;
+    EXPECT_EQ(lr.chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
+    m68k.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
     EXPECT_EQ(interrupt_level(), -1);
@@ -2093,25 +2135,25 @@ TEST_F(Review, FrameEndPreferences)
 
 TEST_F(Review, TimeOfDayTrap)
 {
-    regs.regs[0] = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
-    regs.regs[0] = 1;
-    regs.regs[8] = 0x2000;
+    m68k.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
+    m68k.regs[0] = 1;
+    m68k.regs[8] = 0x2000;
     struct timeval before;
     gettimeofday(&before, nullptr);
-    EXPECT_EQ(time_of_day_trap(&regs), 0u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
     const uint32_t secs = get_word(0x2000) << 16 | get_word(0x2002);
     const uint32_t usecs = get_word(0x2004) << 16 | get_word(0x2006);
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(before.tv_sec - 252460800 + 2));
     EXPECT_LT(usecs, 1000000u);
-    regs.regs[0] = 0;
-    EXPECT_EQ(time_of_day_trap(&regs), 10u);
+    m68k.regs[0] = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 10u);
     // One frame later: 9.
     do
         run_to_line_end();
     while (beam.vpos != 0);
-    EXPECT_EQ(time_of_day_trap(&regs), 9u);
+    EXPECT_EQ(time_of_day_trap(&m68k), 9u);
 }
 
 // ---- Second round: catch-ups, long writes, bus-read indexing, frame details -------------
@@ -2138,7 +2180,7 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     for (const auto &c : cases) {
         start_copper();   // restarted at colour clock 0x30, not yet run
         event_table[EV_COPPER].active = 1;
-        regs.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~SPCFLAG_COPPER;
         bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
         calls.clear();
         const std::string w = c.what;
@@ -2151,14 +2193,14 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
         else if (w == "wput")
             custom_reg_bank.wput(c.address, 1);
         else if (w == "bput") {
-            set_pc(&regs, 0xF80000);   // from the ROM: leaves the byte-put messages alone
+            set_pc(&m68k, 0xF80000);   // from the ROM: leaves the byte-put messages alone
             custom_reg_bank.bput(c.address, 1);
-            set_pc(&regs, 0x1000);
+            set_pc(&m68k, 0x1000);
         }
         else
             custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
-        EXPECT_NE(regs.special_flags & SPCFLAG_COPPER, 0u) << w;
+        EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u) << w;
         // The copper's cycle made the display's fetch decision, which brought the sprite DMA
         // decision up to the copper's position.
         EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;
@@ -2254,18 +2296,18 @@ TEST_F(Review, TheCardDisplayGetsItsFrameCall)
     rtg_host_ops ops = sdl_rtg_ops;
     ops.set_rtg_palette = record_palette;
     rtg_ops = &ops;
-    rtg_shown = 1;
-    palette_dirty_first = 7;
-    palette_dirty_end = 9;
+    drawing.rtg_shown = 1;
+    picasso.palette_dirty_first = 7;
+    picasso.palette_dirty_end = 9;
     while (beam.vpos + 1 < beam.lines_per_frame)
         run_to_line_end();
     EXPECT_EQ(passed_first, -1) << "only at the frame end";
     run_to_line_end();
     EXPECT_EQ(passed_first, 7);
     EXPECT_EQ(passed_count, 2);
-    EXPECT_EQ(palette_dirty_first, 256);
-    EXPECT_EQ(palette_dirty_end, -1);
-    rtg_shown = 0;
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
+    drawing.rtg_shown = 0;
     rtg_ops = &sdl_rtg_ops;
 }
 
@@ -2282,7 +2324,7 @@ TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
         uint32_t delay;
     } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
     current_prefs.blitter_cycle_exact = 0;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     bpl.fmode = 0;
     const uint64_t line = static_cast<uint64_t>(beam.cck_per_line) * 512;
     // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
@@ -2378,18 +2420,18 @@ TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
     EXPECT_EQ(pacing.frame_stats.frame_count, 32u);
     EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
     EXPECT_EQ(pacing.frame_stats.frame_time_sum, 0u);
-    EXPECT_EQ(idle_time, 0u);
+    EXPECT_EQ(host_timer.idle_time, 0u);
 }
 
 TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
 {
     irq_dma.intena = 0x0020;
-    regs.special_flags = 0;
+    m68k.special_flags = 0;
     intreq_write(0x8020);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
 }
 
 TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
@@ -2481,15 +2523,15 @@ TEST_F(Review, RegisterDumpLines)
 TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     while (beam.vpos != 100)
         run_to_line_end();
     chipset_reset();
     calls.clear();
     run_to_line_end();   // line 0 of the reset machine ends
     // Index 0 as a single line: a doubled one would have made index 1 its copy.
-    EXPECT_EQ(line_state[0], LINE_DRAW);
-    EXPECT_EQ(line_state[1], LINE_UNDECIDED);
+    EXPECT_EQ(drawing.line_state[0], LINE_DRAW);
+    EXPECT_EQ(drawing.line_state[1], LINE_UNDECIDED);
     current_prefs.gfx_linemode = 0;
 }
 
@@ -2576,7 +2618,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(bpl.fetchmode, 1);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
     EXPECT_EQ(lr.chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(lr.chip_colors.host_colors[9], aga_red_pixels[0x12] | aga_green_pixels[0x34] | aga_blue_pixels[0x56]);
+    EXPECT_EQ(lr.chip_colors.host_colors[9], colour_tables.aga_red_pixels[0x12] | colour_tables.aga_green_pixels[0x34] | colour_tables.aga_blue_pixels[0x56]);
     EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
     EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
     EXPECT_EQ(spr.armed_sprites, 2u);
@@ -2621,7 +2663,7 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
         return n;
     };
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
     calls.clear();
     int finished_lines = 0;
     for (int i = 0; i < 9; i++)
@@ -2630,13 +2672,13 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
     // Skipped frames leave the line records alone.
     EXPECT_EQ(finished_lines, 3 * static_cast<int>(beam.lines_per_frame));
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
-    inhibit_frame = 1;
+    drawing.inhibit_frame = 1;
     frame();
     calls.clear();
     for (int i = 0; i < 3; i++)
         frame();
     EXPECT_EQ(draws(), 0);
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     frame();
     calls.clear();
     frame();
@@ -2646,26 +2688,26 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
 TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     gameports.joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
-    EXPECT_EQ(quit_state, 2);
-    EXPECT_NE(regs.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
-    quit_state = 0;
+    emulator.quit_state = 0;
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
-    quit_state = 0;
-    inhibit_frame = 0;
+    emulator.quit_state = 0;
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
@@ -2677,12 +2719,12 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     };
     request_reset(0);
     frame();
-    EXPECT_EQ(quit_state, 2);
-    EXPECT_NE(inhibit_frame & 2, 0u);
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(drawing.inhibit_frame & 2, 0u);
     // The main loop acts on it with a reset.
-    quit_state = 0;
+    emulator.quit_state = 0;
     chipset_reset();
-    EXPECT_EQ(inhibit_frame, 0u);
+    EXPECT_EQ(drawing.inhibit_frame, 0u);
     frame();
     calls.clear();
     const int finished_lines = count_finished_lines(frame);
@@ -2712,19 +2754,19 @@ TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
 {
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     const uint32_t deadline = pacing.frame_deadline;
     run_to_frame_end();
     EXPECT_EQ(pacing.frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
     current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
     current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
     // The run loops' hold: a deadline more than a second away is re-based to now.
-    pacing.frame_deadline = host_clock_now() + 3 * timebase_hz;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
     last_line_hold();
-    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(timebase_hz / 10));
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(host_timer.timebase_hz / 10));
     EXPECT_GE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), 0);
     // A deadline just ahead holds; one just behind lets time run.
-    pacing.frame_deadline = host_clock_now() + timebase_hz / 2;
+    pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 2;
     EXPECT_TRUE(last_line_hold());
     pacing.frame_deadline = host_clock_now() - 10;
     EXPECT_FALSE(last_line_hold());

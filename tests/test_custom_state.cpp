@@ -251,7 +251,7 @@ TEST_F(ChipState, ARestoredRequestIsTakenAfterTheCompletingReset)
     chipset_reset();
     EXPECT_NE(log.text().find("State restored\n"), std::string::npos) << log.text();
     EXPECT_EQ(irq_dma.intena, 0x4020u);
-    regs.imask = 0;
+    m68k.imask = 0;
     EXPECT_EQ(interrupt_level(), -1);
     cycle_clock += 4 * 512;
     EXPECT_EQ(interrupt_level(), 3);

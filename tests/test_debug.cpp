@@ -37,9 +37,9 @@ TEST(CopperRecording, AFullBufferKeepsItsFirstEntries)
 
 TEST(DebuggerMasks, StartWithEverythingShownAndRecordingOff)
 {
-    EXPECT_EQ(copper_recording, 0);
-    EXPECT_EQ(sprite_enable_mask, 0xFFu);
-    EXPECT_EQ(channel_enable_mask, 0xFu);
+    EXPECT_EQ(debugger.copper_recording, 0);
+    EXPECT_EQ(debugger.sprite_enable_mask, 0xFFu);
+    EXPECT_EQ(debugger.channel_enable_mask, 0xFu);
 }
 
 } // namespace

@@ -186,7 +186,7 @@ void demo_rom_draws_its_picture(bool cycle_exact)
         for (int line = static_cast<int>(beam.first_display_line); line < 312; line++) {
             const int row = line - static_cast<int>(beam.first_display_line);
             for (int x = 0; x < WIDTH; x++) {
-                uint8_t want = static_cast<uint8_t>(colour12_pixels[demo_picture_colour(line, x, left, sprite_left)]);
+                uint8_t want = static_cast<uint8_t>(colour_tables.colour12_pixels[demo_picture_colour(line, x, left, sprite_left)]);
                 if (pic[static_cast<size_t>(row) * WIDTH + x] != want && ++wrong <= 10)
                     ADD_FAILURE() << "line " << std::hex << line << std::dec << " x " << x << ": pixel "
                                   << int{pic[static_cast<size_t>(row) * WIDTH + x]} << ", want " << int{want};
@@ -197,7 +197,7 @@ void demo_rom_draws_its_picture(bool cycle_exact)
         // The status line in the bottom eleven rows: its edge rows in the frame colour over
         // every box, the power lamp's box lit as the CIA left it.
         auto at = [&](int x, int row) { return pic[static_cast<size_t>(row) * WIDTH + x]; };
-        const uint8_t frame_colour = static_cast<uint8_t>(colour12_pixels[0x333]);
+        const uint8_t frame_colour = static_cast<uint8_t>(colour_tables.colour12_pixels[0x333]);
         for (int k = 0; k < 9; k++) {
             const int bx = WIDTH - 298 + 32 * k;
             for (int x = bx - 1; x <= bx + 24; x++) {
@@ -206,7 +206,7 @@ void demo_rom_draws_its_picture(bool cycle_exact)
             }
         }
         const uint16_t power = ui_status.power_led ? 0xC00 : 0x300;
-        EXPECT_EQ(at(WIDTH - 298 + 64, HEIGHT - 5), static_cast<uint8_t>(colour12_pixels[power]));
+        EXPECT_EQ(at(WIDTH - 298 + 64, HEIGHT - 5), static_cast<uint8_t>(colour_tables.colour12_pixels[power]));
     }
 }
 

@@ -97,7 +97,7 @@ protected:
         map_bank_slot(0, &ram_bank);
         std::memset(ram, 0, sizeof ram);
         set_cpu(1, 0);
-        regs = cpu_regs{};
+        m68k = cpu_regs{};
         for (int n = 0; n < 8; n++) {
             dreg(&m68k, n) = 0x00010000u * n + 2u * n;
             areg(&m68k, n) = 0x2000u + 0x100u * n;
@@ -111,7 +111,7 @@ protected:
     void TearDown() override
     {
         current_prefs = saved_prefs_;
-        regs = saved_regs_;
+        m68k = saved_regs_;
         fill_bank_table(nullptr);
     }
 

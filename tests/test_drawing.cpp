@@ -99,8 +99,8 @@ protected:
         beam.first_display_line = 27;
         beam.lines_per_frame = 313;
         beam.cck_per_line = 227;
-        frame_skip_count = 0;
-        inhibit_frame = 0;
+        drawing.frame_skip_count = 0;
+        drawing.inhibit_frame = 0;
         lr.change_set_index = 0;
         reports.clear();
         lock_result = 1;
@@ -148,7 +148,7 @@ line_playfield_record &draw_line_with(uint32_t chipset, uint16_t bplcon0, uint16
     r.bplcon3 = bplcon3;
     r.bplcon4 = bplcon4;
     r.plane_res = plane_res;
-    draw_record = &r;
+    line_drawing.draw_record = &r;
     decode_line_modes();
     return r;
 }
@@ -158,25 +158,25 @@ line_playfield_record &draw_line_with(uint32_t chipset, uint16_t bplcon0, uint16
 TEST(ColourTables, FormatsAndMasks)
 {
     build_colour_tables(5, 6, 5, 11, 5, 0, 0, 0, 0, 0);
-    EXPECT_EQ(colour12_pixels[0xFFF], 0xFFFFFFFFu);
-    EXPECT_EQ(colour12_pixels[0x800], 0x88008800u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
-    EXPECT_EQ(aga_red_pixels[0xFF] | aga_green_pixels[0xFF] | aga_blue_pixels[0xFF], 0xFFFFFFFFu);
-    EXPECT_EQ(aga_green_pixels[0x80], 0x04000400u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x800], 0x88008800u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.aga_red_pixels[0xFF] | colour_tables.aga_green_pixels[0xFF] | colour_tables.aga_blue_pixels[0xFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.aga_green_pixels[0x80], 0x04000400u);
     // Byte-swapped 16-bit values keep the doubling.
     build_colour_tables(5, 6, 5, 11, 5, 0, 0, 0, 0, 1);
-    EXPECT_EQ(colour12_pixels[0x800], 0x00880088u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x800], 0x00880088u);
     build_colour_tables(8, 8, 8, 16, 8, 0, 8, 24, 255, 0);
-    EXPECT_EQ(colour12_pixels[0x123], 0xFF112233u);
-    EXPECT_EQ(colour12_pixels[0xFFF], 0xFFFFFFFFu);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x123], 0xFF112233u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 0xFFFFFFFFu);
     for (int i : {0, 0x40, 0xFF}) {
-        EXPECT_EQ(aga_red_pixels[i] >> 24, 0xFFu);
-        EXPECT_EQ(aga_green_pixels[i] >> 24, 0xFFu);
-        EXPECT_EQ(aga_blue_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_red_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_green_pixels[i] >> 24, 0xFFu);
+        EXPECT_EQ(colour_tables.aga_blue_pixels[i] >> 24, 0xFFu);
     }
     EXPECT_EQ(host_value_24(0x123456), 0xFF123456u);
     build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 1);
-    EXPECT_EQ(colour12_pixels[0x123], 0x33221100u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x123], 0x33221100u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 5, 11), 0xA800u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 0, 11), 0u);
     EXPECT_EQ(colour_byte_to_mask(0xAB, 8, 0), 0xABu);
@@ -193,13 +193,13 @@ TEST(ColourTables, PaletteOfAnEightBitHost)
     EXPECT_EQ(allocated_levels[1], 0x003);
     EXPECT_EQ(allocated_levels[215], 0xFFF);
     EXPECT_EQ(allocated_levels[216], 0xEEE);
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
     // A 24-bit colour reaches a palette host through the 12-bit table, not as black.
-    EXPECT_EQ(host_value_24(0xFFFFFF), colour12_pixels[0xFFF]);
-    EXPECT_EQ(host_value_24(0xE0E0E0), colour12_pixels[0xEEE]);
-    for (uint32_t v : colour12_pixels)
+    EXPECT_EQ(host_value_24(0xFFFFFF), colour_tables.colour12_pixels[0xFFF]);
+    EXPECT_EQ(host_value_24(0xE0E0E0), colour_tables.colour12_pixels[0xEEE]);
+    for (uint32_t v : colour_tables.colour12_pixels)
         EXPECT_EQ(v, (v & 0xFF) * 0x01010101u);
 }
 
@@ -209,24 +209,24 @@ TEST_F(Drawing, DefaultGeometry)
 {
     EXPECT_EQ(host_display.width, 720);
     EXPECT_EQ(host_display.height, 568);
-    EXPECT_EQ(res_shift, 1u);
-    EXPECT_EQ(visible_left, 824 - 720);
-    EXPECT_EQ(visible_right, 824);
-    EXPECT_EQ(visible_left_bytes, 104 * 4);
-    EXPECT_EQ(map_first_index, 54);
-    EXPECT_EQ(max_visible_lines, 284);
+    EXPECT_EQ(drawing.res_shift, 1u);
+    EXPECT_EQ(drawing.visible_left, 824 - 720);
+    EXPECT_EQ(drawing.visible_right, 824);
+    EXPECT_EQ(drawing.visible_left_bytes, 104 * 4);
+    EXPECT_EQ(drawing.map_first_index, 54);
+    EXPECT_EQ(drawing.max_visible_lines, 284);
     // Line doubling: index j maps to row j - 54 while it fits; all 568 rows show a line.
     for (int r = 0; r < 568; r++) {
-        EXPECT_EQ(amiga_to_row[54 + r], r);
-        EXPECT_EQ(row_to_amiga[r], (54 + r) / 2);
+        EXPECT_EQ(drawing.amiga_to_row[54 + r], r);
+        EXPECT_EQ(drawing.row_to_amiga[r], (54 + r) / 2);
     }
-    EXPECT_EQ(amiga_to_row[53], -1);
-    EXPECT_EQ(amiga_to_row[54 + 568], -1);
-    EXPECT_EQ(visible_top, 27);
-    EXPECT_EQ(visible_first_line, 54);
-    EXPECT_EQ(visible_line_count, (313 - 27) * 2);
+    EXPECT_EQ(drawing.amiga_to_row[53], -1);
+    EXPECT_EQ(drawing.amiga_to_row[54 + 568], -1);
+    EXPECT_EQ(drawing.visible_top, 27);
+    EXPECT_EQ(drawing.visible_first_line, 54);
+    EXPECT_EQ(drawing.visible_line_count, (313 - 27) * 2);
     for (int i = 0; i <= 568; i++)
-        EXPECT_EQ(row_starts[i], host.pixels() + i * host.row_bytes);
+        EXPECT_EQ(drawing.row_starts[i], host.pixels() + i * host.row_bytes);
     EXPECT_EQ(display_x_to_beam_x(0), 104 + 110);
     EXPECT_EQ(display_y_to_raster_line(10), 32);
     EXPECT_EQ(display_y_to_raster_line(5000), -1 + 27 - 27);
@@ -245,15 +245,15 @@ TEST_F(Drawing, AspectCorrectionNeverSharesARow)
     open_host(640, 400, 4);
     // s = 640 * 400 / 512 / 640 < 1: consecutive indices never keep the same row.
     int last = -2;
-    for (int j = map_first_index; j < LINE_MAP_ENTRIES; j++) {
-        if (amiga_to_row[j] == -1)
+    for (int j = drawing.map_first_index; j < LINE_MAP_ENTRIES; j++) {
+        if (drawing.amiga_to_row[j] == -1)
             continue;
-        EXPECT_NE(amiga_to_row[j], last) << j;
-        EXPECT_LT(amiga_to_row[j], 400);
-        last = amiga_to_row[j];
+        EXPECT_NE(drawing.amiga_to_row[j], last) << j;
+        EXPECT_LT(drawing.amiga_to_row[j], 400);
+        last = drawing.amiga_to_row[j];
     }
     for (int r = 0; r < 400; r++)
-        EXPECT_NE(row_to_amiga[r], -1) << r;
+        EXPECT_NE(drawing.row_to_amiga[r], -1) << r;
 }
 
 TEST_F(Drawing, Centring)
@@ -285,12 +285,12 @@ TEST_F(Drawing, Centring)
         lr.frame_first_bitplane_line = c.first_bpl;
         lr.frame_last_bitplane_line = c.last_bpl;
         centre_visible_window();
-        EXPECT_EQ(visible_left, c.left) << c.h << " " << c.diw_min;
-        EXPECT_GE(visible_left, 0);
-        EXPECT_LE(visible_right, 824);
-        EXPECT_EQ(visible_top, c.top) << c.v << " " << c.height;
-        EXPECT_EQ(diw_extent_min, 10000);
-        EXPECT_EQ(diw_extent_max, 0);
+        EXPECT_EQ(drawing.visible_left, c.left) << c.h << " " << c.diw_min;
+        EXPECT_GE(drawing.visible_left, 0);
+        EXPECT_LE(drawing.visible_right, 824);
+        EXPECT_EQ(drawing.visible_top, c.top) << c.v << " " << c.height;
+        EXPECT_EQ(drawing.diw_extent_min, 10000);
+        EXPECT_EQ(drawing.diw_extent_max, 0);
     }
 }
 
@@ -305,18 +305,18 @@ TEST(Decoding, PlanarToChunkyMatchesAPerPixelReference)
         for (auto &w : p)
             w = rng();
     for (int n = 0; n <= 8; n++) {
-        line_modes.line_planes = n;
-        std::memset(index_line_buffer, 0xEE, sizeof index_line_buffer);
+        line_drawing.line_modes.line_planes = n;
+        std::memset(line_drawing.index_line_buffer, 0xEE, sizeof line_drawing.index_line_buffer);
         const int words = 50;
         bitplanes_to_indices(planes, words);
         for (int x = 0; x < words * 32; x++) {
             int expect = 0;
             for (int k = 0; k < n; k++)
                 expect |= ((planes[k][x / 32] >> (31 - x % 32)) & 1) << k;
-            ASSERT_EQ(index_line_buffer[PLAYFIELD_FIRST_PIXEL + x], expect) << n << " planes, pixel " << x;
+            ASSERT_EQ(line_drawing.index_line_buffer[PLAYFIELD_FIRST_PIXEL + x], expect) << n << " planes, pixel " << x;
         }
-        EXPECT_EQ(index_line_buffer[PLAYFIELD_FIRST_PIXEL - 1], 0xEE);
-        EXPECT_EQ(index_line_buffer[PLAYFIELD_FIRST_PIXEL + words * 32], 0xEE) << "nothing past the line's words";
+        EXPECT_EQ(line_drawing.index_line_buffer[PLAYFIELD_FIRST_PIXEL - 1], 0xEE);
+        EXPECT_EQ(line_drawing.index_line_buffer[PLAYFIELD_FIRST_PIXEL + words * 32], 0xEE) << "nothing past the line's words";
     }
 }
 
@@ -324,17 +324,17 @@ TEST(Decoding, DualPlayfieldTables)
 {
     build_playfield_tables();
     // pf1 0, pf2 3 (planes 2 and 4): index 11 with playfield 1 priority.
-    EXPECT_EQ(dpf_index_pf1pri[0x0A], 11);
+    EXPECT_EQ(line_tables.dpf_index_pf1pri[0x0A], 11);
     // pf1 5 (planes 1, 5), pf2 3 (planes 2, 4).
     const uint8_t both = 0x01 | 0x10 | 0x02 | 0x08;
-    EXPECT_EQ(dpf_index_pf2pri[both], 11);
-    EXPECT_EQ(dpf_index_pf1pri[both], 5);
-    EXPECT_EQ(dpf_index_pf1pri[0x93], 0x13);
-    EXPECT_EQ(dpf_index_pf2pri[0x93], 0x13);
-    EXPECT_EQ(dpf_owner_pf1pri[both], 1);
-    EXPECT_EQ(dpf_owner_pf2pri[both], 2);
-    EXPECT_EQ(dpf_owner_pf1pri[0], 0);
-    EXPECT_EQ(dpf_value_pf2pri[both], 3);
+    EXPECT_EQ(line_tables.dpf_index_pf2pri[both], 11);
+    EXPECT_EQ(line_tables.dpf_index_pf1pri[both], 5);
+    EXPECT_EQ(line_tables.dpf_index_pf1pri[0x93], 0x13);
+    EXPECT_EQ(line_tables.dpf_index_pf2pri[0x93], 0x13);
+    EXPECT_EQ(line_tables.dpf_owner_pf1pri[both], 1);
+    EXPECT_EQ(line_tables.dpf_owner_pf2pri[both], 2);
+    EXPECT_EQ(line_tables.dpf_owner_pf1pri[0], 0);
+    EXPECT_EQ(line_tables.dpf_value_pf2pri[both], 3);
 }
 
 TEST(Decoding, HamAndLineModes)
@@ -355,25 +355,25 @@ TEST(Decoding, HamAndLineModes)
     };
     for (const auto &c : cases) {
         current_prefs.chipset = c.chipset;
-        std::memset(&draw_colours, 0, sizeof draw_colours);
-        draw_colours.ecs_colors[1] = 0x345;
-        draw_colours.ecs_colors[2] = 0x0F0;
-        draw_colours.aga_colors[1] = 0x112233;
+        std::memset(&line_drawing.draw_colours, 0, sizeof line_drawing.draw_colours);
+        line_drawing.draw_colours.ecs_colors[1] = 0x345;
+        line_drawing.draw_colours.ecs_colors[2] = 0x0F0;
+        line_drawing.draw_colours.aga_colors[1] = 0x112233;
         static line_playfield_record r;
         r = {};
         r.plfleft = 0x38;
         r.plane_count = static_cast<uint8_t>(c.planes);
         r.line_flags = LINE_USES_HAM | LINE_STARTS_IN_HAM;
-        draw_record = &r;
-        res_shift = 0;
+        line_drawing.draw_record = &r;
+        drawing.res_shift = 0;
         decode_line_modes();
-        pixel_offset = 1000;
+        line_drawing.pixel_offset = 1000;
         for (size_t i = 0; i < c.bytes.size(); i++)
-            index_line_buffer[1000 + i] = c.bytes[i];
+            line_drawing.index_line_buffer[1000 + i] = c.bytes[i];
         ham_prime_line_start();
         ham_decode_line(0, static_cast<int>(c.bytes.size()));
         for (size_t i = 0; i < c.colours.size(); i++)
-            EXPECT_EQ(ham_colour_line[1000 + i], c.colours[i]) << c.chipset << " planes " << c.planes << " pixel " << i;
+            EXPECT_EQ(line_drawing.ham_colour_line[1000 + i], c.colours[i]) << c.chipset << " planes " << c.planes << " pixel " << i;
     }
     current_prefs.chipset = 0;
 }
@@ -398,13 +398,13 @@ TEST(Decoding, LineModesFromTheControlRegisters)
     };
     for (const auto &c : cases) {
         draw_line_with(c.chipset, c.bplcon0, c.bplcon2, c.bplcon3, c.bplcon4);
-        EXPECT_EQ(line_modes.line_ehb, c.ehb) << std::hex << c.bplcon0;
-        EXPECT_EQ(line_modes.line_dual, c.dual);
-        EXPECT_EQ(line_modes.line_pf2pri, c.pf2pri);
-        EXPECT_EQ(line_modes.border_blank, c.border_blank);
-        EXPECT_EQ(line_modes.border_sprites, c.border_sprites);
-        EXPECT_EQ(line_modes.line_bplam, c.bplam);
-        EXPECT_EQ(line_modes.sprite_pri_mask, c.pri_mask) << std::hex << c.bplcon2;
+        EXPECT_EQ(line_drawing.line_modes.line_ehb, c.ehb) << std::hex << c.bplcon0;
+        EXPECT_EQ(line_drawing.line_modes.line_dual, c.dual);
+        EXPECT_EQ(line_drawing.line_modes.line_pf2pri, c.pf2pri);
+        EXPECT_EQ(line_drawing.line_modes.border_blank, c.border_blank);
+        EXPECT_EQ(line_drawing.line_modes.border_sprites, c.border_sprites);
+        EXPECT_EQ(line_drawing.line_modes.line_bplam, c.bplam);
+        EXPECT_EQ(line_drawing.line_modes.sprite_pri_mask, c.pri_mask) << std::hex << c.bplcon2;
     }
     current_prefs.chipset = 0;
 }
@@ -417,13 +417,13 @@ TEST(Decoding, RepeatedSnapshotLoadsCopyNothing)
     current_prefs.chipset = 0;
     forget_colour_snapshot();
     load_colour_snapshot(snaps, 0, 0);
-    EXPECT_EQ(draw_colours.host_colors[0], 0x11u);
-    draw_colours.host_colors[0] = 0x99;
-    draw_colours.ecs_colors[0] = 0;
+    EXPECT_EQ(line_drawing.draw_colours.host_colors[0], 0x11u);
+    line_drawing.draw_colours.host_colors[0] = 0x99;
+    line_drawing.draw_colours.ecs_colors[0] = 0;
     load_colour_snapshot(snaps, 0, 0);
-    EXPECT_EQ(draw_colours.host_colors[0], 0x99u) << "the same snapshot again copies nothing";
+    EXPECT_EQ(line_drawing.draw_colours.host_colors[0], 0x99u) << "the same snapshot again copies nothing";
     load_colour_snapshot(snaps, 0, 1);
-    EXPECT_EQ(draw_colours.ecs_colors[0], 0x123) << "a full load after a partial one";
+    EXPECT_EQ(line_drawing.draw_colours.ecs_colors[0], 0x123) << "a full load after a partial one";
 }
 
 // ---- Sprites --------------------------------------------------------------------------------
@@ -472,9 +472,9 @@ TEST(Sprites, PriorityPairsAndColours)
     };
     for (const auto &c : cases) {
         draw_line_with(c.chipset, c.bplcon0, c.bplcon2, 0, c.bplcon4, c.plane_res);
-        pixel_offset = 1760;
-        std::memset(index_line_buffer, c.background, sizeof index_line_buffer);
-        std::memset(sprite_override_line, 0, sizeof sprite_override_line);
+        line_drawing.pixel_offset = 1760;
+        std::memset(line_drawing.index_line_buffer, c.background, sizeof line_drawing.index_line_buffer);
+        std::memset(line_drawing.sprite_override_line, 0, sizeof line_drawing.sprite_override_line);
         static uint16_t pixels[4];
         static uint8_t marks[4];
         pixels[0] = c.pixel;
@@ -482,9 +482,9 @@ TEST(Sprites, PriorityPairsAndColours)
         int base = c.chipset ? 110 : 55;
         sprite_span e = {static_cast<uint16_t>(base + 10), static_cast<uint16_t>(base + 11), 0, c.attached};
         sprite_compositor(e, pixels, marks);
-        int got = c.override_line ? sprite_override_line[1770] : index_line_buffer[1770];
+        int got = c.override_line ? line_drawing.sprite_override_line[1770] : line_drawing.index_line_buffer[1770];
         EXPECT_EQ(got, c.expect) << std::hex << "pixel " << c.pixel << " chipset " << c.chipset;
-        EXPECT_EQ(index_line_buffer[1771], c.background);
+        EXPECT_EQ(line_drawing.index_line_buffer[1771], c.background);
     }
     current_prefs.chipset = 0;
 }
@@ -502,10 +502,10 @@ TEST(Sprites, HiresAndFarPositionsStayInTheLineBuffer)
         static line_playfield_record r;
         r = {};
         r.plane_res = c.plane_res;
-        draw_record = &r;
+        line_drawing.draw_record = &r;
         decode_line_modes();
-        pixel_offset = 1760;
-        std::memset(index_line_buffer, 0, sizeof index_line_buffer);
+        line_drawing.pixel_offset = 1760;
+        std::memset(line_drawing.index_line_buffer, 0, sizeof line_drawing.index_line_buffer);
         static std::vector<uint16_t> pixels(4000, 0x0001);
         static std::vector<uint8_t> marks(4000, 0);
         int base = c.chipset ? 110 : 55;
@@ -513,12 +513,12 @@ TEST(Sprites, HiresAndFarPositionsStayInTheLineBuffer)
         sprite_compositor(near, pixels.data(), marks.data());
         int p = c.covered == 2 ? 1760 + 8 : 1760 + 4;
         for (int j = 0; j < c.covered; j++)
-            EXPECT_NE(index_line_buffer[p + j], 0) << c.chipset << " res " << int(c.plane_res);
-        EXPECT_EQ(index_line_buffer[p + c.covered], 0);
+            EXPECT_NE(line_drawing.index_line_buffer[p + j], 0) << c.chipset << " res " << int(c.plane_res);
+        EXPECT_EQ(line_drawing.index_line_buffer[p + c.covered], 0);
         // Positions far to the right reach past the buffer: clipped (the sanitizers watch).
         sprite_span far = {static_cast<uint16_t>(base + 800), static_cast<uint16_t>(base + 3000), 0, 0};
         sprite_compositor(far, pixels.data(), marks.data());
-        EXPECT_NE(index_line_buffer[INDEX_LINE_BYTES - 1], 0);
+        EXPECT_NE(line_drawing.index_line_buffer[INDEX_LINE_BYTES - 1], 0);
     }
     current_prefs.chipset = 0;
 }
@@ -529,8 +529,8 @@ TEST(Sprites, HiresAndFarPositionsStayInTheLineBuffer)
 // from the bit fields.
 uint32_t reference_colour(bool aga, int rule, int src, const std::vector<uint8_t> &overrides)
 {
-    const line_mode_state &m = line_modes;
-    uint32_t i = index_line_buffer[src];
+    const line_mode_state &m = line_drawing.line_modes;
+    uint32_t i = line_drawing.index_line_buffer[src];
     auto field = [](uint32_t b, int first) {
         int v = 0;
         for (int k = 0; k < 4; k++)
@@ -539,38 +539,38 @@ uint32_t reference_colour(bool aga, int rule, int src, const std::vector<uint8_t
     };
     int pf1 = field(i, 0), pf2 = field(i, 1);
     if (rule == 3) {
-        uint32_t v = ham_colour_line[src];
+        uint32_t v = line_drawing.ham_colour_line[src];
         if (!aga)
-            return colour12_pixels[v & 0xFFF];
+            return colour_tables.colour12_pixels[v & 0xFFF];
         return host_value_24(v);
     }
     if (!aga) {
         if (rule == 1) {
             int idx = i >= 128 ? static_cast<int>(i - 128) : m.line_pf2pri ? (pf2 ? pf2 + 8 : pf1) : (pf1 ? pf1 : pf2 ? pf2 + 8 : 0);
-            return draw_colours.host_colors[idx];
+            return line_drawing.draw_colours.host_colors[idx];
         }
         if (rule == 2 && i >= 32) {
-            uint32_t reg = draw_colours.ecs_colors[i - 32];
+            uint32_t reg = line_drawing.draw_colours.ecs_colors[i - 32];
             uint32_t half = (((reg >> 8) & 0xF) >> 1) << 8 | (((reg >> 4) & 0xF) >> 1) << 4 | ((reg & 0xF) >> 1);
-            return colour12_pixels[half];
+            return colour_tables.colour12_pixels[half];
         }
-        return draw_colours.host_colors[i];
+        return line_drawing.draw_colours.host_colors[i];
     }
     uint32_t bplam = static_cast<uint32_t>(m.line_bplam);
     if (rule == 1) {
         if (overrides[src] != 0)
-            return draw_colours.host_colors[overrides[src]];
+            return line_drawing.draw_colours.host_colors[overrides[src]];
         bool pf2_wins = m.line_pf2pri ? pf2 != 0 : (pf1 == 0 && pf2 != 0);
         uint32_t v = pf2_wins ? pf2 + pf2_offsets[m.line_pf2of] : pf1;
-        return draw_colours.host_colors[(v ^ bplam) & 0xFF];
+        return line_drawing.draw_colours.host_colors[(v ^ bplam) & 0xFF];
     }
     uint32_t j = i ^ bplam;
     if (rule == 2 && j >= 32 && j < 64) {
-        uint32_t reg = draw_colours.aga_colors[j - 32];
+        uint32_t reg = line_drawing.draw_colours.aga_colors[j - 32];
         uint32_t half = ((reg >> 17) & 0x7F) << 16 | ((reg >> 9) & 0x7F) << 8 | ((reg >> 1) & 0x7F);
         return host_value_24(half);
     }
-    return draw_colours.host_colors[j & 0xFF];
+    return line_drawing.draw_colours.host_colors[j & 0xFF];
 }
 
 TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
@@ -594,35 +594,35 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
                         r.bplcon3 = static_cast<uint16_t>((rng() & 7) << 10);
                         r.bplcon4 = aga ? static_cast<uint16_t>((rng() & 0xFF) << 8) : 0;
                         r.line_flags = rule == 3 ? LINE_USES_HAM : 0;
-                        draw_record = &r;
-                        res_shift = static_cast<uint32_t>(shift);
+                        line_drawing.draw_record = &r;
+                        drawing.res_shift = static_cast<uint32_t>(shift);
                         decode_line_modes();
                         // Bytes of 12-bit dual playfield lines include sprite-marked ones.
-                        for (auto &b : index_line_buffer)
+                        for (auto &b : line_drawing.index_line_buffer)
                             b = static_cast<uint8_t>(rng() & ((aga || rule == 1) ? 0xFF : 0x3F));
-                        for (auto &v : ham_colour_line)
+                        for (auto &v : line_drawing.ham_colour_line)
                             v = rng() & (aga ? 0xFFFFFF : 0xFFF);
                         std::vector<uint8_t> overrides(INDEX_LINE_BYTES);
                         for (auto &o : overrides)
                             o = (rng() % 4 == 0) ? static_cast<uint8_t>(rng()) : 0;
-                        std::memcpy(sprite_override_line, overrides.data(), INDEX_LINE_BYTES);
+                        std::memcpy(line_drawing.sprite_override_line, overrides.data(), INDEX_LINE_BYTES);
                         for (int k = 0; k < 32; k++)
-                            draw_colours.ecs_colors[k] = static_cast<uint16_t>(rng() & 0xFFF);
+                            line_drawing.draw_colours.ecs_colors[k] = static_cast<uint16_t>(rng() & 0xFFF);
                         for (int k = 0; k < 256; k++) {
-                            draw_colours.aga_colors[k] = rng() & 0xFFFFFF;
-                            draw_colours.host_colors[k] = aga ? host_value_24(draw_colours.aga_colors[k])
-                                                              : colour12_pixels[rng() & 0xFFF];
+                            line_drawing.draw_colours.aga_colors[k] = rng() & 0xFFFFFF;
+                            line_drawing.draw_colours.host_colors[k] = aga ? host_value_24(line_drawing.draw_colours.aga_colors[k])
+                                                              : colour_tables.colour12_pixels[rng() & 0xFFF];
                         }
-                        pixel_offset = 1000;
+                        line_drawing.pixel_offset = 1000;
                         // Spans of every parity, each into a fresh row with canaries.
                         for (int start : {0, 1, 7, 10})
                             for (int n : {0, 1, 2, 5, 8, 33}) {
                                 std::vector<uint8_t> row(static_cast<size_t>(100 * bytes) + 2 * GUARD, CANARY);
-                                line_target = row.data() + GUARD;
-                                std::memcpy(sprite_override_line, overrides.data(), INDEX_LINE_BYTES);
+                                line_drawing.line_target = row.data() + GUARD;
+                                std::memcpy(line_drawing.sprite_override_line, overrides.data(), INDEX_LINE_BYTES);
                                 write_index_line(start, start + n);
                                 std::string what = "aga " + std::to_string(aga) + " bytes " + std::to_string(bytes) +
-                                                   " res_diff " + std::to_string(line_modes.res_diff) + " rule " +
+                                                   " res_diff " + std::to_string(line_drawing.line_modes.res_diff) + " rule " +
                                                    std::to_string(rule) + " span " + std::to_string(start) + "+" +
                                                    std::to_string(n);
                                 const uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
@@ -631,8 +631,8 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
                                     std::memcpy(&got, row.data() + GUARD + x * bytes, bytes);
                                     uint32_t expect = 0xA5A5A5A5u & mask;
                                     if (x >= start && x < start + n) {
-                                        int d = line_modes.res_diff;
-                                        int src = pixel_offset + (d >= 0 ? x >> d : x * (1 << -d));
+                                        int d = line_drawing.line_modes.res_diff;
+                                        int src = line_drawing.pixel_offset + (d >= 0 ? x >> d : x * (1 << -d));
                                         expect = reference_colour(aga, rule, src, overrides) & mask;
                                     }
                                     ASSERT_EQ(got, expect) << what << " x " << x;
@@ -642,14 +642,14 @@ TEST(LineWriters, EveryWriterMatchesAPerPixelReference)
                                     ASSERT_EQ(row[row.size() - 1 - g], CANARY) << what;
                                 }
                                 if (n > 0 && aga && rule == 1) {
-                                    int d = line_modes.res_diff;
-                                    int src = pixel_offset + (d >= 0 ? start >> d : start << -d);
-                                    EXPECT_EQ(sprite_override_line[src], 0) << "a used override byte is cleared";
+                                    int d = line_drawing.line_modes.res_diff;
+                                    int src = line_drawing.pixel_offset + (d >= 0 ? start >> d : start << -d);
+                                    EXPECT_EQ(line_drawing.sprite_override_line[src], 0) << "a used override byte is cleared";
                                 }
                             }
                     }
     current_prefs.chipset = 0;
-    res_shift = 1;
+    drawing.res_shift = 1;
 }
 
 TEST(LineWriters, ColourRules)
@@ -684,35 +684,35 @@ TEST(LineWriters, ColourRules)
     for (const auto &c : cases) {
         line_playfield_record &r = draw_line_with(c.chipset, c.bplcon0, c.bplcon2, c.bplcon3, c.bplcon4);
         r.line_flags = c.ham ? LINE_USES_HAM : 0;
-        res_shift = 0;
+        drawing.res_shift = 0;
         decode_line_modes();
         // Register i is colour 0x1ii (12-bit) or 0xiiiiii (AGA); register 1 is 0x8A4 and
         // 0xFF8040 for the half-brite cases.
         for (int i = 0; i < 256; i++) {
             uint32_t colour = c.chipset ? static_cast<uint32_t>(i) * 0x010101u : 0x100u + (i & 0xFF);
             if (c.chipset) {
-                draw_colours.aga_colors[i] = colour;
-                draw_colours.host_colors[i] = host_value_24(colour);
+                line_drawing.draw_colours.aga_colors[i] = colour;
+                line_drawing.draw_colours.host_colors[i] = host_value_24(colour);
             } else {
-                draw_colours.host_colors[i] = colour12_pixels[colour & 0xFFF];
+                line_drawing.draw_colours.host_colors[i] = colour_tables.colour12_pixels[colour & 0xFFF];
                 if (i < 32)
-                    draw_colours.ecs_colors[i] = static_cast<uint16_t>(colour & 0xFFF);
+                    line_drawing.draw_colours.ecs_colors[i] = static_cast<uint16_t>(colour & 0xFFF);
             }
         }
-        draw_colours.ecs_colors[1] = 0x8A4;
-        draw_colours.aga_colors[0] = 0xFF8040;
-        pixel_offset = 500;
-        index_line_buffer[500] = c.byte;
-        sprite_override_line[500] = c.override_byte;
-        ham_colour_line[500] = c.ham_value;
+        line_drawing.draw_colours.ecs_colors[1] = 0x8A4;
+        line_drawing.draw_colours.aga_colors[0] = 0xFF8040;
+        line_drawing.pixel_offset = 500;
+        line_drawing.index_line_buffer[500] = c.byte;
+        line_drawing.sprite_override_line[500] = c.override_byte;
+        line_drawing.ham_colour_line[500] = c.ham_value;
         uint32_t out = 0;
-        line_target = reinterpret_cast<uint8_t *>(&out);
+        line_drawing.line_target = reinterpret_cast<uint8_t *>(&out);
         write_index_line(0, 1);
-        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour12_pixels[c.expect & 0xFFF];
+        uint32_t expect = c.chipset ? host_value_24(c.expect) : colour_tables.colour12_pixels[c.expect & 0xFFF];
         EXPECT_EQ(out, expect) << c.what;
     }
     current_prefs.chipset = 0;
-    res_shift = 1;
+    drawing.res_shift = 1;
 }
 
 TEST(LineWriters, SourcePositionFollowsTheSpanStart)
@@ -724,34 +724,34 @@ TEST(LineWriters, SourcePositionFollowsTheSpanStart)
     host_display.pixel_bytes = 4;
     static line_playfield_record r;
     r = {};
-    draw_record = &r;
-    res_shift = 1;
+    line_drawing.draw_record = &r;
+    drawing.res_shift = 1;
     decode_line_modes();
     for (int k = 0; k < 32; k++)
-        draw_colours.host_colors[k] = 0x1000u + k;
-    pixel_offset = 100;
+        line_drawing.draw_colours.host_colors[k] = 0x1000u + k;
+    line_drawing.pixel_offset = 100;
     for (int i = 0; i < 20; i++)
-        index_line_buffer[100 + i] = static_cast<uint8_t>(i);
+        line_drawing.index_line_buffer[100 + i] = static_cast<uint8_t>(i);
     uint32_t row[20];
-    line_target = reinterpret_cast<uint8_t *>(row);
+    line_drawing.line_target = reinterpret_cast<uint8_t *>(row);
     write_index_line(0, 3);
-    EXPECT_EQ(src_pixel, 102);
+    EXPECT_EQ(line_drawing.src_pixel, 102);
     write_index_line(3, 10);
-    EXPECT_EQ(src_pixel, 105);
+    EXPECT_EQ(line_drawing.src_pixel, 105);
     for (int x = 0; x < 10; x++)
         EXPECT_EQ(row[x], 0x1000u + x / 2) << x;
     // A span with start >= end writes nothing and leaves the position.
-    src_pixel = 77;
+    line_drawing.src_pixel = 77;
     write_index_line(5, 5);
-    EXPECT_EQ(src_pixel, 77);
+    EXPECT_EQ(line_drawing.src_pixel, 77);
     // Superhires on a lores host takes every fourth pixel.
     r.plane_res = 2;
-    res_shift = 0;
+    drawing.res_shift = 0;
     decode_line_modes();
     write_index_line(0, 4);
     for (int x = 0; x < 4; x++)
         EXPECT_EQ(row[x], 0x1000u + 4 * x) << x;
-    res_shift = 1;
+    drawing.res_shift = 1;
 }
 
 TEST(LineWriters, BorderFills)
@@ -759,26 +759,26 @@ TEST(LineWriters, BorderFills)
     for (int bytes : {1, 2, 4}) {
         for (int blank = 0; blank <= 1; blank++) {
             host_display.pixel_bytes = bytes;
-            line_modes.border_blank = blank;
-            draw_colours.host_colors[0] = bytes == 1 ? 0x07070707u : bytes == 2 ? 0x12341234u : 0x00ABCDEFu;
+            line_drawing.line_modes.border_blank = blank;
+            line_drawing.draw_colours.host_colors[0] = bytes == 1 ? 0x07070707u : bytes == 2 ? 0x12341234u : 0x00ABCDEFu;
             for (int start : {0, 1, 3})
                 for (int n : {0, 1, 4, 5, 9}) {
                     std::vector<uint8_t> row(static_cast<size_t>(32 * bytes), CANARY);
-                    line_target = row.data();
+                    line_drawing.line_target = row.data();
                     fill_border_span(start, start + n);
                     for (int x = 0; x < 32; x++) {
                         uint32_t got = 0;
                         std::memcpy(&got, row.data() + x * bytes, bytes);
                         uint32_t mask = bytes == 4 ? 0xFFFFFFFFu : (1u << (8 * bytes)) - 1;
                         uint32_t canary = 0xA5A5A5A5u & mask;
-                        uint32_t expect = (x >= start && x < start + n) ? (blank ? 0 : draw_colours.host_colors[0] & mask)
+                        uint32_t expect = (x >= start && x < start + n) ? (blank ? 0 : line_drawing.draw_colours.host_colors[0] & mask)
                                                                         : canary;
                         ASSERT_EQ(got, expect) << bytes << " bytes, blank " << blank << " x " << x;
                     }
                 }
         }
     }
-    line_modes.border_blank = 0;
+    line_drawing.line_modes.border_blank = 0;
 }
 
 // ---- Frame drawing --------------------------------------------------------------------------
@@ -804,24 +804,24 @@ TEST_F(Drawing, LineStates)
         {LINE_KIND_SCANLINES, 1, LINE_UNDECIDED, LINE_DONE, LINE_UNDECIDED, LINE_DRAW, LINE_BLACK},
     };
     for (const auto &c : cases) {
-        redraw_count = 0;
-        line_state[99] = c.before_prev;
-        line_state[100] = LINE_UNDECIDED;
-        line_state[101] = c.before_next;
+        drawing.redraw_count = 0;
+        drawing.line_state[99] = c.before_prev;
+        drawing.line_state[100] = LINE_UNDECIDED;
+        drawing.line_state[101] = c.before_next;
         set_line_state(100, c.kind, c.changed);
-        EXPECT_EQ(line_state[99], c.prev) << c.kind << " " << c.changed;
-        EXPECT_EQ(line_state[100], c.self) << c.kind << " " << c.changed;
-        EXPECT_EQ(line_state[101], c.next) << c.kind << " " << c.changed;
+        EXPECT_EQ(drawing.line_state[99], c.prev) << c.kind << " " << c.changed;
+        EXPECT_EQ(drawing.line_state[100], c.self) << c.kind << " " << c.changed;
+        EXPECT_EQ(drawing.line_state[101], c.next) << c.kind << " " << c.changed;
     }
     // A redraw counts every line as changed; skipped frames decide nothing.
-    redraw_count = 1;
+    drawing.redraw_count = 1;
     set_line_state(100, LINE_KIND_SINGLE, 0);
-    EXPECT_EQ(line_state[100], LINE_DRAW);
-    frame_skip_count = 1;
+    EXPECT_EQ(drawing.line_state[100], LINE_DRAW);
+    drawing.frame_skip_count = 1;
     set_line_state(100, LINE_KIND_SINGLE, 0);
     set_line_state(100, 5, 1);
-    EXPECT_EQ(line_state[100], LINE_DRAW);
-    frame_skip_count = 0;
+    EXPECT_EQ(drawing.line_state[100], LINE_DRAW);
+    drawing.frame_skip_count = 0;
 }
 
 // Records of a frame without line doubling: every index up to `last` decided, the ones in
@@ -839,7 +839,7 @@ protected:
     // in the half the frame start made current.
     void fresh_frame()
     {
-        redraw_count = 0;
+        drawing.redraw_count = 0;
         begin_drawing_frame();
         std::memset(lr.line_playfield, 0, sizeof lr.line_playfield);
         for (auto &r : lr.line_playfield) {
@@ -848,16 +848,16 @@ protected:
         }
         std::memset(lr.line_draw_ranges, 0, sizeof lr.line_draw_ranges);
         lr.color_changes[half()][0].regno = -1;
-        lr.color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x00F];
+        lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x00F];
         lr.color_snapshot[half()][0].ecs_colors[0] = 0x00F;
     }
     static int half() { return lr.change_set_index & 1; }
     void decide(int last, int first_drawn, int last_drawn)
     {
-        for (int i = visible_first_line; i <= last; i++)
+        for (int i = drawing.visible_first_line; i <= last; i++)
             set_line_state(static_cast<uint32_t>(i), LINE_KIND_SINGLE, i >= first_drawn && i <= last_drawn);
     }
-    int row_of(int index) { return amiga_to_row[index]; }
+    int row_of(int index) { return drawing.amiga_to_row[index]; }
     // A lores playfield from colour clock 0x38 (line pixel 114, host x 10) for 32 colour
     // clocks, the window open all line; pixel k's colour index is bytes[k].
     line_playfield_record &playfield_line(int index, uint16_t bplcon0, int planes, const std::vector<uint8_t> &bytes)
@@ -880,7 +880,7 @@ protected:
         return r;
     }
     // Host pixel of playfield pixel k (two host pixels each) on a row.
-    uint32_t playfield_pixel(int k, int row) { return host.pixel(114 - visible_left + 2 * k, row); }
+    uint32_t playfield_pixel(int k, int row) { return host.pixel(114 - drawing.visible_left + 2 * k, row); }
 };
 
 TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
@@ -895,12 +895,12 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
     draw_frame_lines();
     const int row = row_of(index);
     ASSERT_GE(row, 0);
-    const int x_change = 256 - visible_left;
+    const int x_change = 256 - drawing.visible_left;
     for (int x = 0; x < 720; x++)
-        ASSERT_EQ(host.pixel(x, row), x < x_change ? colour12_pixels[0x00F] : colour12_pixels[0xF00]) << x;
+        ASSERT_EQ(host.pixel(x, row), x < x_change ? colour_tables.colour12_pixels[0x00F] : colour_tables.colour12_pixels[0xF00]) << x;
     EXPECT_EQ(host.pixel(0, row - 1), 0xA5A5A5A5u) << "undrawn rows stay as they were";
     EXPECT_TRUE(host.guards_intact());
-    EXPECT_EQ(line_state[index], LINE_DONE);
+    EXPECT_EQ(drawing.line_state[index], LINE_DONE);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), "frame " + std::to_string(row) + "-" + std::to_string(row));
 }
@@ -923,38 +923,38 @@ TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
     EXPECT_EQ(lr.line_draw_ranges[half()][index + 1].color_change_count, 1);
     // At colour clock 231: line pixel (231 * 2 - 64) << 1 = 796, host x 692.
     const int row = row_of(index);
-    EXPECT_EQ(host.pixel(691, row), colour12_pixels[0x00F]);
-    EXPECT_EQ(host.pixel(692, row), colour12_pixels[0xF00]);
-    EXPECT_EQ(host.pixel(719, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(691, row), colour_tables.colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(692, row), colour_tables.colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(719, row), colour_tables.colour12_pixels[0xF00]);
     // The next line is red from its start, with the entry at colour clock 4.
-    EXPECT_EQ(host.pixel(0, row + 1), colour12_pixels[0xF00]);
+    EXPECT_EQ(host.pixel(0, row + 1), colour_tables.colour12_pixels[0xF00]);
 }
 
 TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
 {
     const int index = 50;
     playfield_line(index, 0x2000, 2, {1, 2, 3, 0});
-    lr.color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
-    lr.color_snapshot[half()][0].host_colors[2] = colour12_pixels[0x0F0];
-    lr.color_snapshot[half()][0].host_colors[3] = colour12_pixels[0xFFF];
+    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    lr.color_snapshot[half()][0].host_colors[2] = colour_tables.colour12_pixels[0x0F0];
+    lr.color_snapshot[half()][0].host_colors[3] = colour_tables.colour12_pixels[0xFFF];
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
-    const int x0 = 114 - visible_left;
-    const uint32_t expect[] = {colour12_pixels[0x00F], colour12_pixels[0xF00], colour12_pixels[0xF00],
-                               colour12_pixels[0x0F0], colour12_pixels[0x0F0], colour12_pixels[0xFFF],
-                               colour12_pixels[0xFFF], colour12_pixels[0x00F]};
+    const int x0 = 114 - drawing.visible_left;
+    const uint32_t expect[] = {colour_tables.colour12_pixels[0x00F], colour_tables.colour12_pixels[0xF00], colour_tables.colour12_pixels[0xF00],
+                               colour_tables.colour12_pixels[0x0F0], colour_tables.colour12_pixels[0x0F0], colour_tables.colour12_pixels[0xFFF],
+                               colour_tables.colour12_pixels[0xFFF], colour_tables.colour12_pixels[0x00F]};
     for (int k = 0; k < 8; k++)
         EXPECT_EQ(host.pixel(x0 - 1 + k, row), expect[k]) << k;
     // Past the playfield's end (32 colour clocks, 128 line pixels): border.
-    EXPECT_EQ(host.pixel(x0 + 128, row), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(x0 + 128, row), colour_tables.colour12_pixels[0x00F]);
     EXPECT_TRUE(host.guards_intact());
 }
 
 TEST_F(FrameDrawing, RowsAreReportedInBlocks)
 {
     host_display.block_lines = 8;
-    const int first = visible_first_line + 10, last = visible_first_line + 30;
+    const int first = drawing.visible_first_line + 10, last = drawing.visible_first_line + 30;
     for (int i = first; i <= last; i++)
         lr.line_draw_ranges[half()][i] = {0, 0, 0, 0, 0, 0};
     decide(last + 5, first, last);
@@ -967,17 +967,17 @@ TEST_F(FrameDrawing, AFailedLockSkipsTheFrameAndRedrawsTheNext)
 {
     decide(60, 40, 40);
     lock_result = 0;
-    screen_lost = 0;
+    drawing.screen_lost = 0;
     draw_frame_lines();
-    EXPECT_EQ(screen_lost, 1);
-    EXPECT_EQ(redraw_count, 2);
+    EXPECT_EQ(drawing.screen_lost, 1);
+    EXPECT_EQ(drawing.redraw_count, 2);
     EXPECT_EQ(host.pixel(0, row_of(40)), 0xA5A5A5A5u) << "nothing drawn without the buffer";
     EXPECT_TRUE(reports.empty());
     lock_result = 1;
     begin_drawing_frame();
-    EXPECT_EQ(redraw_count, 1) << "the next frame is drawn in full";
-    set_line_state(static_cast<uint32_t>(visible_first_line), LINE_KIND_SINGLE, 0);
-    EXPECT_EQ(line_state[visible_first_line], LINE_DRAW);
+    EXPECT_EQ(drawing.redraw_count, 1) << "the next frame is drawn in full";
+    set_line_state(static_cast<uint32_t>(drawing.visible_first_line), LINE_KIND_SINGLE, 0);
+    EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_DRAW);
 }
 
 TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
@@ -985,18 +985,18 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
     current_prefs.gfx_linemode = 1;
     open_host(720, 568, 1);
     fresh_frame();
-    lr.color_snapshot[half()][0].host_colors[0] = colour12_pixels[0xFFF];
-    const int index = visible_first_line + 20;
-    for (int i = visible_first_line; i <= index + 10; i += 2)
+    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0xFFF];
+    const int index = drawing.visible_first_line + 20;
+    for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
     draw_frame_lines();
-    const int row = amiga_to_row[index];
+    const int row = drawing.amiga_to_row[index];
     for (int x : {0, 1, 359, 719}) {
         EXPECT_EQ(host.pixel(x, row), 215u) << x;
         EXPECT_EQ(host.pixel(x, row + 1), 215u) << "the doubled row, " << x;
     }
     EXPECT_EQ(host.pixel(0, row + 2), CANARY);
-    EXPECT_EQ(line_state[index + 1], LINE_DONE_AS_BEFORE);
+    EXPECT_EQ(drawing.line_state[index + 1], LINE_DONE_AS_BEFORE);
     EXPECT_TRUE(host.guards_intact());
 }
 
@@ -1006,16 +1006,16 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
     fresh_frame();
-    lr.color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x800];
+    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x800];
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);
-    EXPECT_EQ(frame_skip_count, 1u);
+    EXPECT_EQ(drawing.frame_skip_count, 1u);
     // The skipped frame decides no line and draws nothing.
     set_line_state(41, LINE_KIND_SINGLE, 1);
-    EXPECT_NE(line_state[41], LINE_DRAW);
+    EXPECT_NE(drawing.line_state[41], LINE_DRAW);
     end_of_frame_display(0x8000, 0);
-    EXPECT_EQ(frame_skip_count, 0u);
+    EXPECT_EQ(drawing.frame_skip_count, 0u);
     current_prefs.gfx_framerate = 1;
 }
 
@@ -1024,8 +1024,8 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     const int index = 50;
     // Both playfields behind every sprite.
     playfield_line(index, 0x1000, 1, std::vector<uint8_t>(64, 1)).bplcon2 = 0x0024;
-    lr.color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
-    lr.color_snapshot[half()][0].host_colors[17] = colour12_pixels[0x0FF];
+    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    lr.color_snapshot[half()][0].host_colors[17] = colour_tables.colour12_pixels[0x0FF];
     // Sprite 0 with colour 1 at sprite positions 115-116: line pixels 120-123, over the
     // playfield's pixels 3 and 4.
     const int first = half() * SPRITE_BUFFER_HALF;
@@ -1036,12 +1036,12 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
-    EXPECT_EQ(playfield_pixel(2, row), colour12_pixels[0xF00]);
-    EXPECT_EQ(playfield_pixel(3, row), colour12_pixels[0x0FF]);
-    EXPECT_EQ(playfield_pixel(4, row), colour12_pixels[0x0FF]);
-    EXPECT_EQ(playfield_pixel(5, row), colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(2, row), colour_tables.colour12_pixels[0xF00]);
+    EXPECT_EQ(playfield_pixel(3, row), colour_tables.colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(4, row), colour_tables.colour12_pixels[0x0FF]);
+    EXPECT_EQ(playfield_pixel(5, row), colour_tables.colour12_pixels[0xF00]);
     // Left of the playfield, with sprites on the line, the cleared bytes show colour 0.
-    EXPECT_EQ(host.pixel(0, row), colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(0, row), colour_tables.colour12_pixels[0x00F]);
     lr.sprite_pixel_buffers.sprite_pixels[first] = lr.sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
 }
 
@@ -1058,7 +1058,7 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     int row = row_of(index);
     const uint32_t first[] = {0xF00, 0xF0A, 0xF5A, 0x0F0};
     for (int k = 0; k < 4; k++)
-        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[first[k]]) << k;
+        EXPECT_EQ(playfield_pixel(k, row), colour_tables.colour12_pixels[first[k]]) << k;
     // COLOR01 changes at colour clock 65 (line pixel 132, playfield pixel 9): the HAM pass
     // takes the register's new value from there on.
     fresh_frame();
@@ -1072,7 +1072,7 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     draw_frame_lines();
     row = row_of(index);
     for (int k = 3; k < 16; k++)
-        EXPECT_EQ(playfield_pixel(k, row), colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
+        EXPECT_EQ(playfield_pixel(k, row), colour_tables.colour12_pixels[k < 9 ? 0x0F0 : 0x00F]) << k;
 }
 
 TEST_F(FrameDrawing, ABplcon4ChangeMidLineXorsThePlanesFromItsPosition)
@@ -1102,21 +1102,21 @@ TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
     std::vector<uint8_t> row_buffer(720 * 2, CANARY);
     host_display.driver_buffer = row_buffer.data();
     fresh_frame();
-    const int index = visible_first_line + 40;
+    const int index = drawing.visible_first_line + 40;
     playfield_line(index, 0x1000, 1, {1, 0, 1});
-    lr.color_snapshot[half()][0].host_colors[1] = colour12_pixels[0xF00];
-    for (int i = visible_first_line; i <= index + 10; i += 2)
+    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
     draw_frame_lines();
-    const int row = amiga_to_row[index];
+    const int row = drawing.amiga_to_row[index];
     for (int x = 0; x < 720; x++) {
         ASSERT_EQ(host.pixel(x, row), host.pixel(x, row + 1)) << x;
         uint16_t built;
         std::memcpy(&built, row_buffer.data() + 2 * x, 2);
         ASSERT_EQ(built, host.pixel(x, row)) << "built in the driver's buffer, " << x;
     }
-    EXPECT_EQ(playfield_pixel(0, row), colour12_pixels[0xF00] & 0xFFFF);
-    EXPECT_EQ(playfield_pixel(1, row + 1), colour12_pixels[0x00F] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(0, row), colour_tables.colour12_pixels[0xF00] & 0xFFFF);
+    EXPECT_EQ(playfield_pixel(1, row + 1), colour_tables.colour12_pixels[0x00F] & 0xFFFF);
     EXPECT_TRUE(host.guards_intact());
     host_display.driver_buffer = nullptr;
 }
@@ -1126,15 +1126,15 @@ TEST_F(FrameDrawing, ScanLinesLeaveABlackRowThatStays)
     current_prefs.gfx_linemode = 2;
     open_host(720, 568, 4);
     fresh_frame();
-    for (int i = visible_first_line; i <= visible_first_line + 20; i += 2)
+    for (int i = drawing.visible_first_line; i <= drawing.visible_first_line + 20; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_SCANLINES, 1);
     draw_frame_lines();
-    const int index = visible_first_line + 4;
-    EXPECT_EQ(host.pixel(3, amiga_to_row[index]), colour12_pixels[0x00F]);
-    EXPECT_EQ(host.pixel(3, amiga_to_row[index + 1]), colour12_pixels[0x000]);
-    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE);
+    const int index = drawing.visible_first_line + 4;
+    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index]), colour_tables.colour12_pixels[0x00F]);
+    EXPECT_EQ(host.pixel(3, drawing.amiga_to_row[index + 1]), colour_tables.colour12_pixels[0x000]);
+    EXPECT_EQ(drawing.line_state[index + 1], LINE_BLACK_DONE);
     fresh_frame();
-    EXPECT_EQ(line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
+    EXPECT_EQ(drawing.line_state[index + 1], LINE_BLACK_DONE) << "kept across frames";
 }
 
 TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
@@ -1164,9 +1164,9 @@ TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
         const int row = row_of(index);
         const uint32_t sprite = host_value_24(0x00FF00), border = host_value_24(0x0000FF);
         for (int x = 150; x < 154; x++)
-            EXPECT_EQ(host.pixel(x - visible_left, row), bplcon3 ? sprite : border) << bplcon3 << " " << x;
-        EXPECT_EQ(host.pixel(149 - visible_left, row), border);
-        EXPECT_EQ(host.pixel(200 - visible_left, row), host_value_24(0xFF0000)) << "the window's playfield";
+            EXPECT_EQ(host.pixel(x - drawing.visible_left, row), bplcon3 ? sprite : border) << bplcon3 << " " << x;
+        EXPECT_EQ(host.pixel(149 - drawing.visible_left, row), border);
+        EXPECT_EQ(host.pixel(200 - drawing.visible_left, row), host_value_24(0xFF0000)) << "the window's playfield";
         for (int k = 0; k < 4; k++)
             lr.sprite_pixel_buffers.sprite_pixels[first + k] = 0;
     }
@@ -1185,11 +1185,11 @@ TEST_F(FrameDrawing, TheDriversLineBufferTakesEveryLine)
         seen.push_back(static_cast<uint32_t>(r));
         seen.push_back(first);
     };
-    lr.color_snapshot[half()][0].host_colors[0] = colour12_pixels[0x0F0];
+    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x0F0];
     decide(60, 40, 41);
     draw_frame_lines();
-    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour12_pixels[0x0F0],
-                                          static_cast<uint32_t>(row_of(41)), colour12_pixels[0x0F0]};
+    const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour_tables.colour12_pixels[0x0F0],
+                                          static_cast<uint32_t>(row_of(41)), colour_tables.colour12_pixels[0x0F0]};
     EXPECT_EQ(seen, expect);
     EXPECT_EQ(host.pixel(0, row_of(40)), 0xA5A5A5A5u) << "the frame buffer is left alone";
     host_display.line_buffer = nullptr;
@@ -1201,13 +1201,13 @@ TEST(Decoding, FivePlaneRule)
         for (uint16_t bplcon2 : {uint16_t{0x0030}, uint16_t{0x0028}}) {
             line_playfield_record &r = draw_line_with(chipset, 0x5000, bplcon2, 0, 0);
             r.plane_count = 5;
-            res_shift = 0;
+            drawing.res_shift = 0;
             decode_line_modes();
-            pixel_offset = 1000;
-            pf_draw_start = 0;
-            pf_draw_end = 4;
+            line_drawing.pixel_offset = 1000;
+            line_drawing.pf_draw_start = 0;
+            line_drawing.pf_draw_end = 4;
             const uint8_t bytes[] = {15, 16, 17, 31, 31};
-            std::memcpy(index_line_buffer + 1000, bytes, 5);
+            std::memcpy(line_drawing.index_line_buffer + 1000, bytes, 5);
             apply_five_plane_rule();
             // Playfield-2 priority above 5 with five planes (12-bit chipsets): indices above
             // 16 become 16 inside the shown span.
@@ -1215,11 +1215,11 @@ TEST(Decoding, FivePlaneRule)
             const uint8_t expect[] = {15, 16, static_cast<uint8_t>(applies ? 16 : 17),
                                       static_cast<uint8_t>(applies ? 16 : 31), 31};
             for (int k = 0; k < 5; k++)
-                EXPECT_EQ(index_line_buffer[1000 + k], expect[k]) << chipset << " " << bplcon2 << " " << k;
+                EXPECT_EQ(line_drawing.index_line_buffer[1000 + k], expect[k]) << chipset << " " << bplcon2 << " " << k;
         }
     }
     current_prefs.chipset = 0;
-    res_shift = 1;
+    drawing.res_shift = 1;
 }
 
 // The host screen's reopenings, as the card's host table reports them.
@@ -1246,25 +1246,25 @@ TEST_F(FrameDrawing, TheFrameEndSwitchesToTheCardAndBack)
             n++;
         return n;
     };
-    rtg_requested = 1;
+    drawing.rtg_requested = 1;
     end_of_frame_display(0x8000, 0);
-    EXPECT_EQ(rtg_shown, 1);
-    EXPECT_NE(inhibit_frame & 4, 0u);
+    EXPECT_EQ(drawing.rtg_shown, 1);
+    EXPECT_NE(drawing.inhibit_frame & 4, 0u);
     EXPECT_EQ(sdlgfx.card_shown, 1);
     EXPECT_EQ(screen_reopens, std::vector<int>{1});
     EXPECT_EQ(refreshes(), 1) << "the card's screen is refreshed at once";
-    EXPECT_EQ(redraw_count, 2);
-    EXPECT_EQ(frame_skip_count, 1u) << "chipset frames are not drawn while the card shows";
+    EXPECT_EQ(drawing.redraw_count, 2);
+    EXPECT_EQ(drawing.frame_skip_count, 1u) << "chipset frames are not drawn while the card shows";
     // The lost screen is repainted on the card at the next frame end.
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(refreshes(), 2);
-    EXPECT_EQ(screen_lost, 0);
-    rtg_requested = 0;
+    EXPECT_EQ(drawing.screen_lost, 0);
+    drawing.rtg_requested = 0;
     end_of_frame_display(0x8000, 0);
-    EXPECT_EQ(inhibit_frame & 4, 0u);
+    EXPECT_EQ(drawing.inhibit_frame & 4, 0u);
     EXPECT_EQ(sdlgfx.card_shown, 0);
     EXPECT_EQ(screen_reopens, (std::vector<int>{1, 0}));
-    EXPECT_EQ(frame_skip_count, 0u);
+    EXPECT_EQ(drawing.frame_skip_count, 0u);
     rtg_ops = saved_ops;
 }
 
@@ -1275,16 +1275,16 @@ TEST_F(FrameDrawing, InterlacedFramesWaitForTheLongField)
         reports.push_back("lock");
         return 1;
     };
-    interlace_seen = 1;
-    frames_since_draw = 0;
+    drawing.interlace_seen = 1;
+    drawing.frames_since_draw = 0;
     end_of_frame_display(0, 0);
     EXPECT_TRUE(reports.empty()) << "the short field is not drawn";
-    EXPECT_EQ(frames_since_draw, 1);
+    EXPECT_EQ(drawing.frames_since_draw, 1);
     end_of_frame_display(0, 0);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.front(), "lock");
-    EXPECT_EQ(frames_since_draw, 0);
-    EXPECT_EQ(interlace_seen, 0);
+    EXPECT_EQ(drawing.frames_since_draw, 0);
+    EXPECT_EQ(drawing.interlace_seen, 0);
 }
 
 TEST_F(FrameDrawing, StatusRowsAndQuitting)
@@ -1294,18 +1294,18 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
     draw_frame_lines();
     // The status line's rows are painted: the first box's frame pixels on every row of it.
     for (int row = 280 - 11; row < 280; row++) {
-        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour12_pixels[0x333]) << row;
-        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 - 1, row), colour_tables.colour12_pixels[0x333]) << row;
+        EXPECT_EQ(host.pixel(720 - 298 + 24, row), colour_tables.colour12_pixels[0x333]) << row;
     }
     EXPECT_EQ(host.pixel(720 - 298 - 1, 280 - 12), 0xA5A5A5A5u) << "the row above it is untouched";
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
-    quit_state = -2;
+    emulator.quit_state = -2;
     end_of_frame_display(0x8000, 0);
-    EXPECT_EQ(quit_state, 2);
-    EXPECT_NE(inhibit_frame & 2, 0u);
-    quit_state = 0;
-    inhibit_frame = 0;
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(drawing.inhibit_frame & 2, 0u);
+    emulator.quit_state = 0;
+    drawing.inhibit_frame = 0;
 }
 
 }   // namespace

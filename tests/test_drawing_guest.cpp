@@ -89,7 +89,7 @@ void copper_split_case(int cycle_exact_cpu)
     auto at = [&](int x, int y) { return frame[static_cast<size_t>(y) * width + x]; };
     ASSERT_NE(at(0, row), 0xA5A5A5A5u) << "the frames were drawn into the buffer";
 
-    const uint32_t blue = colour12_pixels[0x00F], red = colour12_pixels[0xF00];
+    const uint32_t blue = colour_tables.colour12_pixels[0x00F], red = colour_tables.colour12_pixels[0xF00];
     for (int x = 0; x < width; x++) {
         EXPECT_EQ(at(x, row - 1), blue) << "the line above, x " << x;
         EXPECT_EQ(at(x, row + 1), red) << "the line below, x " << x;

@@ -57,12 +57,12 @@ void clear_areas(uint16_t fill = 0)
 uint32_t run(const words &w)
 {
     put_words(CODE, w);
-    flat_cpu_set_pc(&regs, CODE);
+    flat_cpu_set_pc(&m68k, CODE);
     LogCapture quiet;
-    return flat_cpu_step(&regs) / 256;
+    return flat_cpu_step(&m68k) / 256;
 }
 
-bool raised(int vector) { return guest_pc(&regs) == handler_of(vector); }
+bool raised(int vector) { return guest_pc(&m68k) == handler_of(vector); }
 
 // Whether the 68881 table holds a handler for the opcode.
 bool has_handler(uint16_t op) { return manifest_find("op_table_020_fpu", leader_of(op)) != nullptr; }
@@ -95,9 +95,9 @@ struct ea_form {
 
 void ea_registers()
 {
-    areg(&regs, 0) = DATA;
-    dreg(&regs, 1) = 0xFFFF0010;
-    areg(&regs, 2) = 0x20;
+    areg(&m68k, 0) = DATA;
+    dreg(&m68k, 1) = 0xFFFF0010;
+    areg(&m68k, 2) = 0x20;
     put_long(DATA + 0x100, 0x7000);
     put_long(DATA, 0x7100);
 }
@@ -135,7 +135,7 @@ void prepare_form(const ea_form &f)
 {
     ea_registers();
     if (f.mode == 2)
-        areg(&regs, 0) = f.addr;
+        areg(&m68k, 0) = f.addr;
 }
 
 words instruction(std::initializer_list<uint16_t> head, const ea_form &f)
@@ -161,11 +161,11 @@ TEST(FpuAddressing, FmoveInReadsEveryMemoryForm)
             clear_areas();
             prepare_form(f);
             put_long(f.addr, 0x40200000);   // 2.5f
-            regs.fp_regs[3] = 0;
+            m68k.fp_regs[3] = 0;
             EXPECT_EQ(run(instruction({fpp(f.mode, f.reg), to_reg(FPF_S, 3, 0x00)}, f)), 8u);
-            EXPECT_EQ(regs.fp_regs[3], 2.5);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
-            EXPECT_EQ(areg(&regs, 0), f.mode == 2 ? f.addr : DATA);
+            EXPECT_EQ(m68k.fp_regs[3], 2.5);
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
+            EXPECT_EQ(areg(&m68k, 0), f.mode == 2 ? f.addr : DATA);
         }
     }
 }
@@ -177,13 +177,13 @@ TEST(FpuAddressing, FmoveOutWritesEveryMemoryForm)
         SCOPED_TRACE(f.name);
         clear_areas();
         prepare_form(f);
-        regs.fp_regs[5] = -1.5;
-        regs.fpu_last_result = 4;
+        m68k.fp_regs[5] = -1.5;
+        m68k.fpu_last_result = 4;
         EXPECT_EQ(run(instruction({fpp(f.mode, f.reg), from_reg(FPF_D, 5)}, f)), 8u);
         EXPECT_EQ(get_long(f.addr), 0xBFF80000u);
         EXPECT_EQ(get_long(f.addr + 4), 0u);
-        EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
-        EXPECT_EQ(regs.fpu_last_result, 4.0);
+        EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
+        EXPECT_EQ(m68k.fpu_last_result, 4.0);
     }
 }
 
@@ -208,7 +208,7 @@ TEST(FpuAddressing, FmoveOutToAnImmediateWritesInTheInstructionStream)
         words w = {fpp(7, 4), from_reg(c.format, 2)};
         w.insert(w.end(), c.stream.size(), 0xAAAA);
         w.push_back(0xAAAA);
-        regs.fp_regs[2] = c.value;
+        m68k.fp_regs[2] = c.value;
         run(w);
         uint32_t a = CODE + 4;
         for (uint16_t x : c.stream) {
@@ -216,7 +216,7 @@ TEST(FpuAddressing, FmoveOutToAnImmediateWritesInTheInstructionStream)
             a += 2;
         }
         EXPECT_EQ(flat_ram_get_word(a), 0xAAAAu);
-        EXPECT_EQ(guest_pc(&regs), a);
+        EXPECT_EQ(guest_pc(&m68k), a);
     }
 }
 
@@ -231,23 +231,23 @@ TEST(FpuAddressing, PostincrementAndPredecrementOutStepByTheFormatAndA7KeepsWord
         for (int reg : {0, 7}) {
             uint32_t step = (f.format == FPF_B && reg == 7) ? 2 : f.size;
             SCOPED_TRACE(testing::Message() << "format " << f.format << " A" << reg);
-            regs.fp_regs[1] = 1.0;
+            m68k.fp_regs[1] = 1.0;
             uint32_t expected[3];
             if (f.format == FPF_X)
                 fpu_to_extended(1.0, expected);
 
             clear_ram(DATA, DATA + 0x200);
-            areg(&regs, reg) = DATA + 0x100;
+            areg(&m68k, reg) = DATA + 0x100;
             log_accesses();
             run({fpp(3, reg), from_reg(f.format, 1)});
-            EXPECT_EQ(areg(&regs, reg), DATA + 0x100 + step);
+            EXPECT_EQ(areg(&m68k, reg), DATA + 0x100 + step);
             ASSERT_FALSE(accesses.empty());
             EXPECT_EQ(accesses.front().addr, DATA + 0x100);
 
-            areg(&regs, reg) = DATA + 0x100;
+            areg(&m68k, reg) = DATA + 0x100;
             log_accesses();
             run({fpp(4, reg), from_reg(f.format, 1)});
-            EXPECT_EQ(areg(&regs, reg), DATA + 0x100 - step);
+            EXPECT_EQ(areg(&m68k, reg), DATA + 0x100 - step);
             ASSERT_FALSE(accesses.empty());
             EXPECT_EQ(accesses.front().addr, DATA + 0x100 - step);
             if (f.format == FPF_B) {
@@ -278,18 +278,18 @@ TEST(FpuAddressing, ArithmeticTakesMemoryAndImmediateSources)
     };
     fpu_machine(4);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = c.fp0;
+        m68k.fp_regs[0] = c.fp0;
         run(c.w);
-        EXPECT_EQ(regs.fp_regs[0], c.expected) << std::hex << c.w[1];
-        EXPECT_EQ(regs.fpu_last_result, c.expected);
-        EXPECT_EQ(guest_pc(&regs), CODE + c.length);
+        EXPECT_EQ(m68k.fp_regs[0], c.expected) << std::hex << c.w[1];
+        EXPECT_EQ(m68k.fpu_last_result, c.expected);
+        EXPECT_EQ(guest_pc(&m68k), CODE + c.length);
     }
 }
 
 TEST(FpuAddressing, FsccWritesEveryDestinationForm)
 {
     fpu_machine(3);
-    regs.fpu_last_result = 0;
+    m68k.fpu_last_result = 0;
     std::vector<ea_form> forms = memory_forms(CODE + 4);
     for (const ea_form &f : forms) {
         uint16_t op = static_cast<uint16_t>(0xF240 | (f.mode << 3) | f.reg);
@@ -303,22 +303,22 @@ TEST(FpuAddressing, FsccWritesEveryDestinationForm)
             } else {
                 // The PC-relative opcodes are FTRAPcc's: the function itself is tested.
                 put_words(CODE, w);
-                flat_cpu_set_pc(&regs, CODE);
-                regs.pc_host += 4;
-                fpu_fscc(op, &regs, static_cast<uint32_t>(cond));
+                flat_cpu_set_pc(&m68k, CODE);
+                m68k.pc_host += 4;
+                fpu_fscc(op, &m68k, static_cast<uint32_t>(cond));
             }
             EXPECT_EQ(get_byte(f.addr), (cond & 15) == 1 ? 0xFFu : 0x00u);
             EXPECT_EQ(get_byte(f.addr + 1), 0x55u);
             EXPECT_EQ(get_byte(f.addr - 1), 0x55u);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
         }
     }
     // Predecrement and postincrement through A7 leave A7 too.
     for (int mode : {3, 4}) {
-        areg(&regs, 7) = DATA + 0x300;
+        areg(&m68k, 7) = DATA + 0x300;
         clear_ram(DATA + 0x2FC, DATA + 0x304, 0x5555);
         run({static_cast<uint16_t>(0xF240 | (mode << 3) | 7), 0x000F});
-        EXPECT_EQ(areg(&regs, 7), DATA + 0x300);
+        EXPECT_EQ(areg(&m68k, 7), DATA + 0x300);
         EXPECT_EQ(get_byte(DATA + 0x300), 0xFFu);
         EXPECT_EQ(get_byte(DATA + 0x2FF), 0x55u);
     }
@@ -330,18 +330,18 @@ TEST(FpuAddressing, FsccRejectsRegisterAndImmediateForms)
     for (uint16_t op : {uint16_t{0xF249}, uint16_t{0xF27C}, uint16_t{0xF27D}, uint16_t{0xF27F}}) {
         // An address register (the FDBcc opcodes) and mode 7 without an operand: the function
         // raises the illegal instruction at the opcode.
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 1) = DATA;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        areg(&m68k, 1) = DATA;
         put_words(CODE, {op, 0x000F, 0x1234, 0x5678});
-        flat_cpu_set_pc(&regs, CODE);
-        regs.pc_host += 4;
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.pc_host += 4;
         {
             LogCapture quiet;
-            fpu_fscc(op, &regs, 0x0F);
+            fpu_fscc(op, &m68k, 0x0F);
         }
         EXPECT_TRUE(raised(11)) << std::hex << op;
         EXPECT_EQ(stacked_pc(), CODE) << std::hex << op;
-        EXPECT_EQ(areg(&regs, 1), DATA);
+        EXPECT_EQ(areg(&m68k, 1), DATA);
     }
 }
 
@@ -363,22 +363,22 @@ TEST(FpuAddressing, FsaveWritesItsFrameAtEveryForm)
                 EXPECT_EQ(run(w), 4u);
             } else {
                 put_words(CODE, w);
-                flat_cpu_set_pc(&regs, CODE);
-                regs.pc_host += 2;
-                fpu_fsave(op, &regs);
+                flat_cpu_set_pc(&m68k, CODE);
+                m68k.pc_host += 2;
+                fpu_fsave(op, &m68k);
             }
             EXPECT_EQ(longs_at(f.addr, static_cast<int>(c.frame.size())), c.frame);
             EXPECT_EQ(get_long(f.addr + 4 * static_cast<uint32_t>(c.frame.size())), 0xEEEEEEEEu);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(1, f));
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(1, f));
         }
         // (An)+ has no handler: the function steps An past the frame.
         uint32_t len = 4 * static_cast<uint32_t>(c.frame.size());
-        areg(&regs, 3) = DATA;
+        areg(&m68k, 3) = DATA;
         put_words(CODE, {0xF31B});
-        flat_cpu_set_pc(&regs, CODE);
-        regs.pc_host += 2;
-        fpu_fsave(0xF31B, &regs);
-        EXPECT_EQ(areg(&regs, 3), DATA + len);
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.pc_host += 2;
+        fpu_fsave(0xF31B, &m68k);
+        EXPECT_EQ(areg(&m68k, 3), DATA + len);
         EXPECT_EQ(longs_at(DATA, static_cast<int>(c.frame.size())), c.frame);
     }
 }
@@ -386,10 +386,10 @@ TEST(FpuAddressing, FsaveWritesItsFrameAtEveryForm)
 TEST(FpuAddressing, FsaveThroughPredecrementWritesDownward)
 {
     fpu_machine(3);
-    areg(&regs, 4) = DATA + 0x100;
+    areg(&m68k, 4) = DATA + 0x100;
     log_accesses();
     run({0xF324});   // FSAVE -(A4)
-    EXPECT_EQ(areg(&regs, 4), DATA + 0x100 - 28);
+    EXPECT_EQ(areg(&m68k, 4), DATA + 0x100 - 28);
     ASSERT_EQ(accesses.size(), 7u);
     EXPECT_EQ(accesses.front(), (bank_access{'w', 4, DATA + 0x100 - 4, 0x70000000}));
     EXPECT_EQ(accesses.back(), (bank_access{'w', 4, DATA + 0x100 - 28, 0x1F180000}));
@@ -406,8 +406,8 @@ TEST(FpuAddressing, FrestoreReadsTheFrameHeadAtEveryForm)
             clear_areas();
             prepare_form(f);
             put_long(f.addr, cpu == 3 ? 0x1F180000 : 0x41600000);
-            regs.fp_regs[0] = 3;
-            regs.fpcr = 0x10;
+            m68k.fp_regs[0] = 3;
+            m68k.fpcr = 0x10;
             uint16_t op = static_cast<uint16_t>(0xF340 | (f.mode << 3) | f.reg);
             words w = instruction({op}, f);
             log_accesses();
@@ -418,10 +418,10 @@ TEST(FpuAddressing, FrestoreReadsTheFrameHeadAtEveryForm)
             ASSERT_EQ(at.size(), 1u);
             EXPECT_EQ(at[0].kind, 'r');
             EXPECT_EQ(at[0].size, 4);
-            EXPECT_EQ(areg(&regs, 0), f.mode == 2 ? f.addr : DATA);
-            EXPECT_EQ(regs.fp_regs[0], 3.0);
-            EXPECT_EQ(regs.fpcr, 0x10u);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(1, f));
+            EXPECT_EQ(areg(&m68k, 0), f.mode == 2 ? f.addr : DATA);
+            EXPECT_EQ(m68k.fp_regs[0], 3.0);
+            EXPECT_EQ(m68k.fpcr, 0x10u);
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(1, f));
         }
     }
 }
@@ -437,23 +437,23 @@ TEST(FpuAddressing, FsaveAndFrestoreRejectRegistersAndTheImmediate)
     };
     fpu_machine(4);
     for (const auto &c : cases) {
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        areg(&regs, 2) = DATA;
-        dreg(&regs, 2) = 0x77;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        areg(&m68k, 2) = DATA;
+        dreg(&m68k, 2) = 0x77;
         put_words(CODE, {c.op, 0x0000, 0x0000});
-        flat_cpu_set_pc(&regs, CODE);
-        regs.pc_host += 2;
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.pc_host += 2;
         {
             LogCapture quiet;
             if (c.restore)
-                fpu_frestore(c.op, &regs);
+                fpu_frestore(c.op, &m68k);
             else
-                fpu_fsave(c.op, &regs);
+                fpu_fsave(c.op, &m68k);
         }
         EXPECT_TRUE(raised(11)) << std::hex << c.op;
         EXPECT_EQ(stacked_pc(), CODE) << std::hex << c.op;
-        EXPECT_EQ(areg(&regs, 2), DATA);
-        EXPECT_EQ(dreg(&regs, 2), 0x77u);
+        EXPECT_EQ(areg(&m68k, 2), DATA);
+        EXPECT_EQ(dreg(&m68k, 2), 0x77u);
     }
 }
 
@@ -466,14 +466,14 @@ TEST(FpuAddressing, FsaveAndFrestoreAreNoOperationsInUserModeForEveryGroup)
             uint16_t op = static_cast<uint16_t>(group | ((group & 0x38) == 0x38 ? 0 : 1));
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << " " << std::hex << op);
             fpu_machine(cpu, 0x0000);
-            areg(&regs, 1) = DATA + 0x100;
+            areg(&m68k, 1) = DATA + 0x100;
             put_long(DATA + 0x100, 0x1F180000);
             clear_ram(DATA - 0x100, DATA + 0x100, 0xEEEE);
             log_accesses();
             EXPECT_EQ(run({op, 0x0010, 0x0000, 0x0010}), 4u);
             EXPECT_TRUE(raised(8));
             EXPECT_EQ(stacked_pc(), CODE);
-            EXPECT_EQ(areg(&regs, 1), DATA + 0x100);
+            EXPECT_EQ(areg(&m68k, 1), DATA + 0x100);
             EXPECT_TRUE(accesses_in(DATA - 0x100, DATA + 0x200).empty());
         }
     }
@@ -498,13 +498,13 @@ TEST(FpuMovemData, RegisterListsInBothOrdersAndBothDirections)
                     order.push_back(decrementing ? bit : 7 - bit);
             const double values[8] = {1.0 / 3, -2, 0.1, 1e300, -1e-300, 7, -0.5, 12345.678};
             for (int i = 0; i < 8; i++)
-                regs.fp_regs[i] = values[i];
+                m68k.fp_regs[i] = values[i];
             clear_ram(DATA, DATA + 0x200, 0xEEEE);
-            dreg(&regs, 6) = 0x12345600 | mask;
+            dreg(&m68k, 6) = 0x12345600 | mask;
             uint16_t list = static_cast<uint16_t>(dynamic ? (6 << 4) : mask);
             uint16_t to_memory = static_cast<uint16_t>(0xE000 | (kind << 11) | list);
             // Decrementing through -(A3), incrementing through (A3)+.
-            areg(&regs, 3) = DATA + 0x100;
+            areg(&m68k, 3) = DATA + 0x100;
             log_accesses();
             EXPECT_EQ(run({fpp(decrementing ? 4 : 3, 3), to_memory}), 8u);
             uint32_t a = DATA + 0x100;
@@ -515,7 +515,7 @@ TEST(FpuMovemData, RegisterListsInBothOrdersAndBothDirections)
                 if (!decrementing)
                     a += 12;
             }
-            EXPECT_EQ(areg(&regs, 3), a);
+            EXPECT_EQ(areg(&m68k, 3), a);
             uint32_t low = decrementing ? a : DATA + 0x100, high = decrementing ? DATA + 0x100 : a;
             EXPECT_EQ(get_long(low - 4), 0xEEEEEEEEu);
             EXPECT_EQ(get_long(high), 0xEEEEEEEEu);
@@ -525,17 +525,17 @@ TEST(FpuMovemData, RegisterListsInBothOrdersAndBothDirections)
             EXPECT_TRUE(accesses.front().addr >= first && accesses.front().addr < first + 12);
 
             // Back into the registers through the same forms and the same list.
-            for (double &f : regs.fp_regs)
+            for (double &f : m68k.fp_regs)
                 f = -99;
-            regs.fpu_last_result = 5;
-            areg(&regs, 3) = DATA + 0x100;
+            m68k.fpu_last_result = 5;
+            areg(&m68k, 3) = DATA + 0x100;
             run({fpp(decrementing ? 4 : 3, 3), static_cast<uint16_t>(to_memory & ~0x2000)});
-            EXPECT_EQ(areg(&regs, 3), a);
+            EXPECT_EQ(areg(&m68k, 3), a);
             for (int i = 0; i < 8; i++) {
                 bool moved = std::find(order.begin(), order.end(), i) != order.end();
-                EXPECT_EQ(regs.fp_regs[i], moved ? values[i] : -99.0) << "FP" << i;
+                EXPECT_EQ(m68k.fp_regs[i], moved ? values[i] : -99.0) << "FP" << i;
             }
-            EXPECT_EQ(regs.fpu_last_result, 5.0);
+            EXPECT_EQ(m68k.fpu_last_result, 5.0);
         }
     }
 }
@@ -548,20 +548,20 @@ TEST(FpuMovemData, StartsAtEveryControlForm)
         // FMOVEM.X FP1/FP6 in incrementing order (list bit 6 names FP1, bit 1 FP6).
         clear_areas();
         prepare_form(f);
-        regs.fp_regs[1] = 1.5;
-        regs.fp_regs[6] = -3;
+        m68k.fp_regs[1] = 1.5;
+        m68k.fp_regs[6] = -3;
         EXPECT_EQ(run(instruction({fpp(f.mode, f.reg), 0xF042}, f)), 8u);
         EXPECT_EQ(longs_at(f.addr, 3), extended_words(1.5));
         EXPECT_EQ(longs_at(f.addr + 12, 3), extended_words(-3));
-        EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
+        EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
 
-        regs.fp_regs[1] = regs.fp_regs[6] = 0;
+        m68k.fp_regs[1] = m68k.fp_regs[6] = 0;
         prepare_form(f);
         EXPECT_EQ(run(instruction({fpp(f.mode, f.reg), 0xD042}, f)), 8u);
-        EXPECT_EQ(regs.fp_regs[1], 1.5);
-        EXPECT_EQ(regs.fp_regs[6], -3.0);
-        EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
-        EXPECT_EQ(areg(&regs, 0), f.mode == 2 ? f.addr : DATA);
+        EXPECT_EQ(m68k.fp_regs[1], 1.5);
+        EXPECT_EQ(m68k.fp_regs[6], -3.0);
+        EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
+        EXPECT_EQ(areg(&m68k, 0), f.mode == 2 ? f.addr : DATA);
     }
 }
 
@@ -576,24 +576,24 @@ TEST(FpuMovemData, RegisterAndImmediateFormsAreIllegalInBothDirections)
     fpu_machine(3);
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.op << " " << c.ext);
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
         for (int i = 0; i < 8; i++)
-            regs.fp_regs[i] = i;
-        dreg(&regs, 1) = 0x11;
-        areg(&regs, 1) = DATA;
+            m68k.fp_regs[i] = i;
+        dreg(&m68k, 1) = 0x11;
+        areg(&m68k, 1) = DATA;
         put_words(CODE, {c.op, c.ext, 0x4000, 0, 0x8000, 0, 0, 0});
-        flat_cpu_set_pc(&regs, CODE);
-        regs.pc_host += 4;
+        flat_cpu_set_pc(&m68k, CODE);
+        m68k.pc_host += 4;
         {
             LogCapture quiet;
-            fpu_general(c.op, &regs, c.ext);
+            fpu_general(c.op, &m68k, c.ext);
         }
         EXPECT_TRUE(raised(11));
         EXPECT_EQ(stacked_pc(), CODE);
         for (int i = 0; i < 8; i++)
-            EXPECT_EQ(regs.fp_regs[i], i);
-        EXPECT_EQ(dreg(&regs, 1), 0x11u);
-        EXPECT_EQ(areg(&regs, 1), DATA);
+            EXPECT_EQ(m68k.fp_regs[i], i);
+        EXPECT_EQ(dreg(&m68k, 1), 0x11u);
+        EXPECT_EQ(areg(&m68k, 1), DATA);
     }
 }
 
@@ -608,26 +608,26 @@ TEST(FpuControl, SingleRegistersThroughEveryMemoryForm)
             uint16_t list = static_cast<uint16_t>(0x1000 >> which);
             clear_areas();
             prepare_form(f);
-            regs.fpcr = 0x20;
-            regs.fpsr = 0x00001234;
-            regs.fpu_last_result = 0;
-            regs.fpiar = 0xCAFEF00D;
+            m68k.fpcr = 0x20;
+            m68k.fpsr = 0x00001234;
+            m68k.fpu_last_result = 0;
+            m68k.fpiar = 0xCAFEF00D;
             EXPECT_EQ(run(instruction({fpp(f.mode, f.reg), static_cast<uint16_t>(0xA000 | list)}, f)), 8u);
             const uint32_t expected[3] = {0x20, 0x04001234, 0xCAFEF00D};
             EXPECT_EQ(get_long(f.addr), expected[which]);
             EXPECT_EQ(get_long(f.addr + 4), 0u);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
 
             put_long(f.addr, which == 1 ? 0x08000055 : 0x00000030);
             prepare_form(f);
-            regs.fpcr = regs.fpsr = regs.fpiar = 0;
-            regs.fpu_last_result = 1;
+            m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
+            m68k.fpu_last_result = 1;
             run(instruction({fpp(f.mode, f.reg), static_cast<uint16_t>(0x8000 | list)}, f));
-            EXPECT_EQ(regs.fpcr, which == 0 ? 0x30u : 0u);
-            EXPECT_EQ(regs.fpsr, which == 1 ? 0x08000055u : 0u);
-            EXPECT_EQ(regs.fpiar, which == 2 ? 0x30u : 0u);
-            EXPECT_EQ(regs.fpu_last_result, which == 1 ? -1.0 : 1.0);
-            EXPECT_EQ(guest_pc(&regs), CODE + length_of(2, f));
+            EXPECT_EQ(m68k.fpcr, which == 0 ? 0x30u : 0u);
+            EXPECT_EQ(m68k.fpsr, which == 1 ? 0x08000055u : 0u);
+            EXPECT_EQ(m68k.fpiar, which == 2 ? 0x30u : 0u);
+            EXPECT_EQ(m68k.fpu_last_result, which == 1 ? -1.0 : 1.0);
+            EXPECT_EQ(guest_pc(&m68k), CODE + length_of(2, f));
         }
     }
 }
@@ -635,10 +635,10 @@ TEST(FpuControl, SingleRegistersThroughEveryMemoryForm)
 TEST(FpuControl, RegistersThroughDataAndAddressRegisters)
 {
     fpu_machine(4);
-    regs.fpcr = 0x10;
-    regs.fpsr = 0x0000AA00;
-    regs.fpu_last_result = -2;
-    regs.fpiar = 0x00C0FFEE;
+    m68k.fpcr = 0x10;
+    m68k.fpsr = 0x0000AA00;
+    m68k.fpu_last_result = -2;
+    m68k.fpiar = 0x00C0FFEE;
     const struct {
         uint16_t op, ext;
         int reg;   // register array index
@@ -651,23 +651,23 @@ TEST(FpuControl, RegistersThroughDataAndAddressRegisters)
         {fpp(0, 4), 0xBC00, 4, 0x00C0FFEE},   // all three: FPIAR wins
     };
     for (const auto &c : reads) {
-        regs.regs[c.reg] = 0x55555555;
+        m68k.regs[c.reg] = 0x55555555;
         run({c.op, c.ext});
-        EXPECT_EQ(regs.regs[c.reg], c.value) << std::hex << c.op << " " << c.ext;
-        EXPECT_EQ(guest_pc(&regs), CODE + 4);
+        EXPECT_EQ(m68k.regs[c.reg], c.value) << std::hex << c.op << " " << c.ext;
+        EXPECT_EQ(guest_pc(&m68k), CODE + 4);
     }
     // One source into all three.
-    dreg(&regs, 6) = 0x04000070;
+    dreg(&m68k, 6) = 0x04000070;
     run({fpp(0, 6), 0x9C00});
-    EXPECT_EQ(regs.fpcr, 0x04000070u);
-    EXPECT_EQ(regs.fpsr, 0x04000070u);
-    EXPECT_EQ(regs.fpiar, 0x04000070u);
-    EXPECT_EQ(regs.fpu_last_result, 0.0);
-    EXPECT_EQ(fpu_status_word(&regs), 0x04000070u);
-    areg(&regs, 5) = 0x00ABCDEF;
+    EXPECT_EQ(m68k.fpcr, 0x04000070u);
+    EXPECT_EQ(m68k.fpsr, 0x04000070u);
+    EXPECT_EQ(m68k.fpiar, 0x04000070u);
+    EXPECT_EQ(m68k.fpu_last_result, 0.0);
+    EXPECT_EQ(fpu_status_word(&m68k), 0x04000070u);
+    areg(&m68k, 5) = 0x00ABCDEF;
     run({fpp(1, 5), 0x8400});   // A5 to FPIAR
-    EXPECT_EQ(regs.fpiar, 0x00ABCDEFu);
-    EXPECT_EQ(regs.fpcr, 0x04000070u);
+    EXPECT_EQ(m68k.fpiar, 0x00ABCDEFu);
+    EXPECT_EQ(m68k.fpcr, 0x04000070u);
 }
 
 TEST(FpuControl, WrittenStatusDrivesTheConditionsOfTheNextInstruction)
@@ -686,10 +686,10 @@ TEST(FpuControl, WrittenStatusDrivesTheConditionsOfTheNextInstruction)
     for (const auto &c : cases) {
         uint16_t hi = static_cast<uint16_t>(c.fpsr >> 16), lo = static_cast<uint16_t>(c.fpsr);
         run({fpp(7, 4), 0x8800, hi, lo});   // FMOVE.L #fpsr,FPSR
-        EXPECT_EQ(guest_pc(&regs), CODE + 8);
-        EXPECT_EQ(regs.fpsr, c.fpsr);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 8);
+        EXPECT_EQ(m68k.fpsr, c.fpsr);
         run({static_cast<uint16_t>(0xF280 | c.cond), 0x0010});
-        EXPECT_EQ(guest_pc(&regs), c.taken ? CODE + 0x12 : CODE + 4)
+        EXPECT_EQ(guest_pc(&m68k), c.taken ? CODE + 0x12 : CODE + 4)
             << std::hex << c.fpsr << " condition " << c.cond;
     }
 }
@@ -697,16 +697,16 @@ TEST(FpuControl, WrittenStatusDrivesTheConditionsOfTheNextInstruction)
 TEST(FpuControl, RegistersToAnImmediateMoveNothing)
 {
     fpu_machine(3);
-    regs.fpcr = 0x30;
-    regs.fpiar = 0x1234;
+    m68k.fpcr = 0x30;
+    m68k.fpiar = 0x1234;
     log_accesses();
     run({fpp(7, 4), 0xBC00, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA});
     EXPECT_FALSE(raised(11));
     EXPECT_TRUE(accesses.empty());
     for (uint32_t a = CODE + 4; a < CODE + 16; a += 2)
         EXPECT_EQ(flat_ram_get_word(a), 0xAAAAu);
-    EXPECT_EQ(regs.fpcr, 0x30u);
-    EXPECT_EQ(regs.fpiar, 0x1234u);
+    EXPECT_EQ(m68k.fpcr, 0x30u);
+    EXPECT_EQ(m68k.fpiar, 0x1234u);
 }
 
 // ---- condition bits after each kind of operation ----
@@ -743,25 +743,25 @@ TEST(FpuStatusBits, WhatEachKindOfOperationLeaves)
     fpu_machine(3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        regs.fp_regs[0] = c.fp0;
-        regs.fp_regs[1] = c.fp1;
-        regs.fpsr = 0x0000FF08;
-        regs.fpu_last_result = -7;
-        areg(&regs, 0) = DATA;
-        areg(&regs, 1) = DATA + 0x100;
+        m68k.fp_regs[0] = c.fp0;
+        m68k.fp_regs[1] = c.fp1;
+        m68k.fpsr = 0x0000FF08;
+        m68k.fpu_last_result = -7;
+        areg(&m68k, 0) = DATA;
+        areg(&m68k, 1) = DATA + 0x100;
         put_long(DATA, 0xFFFFFFFB);   // -5
         put_long(DATA + 0x100, 0);
         run(c.w);
         EXPECT_FALSE(raised(11));
         if (std::isnan(c.last)) {
-            EXPECT_EQ(regs.fpu_last_result, -7.0);
+            EXPECT_EQ(m68k.fpu_last_result, -7.0);
         } else {
-            EXPECT_EQ(regs.fpu_last_result, c.last);
+            EXPECT_EQ(m68k.fpu_last_result, c.last);
         }
-        EXPECT_EQ(regs.fpsr, c.fpsr);
+        EXPECT_EQ(m68k.fpsr, c.fpsr);
         double last = std::isnan(c.last) ? -7 : c.last;
         uint32_t cc = last == 0 ? FPSR_Z : last < 0 ? FPSR_N : 0;
-        EXPECT_EQ(fpu_status_word(&regs), (c.fpsr & 0xFFFFFF) | cc);
+        EXPECT_EQ(fpu_status_word(&m68k), (c.fpsr & 0xFFFFFF) | cc);
     }
 }
 
@@ -794,20 +794,20 @@ TEST(FpuPrecision, SingleFormsRoundTheStoredResultAndDoubleFormsKeepIt)
     fpu_machine(4);
     for (const auto &c : cases) {
         // Register source and a double-precision memory source alike.
-        regs.fp_regs[2] = x;
-        regs.fp_regs[3] = y;
+        m68k.fp_regs[2] = x;
+        m68k.fp_regs[3] = y;
         run({0xF200, reg_to_reg(3, 2, c.opmode)});
-        EXPECT_EQ(regs.fp_regs[2], c.expected) << std::hex << c.opmode;
-        EXPECT_EQ(regs.fpu_last_result, c.expected) << std::hex << c.opmode;
-        regs.fp_regs[2] = x;
+        EXPECT_EQ(m68k.fp_regs[2], c.expected) << std::hex << c.opmode;
+        EXPECT_EQ(m68k.fpu_last_result, c.expected) << std::hex << c.opmode;
+        m68k.fp_regs[2] = x;
         run({fpp(7, 4), to_reg(FPF_D, 2, c.opmode), 0x4008, 0, 0, 0x0800});
-        EXPECT_EQ(regs.fp_regs[2], c.expected) << std::hex << c.opmode << " from memory";
+        EXPECT_EQ(m68k.fp_regs[2], c.expected) << std::hex << c.opmode << " from memory";
     }
     // A value too large for a single becomes its infinity.
-    regs.fp_regs[2] = 1e300;
-    regs.fp_regs[3] = 1;
+    m68k.fp_regs[2] = 1e300;
+    m68k.fp_regs[3] = 1;
     run({0xF200, reg_to_reg(3, 2, 0x63)});
-    EXPECT_EQ(regs.fp_regs[2], inf);
+    EXPECT_EQ(m68k.fp_regs[2], inf);
 }
 
 TEST(FpuGeneral, EveryOpmodeOutsideTheTableIsIllegal)
@@ -822,23 +822,23 @@ TEST(FpuGeneral, EveryOpmodeOutsideTheTableIsIllegal)
     for (int cpu : {3, 4}) {
         fpu_machine(cpu);
         for (int opmode = 0; opmode < 0x80; opmode++) {
-            flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+            flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
             for (int i = 0; i < 8; i++)
-                regs.fp_regs[i] = 0.25;
+                m68k.fp_regs[i] = 0.25;
             // Through (A0)+ so that an illegal form shows it leaves A0.
-            areg(&regs, 0) = DATA;
+            areg(&m68k, 0) = DATA;
             put_long(DATA, 0x3E800000);   // 0.25f
             run({fpp(3, 0), to_reg(FPF_S, 1, opmode)});
             SCOPED_TRACE(testing::Message() << "cpu " << cpu << " opmode " << std::hex << opmode);
             if (supported.count(opmode)) {
-                EXPECT_EQ(guest_pc(&regs), CODE + 4);
-                EXPECT_EQ(areg(&regs, 0), DATA + 4);
+                EXPECT_EQ(guest_pc(&m68k), CODE + 4);
+                EXPECT_EQ(areg(&m68k, 0), DATA + 4);
             } else {
                 EXPECT_TRUE(raised(11));
                 EXPECT_EQ(stacked_pc(), CODE);
-                EXPECT_EQ(areg(&regs, 0), DATA);
+                EXPECT_EQ(areg(&m68k, 0), DATA);
                 for (int i = 0; i < 8; i++)
-                    EXPECT_EQ(regs.fp_regs[i], 0.25);
+                    EXPECT_EQ(m68k.fp_regs[i], 0.25);
             }
         }
     }
@@ -851,26 +851,26 @@ TEST(FpuGeneral, EveryFmovecrOffsetOutsideTheRomIsIllegal)
         rom.insert(o);
     fpu_machine(3);
     for (int offset = 0; offset < 0x80; offset++) {
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        regs.fp_regs[6] = -1;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        m68k.fp_regs[6] = -1;
         run({0xF200, static_cast<uint16_t>(0x5C00 | (6 << 7) | offset)});
         SCOPED_TRACE(testing::Message() << "offset " << std::hex << offset);
         if (rom.count(offset)) {
-            EXPECT_EQ(guest_pc(&regs), CODE + 4);
-            EXPECT_NE(regs.fp_regs[6], -1.0);
+            EXPECT_EQ(guest_pc(&m68k), CODE + 4);
+            EXPECT_NE(m68k.fp_regs[6], -1.0);
         } else {
             EXPECT_TRUE(raised(11));
             EXPECT_EQ(stacked_pc(), CODE);
-            EXPECT_EQ(regs.fp_regs[6], -1.0);
+            EXPECT_EQ(m68k.fp_regs[6], -1.0);
         }
     }
     // The effective address of the opcode plays no part in FMOVECR.
-    areg(&regs, 0) = DATA;
-    flat_cpu_set_state(&regs, 0x2700, USP, SSP);
+    areg(&m68k, 0) = DATA;
+    flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
     run({fpp(3, 0), 0x5C00 | (6 << 7) | 0x33});
-    EXPECT_EQ(regs.fp_regs[6], 10.0);
-    EXPECT_EQ(areg(&regs, 0), DATA);
-    EXPECT_EQ(guest_pc(&regs), CODE + 4);
+    EXPECT_EQ(m68k.fp_regs[6], 10.0);
+    EXPECT_EQ(areg(&m68k, 0), DATA);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 4);
 }
 
 TEST(FpuGeneral, UnsupportedFormsWithOperandWordsReturnToTheOpcode)
@@ -920,9 +920,9 @@ TEST(FpuPackedMoves, InAndOutWithThreeDigitExponentsAndSigns)
     for (const auto &c : in) {
         for (int i = 0; i < 3; i++)
             put_long(DATA + 4 * static_cast<uint32_t>(i), c.packed[static_cast<size_t>(i)]);
-        areg(&regs, 0) = DATA;
+        areg(&m68k, 0) = DATA;
         run({fpp(2, 0), to_reg(FPF_P, 4, 0x00)});
-        EXPECT_EQ(regs.fp_regs[4], c.value) << std::hex << c.packed[0];
+        EXPECT_EQ(m68k.fp_regs[4], c.value) << std::hex << c.packed[0];
     }
     const struct {
         double value;
@@ -938,11 +938,11 @@ TEST(FpuPackedMoves, InAndOutWithThreeDigitExponentsAndSigns)
         {-1.7976931348623157e308, {0x83080001, 0x79769313, 0x48623157}},
     };
     for (const auto &c : out) {
-        regs.fp_regs[4] = c.value;
-        areg(&regs, 0) = DATA;
+        m68k.fp_regs[4] = c.value;
+        areg(&m68k, 0) = DATA;
         run({fpp(3, 0), from_reg(FPF_P, 4, 0x7F)});
         EXPECT_EQ(longs_at(DATA, 3), c.packed) << c.value;
-        EXPECT_EQ(areg(&regs, 0), DATA + 12);
+        EXPECT_EQ(areg(&m68k, 0), DATA + 12);
     }
 }
 
@@ -959,12 +959,12 @@ TEST(FpuArithmetic, FintFollowsEachRoundingMode)
     fpu_machine(3);
     for (const auto &c : cases) {
         for (uint32_t mode = 0; mode < 4; mode++) {
-            regs.fpcr = mode << 4;
-            regs.fp_regs[1] = c.src;
-            regs.fpu_last_result = 9;
+            m68k.fpcr = mode << 4;
+            m68k.fp_regs[1] = c.src;
+            m68k.fpu_last_result = 9;
             run({0xF200, reg_to_reg(1, 0, 0x01)});
-            EXPECT_EQ(regs.fp_regs[0], c.result[mode]) << c.src << " mode " << mode;
-            EXPECT_EQ(regs.fpu_last_result, 9.0);
+            EXPECT_EQ(m68k.fp_regs[0], c.result[mode]) << c.src << " mode " << mode;
+            EXPECT_EQ(m68k.fpu_last_result, 9.0);
         }
     }
 }
@@ -993,11 +993,11 @@ TEST(FpuConditional, BranchesOfBothSizesAndTheSignallingTwins)
     for (int cpu : {3, 4}) {
         fpu_machine(cpu);
         for (const auto &c : cases) {
-            regs.fpu_last_result = c.last;
+            m68k.fpu_last_result = c.last;
             words w = {c.opcode};
             w.insert(w.end(), c.disp.begin(), c.disp.end());
             EXPECT_EQ(run(w), c.figure);
-            EXPECT_EQ(guest_pc(&regs), c.taken ? c.target : CODE + c.length)
+            EXPECT_EQ(guest_pc(&m68k), c.taken ? c.target : CODE + c.length)
                 << "cpu " << cpu << " " << std::hex << c.opcode;
         }
     }
@@ -1007,36 +1007,36 @@ TEST(FpuConditional, FdbccCountsDownAndLeavesTheUpperWord)
 {
     fpu_machine(3);
     // FDBF D3 with D3 = 2: the loop runs three times, then falls through.
-    dreg(&regs, 3) = 0xABCD0002;
+    dreg(&m68k, 3) = 0xABCD0002;
     put_words(CODE, {0xF24B, 0x0000, 0xFFFC});   // displacement back to the instruction itself
-    flat_cpu_set_pc(&regs, CODE);
+    flat_cpu_set_pc(&m68k, CODE);
     int executions = 0;
     do {
         LogCapture quiet;
-        EXPECT_EQ(flat_cpu_step(&regs) / 256, 8u);
+        EXPECT_EQ(flat_cpu_step(&m68k) / 256, 8u);
         executions++;
-    } while (guest_pc(&regs) == CODE && executions < 10);
+    } while (guest_pc(&m68k) == CODE && executions < 10);
     EXPECT_EQ(executions, 3);
-    EXPECT_EQ(dreg(&regs, 3), 0xABCDFFFFu);
-    EXPECT_EQ(guest_pc(&regs), CODE + 6);
+    EXPECT_EQ(dreg(&m68k, 3), 0xABCDFFFFu);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     // A condition that holds (OGT on a NaN; EQ twin 0x11 on zero) ends the loop at once.
     const struct {
         double last;
         int cond;
     } held[] = {{nan_value, 0x02}, {0.0, 0x11}, {-1.0, 0x14}};
     for (const auto &h : held) {
-        regs.fpu_last_result = h.last;
-        dreg(&regs, 3) = 7;
+        m68k.fpu_last_result = h.last;
+        dreg(&m68k, 3) = 7;
         run({0xF24B, static_cast<uint16_t>(h.cond), 0x0100});
-        EXPECT_EQ(dreg(&regs, 3), 7u) << h.cond;
-        EXPECT_EQ(guest_pc(&regs), CODE + 6);
+        EXPECT_EQ(dreg(&m68k, 3), 7u) << h.cond;
+        EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     }
     // A forward branch is relative to the displacement word.
-    dreg(&regs, 3) = 1;
-    regs.fpu_last_result = 1;
+    dreg(&m68k, 3) = 1;
+    m68k.fpu_last_result = 1;
     run({0xF24B, 0x0001, 0x0020});   // FDBEQ, not equal
-    EXPECT_EQ(dreg(&regs, 3), 0u);
-    EXPECT_EQ(guest_pc(&regs), CODE + 4 + 0x20);
+    EXPECT_EQ(dreg(&m68k, 3), 0u);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 4 + 0x20);
 }
 
 TEST(FpuConditional, TrapsStackTheNextInstructionAndTheOpcodeAddress)
@@ -1057,10 +1057,10 @@ TEST(FpuConditional, TrapsStackTheNextInstructionAndTheOpcodeAddress)
                 SCOPED_TRACE(testing::Message() << "cpu " << cpu << " " << std::hex << s.opcode
                                                 << " condition " << c.cond);
                 fpu_machine(cpu);
-                regs.fpu_last_result = c.last;
+                m68k.fpu_last_result = c.last;
                 EXPECT_EQ(run({s.opcode, static_cast<uint16_t>(c.cond), 0xFFFF, 0xFFFF}), s.figure);
                 if (!c.traps) {
-                    EXPECT_EQ(guest_pc(&regs), CODE + s.length);
+                    EXPECT_EQ(guest_pc(&m68k), CODE + s.length);
                     continue;
                 }
                 ASSERT_TRUE(raised(7));
@@ -1087,14 +1087,14 @@ TEST(FpuConditional, InvalidConditionsInEveryForm)
     fpu_machine(4);
     for (const words &w : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << w[0] << " " << w[1]);
-        flat_cpu_set_state(&regs, 0x2700, USP, SSP);
-        dreg(&regs, 0) = 5;
-        areg(&regs, 0) = DATA - 0x10;
+        flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
+        dreg(&m68k, 0) = 5;
+        areg(&m68k, 0) = DATA - 0x10;
         clear_ram(DATA - 0x10, DATA + 0x10, 0x5555);
         run(w);
         EXPECT_TRUE(raised(11));
         EXPECT_EQ(stacked_pc(), CODE);
-        EXPECT_EQ(dreg(&regs, 0), 5u);
+        EXPECT_EQ(dreg(&m68k, 0), 5u);
         EXPECT_EQ(get_long(DATA), 0x55555555u);
     }
 }
@@ -1107,11 +1107,11 @@ TEST(FpuChunk, EveryByteOfTheBody)
     current_prefs.cpu_type = 4;
     const double values[8] = {1.0, -2.0, 0.0, 1.0 / 3.0, -inf, 0.1, 65536.5, -1e-10};
     for (int i = 0; i < 8; i++)
-        regs.fp_regs[i] = values[i];
-    regs.fpcr = 0x00000030;
-    regs.fpsr = 0x0800FF10;
-    regs.fpu_last_result = 0;   // the stored FPSR is written, not the derived one
-    regs.fpiar = 0x00F80ABC;
+        m68k.fp_regs[i] = values[i];
+    m68k.fpcr = 0x00000030;
+    m68k.fpsr = 0x0800FF10;
+    m68k.fpu_last_result = 0;   // the stored FPSR is written, not the derived one
+    m68k.fpiar = 0x00F80ABC;
     uint8_t body[FPU_STATE_SIZE + 4];
     for (uint8_t &b : body)
         b = 0xEE;
@@ -1165,22 +1165,22 @@ TEST(FpuChunk, RestoreWeighsTheShortFieldAsTheLowBitsAndIgnoresModelAndFlags)
     put_be32(body + 88, 0x20);
     put_be32(body + 92, 0x01000012);
     put_be32(body + 96, 0x00000F00);
-    for (double &f : regs.fp_regs)
+    for (double &f : m68k.fp_regs)
         f = 42;
-    regs.fpu_last_result = -6;
+    m68k.fpu_last_result = -6;
     {
         LogCapture quiet;
         EXPECT_EQ(fpu_state_restore(body, sizeof body), body + sizeof body);
     }
-    EXPECT_EQ(regs.fp_regs[0], 1.0 + 0x1p-48);
-    EXPECT_EQ(regs.fp_regs[5], -3.0);
-    EXPECT_EQ(regs.fp_regs[7], 0.0);
+    EXPECT_EQ(m68k.fp_regs[0], 1.0 + 0x1p-48);
+    EXPECT_EQ(m68k.fp_regs[5], -3.0);
+    EXPECT_EQ(m68k.fp_regs[7], 0.0);
     for (int i : {1, 2, 3, 4, 6})
-        EXPECT_EQ(regs.fp_regs[i], 0.0) << "FP" << i;
-    EXPECT_EQ(regs.fpcr, 0x20u);
-    EXPECT_EQ(regs.fpsr, 0x01000012u);
-    EXPECT_EQ(regs.fpiar, 0x00000F00u);
-    EXPECT_EQ(regs.fpu_last_result, -6.0);
+        EXPECT_EQ(m68k.fp_regs[i], 0.0) << "FP" << i;
+    EXPECT_EQ(m68k.fpcr, 0x20u);
+    EXPECT_EQ(m68k.fpsr, 0x01000012u);
+    EXPECT_EQ(m68k.fpiar, 0x00000F00u);
+    EXPECT_EQ(m68k.fpu_last_result, -6.0);
     EXPECT_EQ(current_prefs.cpu_type, 4);
     EXPECT_EQ(pending_prefs.cpu_type, 4);
     // A longer body is read to its first 100 bytes.
@@ -1207,8 +1207,8 @@ TEST(FpuAccesses, MovesOutWriteWithTheSizesOfTheirFormat)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[0] = -2;
-        areg(&regs, 0) = DATA;
+        m68k.fp_regs[0] = -2;
+        areg(&m68k, 0) = DATA;
         log_accesses();
         run({fpp(2, 0), from_reg(c.format, 0)});
         EXPECT_EQ(accesses, c.writes) << "format " << c.format;
@@ -1218,30 +1218,30 @@ TEST(FpuAccesses, MovesOutWriteWithTheSizesOfTheirFormat)
 TEST(FpuAccesses, FsccWritesOneByteWithoutReadingAndFtrapccReadsItsConditionWord)
 {
     fpu_machine(3);
-    regs.fpu_last_result = 0;
-    areg(&regs, 0) = DATA;
+    m68k.fpu_last_result = 0;
+    areg(&m68k, 0) = DATA;
     log_accesses();
     run({0xF268, 0x0001, 0x0011});   // FSEQ (17,A0)
     EXPECT_EQ(accesses, (std::vector<bank_access>{{'w', 1, DATA + 0x11, 0xFF}}));
     log_accesses();
     run({0xF27A, 0x000E, 0x0000});   // FTRAPNE.W: not taken
-    EXPECT_EQ(guest_pc(&regs), CODE + 6);
+    EXPECT_EQ(guest_pc(&m68k), CODE + 6);
     EXPECT_EQ(accesses, (std::vector<bank_access>{{'r', 2, CODE + 2, 0x000E}}));
 }
 
 TEST(FpuAccesses, ControlRegistersMoveAsAscendingLongs)
 {
     fpu_machine(3);
-    regs.fpcr = 0x10;
-    regs.fpsr = 0;
-    regs.fpu_last_result = 1;
-    regs.fpiar = 0x4000;
-    areg(&regs, 0) = DATA + 0x10;
+    m68k.fpcr = 0x10;
+    m68k.fpsr = 0;
+    m68k.fpu_last_result = 1;
+    m68k.fpiar = 0x4000;
+    areg(&m68k, 0) = DATA + 0x10;
     log_accesses();
     run({fpp(4, 0), 0xBC00});   // FMOVEM.L FPCR/FPSR/FPIAR,-(A0)
     EXPECT_EQ(accesses, (std::vector<bank_access>{{'w', 4, DATA + 4, 0x10}, {'w', 4, DATA + 8, 0},
                                                   {'w', 4, DATA + 12, 0x4000}}));
-    EXPECT_EQ(areg(&regs, 0), DATA + 4);
+    EXPECT_EQ(areg(&m68k, 0), DATA + 4);
 }
 
 TEST(FpuAccesses, ImmediatesAndTakenBranchesRebaseThePc)
@@ -1251,17 +1251,17 @@ TEST(FpuAccesses, ImmediatesAndTakenBranchesRebaseThePc)
     for (const words &w : {words{fpp(7, 4), to_reg(FPF_L, 0, 0x00), 0x0000, 0x0005},
                            words{fpp(7, 4), from_reg(FPF_L, 0), 0x0000, 0x0000}}) {
         run(w);
-        EXPECT_EQ(guest_pc(&regs), CODE + 8);
-        EXPECT_EQ(regs.pc, CODE + 8) << std::hex << w[1];
-        EXPECT_EQ(regs.pc_host, regs.pc_host_base);
+        EXPECT_EQ(guest_pc(&m68k), CODE + 8);
+        EXPECT_EQ(m68k.pc, CODE + 8) << std::hex << w[1];
+        EXPECT_EQ(m68k.pc_host, m68k.pc_host_base);
     }
-    EXPECT_EQ(regs.fp_regs[0], 5.0);
+    EXPECT_EQ(m68k.fp_regs[0], 5.0);
     EXPECT_EQ(get_long(CODE + 4), 5u);
     // A taken FBcc jumps: pc is the target and pc_host its host pointer.
-    regs.fpu_last_result = 0;
+    m68k.fpu_last_result = 0;
     run({0xF281, 0x0100});
-    EXPECT_EQ(regs.pc, CODE + 2 + 0x100);
-    EXPECT_EQ(regs.pc_host, regs.pc_host_base);
+    EXPECT_EQ(m68k.pc, CODE + 2 + 0x100);
+    EXPECT_EQ(m68k.pc_host, m68k.pc_host_base);
 }
 
 TEST(FpuArithmetic, MantissaAndExponentOfSpecialSources)
@@ -1276,10 +1276,10 @@ TEST(FpuArithmetic, MantissaAndExponentOfSpecialSources)
     };
     fpu_machine(3);
     for (const auto &c : cases) {
-        regs.fp_regs[1] = c.src;
+        m68k.fp_regs[1] = c.src;
         run({0xF200, reg_to_reg(1, 0, c.opmode)});
-        EXPECT_EQ(regs.fp_regs[0], c.expected) << std::hex << c.opmode << " " << c.src;
-        EXPECT_EQ(regs.fpu_last_result, c.expected);
+        EXPECT_EQ(m68k.fp_regs[0], c.expected) << std::hex << c.opmode << " " << c.src;
+        EXPECT_EQ(m68k.fpu_last_result, c.expected);
     }
 }
 
@@ -1287,15 +1287,15 @@ TEST(FpuAddressing, ByteSourcesThroughA7ReadTheByteAtTheSteppedAddress)
 {
     fpu_machine(3);
     put_long(DATA + 0xFC, 0x11FE22FD);
-    areg(&regs, 7) = DATA + 0x100;
+    areg(&m68k, 7) = DATA + 0x100;
     run({fpp(4, 7), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B -(A7),FP0
-    EXPECT_EQ(areg(&regs, 7), DATA + 0xFE);
-    EXPECT_EQ(regs.fp_regs[0], 34.0);            // 0x22 at DATA + 0xFE
+    EXPECT_EQ(areg(&m68k, 7), DATA + 0xFE);
+    EXPECT_EQ(m68k.fp_regs[0], 34.0);            // 0x22 at DATA + 0xFE
     run({fpp(3, 7), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B (A7)+,FP0
-    EXPECT_EQ(areg(&regs, 7), DATA + 0x100);
-    EXPECT_EQ(regs.fp_regs[0], 34.0);
-    areg(&regs, 3) = DATA + 0xFD;
+    EXPECT_EQ(areg(&m68k, 7), DATA + 0x100);
+    EXPECT_EQ(m68k.fp_regs[0], 34.0);
+    areg(&m68k, 3) = DATA + 0xFD;
     run({fpp(3, 3), to_reg(FPF_B, 0, 0x00)});   // FMOVE.B (A3)+,FP0
-    EXPECT_EQ(areg(&regs, 3), DATA + 0xFE);
-    EXPECT_EQ(regs.fp_regs[0], -2.0);
+    EXPECT_EQ(areg(&m68k, 3), DATA + 0xFE);
+    EXPECT_EQ(m68k.fp_regs[0], -2.0);
 }

@@ -31,9 +31,9 @@ uint32_t answer_trap(cpu_regs *r)
 // Runs handlers from the current PC until it reaches stop_at (at most limit instructions).
 void run_until(uint32_t stop_at, int limit)
 {
-    for (int i = 0; i < limit && guest_pc(&regs) != stop_at; i++) {
-        uint32_t opcode = get_be16(regs.pc_host);
-        handler_table[opcode](opcode, &regs);
+    for (int i = 0; i < limit && guest_pc(&m68k) != stop_at; i++) {
+        uint32_t opcode = get_be16(m68k.pc_host);
+        handler_table[opcode](opcode, &m68k);
     }
 }
 
@@ -62,13 +62,13 @@ void start_machine()
 // Supervisor state, interrupts masked, the stack at 0x8000 and the PC at pc.
 void fresh_registers_at(uint32_t pc)
 {
-    std::memset(&regs, 0, sizeof regs);
-    regs.address_mask = 0x00FFFFFF;
-    regs.s = 1;
-    regs.imask = 7;
-    areg(&regs, 7) = 0x8000;
-    regs.pc = pc;
-    regs.pc_host = regs.pc_host_base = get_host_pointer(pc);
+    std::memset(&m68k, 0, sizeof m68k);
+    m68k.address_mask = 0x00FFFFFF;
+    m68k.s = 1;
+    m68k.imask = 7;
+    areg(&m68k, 7) = 0x8000;
+    m68k.pc = pc;
+    m68k.pc_host = m68k.pc_host_base = get_host_pointer(pc);
 }
 
 } // namespace
@@ -89,14 +89,14 @@ TEST_P(GuestTraps, StubCalledFromRamReturnsTheHandlersResultInD0)
     put_be32(prog + 2, stub);
     put_be16(prog + 6, 0x4E71);   // NOP
     fresh_registers_at(0x1000);
-    dreg(&regs, 0) = 0xFFFFFFFF;
-    dreg(&regs, 1) = 77;
+    dreg(&m68k, 0) = 0xFFFFFFFF;
+    dreg(&m68k, 1) = 77;
 
     run_until(0x1006, 10);
-    EXPECT_EQ(guest_pc(&regs), 0x1006u);
-    EXPECT_EQ(dreg(&regs, 0), 0x12345678u);
+    EXPECT_EQ(guest_pc(&m68k), 0x1006u);
+    EXPECT_EQ(dreg(&m68k, 0), 0x12345678u);
     EXPECT_EQ(seen_d1, 77u);
-    EXPECT_EQ(areg(&regs, 7), 0x8000u);
+    EXPECT_EQ(areg(&m68k, 7), 0x8000u);
     EXPECT_NE(log.text().find("TRAP: answer"), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("Exception"), std::string::npos) << log.text();
     memory_release();
@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        gfxcard_allocated = 0;
+        expansion.gfxcard_allocated = 0;
         memory_release();
     }
 
@@ -132,11 +132,11 @@ protected:
         put_be32(prog + 8, emuctl_trap_address);
         put_be16(prog + 12, 0x588F);
         fresh_registers_at(0x1000);
-        dreg(&regs, 0) = 0xDEADBEEF;
+        dreg(&m68k, 0) = 0xDEADBEEF;
         run_until(0x100E, 10);
-        EXPECT_EQ(guest_pc(&regs), 0x100Eu);
-        EXPECT_EQ(areg(&regs, 7), 0x8000u);
-        return dreg(&regs, 0);
+        EXPECT_EQ(guest_pc(&m68k), 0x100Eu);
+        EXPECT_EQ(areg(&m68k, 7), 0x8000u);
+        return dreg(&m68k, 0);
     }
 };
 
@@ -166,7 +166,7 @@ TEST_F(EmulatorService, AnswersByServiceNumber)
     };
     LogCapture log;
     for (const Case &c : cases) {
-        gfxcard_allocated = c.card_size;
+        expansion.gfxcard_allocated = c.card_size;
         EXPECT_EQ(call(c.service), c.answer) << "service " << c.service;
     }
     EXPECT_EQ(log.text(), "") << "the service trap is not logged";
@@ -183,10 +183,10 @@ TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
     start_machine();
     uint8_t *card = static_cast<uint8_t *>(host_alloc(0x100000, "card"));
     ASSERT_NE(card, nullptr);
-    gfxcard_memory = card;
-    gfxcard_start = 0x40000000;
-    gfxcard_allocated = 0x100000;
-    gfxcard_mask = 0xFFFFF;
+    expansion.gfxcard_memory = card;
+    expansion.gfxcard_start = 0x40000000;
+    expansion.gfxcard_allocated = 0x100000;
+    expansion.gfxcard_mask = 0xFFFFF;
     gfxcard_map_bank();
     picasso_init();
     const handler_test::guest_image g = handler_test::load_guest_image("card_services");
@@ -194,9 +194,9 @@ TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
     handler_test::copy_to_guest(g, 0x1000);
     put_long(g.labels.at("stub"), emuctl_trap_address);
     fresh_registers_at(0x1000);
-    regs.address_mask = 0xFFFFFFFF;
+    m68k.address_mask = 0xFFFFFFFF;
     run_until(g.labels.at("done"), 200);
-    EXPECT_EQ(guest_pc(&regs), g.labels.at("done"));
+    EXPECT_EQ(guest_pc(&m68k), g.labels.at("done"));
     EXPECT_EQ(get_long(g.labels.at("present")), 1u);
     EXPECT_EQ(get_long(g.labels.at("row_bytes")), 2560u);
     EXPECT_EQ(get_long(g.labels.at("filled")), 1u);
@@ -210,16 +210,16 @@ TEST(CardServices, AGuestProgramFillsAndInvertsCardMemory)
     EXPECT_EQ(get_be32(card), 0xFFFFFFFFu);
     EXPECT_EQ(get_be32(card + 4), 0xFFFFFFFFu);
     EXPECT_EQ(get_be32(card + 8), 0u);
-    gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
-    gfxcard_memory = nullptr;
+    expansion.gfxcard_start = expansion.gfxcard_allocated = expansion.gfxcard_mask = 0;
+    expansion.gfxcard_memory = nullptr;
     host_free(card);
     memory_release();
 }
 
 TEST(ExpansionBoards, TheGraphicsCardIsAbsent)
 {
-    EXPECT_EQ(gfxcard_start, 0u);
-    EXPECT_EQ(gfxcard_allocated, 0u);
-    EXPECT_EQ(gfxcard_mask, 0u);
-    EXPECT_EQ(gfxcard_memory, nullptr);
+    EXPECT_EQ(expansion.gfxcard_start, 0u);
+    EXPECT_EQ(expansion.gfxcard_allocated, 0u);
+    EXPECT_EQ(expansion.gfxcard_mask, 0u);
+    EXPECT_EQ(expansion.gfxcard_memory, nullptr);
 }

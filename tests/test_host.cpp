@@ -21,13 +21,13 @@ TEST(HostEntryDeathTest, MissingTimerOrExpansionInterfaceEndsWithCode20)
     char *argv[] = {arg0, nullptr};
     EXPECT_EXIT(
         {
-            host_timer_interface_missing = true;
+            host_interfaces.host_timer_interface_missing = true;
             host_main(1, argv);
         },
         testing::ExitedWithCode(EXIT_NO_HOST_INTERFACE), "");
     EXPECT_EXIT(
         {
-            host_expansion_interface_missing = true;
+            host_interfaces.host_expansion_interface_missing = true;
             host_main(1, argv);
         },
         testing::ExitedWithCode(EXIT_NO_HOST_INTERFACE), "");
@@ -83,15 +83,15 @@ TEST(HostFiles, DeviceContextThatCannotOpenLeavesNothingBehind)
 TEST(HostTiming, EClockAndTimeBaseAreTheOneMegahertzTickAndSetUpOnce)
 {
     LogCapture cap;
-    timebase_hz = 0;
-    eclock_ready = 0;
+    host_timer.timebase_hz = 0;
+    host_timer.eclock_ready = 0;
     host_eclock_init();
     host_eclock_init();
     EXPECT_EQ(cap.text(), "EClock frequency:1.000000 MHz\n");
-    EXPECT_EQ(timebase_hz, 1000000u);
+    EXPECT_EQ(host_timer.timebase_hz, 1000000u);
 
     LogCapture cap2;
-    timebase_ready = 0;
+    host_timer.timebase_ready = 0;
     tb_calibrate();
     tb_calibrate();
     EXPECT_EQ(cap2.text(), "Timebase frequency: 1.000000 MHz\n");
@@ -99,14 +99,25 @@ TEST(HostTiming, EClockAndTimeBaseAreTheOneMegahertzTickAndSetUpOnce)
     EXPECT_EQ(host_timebase(), 1000000u);
 }
 
-TEST(HostTiming, SleepCountsItsTicksAsIdleTime)
+TEST(HostTiming, SleepsCountTheirTicksAsIdleTime)
 {
-    idle_time = 0;
-    uint32_t before = host_clock_now();
-    host_sleep_ms(3);
-    uint32_t after = host_clock_now();
-    EXPECT_GE(idle_time, 3000u);
-    EXPECT_LE(idle_time, after - before);
+    const struct {
+        const char *what;
+        void (*sleep)();
+        uint32_t at_least;
+    } cases[] = {
+        {"3 ms", [] { host_sleep_ms(3); }, 3000},
+        {"1500 us", [] { host_sleep_us(1500); }, 1500},
+        {"1.2 s in microseconds", [] { host_sleep_us(1200000); }, 1200000},
+    };
+    for (const auto &c : cases) {
+        host_timer.idle_time = 0;
+        uint32_t before = host_clock_now();
+        c.sleep();
+        uint32_t after = host_clock_now();
+        EXPECT_GE(host_timer.idle_time, c.at_least) << c.what;
+        EXPECT_LE(host_timer.idle_time, after - before) << c.what;
+    }
 }
 
 // Started from an icon (no arguments) the log goes to "T:Orvo.log" in the temporary directory.

@@ -86,7 +86,7 @@ void boot_with_input_defaults(const std::string &name, const std::function<void(
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure ? configure : no_change,
                                   before_memory))
         << name;
-    EXPECT_EQ(quit_state, 1);
+    EXPECT_EQ(emulator.quit_state, 1);
 }
 
 TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
@@ -191,7 +191,7 @@ TEST(InputGuest, HostMouseMotionChangesTheDrawnColour)
     EXPECT_NE(seen.front(), seen.back()) << "the motion moved the counters";
     // Each frame shows the colour the guest wrote at the vertical blank that began it.
     for (size_t i = 1; i < seen.size(); i++)
-        EXPECT_EQ(drawn[i], colour12_pixels[seen[i - 1] & 0xFFF]) << "frame " << i;
+        EXPECT_EQ(drawn[i], colour_tables.colour12_pixels[seen[i - 1] & 0xFFF]) << "frame " << i;
 }
 
 TEST(InputGuest, TheLevel7EventInterruptsThroughAMaskOf7)
@@ -288,7 +288,7 @@ TEST(InputGuest, TheDebuggerHotkeyLeavesTheMachineRunning)
     boot_with_input_defaults("input_joydat");
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     EXPECT_EQ(reports, 10) << "the run ended early\n" << log.text();
-    EXPECT_EQ(static_cast<int>(debugger_on), 0) << "the request was taken";
+    EXPECT_EQ(static_cast<int>(debugger.debugger_on), 0) << "the request was taken";
     EXPECT_EQ(occurrences(log.text(), "The built-in debugger is not part of this build.\n"), 1) << log.text();
 }
 
@@ -357,7 +357,7 @@ void watch_paused_redraw()
         paused_redraw = nullptr;
         return;
     }
-    if (!paused_redraw(device_paused.load() == 1))
+    if (!paused_redraw(sound_driver.device_paused.load() == 1))
         paused_redraw = nullptr;
 }
 
@@ -376,7 +376,7 @@ struct machine_snapshot {
 };
 machine_snapshot snapshot()
 {
-    return {cycle_clock, guest_pc(&regs), get_be32(mem.chip_ram + 0x300), dreg(&regs, 0), pause_frame};
+    return {cycle_clock, guest_pc(&m68k), get_be32(mem.chip_ram + 0x300), dreg(&m68k, 0), pause_frame};
 }
 
 // The counting guest's reports, and the sound device's state at each.
@@ -570,7 +570,7 @@ TEST(InputGuest, QuitRequestsEndAPausedRun)
         // The vertical blank of the frame end that took the Pause key reports; the frame it
         // begins ends in the pause.
         EXPECT_EQ(run.reports.size(), 4u) << c.what << ": the paused machine ran on\n" << log.text();
-        EXPECT_EQ(quit_state, 1) << c.what;
+        EXPECT_EQ(emulator.quit_state, 1) << c.what;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.what;
     }
 }

@@ -319,12 +319,12 @@ TEST_F(Input, TheResetCombinationsRequestResets)
         {{0x65, 0x63, 0x67}, 0x66, 1, -3}, {{}, 0x78, 1, -2}, {{}, 0x78, 0, 0}, {{0x63, 0x66}, 0x20, 1, 0},
     };
     for (const auto &c : cases) {
-        quit_state = 0;
+        emulator.quit_state = 0;
         for (int k : c.held)
             input_amiga_key(k, 1);
-        EXPECT_EQ(quit_state, 0);
+        EXPECT_EQ(emulator.quit_state, 0);
         input_amiga_key(c.key, c.state);
-        EXPECT_EQ(quit_state, c.quit) << std::hex << c.key;
+        EXPECT_EQ(emulator.quit_state, c.quit) << std::hex << c.key;
         // The key's byte is still sent.
         std::vector<uint32_t> bytes = ring();
         ASSERT_FALSE(bytes.empty());
@@ -338,7 +338,7 @@ TEST_F(Input, TheResetCombinationsRequestResets)
         input_release_all_keys();
         ring();
     }
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(Input, ReleasingAllKeysSendsTheirReleases)
@@ -390,12 +390,12 @@ protected:
     void SetUp() override
     {
         Input::SetUp();
-        quit_state = 0;
+        emulator.quit_state = 0;
         beam.vpos = 0;
     }
     void TearDown() override
     {
-        quit_state = 0;
+        emulator.quit_state = 0;
         irq_dma.level7_request = 0;
         emulation_paused = 0;
         Input::TearDown();
@@ -407,12 +407,12 @@ TEST_F(InputSpecial, APressAndReleaseWithinAFrameIsPerformedOnce)
 {
     raise("SPC_QUIT", 1);
     raise("SPC_QUIT", 0);
-    EXPECT_EQ(quit_state, 0) << "special events wait for the frame end";
+    EXPECT_EQ(emulator.quit_state, 0) << "special events wait for the frame end";
     input_frame_tick();
-    EXPECT_EQ(quit_state, -1);
-    quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, -1);
+    emulator.quit_state = 0;
     input_frame_tick();
-    EXPECT_EQ(quit_state, 0) << "performed once";
+    EXPECT_EQ(emulator.quit_state, 0) << "performed once";
     EXPECT_FALSE(keybuf_has_keys()) << "special events never reach the Amiga";
 }
 
@@ -422,7 +422,7 @@ TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
     // (16-bit sound, interpolation off: it turns to the next one), the inhibit switch's bit.
     current_prefs.sound_bits = 16;
     current_prefs.sound_interpol = 0;
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     LogCapture log;
     raise("SPC_SCREENSHOT", 1);
     raise("SPC_SWITCHINTERPOL", 1);
@@ -439,8 +439,8 @@ TEST_F(InputSpecial, EventsOfOneFrameArePerformedInOrder)
     ASSERT_NE(second, std::string::npos) << text;
     EXPECT_LT(first, interpol);
     EXPECT_LT(interpol, second);
-    EXPECT_EQ(inhibit_frame, 1u);
-    inhibit_frame = 0;
+    EXPECT_EQ(drawing.inhibit_frame, 1u);
+    drawing.inhibit_frame = 0;
     pending_prefs.sound_interpol = 0;
 }
 
@@ -461,13 +461,13 @@ TEST_F(InputSpecial, SpecialEventsOffLineZeroAreLoggedAndPerformed)
 
 TEST_F(InputSpecial, TheLevel7InterruptIsTakenAtTheNextInstructionBoundary)
 {
-    regs.imask = 7;
-    regs.special_flags = 0;
+    m68k.imask = 7;
+    m68k.special_flags = 0;
     raise("SPC_IRQ7", 1);
     input_frame_tick();
     EXPECT_EQ(irq_dma.level7_request, 1) << "posted, not taken inside the frame end";
-    EXPECT_EQ(regs.imask, 7u);
-    EXPECT_NE(regs.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.imask, 7u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
 }
 
 TEST_F(InputSpecial, ResetsQuitAndFrameRates)
@@ -483,15 +483,15 @@ TEST_F(InputSpecial, ResetsQuitAndFrameRates)
         {"SPC_DECRFRAMERATE", 2, 0, 1},   {"SPC_DECRFRAMERATE", 1, 0, 1},
     };
     for (const auto &c : cases) {
-        quit_state = 0;
+        emulator.quit_state = 0;
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = c.framerate;
         raise(c.event, 1);
         input_special_event();
-        EXPECT_EQ(quit_state, c.quit) << c.event;
+        EXPECT_EQ(emulator.quit_state, c.quit) << c.event;
         EXPECT_EQ(current_prefs.gfx_framerate, c.framerate) << c.event;
         EXPECT_EQ(pending_prefs.gfx_framerate, c.pending_framerate) << c.event << " " << c.framerate;
     }
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(InputSpecial, QuickSavesAndRestoresPickTheirSlots)
@@ -514,14 +514,14 @@ TEST_F(InputSpecial, QuickSavesAndRestoresPickTheirSlots)
 
 TEST_F(InputSpecial, TheScreenSwitchTogglesTheDisplayOffBit)
 {
-    inhibit_frame = 2;
+    drawing.inhibit_frame = 2;
     raise("SPC_INHIBITSCREEN", 1);
     input_special_event();
-    EXPECT_EQ(inhibit_frame, 3u);
+    EXPECT_EQ(drawing.inhibit_frame, 3u);
     raise("SPC_INHIBITSCREEN", 1);
     input_special_event();
-    EXPECT_EQ(inhibit_frame, 2u);
-    inhibit_frame = 0;
+    EXPECT_EQ(drawing.inhibit_frame, 2u);
+    drawing.inhibit_frame = 0;
 }
 
 TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)
@@ -538,14 +538,14 @@ TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)
     EXPECT_EQ(pending_prefs.gfx_framerate, 2);
     // With a cycle-exact CPU the frame skip stays; the host sound still pauses.
     current_prefs.cpu_cycle_exact = 1;
-    device_paused = 0;
+    sound_driver.device_paused = 0;
     input_set_warp(-1);
     EXPECT_EQ(pacing.warp_mode, 2u);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
-    EXPECT_EQ(device_paused.load(), 1);
+    EXPECT_EQ(sound_driver.device_paused.load(), 1);
     input_set_warp(0);
     EXPECT_EQ(pacing.warp_mode, 0u);
-    EXPECT_EQ(device_paused.load(), 0) << "the host sound resumes";
+    EXPECT_EQ(sound_driver.device_paused.load(), 0) << "the host sound resumes";
     // A frame skip of 0 keeps warp off.
     current_prefs.gfx_framerate = 0;
     input_set_warp(1);

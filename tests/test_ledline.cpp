@@ -55,7 +55,7 @@ protected:
         host_display.width = width;
         host_display.height = height;
         for (int i = 0; i <= height; i++)
-            row_starts[i] = host_display.pixels + i * row_bytes;
+            drawing.row_starts[i] = host_display.pixels + i * row_bytes;
         if (bytes == 4)
             build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
         else if (bytes == 2)
@@ -77,13 +77,13 @@ protected:
     uint32_t raw_in(const std::vector<uint8_t> &from, int x, int row) const
     {
         uint32_t v = 0;
-        const size_t at = static_cast<size_t>(row_starts[row] - buffer.data() + x * host_display.pixel_bytes);
+        const size_t at = static_cast<size_t>(drawing.row_starts[row] - buffer.data() + x * host_display.pixel_bytes);
         std::memcpy(&v, from.data() + at, static_cast<size_t>(host_display.pixel_bytes));
         return v;
     }
     uint32_t pixel_of(uint16_t colour) const
     {
-        uint32_t v = colour12_pixels[colour];
+        uint32_t v = colour_tables.colour12_pixels[colour];
         return host_display.pixel_bytes == 4 ? v : host_display.pixel_bytes == 2 ? v & 0xFFFF : v & 0xFF;
     }
     int box_x(int slot) const { return host_display.width - 298 + 32 * slot; }
@@ -296,7 +296,7 @@ TEST_F(LedLine, EveryPixelSizeAndTheLineBuffer)
             const uint8_t *p = buffer.data() + i;
             bool in_a_row = false;
             for (int row = 89; row < 100; row++)
-                in_a_row |= p >= row_starts[row] && p < row_starts[row] + 720 * bytes;
+                in_a_row |= p >= drawing.row_starts[row] && p < drawing.row_starts[row] + 720 * bytes;
             if (!in_a_row) {
                 ASSERT_EQ(buffer[i], CANARY) << "byte " << i << " outside the bar's rows";
             }
@@ -338,7 +338,7 @@ TEST_F(LedLine, NarrowScreensAndOtherRowsKeepEveryStoreInside)
             const uint8_t *p = buffer.data() + i;
             bool in_a_row = false;
             for (int row = 19; row < 30; row++)
-                in_a_row |= p >= row_starts[row] && p < row_starts[row] + w * 4;
+                in_a_row |= p >= drawing.row_starts[row] && p < drawing.row_starts[row] + w * 4;
             if (!in_a_row) {
                 ASSERT_EQ(buffer[i], CANARY) << "byte " << i;
             }

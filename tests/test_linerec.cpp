@@ -30,7 +30,7 @@ std::vector<int> changed_lines;
 int note_line_states(host_display_record *)
 {
     for (size_t v = 0; v < changed_lines.size(); v++)
-        changed_lines[v] = line_state[v] == LINE_DRAW ? 1 : line_state[v] == LINE_DONE ? 0 : -1;
+        changed_lines[v] = drawing.line_state[v] == LINE_DRAW ? 1 : drawing.line_state[v] == LINE_DONE ? 0 : -1;
     return 1;
 }
 
@@ -83,7 +83,7 @@ TEST_F(LineRecords, AColourWriteNearTheLineStartIsRepeatedAtFour)
         }
         EXPECT_EQ(e.back().regno, -1) << "the end mark";
         EXPECT_EQ(lr.chip_colors.ecs_colors[1], 0x0F00);
-        EXPECT_EQ(lr.chip_colors.host_colors[1], colour12_pixels[0xF00]);
+        EXPECT_EQ(lr.chip_colors.host_colors[1], colour_tables.colour12_pixels[0xF00]);
     }
     // The same value again changes nothing.
     const int32_t next = lr.color_change_next;
@@ -111,7 +111,7 @@ TEST_F(LineRecords, AgaColourWritesRecordTheBankRegisterAndTheWholeColour)
     // The high nibbles of 0xFF8800 kept.
     EXPECT_EQ(e[3].value, 0xF18203u);
     EXPECT_EQ(lr.chip_colors.aga_colors[65], 0xF18203u);
-    EXPECT_EQ(lr.chip_colors.host_colors[65], aga_red_pixels[0xF1] | aga_green_pixels[0x82] | aga_blue_pixels[0x03]);
+    EXPECT_EQ(lr.chip_colors.host_colors[65], colour_tables.aga_red_pixels[0xF1] | colour_tables.aga_green_pixels[0x82] | colour_tables.aga_blue_pixels[0x03]);
 }
 
 // With RDRAM (BPLCON2 bit 8) on AGA the colour registers read back and a write changes
@@ -213,7 +213,7 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
         EXPECT_EQ(e[i].value, expect[i].value) << i;
     }
     // In a frame that is not drawn, the control entries are still recorded, colours not.
-    frame_skip_count = 1;
+    drawing.frame_skip_count = 1;
     beam_to(90);
     const int32_t next = lr.color_change_next;
     put_word(0xDFF180, 0x0FFF);
@@ -221,7 +221,7 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
     put_word(0xDFF104, 0x0000);
     EXPECT_EQ(lr.color_change_next, next + 1);
     EXPECT_EQ(lr.color_changes[lr.change_set_index][next].regno, CHANGE_BPLCON2);
-    frame_skip_count = 0;
+    drawing.frame_skip_count = 0;
 }
 
 TEST_F(LineRecords, AnOverflowingChangeLeavesRoomForItsEntriesAndTheEndMark)
@@ -424,15 +424,15 @@ TEST_F(LineRecords, HostColoursAreRefreshedFromTheTables)
     lr.color_snapshot[0][7].ecs_colors[3] = 0x0789;
     lr.color_snapshot[1][1153].ecs_colors[4] = 0xFFFF;
     lr.color_snapshot[1][1153].host_colors[4] = 77;
-    const uint32_t saved[2] = {colour12_pixels[0x456], colour12_pixels[0x789]};
-    colour12_pixels[0x456] = 0xAAAA;
-    colour12_pixels[0x789] = 0xBBBB;
+    const uint32_t saved[2] = {colour_tables.colour12_pixels[0x456], colour_tables.colour12_pixels[0x789]};
+    colour_tables.colour12_pixels[0x456] = 0xAAAA;
+    colour_tables.colour12_pixels[0x789] = 0xBBBB;
     refresh_host_colors();
     EXPECT_EQ(lr.chip_colors.host_colors[2], 0xAAAAu);
     EXPECT_EQ(lr.color_snapshot[0][7].host_colors[3], 0xBBBBu);
     EXPECT_EQ(lr.color_snapshot[1][1153].host_colors[4], 77u);
-    colour12_pixels[0x456] = saved[0];
-    colour12_pixels[0x789] = saved[1];
+    colour_tables.colour12_pixels[0x456] = saved[0];
+    colour_tables.colour12_pixels[0x789] = saved[1];
     refresh_host_colors();
 }
 

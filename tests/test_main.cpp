@@ -17,32 +17,32 @@ TEST(Requests, PendingRequestsWinOverResetsAndQuitOverridesAll)
         {-1, "hard", -1}, {-2, "quit", -1}, {0, "quit", -1},  {2, "reset", 2},
     };
     for (const auto &c : cases) {
-        quit_state = c.before;
+        emulator.quit_state = c.before;
         if (std::string(c.request) == "reset")
             request_reset(0);
         else if (std::string(c.request) == "hard")
             request_reset(1);
         else
             request_quit();
-        EXPECT_EQ(quit_state, c.after) << c.before << " " << c.request;
+        EXPECT_EQ(emulator.quit_state, c.after) << c.before << " " << c.request;
     }
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST(Requests, RestartStoresModeAndName)
 {
-    quit_state = 0;
+    emulator.quit_state = 0;
     request_restart(0, "other.cfg");
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 2);
-    EXPECT_STREQ(restart_config_name, "other.cfg");
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 2);
+    EXPECT_STREQ(emulator.restart_config_name, "other.cfg");
     request_restart(1, nullptr);
-    EXPECT_EQ(restart_mode, 1);
-    EXPECT_STREQ(restart_config_name, "");
+    EXPECT_EQ(emulator.restart_mode, 1);
+    EXPECT_STREQ(emulator.restart_config_name, "");
     request_restart(-1, nullptr);
-    EXPECT_EQ(restart_mode, 3);
-    quit_state = 0;
-    restart_mode = 0;
+    EXPECT_EQ(emulator.restart_mode, 3);
+    emulator.quit_state = 0;
+    emulator.restart_mode = 0;
 }
 
 TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsHeight)

@@ -804,9 +804,9 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
         bad_translation(0xE00000);
     m68k.special_flags = 0;
     m68k.fault_kind = 0;
-    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, 0);
     bad_translation(0xE00000);   // the 1001st
-    EXPECT_EQ(quit_state, -2);
+    EXPECT_EQ(emulator.quit_state, -2);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(m68k.fault_kind, 0);
@@ -820,10 +820,10 @@ TEST_F(MemoryMap, BadTranslationDoesNothingOnACompatible68000OrWhileQuitting)
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(m68k.special_flags, 0u);
     current_prefs.cpu_compatible = 0;
-    quit_state = -1;
+    emulator.quit_state = -1;
     bad_translation(0xE00000);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
-    quit_state = 0;
+    emulator.quit_state = 0;
 }
 
 TEST_F(MemoryMap, RebuildStartsTheBadTranslationCountAgain)

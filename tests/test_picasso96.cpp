@@ -53,7 +53,7 @@ int add_test_modes(uint16_t *mask)
     rtg_host_video v{video_format.depth, video_format.depth == 15 ? 16 : (video_format.depth + 7) / 8 * 8,
                      video_format.r, video_format.g, video_format.b, accept_standard,
                      video_host_modes.data(), static_cast<int>(video_host_modes.size())};
-    return rtg_build_mode_list(v, rtg_modes, RTG_MAX_MODES, mask);
+    return rtg_build_mode_list(v, picasso.rtg_modes, RTG_MAX_MODES, mask);
 }
 
 // Calls made to the host table, for the tests that look at them.
@@ -113,21 +113,21 @@ protected:
         picasso_init();
         sdlgfx.card_shown = 0;
         sdlgfx.hardware_surface = 0;
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         rtg_host_screen = rtg_host_screen_record{};
-        rtg_dirty_lines.assign(1201, 0);
+        rtg_screen.rtg_dirty_lines.assign(1201, 0);
     }
     void TearDown() override
     {
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         sdlgfx.card_shown = 0;
         if (sdlgfx.sdl_screen != nullptr)
             SDL_FreeSurface(sdlgfx.sdl_screen);
         sdlgfx.sdl_screen = nullptr;
         rtg_ops = &sdl_rtg_ops;
         picasso_forget_modes();
-        gfxcard_start = gfxcard_allocated = gfxcard_mask = 0;
-        gfxcard_memory = nullptr;
+        expansion.gfxcard_start = expansion.gfxcard_allocated = expansion.gfxcard_mask = 0;
+        expansion.gfxcard_memory = nullptr;
         MemoryMap::TearDown();
     }
 
@@ -137,17 +137,17 @@ protected:
     {
         card_size = size;
         card_block.assign(size, 0);
-        gfxcard_memory = card_block.data();
-        gfxcard_start = CARD;
-        gfxcard_allocated = size;
-        gfxcard_mask = size - 1;
+        expansion.gfxcard_memory = card_block.data();
+        expansion.gfxcard_start = CARD;
+        expansion.gfxcard_allocated = size;
+        expansion.gfxcard_mask = size - 1;
         gfxcard_map_bank();
     }
     // Builds the modes for a host of the given format and starts the card.
     void start_card(host_format f = HOST32)
     {
         video_format = f;
-        rtg_shown = 0;
+        drawing.rtg_shown = 0;
         sdlgfx.card_shown = 0;
         picasso_forget_modes();
         picasso_init();
@@ -206,7 +206,7 @@ protected:
     void show(host_format host, int w, int h)
     {
         host_screen(host, w, h);
-        rtg_shown = 1;
+        drawing.rtg_shown = 1;
         sdlgfx.card_shown = 0;
         rtg_ops->switch_rtg(1);
         picasso_refresh_now(1);
@@ -235,7 +235,7 @@ protected:
         dreg(&r, 7) = format;
         return service(17);
     }
-    uint8_t *card(uint32_t offset) { return gfxcard_memory + offset; }
+    uint8_t *card(uint32_t offset) { return expansion.gfxcard_memory + offset; }
 };
 
 // ---- Formats, modes and the host's pixel layout ---------------------------------------
@@ -340,7 +340,7 @@ TEST(CardModes, TheListFromTheHost)
     EXPECT_NE(log.text().find("SDLGFX: Added P96 mode: 640x480x32\nSDLGFX: Added P96 mode: 640x480x8\n"),
               std::string::npos);
     // The dirty-row table holds every row of the tallest mode and its end mark.
-    EXPECT_EQ(rtg_dirty_lines.size(), 1401u);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines.size(), 1401u);
 
     // An 8-bit host: one entry per size at 1 byte, logged at depth 8; the host's 640x480 is a
     // standard size and is not added again.
@@ -350,7 +350,7 @@ TEST(CardModes, TheListFromTheHost)
     EXPECT_EQ(mask, 2u);
     for (int i = 0; i < n; i++)
         EXPECT_EQ(list[i].bytes_per_pixel, 1);
-    EXPECT_EQ(rtg_dirty_lines.size(), 1201u);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines.size(), 1201u);
 
     // No more entries than the list holds.
     std::vector<host_mode_size> many;
@@ -370,36 +370,36 @@ TEST_F(Card, StartUpSortsNamesAndSizesTheModes)
 {
     video_host_modes = {{1600, 1200}};
     start_card(HOST32);
-    ASSERT_EQ(mode_count, 24);
+    ASSERT_EQ(picasso.mode_count, 24);
     // Larger width first, then larger height, then fewer bytes per pixel.
-    EXPECT_EQ(rtg_modes[0].width, 1600);
-    EXPECT_EQ(rtg_modes[0].bytes_per_pixel, 1);
-    EXPECT_EQ(rtg_modes[1].bytes_per_pixel, 4);
-    EXPECT_STREQ(rtg_modes[1].name, "1600x1200, 32-bit, 75 Hz");
-    EXPECT_STREQ(rtg_modes[2].name, "1280x1024, 8-bit, 75 Hz");
-    for (int i = 1; i < mode_count; i++) {
-        const rtg_mode_entry &a = rtg_modes[i - 1], &b = rtg_modes[i];
+    EXPECT_EQ(picasso.rtg_modes[0].width, 1600);
+    EXPECT_EQ(picasso.rtg_modes[0].bytes_per_pixel, 1);
+    EXPECT_EQ(picasso.rtg_modes[1].bytes_per_pixel, 4);
+    EXPECT_STREQ(picasso.rtg_modes[1].name, "1600x1200, 32-bit, 75 Hz");
+    EXPECT_STREQ(picasso.rtg_modes[2].name, "1280x1024, 8-bit, 75 Hz");
+    for (int i = 1; i < picasso.mode_count; i++) {
+        const rtg_mode_entry &a = picasso.rtg_modes[i - 1], &b = picasso.rtg_modes[i];
         EXPECT_TRUE(a.width > b.width || (a.width == b.width && (a.height > b.height ||
                                                                 (a.height == b.height && a.bytes_per_pixel < b.bytes_per_pixel))))
             << i;
     }
-    EXPECT_EQ(max_resolution[0][0], 320);
-    EXPECT_EQ(max_resolution[0][1], 240);
-    EXPECT_EQ(max_resolution[1][0], 1600);
-    EXPECT_EQ(max_resolution[1][1], 1200);
-    EXPECT_EQ(max_resolution[4][0], 1600);
-    EXPECT_EQ(max_resolution[2][0], 640) << "no 2-byte modes";
-    EXPECT_EQ(argb32_swap, 0u);
+    EXPECT_EQ(picasso.max_resolution[0][0], 320);
+    EXPECT_EQ(picasso.max_resolution[0][1], 240);
+    EXPECT_EQ(picasso.max_resolution[1][0], 1600);
+    EXPECT_EQ(picasso.max_resolution[1][1], 1200);
+    EXPECT_EQ(picasso.max_resolution[4][0], 1600);
+    EXPECT_EQ(picasso.max_resolution[2][0], 640) << "no 2-byte modes";
+    EXPECT_EQ(picasso.argb32_swap, 0u);
     // The entry 0xA5 of the expansion table.
     uint8_t bytes[8];
-    put_be32(bytes, plane_expand_table[0xA5][0]);
-    put_be32(bytes + 4, plane_expand_table[0xA5][1]);
+    put_be32(bytes, picasso.plane_expand_table[0xA5][0]);
+    put_be32(bytes + 4, picasso.plane_expand_table[0xA5][1]);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 8), (std::vector<uint8_t>{1, 0, 1, 0, 0, 1, 0, 1}));
     // A reset clears the state but keeps the list.
     rtg_state.card_width = 99;
     picasso_init();
     EXPECT_EQ(rtg_state.card_width, 0);
-    EXPECT_EQ(mode_count, 24);
+    EXPECT_EQ(picasso.mode_count, 24);
 }
 
 TEST_F(Card, AnArgbHostGetsByteReversedPixels)
@@ -407,9 +407,9 @@ TEST_F(Card, AnArgbHostGetsByteReversedPixels)
     LogCapture log;
     start_card(HOST32_ARGB);
     EXPECT_NE(log.text().find("Enabling argb32 byte-swapping for P96.\n"), std::string::npos);
-    EXPECT_EQ(argb32_swap, 1u);
+    EXPECT_EQ(picasso.argb32_swap, 1u);
     EXPECT_EQ(rtg_host_screen.pixel_format, 9);
-    EXPECT_EQ(rtg_format_mask, 0x202);
+    EXPECT_EQ(picasso.rtg_format_mask, 0x202);
     set_mode(320, 200, 9);
     show(HOST32_ARGB, 320, 200);
     // A format-9 pen written by the CPU reaches the host reversed: red there.
@@ -447,9 +447,9 @@ TEST_F(Card, TheBankStoresBigEndianAndChecksRanges)
     EXPECT_FALSE(b->check(CARD, card_size));
     EXPECT_FALSE(b->check(CARD, 0xFFFFFFFF));
     // Before a mode gives the bytes per row, a write while shown only stores.
-    rtg_shown = 1;
+    drawing.rtg_shown = 1;
     put_byte(CARD + 5, 7);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
     EXPECT_EQ(card(5)[0], 7);
 }
 
@@ -459,30 +459,30 @@ TEST_F(Card, WritesToOneRowAreCopiedWhenAnotherRowIsWritten)
     set_mode(320, 200, 1);
     show(HOST8, 320, 200);
     rtg_reset_dirty();
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     put_byte(CARD + 5 * 320 + 0, 0x11);
     put_byte(CARD + 5 * 320 + 1, 0x22);
     put_byte(CARD + 5 * 320 + 2, 0x33);
     EXPECT_EQ(*host_pixel(0, 5), 0) << "still pending";
-    EXPECT_EQ(card_pending.pending_line, 5u);
-    EXPECT_EQ(card_pending.pending_end - card_pending.pending_start, 3u);
+    EXPECT_EQ(picasso.card_pending.pending_line, 5u);
+    EXPECT_EQ(picasso.card_pending.pending_end - picasso.card_pending.pending_start, 3u);
     put_byte(CARD + 6 * 320 + 7, 0x44);
     EXPECT_EQ(*host_pixel(0, 5), 0x11);
     EXPECT_EQ(*host_pixel(2, 5), 0x33);
     EXPECT_EQ(*host_pixel(3, 5), 0);
-    EXPECT_EQ(rtg_dirty_lines[5], 1);
-    EXPECT_EQ(card_pending.pending_line, 6u);
-    EXPECT_EQ(card_pending.pending_start, CARD + 6 * 320 + 7);
-    EXPECT_EQ(card_pending.pending_end, CARD + 6 * 320 + 8);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines[5], 1);
+    EXPECT_EQ(picasso.card_pending.pending_line, 6u);
+    EXPECT_EQ(picasso.card_pending.pending_start, CARD + 6 * 320 + 7);
+    EXPECT_EQ(picasso.card_pending.pending_end, CARD + 6 * 320 + 8);
     // A long that crosses the end of the pending row flushes it and starts at the long's row.
     put_long(CARD + 7 * 320 - 2, 0x55667788);
     EXPECT_EQ(*host_pixel(7, 6), 0x44);
-    EXPECT_EQ(card_pending.pending_line, 6u);
-    EXPECT_EQ(card_pending.pending_start, CARD + 7 * 320 - 2);
+    EXPECT_EQ(picasso.card_pending.pending_line, 6u);
+    EXPECT_EQ(picasso.card_pending.pending_start, CARD + 7 * 320 - 2);
     picasso_line_refresh();
     EXPECT_EQ(*host_pixel(318, 6), 0x55);
     EXPECT_EQ(*host_pixel(319, 6), 0x66);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
 }
 
 TEST_F(Card, PanningMovesWhatTheHostShows)
@@ -490,12 +490,12 @@ TEST_F(Card, PanningMovesWhatTheHostShows)
     start_card(HOST8);
     set_mode(320, 200, 1, 8, 20, 640, 400);
     show(HOST8, 320, 200);
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     rtg_reset_dirty();
     // Row 10 lies above the visible rows: stored, not marked.
     put_byte(CARD + 10 * 640 + 8, 0x99);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // Row 25, byte 9 shows at host (1, 5).
     put_byte(CARD + 25 * 640 + 9, 0x42);
     put_byte(CARD + 25 * 640 + 2, 0x43);   // left of the visible area: not copied
@@ -533,10 +533,10 @@ TEST_F(Card, DirtyRowsArePushedInRuns)
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_EQ(pushed, (std::vector<std::pair<int, int>>{{10, 3}, {14, 1}}));
-    EXPECT_EQ(rtg_dirty, 0);
-    EXPECT_EQ(rtg_last_dirty, -1);
-    EXPECT_EQ(rtg_first_dirty, 201);
-    EXPECT_EQ(rtg_dirty_lines[10], 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_last_dirty, -1);
+    EXPECT_EQ(rtg_screen.rtg_first_dirty, 201);
+    EXPECT_EQ(rtg_screen.rtg_dirty_lines[10], 0);
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_TRUE(pushed.empty()) << "no dirty rows, no update";
@@ -551,11 +551,11 @@ TEST_F(Card, DirtyRowsArePushedInRuns)
     pushed.clear();
     rtg_push_dirty_rows(record_push);
     EXPECT_TRUE(pushed.empty());
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // A hardware surface tracks nothing.
     sdlgfx.hardware_surface = 1;
     sdl_mark_rtg_lines(3, 3);
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
 }
 
 // ---- Fills -----------------------------------------------------------------------------
@@ -585,7 +585,7 @@ TEST_F(Card, HostFillAndSoftwareCopyGiveTheSamePixels)
                 rtg_state.card_palette[i] = card_colour{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                                                         static_cast<uint8_t>(i * 3)};
             set_mode(320, 200, c.card_format);
-            std::memset(gfxcard_memory, 0, card_size);
+            std::memset(expansion.gfxcard_memory, 0, card_size);
             LogCapture log;
             show(c.host, 320, 200);
             std::memset(sdlgfx.sdl_screen->pixels, 0, static_cast<size_t>(sdlgfx.sdl_screen->pitch) * 200);
@@ -643,7 +643,7 @@ TEST_F(Card, FillEdgeCases)
     EXPECT_EQ(fill(RI, 5, 10, 1, 3, 0x31, 1), 1u);
     EXPECT_TRUE(host_calls.empty());
     EXPECT_EQ(card(12 * 320 + 5)[0], 0x31);
-    EXPECT_EQ(card_pending.pending_line, 12u);
+    EXPECT_EQ(picasso.card_pending.pending_line, 12u);
     picasso_line_refresh();
     EXPECT_EQ(*host_pixel(5, 10), 0x31);
     EXPECT_EQ(*host_pixel(5, 12), 0x31);
@@ -709,7 +709,7 @@ TEST_F(Card, HostileRectanglesAreRefused)
         EXPECT_EQ(service(25), 0u) << "masked copy";
     }
     for (uint32_t i = 0; i < card_size; i++)
-        ASSERT_EQ(gfxcard_memory[i], 0) << i;
+        ASSERT_EQ(expansion.gfxcard_memory[i], 0) << i;
     EXPECT_EQ(std::vector<uint8_t>(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000), chip_before);
     // A RenderInfo whose record is not in memory.
     LogCapture log;
@@ -786,7 +786,7 @@ TEST_F(Card, RowsNarrowerThanTheRectangleAreRefusedAtOnce)
         }
     }
     for (uint32_t i = 0; i < card_size; i++)
-        ASSERT_EQ(gfxcard_memory[i], 0) << i;
+        ASSERT_EQ(expansion.gfxcard_memory[i], 0) << i;
     EXPECT_EQ(std::vector<uint8_t>(mem.chip_ram + 0x8000, mem.chip_ram + 0x80000), chip_before);
 }
 
@@ -799,7 +799,7 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     LogCapture log;
     EXPECT_EQ(service(21), 0u);
     EXPECT_EQ(rtg_state.card_width, 0);
-    EXPECT_EQ(mode_set, 0u);
+    EXPECT_EQ(picasso.mode_set, 0u);
     // Palette entries past 255 are never read or written.
     for (uint32_t i = 0; i < 256 * 3; i++)
         put_byte(BOARD + 0x242 + i, i & 0xFF);
@@ -807,8 +807,8 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     dreg(&r, 0) = 250;
     dreg(&r, 1) = 100;
     EXPECT_EQ(service(19), 1u);
-    EXPECT_EQ(palette_dirty_first, 250);
-    EXPECT_EQ(palette_dirty_end, 256);
+    EXPECT_EQ(picasso.palette_dirty_first, 250);
+    EXPECT_EQ(picasso.palette_dirty_end, 256);
     EXPECT_EQ(rtg_state.card_palette[255].blue, (255 * 3 + 2) & 0xFF);
     dreg(&r, 0) = 0xFFFF;
     dreg(&r, 1) = 0xFFFF;
@@ -816,14 +816,14 @@ TEST_F(Card, ModesMustBeOfferedAndPalettesStayInRange)
     dreg(&r, 0) = 3;
     dreg(&r, 1) = 0;
     EXPECT_EQ(service(19), 1u) << "a count of 0 does nothing";
-    EXPECT_EQ(palette_dirty_first, 250);
+    EXPECT_EQ(picasso.palette_dirty_first, 250);
     // The same colours again change nothing.
-    palette_dirty_first = 256;
-    palette_dirty_end = -1;
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
     dreg(&r, 0) = 250;
     dreg(&r, 1) = 6;
     EXPECT_EQ(service(19), 1u);
-    EXPECT_EQ(palette_dirty_end, -1);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
     // The host palette clamps as well.
     rtg_state.card_format = 1;
     sdlgfx.card_shown = 1;
@@ -856,7 +856,7 @@ TEST_F(Card, PaletteChangesReachTheHostAtTheFrameEnd)
     picasso_vsync();
     EXPECT_EQ(host_calls, (std::vector<std::string>{"palette 7 1"}));
     EXPECT_EQ(host_value(0, 0), 0x00FF00u);
-    EXPECT_EQ(palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
     // On an 8-bit host only the palette is passed.
     start_card(HOST8);
     set_mode(320, 200, 1);
@@ -868,7 +868,7 @@ TEST_F(Card, PaletteChangesReachTheHostAtTheFrameEnd)
     EXPECT_EQ(service(19), 1u);
     picasso_vsync();
     EXPECT_EQ(*host_pixel(0, 0), 7) << "no redraw";
-    EXPECT_EQ(rtg_palette[9].r, 0x80);
+    EXPECT_EQ(rtg_screen.rtg_palette[9].r, 0x80);
     EXPECT_EQ(sdlgfx.sdl_screen->format->palette->colors[9].r, 0x80);
     // A true-colour mode leaves the palette alone on a switch.
     start_card(HOST32);
@@ -1278,10 +1278,10 @@ TEST_F(Card, TheBoardRecordsInTheTopOfCardMemory)
     EXPECT_EQ(get_word(last + 48), 200u);
     EXPECT_EQ(get_long(last + 42), 0x50001000u);
     // No card memory: nothing to report.
-    gfxcard_allocated = 0;
+    expansion.gfxcard_allocated = 0;
     picasso_init();
     EXPECT_EQ(service(16), 0u);
-    gfxcard_allocated = 0x800000;
+    expansion.gfxcard_allocated = 0x800000;
 }
 
 TEST_F(Card, LargeModesDoNotFitSmallCards)
@@ -1307,7 +1307,7 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     start_card(HOST32);
     dreg(&r, 0) = 1;
     EXPECT_EQ(service(18), 0u);
-    EXPECT_EQ(rtg_requested, 1u);
+    EXPECT_EQ(drawing.rtg_requested, 1u);
     set_mode(320, 200, 9);
     renderinfo(RI, CARD, 1280, 9);
     EXPECT_EQ(fill(RI, 20, 30, 40, 10, 0x0000FF00, 9), 1u);   // red, drawn while not shown
@@ -1329,8 +1329,8 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     EXPECT_TRUE(host_calls.empty());
     dreg(&r, 0) = 0;
     EXPECT_EQ(service(18), 1u);
-    EXPECT_EQ(rtg_requested, 0u);
-    rtg_shown = 0;
+    EXPECT_EQ(drawing.rtg_requested, 0u);
+    drawing.rtg_shown = 0;
     rtg_ops->switch_rtg(0);
     EXPECT_EQ(host_calls, (std::vector<std::string>{"reopen 0 320 200"}));
     EXPECT_EQ(sdlgfx.card_shown, 0);
@@ -1342,21 +1342,21 @@ TEST_F(Card, TheDisplaySwitchAndAModeShowARectangle)
     EXPECT_EQ(rtg_host_screen.width, 640);
     // A refresh without a screen address says so.
     rtg_state.screen_address = 0;
-    rtg_shown = 1;
+    drawing.rtg_shown = 1;
     LogCapture log;
     picasso_refresh(1);
     EXPECT_EQ(log.text(), "P96: ERROR - picasso_refresh() can't refresh!\n");
     // The refresh makes the beam follow the card.
     const uint32_t beamcon0_before = beam.beamcon0;
     const uint16_t vtotal_before = beam.regs.vtotal;
-    card_frame_lines = 260;
+    picasso.card_frame_lines = 260;
     rtg_state.screen_address = CARD;
     picasso_refresh(1);
-    EXPECT_EQ(card_vtotal_set, 1u);
+    EXPECT_EQ(picasso.card_vtotal_set, 1u);
     EXPECT_EQ(beam.regs.vtotal, 260);
     EXPECT_EQ(beam.beamcon0 & 0x80, 0x80u);
-    card_frame_lines = 0;
-    card_vtotal_set = 0;
+    picasso.card_frame_lines = 0;
+    picasso.card_vtotal_set = 0;
     beam.beamcon0 = beamcon0_before;
     beam.regs.vtotal = vtotal_before;
 }
@@ -1367,7 +1367,7 @@ TEST_F(Card, HostClipsToTheSurface)
     set_mode(640, 480, 1);
     // The host gave a smaller surface than the mode: nothing is written past it.
     show(HOST8, 100, 50);
-    std::memset(gfxcard_memory, 0x5A, 640 * 480);
+    std::memset(expansion.gfxcard_memory, 0x5A, 640 * 480);
     picasso_refresh(1);
     EXPECT_EQ(*host_pixel(99, 49), 0x5A);
     put_byte(CARD + 479 * 640 + 639, 1);
@@ -1400,18 +1400,18 @@ protected:
     }
     void TearDown() override
     {
-        rtg_shown = rtg_requested = 0;
+        drawing.rtg_shown = drawing.rtg_requested = 0;
         sdl_display_close();
         Card::TearDown();
     }
     // Drawing's frame end: the shown display follows the requested one.
     void frame_end_switch()
     {
-        if (rtg_requested == rtg_shown)
+        if (drawing.rtg_requested == drawing.rtg_shown)
             return;
-        rtg_shown = rtg_requested;
-        sdl_switch_rtg(rtg_shown);
-        picasso_refresh_now(rtg_shown);
+        drawing.rtg_shown = drawing.rtg_requested;
+        sdl_switch_rtg(drawing.rtg_shown);
+        picasso_refresh_now(drawing.rtg_shown);
     }
 };
 
@@ -1419,7 +1419,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
 {
     ASSERT_EQ(sdlgfx.display_depth, 8);
     EXPECT_EQ(rtg_host_screen.pixel_format, RTG_FORMAT_CLUT);
-    ASSERT_GT(mode_count, 0);
+    ASSERT_GT(picasso.mode_count, 0);
     const int chipset_w = sdlgfx.sdl_screen->w, chipset_h = sdlgfx.sdl_screen->h;
     // The driver sets a 320x200 palette mode with its screen at the card's start, colour 5 a
     // green, and fills a rectangle with it.
@@ -1456,7 +1456,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
     put_byte(CARD + 151 * 320, 0);
     EXPECT_EQ(pixel(7, 150), 5);
     sdl_push_rtg_rows();
-    EXPECT_EQ(rtg_dirty, 0);
+    EXPECT_EQ(rtg_screen.rtg_dirty, 0);
     // Back to the chipset display.
     dreg(&r, 0) = 0;
     EXPECT_EQ(service(18), 1u);
@@ -1470,7 +1470,7 @@ TEST_F(CardOnTheDisplay, AModeSwitchShowsTheCardAndSwitchingBackTheChipsetDispla
     EXPECT_EQ(host_display.row_bytes, s->pitch);
     // Writes to card memory while the chipset display is shown only store.
     put_byte(CARD + 5, 9);
-    EXPECT_EQ(card_pending.line_start, NO_PENDING_LINE);
+    EXPECT_EQ(picasso.card_pending.line_start, NO_PENDING_LINE);
 }
 
 } // namespace

@@ -67,7 +67,7 @@ TEST_P(RomFormats, ImageLoadsIdenticallyAndIsMappedAsTheRom)
         write_zip(path, {{"kick.rom", rom}, {"other.rom", make_rom(c.size, 99)}});
     LogCapture cap;
     load(path);
-    EXPECT_EQ(quit_state, 0) << cap.text();
+    EXPECT_EQ(emulator.quit_state, 0) << cap.text();
     EXPECT_EQ(mem.rom_is_builtin, 0u);
     EXPECT_EQ(kickstart_replacement_active, 0u);
     EXPECT_EQ(mem.rom_mask, c.size - 1);
@@ -104,8 +104,8 @@ TEST_F(RomLoading, AOneBitFlipFailsTheChecksumAndRequestsARestart)
     std::string t = cap.text();
     EXPECT_NE(t.find("Kickstart checksum incorrect. You probably have a corrupted ROM image.\n"), std::string::npos);
     EXPECT_NE(t.find("Failed to load Kickstart image '" + dir.file("bad.rom") + "'\n"), std::string::npos);
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 3);
 }
 
 TEST_F(RomLoading, WrongChecksumIsRefusedEvenWithTheKickShifterOn)
@@ -119,7 +119,7 @@ TEST_F(RomLoading, WrongChecksumIsRefusedEvenWithTheKickShifterOn)
     load(dir.file("bad.rom"));
     EXPECT_NE(cap.text().find("Kickstart checksum incorrect."), std::string::npos);
     EXPECT_EQ(cap.text().find("KickShifted"), std::string::npos);
-    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, -1);
 }
 
 TEST_F(RomLoading, ImageOfAnUnacceptedSizeIsAReadError)
@@ -145,9 +145,9 @@ TEST_F(RomLoading, MissingKickRomInTheCurrentDirectoryRequestsARestart)
     load("kick.rom");
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_NE(cap.text().find("Failed to load Kickstart image 'kick.rom'"), std::string::npos);
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 3);
-    EXPECT_EQ(restart_config_name[0], '\0');
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(emulator.restart_config_name[0], '\0');
     for (int i = 0; i < BANK_SLOTS; i++)
         ASSERT_EQ(bank_table[i], &unmapped_bank) << "slot " << i;
 }
@@ -157,7 +157,7 @@ TEST_F(RomLoading, A128KImageNeedsNoChecksumAndRepeatsFourTimes)
     bytes rom = make_rom(131072, 6);
     write_plain(dir.file("k128.rom"), rom);
     load(dir.file("k128.rom"));
-    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, 0);
     for (uint32_t base : {0xF80000u, 0xFA0000u, 0xFC0000u, 0xFE0000u})
         EXPECT_EQ(get_long(base + 0x100), be32_at(rom, 0x100)) << std::hex << base;
 }
@@ -191,7 +191,7 @@ TEST_F(RomLoading, EncryptedImageWithItsKeyDecodesToThePlainBytes)
         memory_setup();
         LogCapture cap;
         load(dir.file("enc.rom"), dir.file("rom.key"));
-        ASSERT_EQ(quit_state, 0) << cap.text();
+        ASSERT_EQ(emulator.quit_state, 0) << cap.text();
         EXPECT_TRUE(guest_rom(size) == rom) << size;
         EXPECT_EQ(mem.rom_was_encrypted, 1u);
         if (size == 262144) {
@@ -218,11 +218,11 @@ TEST_F(RomLoading, EncryptedImageWithoutAUsableKeyIsRefused)
         {dir.file("empty.key"), "Error reading keyfile \"" + dir.file("empty.key") + "\"\n"},
     };
     for (const auto &c : cases) {
-        quit_state = 0;
+        emulator.quit_state = 0;
         LogCapture cap;
         load(dir.file("enc.rom"), c.key);
         EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
-        EXPECT_EQ(quit_state, -1);
+        EXPECT_EQ(emulator.quit_state, -1);
     }
 }
 
@@ -250,13 +250,13 @@ TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
     load(dir.file("long.rom"));
     EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n"
                           "Failed to load Kickstart image '" + dir.file("long.rom") + "'\n");
-    EXPECT_EQ(quit_state, -1);
-    EXPECT_EQ(restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.restart_mode, 3);
     // Exactly 512 KB still loads.
-    quit_state = 0;
+    emulator.quit_state = 0;
     write_plain(dir.file("exact.rom"), rom);
     load(dir.file("exact.rom"));
-    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, 0);
     EXPECT_TRUE(guest_rom(524288) == rom);
 }
 
@@ -276,7 +276,7 @@ TEST_F(RomLoading, KickShifterPatchesTheAddressFormsAndRepairsTheChecksum)
     current_prefs.kickshifter = 1;
     LogCapture cap;
     load(dir.file("shift.rom"));
-    ASSERT_EQ(quit_state, 0);
+    ASSERT_EQ(emulator.quit_state, 0);
     EXPECT_EQ(get_long(0xF80210), 0x41F83000u);
     EXPECT_EQ(get_long(0xF80220), 0x41F83000u);
     EXPECT_EQ(get_long(0xF802FE), 0x43F83000u);
@@ -347,7 +347,7 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
         memory_setup();   // forget the loaded names, so the ROMs load again
         LogCapture cap;
         load(dir.file("k.rom"));
-        EXPECT_EQ(quit_state, 0);
+        EXPECT_EQ(emulator.quit_state, 0);
         if (c.message != nullptr) {
             EXPECT_NE(cap.text().find(c.message), std::string::npos) << c.file_size << ": " << cap.text();
         } else {
@@ -435,7 +435,7 @@ TEST_F(RomLoading, WholeBankTableWithExtendedOrEncryptedRoms)
             load(dir.file("enc.rom"), dir.file("rom.key"));
         else
             load(dir.file("k.rom"));
-        ASSERT_EQ(quit_state, 0) << c.what;
+        ASSERT_EQ(emulator.quit_state, 0) << c.what;
         EXPECT_EQ(describe_bank_table(), c.table) << c.what;
     }
 }
@@ -449,7 +449,7 @@ TEST_F(RomLoading, BootRomStartsTheWriteOnceModeAtEveryReset)
         write_plain(dir.file("boot.rom"), boot);
         memory_setup();
         load(dir.file("boot.rom"));
-        ASSERT_EQ(quit_state, 0);
+        ASSERT_EQ(emulator.quit_state, 0);
         EXPECT_EQ(mem.rom_write_once, 1u);
         EXPECT_EQ(mem.kickstart_version, 0);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100)) << size;
@@ -543,8 +543,8 @@ TEST_F(RomLoading, TruncatedRomChunkIsReportedAndIgnored)
 
 TEST_F(RomLoading, NoCartridgeIsEverActive)
 {
-    EXPECT_EQ(action_replay_state, ACTION_REPLAY_INACTIVE);
-    EXPECT_EQ(hrtmon_state, ACTION_REPLAY_INACTIVE);
+    EXPECT_EQ(cart.action_replay_state, ACTION_REPLAY_INACTIVE);
+    EXPECT_EQ(cart.hrtmon_state, ACTION_REPLAY_INACTIVE);
     EXPECT_EQ(cart_pc_in_rom(), 0);
 }
 

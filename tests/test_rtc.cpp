@@ -30,14 +30,14 @@ protected:
         MemoryMap::SetUp();
         setenv("TZ", "UTC0", 1);
         tzset();
-        saved_ = host_wallclock_source;
-        host_wallclock_source = injected_clock;
+        saved_ = host_timer.host_wallclock_source;
+        host_timer.host_wallclock_source = injected_clock;
         mem.ext_rom_256k_mapped = 0;
         rtc_forget_battery_memory();
     }
     void TearDown() override
     {
-        host_wallclock_source = saved_;
+        host_timer.host_wallclock_source = saved_;
         mem.ext_rom_256k_mapped = 0;
         rtc_forget_battery_memory();
         MemoryMap::TearDown();

@@ -230,13 +230,13 @@ protected:
         use_fake_drivers();
         input_apply_config(&current_prefs);
         ring();
-        quit_state = 0;
+        emulator.quit_state = 0;
     }
     void TearDown() override
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         input_special_event();
-        quit_state = 0;
+        emulator.quit_state = 0;
         current_prefs.kbd_lang = 0;
         FakeInputTest::TearDown();
     }
@@ -345,27 +345,27 @@ TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformedOnce)
     key(SDLK_q, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, -1);
     EXPECT_EQ(ring(), std::vector<uint32_t>{}) << "neither F12 nor q reaches the Amiga";
-    quit_state = 0;
+    emulator.quit_state = 0;
     key(SDLK_F12, true);
     key(SDLK_r, true);
     key(SDLK_r, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(quit_state, -2);
-    quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, -2);
+    emulator.quit_state = 0;
     key(SDLK_F12, true);
     key(SDLK_LSHIFT, true);
     key(SDLK_r, true);
     frame();
-    EXPECT_EQ(quit_state, -3);
-    quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, -3);
+    emulator.quit_state = 0;
     key(SDLK_r, false);
     key(SDLK_LSHIFT, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(quit_state, 0) << "the releases perform nothing";
+    EXPECT_EQ(emulator.quit_state, 0) << "the releases perform nothing";
 }
 
 TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
@@ -375,7 +375,7 @@ TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
     focus(SDL_APPINPUTFOCUS, 0);
     key(SDLK_q, true);
     frame();
-    EXPECT_EQ(quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, 0);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0x20}));
     // Gaining the focus, or losing only the mouse, releases nothing.
     focus(SDL_APPINPUTFOCUS, 1);
@@ -390,9 +390,9 @@ TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
     key(SDLK_PAGEDOWN, true); // left Amiga
     key(SDLK_PAGEUP, true);   // right Amiga
     frame();
-    EXPECT_EQ(quit_state, -2);
+    EXPECT_EQ(emulator.quit_state, -2);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0xC6, 0xCC, 0xCE}));
-    quit_state = 0;
+    emulator.quit_state = 0;
     key(SDLK_LCTRL, false);
     key(SDLK_PAGEDOWN, false);
     key(SDLK_PAGEUP, false);
@@ -401,7 +401,7 @@ TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
     key(SDLK_LSUPER, true);
     key(SDLK_RSUPER, true);
     frame();
-    EXPECT_EQ(quit_state, -3) << "with an Alt key held the reset is hard";
+    EXPECT_EQ(emulator.quit_state, -3) << "with an Alt key held the reset is hard";
     ring();
 }
 
@@ -442,7 +442,7 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     q.type = q.quit.type = SDL_QUIT;
     push(q);
     sdl_poll_events();
-    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, -1);
 }
 
 TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
@@ -473,13 +473,13 @@ TEST_F(EventPump, TheCardsChangedRowsAreHandedOnLast)
         sdlgfx.card_shown = shown;
         rtg_reset_dirty();
         sdl_mark_rtg_lines(10, 12);
-        ASSERT_EQ(rtg_dirty_lines[11], 1);
+        ASSERT_EQ(rtg_screen.rtg_dirty_lines[11], 1);
         sdl_poll_events();
-        EXPECT_EQ(rtg_dirty, 0) << shown;
-        EXPECT_EQ(rtg_last_dirty, -1) << shown;
-        EXPECT_EQ(rtg_dirty_lines[11], shown ? 0 : 1) << "a shown card's rows are walked and cleared";
+        EXPECT_EQ(rtg_screen.rtg_dirty, 0) << shown;
+        EXPECT_EQ(rtg_screen.rtg_last_dirty, -1) << shown;
+        EXPECT_EQ(rtg_screen.rtg_dirty_lines[11], shown ? 0 : 1) << "a shown card's rows are walked and cleared";
     }
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     sdlgfx.card_shown = 0;
 }
 
@@ -544,7 +544,7 @@ TEST_F(RawEventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
     key(0, true, 0x10);
     frame();
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0xBE, 0xC6, 0xC8}));
-    EXPECT_EQ(quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, -1);
 }
 
 } // namespace

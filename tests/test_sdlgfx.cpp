@@ -137,7 +137,7 @@ TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
 // drawn into directly in blocks of the whole height.
 TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
 {
-    redraw_count = 0;
+    drawing.redraw_count = 0;
     hold_keys();
     ASSERT_EQ(sdl_display_start(), 1);
     SDL_Surface *s = sdlgfx.sdl_screen;
@@ -165,15 +165,15 @@ TEST_F(SdlDisplay, StartOpensTheWindowAndFillsTheHostDisplay)
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE) << "hide_cursor is on by default";
     EXPECT_TRUE(held_key_released()) << "the new screen releases the held keys";
     EXPECT_TRUE(hotkeys_forgotten()) << "and forgets the hotkey keys";
-    EXPECT_EQ(redraw_count, 2) << "drawing was set up for the new screen";
-    EXPECT_EQ(row_starts[0], host_display.pixels);
-    EXPECT_EQ(row_starts[568], host_display.pixels + 568 * s->pitch);
+    EXPECT_EQ(drawing.redraw_count, 2) << "drawing was set up for the new screen";
+    EXPECT_EQ(drawing.row_starts[0], host_display.pixels);
+    EXPECT_EQ(drawing.row_starts[568], host_display.pixels + 568 * s->pitch);
 
     // The 8-bit screen's palette: the colour cube first (white is its last entry, 215), then
     // exact colours for the colours farthest from it, 0xEEE the first of them; SDL has them.
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0x000], 0u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0x000], 0u);
     EXPECT_EQ(sdlgfx.palette_next, 256);
     ASSERT_NE(s->format->palette, nullptr);
     const SDL_Color *pal = s->format->palette->colors;
@@ -211,12 +211,12 @@ TEST_F(SdlDisplay, LockedAndDoubleBufferedCallbacksWorkOnTheirSurfaces)
     ASSERT_EQ(sdl_lock_surface(&host_display), 1);
     EXPECT_EQ(host_display.pixels, shadow->pixels);
     EXPECT_EQ(host_display.row_bytes, shadow->pitch);
-    EXPECT_EQ(row_starts[1], host_display.pixels + shadow->pitch) << "the row starts follow the pixels";
+    EXPECT_EQ(drawing.row_starts[1], host_display.pixels + shadow->pitch) << "the row starts follow the pixels";
     EXPECT_EQ(sdlgfx.last_pixels, host_display.pixels);
     sdl_unlock_surface(&host_display);
-    row_starts[0] = nullptr;
+    drawing.row_starts[0] = nullptr;
     ASSERT_EQ(sdl_lock_surface(&host_display), 1);
-    EXPECT_EQ(row_starts[0], nullptr) << "pixels that stayed: no rebuild";
+    EXPECT_EQ(drawing.row_starts[0], nullptr) << "pixels that stayed: no rebuild";
     sdl_update_lines_locked(&host_display, 0, 10);
     sdl_unlock_surface(&host_display);
 
@@ -254,7 +254,7 @@ TEST_F(SdlDisplay, TrueColourScreensBuildTablesForTheirChannels)
             uint32_t v = SDL_MapRGB(f, ((rgb >> 8) & 15) * 17, ((rgb >> 4) & 15) * 17, (rgb & 15) * 17);
             if (c.pixel_bytes == 2)
                 v |= v << 16;
-            EXPECT_EQ(colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
+            EXPECT_EQ(colour_tables.colour12_pixels[rgb], v) << c.depth << " " << std::hex << rgb;
         }
     }
 }
@@ -284,11 +284,11 @@ TEST_F(SdlDisplay, PaletteEntriesAreAllocatedInOrderAndNeverPast256)
     EXPECT_EQ(slot, 0xDEADu);
     EXPECT_EQ(sdlgfx.palette_next, 256);
     // A new start hands out the palette afresh: the same colours at the same places.
-    std::memset(colour12_pixels, 0, sizeof colour12_pixels);
+    std::memset(colour_tables.colour12_pixels, 0, sizeof colour_tables.colour12_pixels);
     ASSERT_EQ(sdl_display_start(), 1);
     EXPECT_EQ(sdlgfx.palette_next, 256);
-    EXPECT_EQ(colour12_pixels[0xFFF], 215u * 0x01010101u);
-    EXPECT_EQ(colour12_pixels[0xEEE], 216u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xFFF], 215u * 0x01010101u);
+    EXPECT_EQ(colour_tables.colour12_pixels[0xEEE], 216u * 0x01010101u);
 }
 
 // The name of the SDL video driver in use: "dummy" in the tests, "x11" under Xvfb.
@@ -307,11 +307,11 @@ TEST_F(SdlDisplay, FullScreenTwiceReturnsToTheWindowAsBefore)
         ASSERT_EQ(sdl_display_start(), 1);
         int grab = SDL_WM_GrabInput(SDL_GRAB_QUERY), cursor = SDL_ShowCursor(SDL_QUERY);
         EXPECT_EQ(cursor, h ? SDL_DISABLE : SDL_ENABLE);
-        redraw_count = screen_lost = 0;
+        drawing.redraw_count = drawing.screen_lost = 0;
         hold_keys();
         sdl_switch_fullscreen();
-        EXPECT_EQ(redraw_count, 2) << "the switch asks for a full redraw";
-        EXPECT_EQ(screen_lost, 1);
+        EXPECT_EQ(drawing.redraw_count, 2) << "the switch asks for a full redraw";
+        EXPECT_EQ(drawing.screen_lost, 1);
         EXPECT_TRUE(sdl_is_fullscreen());
         EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
         EXPECT_TRUE(hotkeys_forgotten()) << "every reopen forgets the hotkey keys";
@@ -360,7 +360,7 @@ TEST_F(SdlDisplay, GrabSwitchesInAWindowOnlyAndShowsThePointerUnlessHidden)
 TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
 {
     ASSERT_EQ(sdl_display_start(), 1);
-    redraw_count = 0;
+    drawing.redraw_count = 0;
     hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_FALSE(hotkeys_forgotten()) << "nothing changed: no reopen";
@@ -374,14 +374,14 @@ TEST_F(SdlDisplay, SettingsCheckReopensOnlyForDisplaySettings)
     }
     EXPECT_EQ(current_prefs.map_raw_keys, pending_prefs.map_raw_keys);
     EXPECT_EQ(sdlgfx.sdl_screen, before) << "the key mode needs no new screen";
-    EXPECT_EQ(redraw_count, 0);
+    EXPECT_EQ(drawing.redraw_count, 0);
 
     pending_prefs.gfx_linemode = !current_prefs.gfx_linemode;
     hold_keys();
     EXPECT_EQ(sdl_display_prefs_check(), 0);
     EXPECT_EQ(current_prefs.gfx_linemode, pending_prefs.gfx_linemode);
     EXPECT_TRUE(hotkeys_forgotten()) << "the line mode reopens the screen";
-    EXPECT_EQ(redraw_count, 2) << "and sets drawing up again";
+    EXPECT_EQ(drawing.redraw_count, 2) << "and sets drawing up again";
     ASSERT_NE(sdlgfx.sdl_screen, nullptr);
     EXPECT_EQ(sdlgfx.sdl_screen->w, 720);
     EXPECT_EQ(sdlgfx.sdl_screen->h, 568);

@@ -101,17 +101,17 @@ TEST_F(SoundDriver, OpenReportsTheDeviceAndCloseEndsItsThread)
         EXPECT_EQ(sound_buffer_bytes, c.bytes);
         EXPECT_EQ(sample_mixer, c.mixer);
         EXPECT_EQ(sample_interval, 41113u);
-        EXPECT_EQ(sound_open.load(), 1);
+        EXPECT_EQ(sound_driver.sound_open.load(), 1);
         EXPECT_EQ(sound_buffer_pos, sound_buffer);
         EXPECT_EQ(sound_buffer[0], c.bits == 8 ? 0x80 : 0x00) << "silence in the device's format";
         submit_fills(2);
         audio_close();
-        EXPECT_EQ(sound_open.load(), 0);
+        EXPECT_EQ(sound_driver.sound_open.load(), 0);
         EXPECT_EQ(thread_count_settled(threads_before_), threads_before_) << "the driver thread has ended";
     }
     // A second close does nothing.
     audio_close();
-    EXPECT_EQ(sound_open.load(), 0);
+    EXPECT_EQ(sound_driver.sound_open.load(), 0);
 }
 
 TEST_F(SoundDriver, TwentyOpenCloseCyclesNeverHang)
@@ -125,7 +125,7 @@ TEST_F(SoundDriver, TwentyOpenCloseCyclesNeverHang)
         if (cycle % 3 == 2)
             SDL_Delay(15);   // let the device ask for its first buffer and wait
         audio_close();
-        ASSERT_EQ(sound_open.load(), 0) << cycle;
+        ASSERT_EQ(sound_driver.sound_open.load(), 0) << cycle;
     }
     EXPECT_EQ(thread_count_settled(threads_before_), threads_before_);
 }
@@ -147,13 +147,13 @@ TEST_F(SoundDriver, WarpAndPauseHoldTheDeviceUntilBothLetGo)
         std::memset(sound_buffer, 0x55, 64);
         EXPECT_EQ(audio_resume(o.first), 0);
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED) << what << ": the other hold lets the device play";
-        EXPECT_EQ(device_paused.load(), 1) << what;
+        EXPECT_EQ(sound_driver.device_paused.load(), 1) << what;
         submit_fills(5);   // dropped at once while held
         EXPECT_EQ(sound_buffer[0], o.first == SOUND_HOLD_WARP ? 0 : 0x55) << what;
         std::memset(sound_buffer, 0x55, 64);
         EXPECT_EQ(audio_resume(o.second), 0);
         EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PLAYING) << what;
-        EXPECT_EQ(device_paused.load(), 0) << what;
+        EXPECT_EQ(sound_driver.device_paused.load(), 0) << what;
         EXPECT_EQ(sound_buffer[0], o.second == SOUND_HOLD_WARP ? 0 : 0x55) << what;
         submit_fills(1);
     }
@@ -182,7 +182,7 @@ TEST_F(SoundDriver, APausedDeviceNeverBlocksTheHandOver)
     audio_pause();
     submit_fills(10);
     audio_close();
-    EXPECT_EQ(sound_open.load(), 0);
+    EXPECT_EQ(sound_driver.sound_open.load(), 0);
     // With the device closed the hand-over returns at once too.
     submit_fills(10);
 }
@@ -195,21 +195,21 @@ TEST_F(SoundDriver, AFailedOpenEndsTheDriverThread)
         LogCapture log;
         EXPECT_EQ(audio_open(), 0);
         EXPECT_NE(log.text().find("Couldn't open audio: "), std::string::npos) << log.text();
-        EXPECT_EQ(sound_open.load(), 0);
+        EXPECT_EQ(sound_driver.sound_open.load(), 0);
         EXPECT_EQ(thread_count_settled(threads_before_), threads_before_) << attempt;
         audio_close();
     }
     // The probe fails the same way and leaves SDL's audio shut down.
     LogCapture log;
     EXPECT_EQ(audio_probe(), 0);
-    EXPECT_EQ(sound_probe_ok, 0u);
-    EXPECT_EQ(sound_available, 0);
+    EXPECT_EQ(sound_driver.sound_probe_ok, 0u);
+    EXPECT_EQ(sound_driver.sound_available, 0);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(audio_probe(), 1);
-    EXPECT_EQ(sound_probe_ok, 1u);
-    EXPECT_EQ(sound_available, 1);
-    EXPECT_EQ(sound_open.load(), 0) << "the probe closes the device again";
+    EXPECT_EQ(sound_driver.sound_probe_ok, 1u);
+    EXPECT_EQ(sound_driver.sound_available, 1);
+    EXPECT_EQ(sound_driver.sound_open.load(), 0) << "the probe closes the device again";
 }
 
 TEST_F(SoundDriver, AFrequencyNotAboveZeroIsRefused)
@@ -232,18 +232,18 @@ TEST_F(SoundDriver, FrameRatesAndTheSampleInterval)
     const uint32_t interval = sample_interval;
     current_prefs.gfx_vsync = current_prefs.gfx_fullscreen_amiga = 1;
     audio_set_rate(60);
-    EXPECT_EQ(last_frame_rate, 60);
+    EXPECT_EQ(sound_driver.last_frame_rate, 60);
     EXPECT_EQ(sample_interval, interval);
     audio_set_rate(-1);
-    EXPECT_EQ(last_frame_rate, 60);
+    EXPECT_EQ(sound_driver.last_frame_rate, 60);
     // Open, the interval follows the rate when the host display paces.
     ASSERT_EQ(audio_open(), 1);
-    EXPECT_EQ(last_frame_rate, 50) << "the open takes the chipset's rate";
+    EXPECT_EQ(sound_driver.last_frame_rate, 50) << "the open takes the chipset's rate";
     EXPECT_EQ(sample_interval, 41114u);
     audio_set_rate(200);
     EXPECT_EQ(sample_interval, 164454u);
     audio_set_rate(-5);
-    EXPECT_EQ(last_frame_rate, 200);
+    EXPECT_EQ(sound_driver.last_frame_rate, 200);
     EXPECT_EQ(sample_interval, 164454u);
     // A rate of 0 would give no interval: it is refused and the last one stays.
     audio_set_rate(0);
@@ -263,7 +263,7 @@ TEST_F(SoundDriver, ChangedPreferencesReopenTheDevice)
     LogCapture log;
     audio_apply_pref_changes();
     EXPECT_EQ(current_prefs.sound_channels, 0);
-    EXPECT_EQ(sound_open.load(), 1);
+    EXPECT_EQ(sound_driver.sound_open.load(), 1);
     EXPECT_EQ(sample_mixer, mix_mono16_rh);
     EXPECT_EQ(sound_buffer_bytes, 882);
     EXPECT_NE(log.text().find("buffer is 10 ms (882 bytes)"), std::string::npos) << log.text();
@@ -274,7 +274,7 @@ TEST_F(SoundDriver, ChangedPreferencesReopenTheDevice)
     EXPECT_NE(failed.text().find("Sorry, can't initialize sound.\n"), std::string::npos) << failed.text();
     EXPECT_EQ(current_prefs.sound_output, 0);
     EXPECT_EQ(pending_prefs.sound_output, 0);
-    EXPECT_EQ(sound_open.load(), 0);
+    EXPECT_EQ(sound_driver.sound_open.load(), 0);
     sample_mixer = nullptr;
 }
 

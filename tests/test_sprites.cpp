@@ -259,12 +259,12 @@ TEST_F(Sprites, HiddenAndUnarmedSpritesAreNotRecorded)
 {
     run_to_line(0x40);
     beam_to(10);
-    sprite_enable_mask = 0xFE;
+    debugger.sprite_enable_mask = 0xFE;
     manual_sprite(0, 0x90, 0xFFFF, 0);
     manual_sprite(1, 0xC8, 0xFFFF, 0);
     put_word(0xDFF14A, 0x0000);   // SPR1CTL: sprite 1 disarmed
     record_sprite_entries(200);
-    sprite_enable_mask = 0xFF;
+    debugger.sprite_enable_mask = 0xFF;
     EXPECT_TRUE(line_spans().empty());
     EXPECT_EQ(spr.armed_sprites, 1u);
 }

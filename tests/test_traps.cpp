@@ -61,7 +61,7 @@ TEST_F(Traps, RebuildingTheRomAreaEmptiesTheTable)
 {
     trap_add(answer_42, 0, "a");
     rtarea_build();
-    EXPECT_EQ(trap_count, 0);
+    EXPECT_EQ(traps.trap_count, 0);
     EXPECT_EQ(trap_add(answer_42, 0, "a"), 0);
 }
 
@@ -137,15 +137,15 @@ TEST_F(RomArea, StatusByteCopiesTheRequestPipesPendingFlagAndNothingElse)
     rtarea_emit_long(0x11223344);
     rtarea_emit_long(0x55667788);
     guest_call_pipe_init();
-    EXPECT_EQ(guest_call_pipe_pending.load(), 0);
-    rtarea_set_status(guest_call_pipe_pending);
+    EXPECT_EQ(traps.guest_call_pipe_pending.load(), 0);
+    rtarea_set_status(traps.guest_call_pipe_pending);
     EXPECT_EQ(get_long(0xF0FFF8), 0x11223300u);
-    guest_call_pipe_pending.store(3);   // queued requests from a host thread
-    rtarea_set_status(guest_call_pipe_pending);
+    traps.guest_call_pipe_pending.store(3);   // queued requests from a host thread
+    rtarea_set_status(traps.guest_call_pipe_pending);
     EXPECT_EQ(get_long(0xF0FFF8), 0x11223301u);
     EXPECT_EQ(get_long(0xF0FFFC), 0x55667788u);
     guest_call_pipe_init();
-    EXPECT_EQ(guest_call_pipe_pending.load(), 0) << "a new pipe holds no requests";
+    EXPECT_EQ(traps.guest_call_pipe_pending.load(), 0) << "a new pipe holds no requests";
 }
 
 class RomAreaDeathTest : public MemoryMap {};
@@ -181,14 +181,14 @@ TEST_F(RomArea, ExpansionBoardsAreRecordedButAddNoMemory)
     expansion_boards_init();
     expansion_boards_init();
     EXPECT_EQ(cap.text(), "Expansion boards are not part of this build\n") << "logged once";
-    EXPECT_EQ(expansion_configured.fastmem_size, 0x800000u);
-    EXPECT_EQ(expansion_configured.z3mem_size, 0x1000000u);
+    EXPECT_EQ(expansion.expansion_configured.fastmem_size, 0x800000u);
+    EXPECT_EQ(expansion.expansion_configured.z3mem_size, 0x1000000u);
     current_prefs.cpu_24bit_addressing = 0;
     rebuild();
     for (uint32_t a : {0x200000u, 0x10000000u, 0x40000000u})
         EXPECT_EQ(get_bank(a), &unmapped_bank);
     expansion_boards_free();
-    EXPECT_EQ(expansion_configured.fastmem_size, 0u);
+    EXPECT_EQ(expansion.expansion_configured.fastmem_size, 0u);
 }
 
 // ---- Kickstart replacement ----

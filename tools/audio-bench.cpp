@@ -12,6 +12,7 @@
 #include "audio.h"
 #include "custom_beam.h"
 #include "events.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "options.h"
 
@@ -75,6 +76,8 @@ double cost(int32_t output, void (*mixer)(), double seconds)
 
 int main(int argc, char **argv)
 {
+    // The machine runs with the host's drivers, as in the kyt program.
+    host_install_drivers();
     double seconds = 20;
     if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0)
         seconds = std::atof(argv[2]);

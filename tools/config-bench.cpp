@@ -11,11 +11,14 @@
 #include "cfgfile.h"
 #include "cmdline.h"
 #include "filesys.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "options.h"
 
 int main(int argc, char **argv)
 {
+    // The machine runs with the host's drivers, as in the kyt program.
+    host_install_drivers();
     long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
     char path[] = "/tmp/orvo-config-bench-XXXXXX";
     int fd = mkstemp(path);

@@ -13,6 +13,7 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "linerec.h"
 #include "options.h"
 #include "prefs.h"
@@ -51,6 +52,8 @@ double frames_per_second(bool changed, double seconds)
 
 int main(int argc, char **argv)
 {
+    // The machine runs with the host's drivers, as in the kyt program.
+    host_install_drivers();
     double seconds = 2.0;
     if (argc == 3 && std::strcmp(argv[1], "--seconds") == 0)
         seconds = std::atof(argv[2]);
@@ -78,7 +81,7 @@ int main(int argc, char **argv)
         uint16_t c = static_cast<uint16_t>(rng() & 0xFFF);
         for (auto &half : line_records.color_snapshot) {
             half[0].ecs_colors[k] = c;
-            half[0].host_colors[k] = colour12_pixels[c];
+            half[0].host_colors[k] = colour_tables.colour12_pixels[c];
         }
     }
     for (int index = 0; index < SNAPSHOT_LINES; index++) {

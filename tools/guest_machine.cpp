@@ -63,11 +63,11 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     std::memcpy(static_cast<void *>(&pending_prefs), &current_prefs, sizeof pending_prefs);
     std::snprintf(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, "%s",
                   rom_path.c_str());
-    std::memset(&regs, 0, sizeof regs);
-    quit_state = 0;
+    std::memset(&m68k, 0, sizeof m68k);
+    emulator.quit_state = 0;
     // The quit of an earlier run in this process keeps frames from being drawn; a new machine
     // draws them again.
-    inhibit_frame = 0;
+    drawing.inhibit_frame = 0;
     state_mode = STATE_MODE_IDLE;
     host_eclock_init();
 
@@ -84,7 +84,7 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     cpu_init();
     // The input configuration in force, as the start-up applies it before the CPU runs.
     input_apply_config(&current_prefs);
-    quit_state = 2;
+    emulator.quit_state = 2;
     m68k_go(1);
     memory_release();
     return true;

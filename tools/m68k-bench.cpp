@@ -122,7 +122,7 @@ uint64_t instructions_in_slices(const bench_model &m, int slices)
             if (m.cycle_exact)
                 elapsed = cycle_clock - start;
             else
-                elapsed += (figure & cycle_count_mask) | cycle_count_fixed;
+                elapsed += (figure & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
         }
         if (!m.cycle_exact)
             cycle_clock = start + static_cast<uint32_t>(elapsed);

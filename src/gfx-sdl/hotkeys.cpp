@@ -1,3 +1,6 @@
+// The hotkey matcher: key sequences that raise input events.
+// Entry points: hotkey_set_table, hotkey_check (every key event of the pump),
+// hotkey_forget_keys.
 #include "hotkeys.h"
 
 #include "inputdevice.h"

@@ -1,3 +1,9 @@
+// The graphics card's screen on the SDL host: the offered modes and formats, switching the SDL
+// screen between the chipset display and the card, the card's mode and palette, direct pixel
+// access, host fills and copies, and the rows that changed.
+// Entry points: sdl_rtg_ops (the card's host table, installed with the display driver),
+// sdl_switch_rtg and sdl_rtg_screen_opened (the display driver), sdl_push_rtg_rows (the event
+// pump), rtg_build_mode_list.
 #include "rtg_screen.h"
 
 #include <SDL.h>
@@ -9,19 +15,13 @@
 #include "picasso96.h"
 #include "drawing.h"
 
-rtg_host_screen_record rtg_host_screen;
-SDL_Color rtg_palette[256];
-std::vector<uint8_t> rtg_dirty_lines(1201);
-int32_t rtg_dirty;
-int32_t rtg_first_dirty = 1;
-int32_t rtg_last_dirty = -1;
+rtg_screen_state rtg_screen;
 
 const rtg_host_ops sdl_rtg_ops = {
     sdl_add_rtg_modes, sdl_switch_rtg,  sdl_set_rtg_mode,   sdl_set_rtg_palette, sdl_lock_rtg,
     sdl_unlock_rtg,    sdl_mark_rtg_lines, sdl_fill_rtg_rect, sdl_blit_rtg_rect,  sdl_bits_per_gun,
     sdl_reopen_rtg_screen,
 };
-const rtg_host_ops *rtg_ops = &sdl_rtg_ops;
 
 int rtg_host_pixel_format(int depth, uint32_t r, uint32_t g, uint32_t b)
 {
@@ -95,7 +95,7 @@ int rtg_build_mode_list(const rtg_host_video &video, rtg_mode_entry *list, int m
     int tallest = 1200;
     for (int i = 0; i < count; i++)
         tallest = std::max(tallest, list[i].height);
-    rtg_dirty_lines.assign(static_cast<size_t>(tallest) + 1, 0);
+    rtg_screen.rtg_dirty_lines.assign(static_cast<size_t>(tallest) + 1, 0);
     return count;
 }
 
@@ -122,7 +122,7 @@ int sdl_add_rtg_modes(uint16_t *format_mask)
         sizes[i] = {sdlgfx.host_mode_list[i].width, sdlgfx.host_mode_list[i].height};
     video.host_modes = sizes;
     video.host_mode_count = count;
-    return rtg_build_mode_list(video, rtg_modes, RTG_MAX_MODES, format_mask);
+    return rtg_build_mode_list(video, picasso.rtg_modes, RTG_MAX_MODES, format_mask);
 }
 
 static bool host_is_palette()
@@ -154,11 +154,11 @@ static void pass_palette(int first, int end)
     if (host_is_palette()) {
         for (int i = first; i < end; i++) {
             const card_colour &c = rtg_state.card_palette[i];
-            rtg_palette[i].r = c.red;
-            rtg_palette[i].g = c.green;
-            rtg_palette[i].b = c.blue;
+            rtg_screen.rtg_palette[i].r = c.red;
+            rtg_screen.rtg_palette[i].g = c.green;
+            rtg_screen.rtg_palette[i].b = c.blue;
         }
-        SDL_SetColors(sdlgfx.sdl_screen, rtg_palette + first, first, end - first);
+        SDL_SetColors(sdlgfx.sdl_screen, rtg_screen.rtg_palette + first, first, end - first);
     } else {
         fill_colour_lookup(first, end);
     }
@@ -185,15 +185,15 @@ void sdl_rtg_screen_opened()
         rtg_host_screen.surface_width = sdlgfx.sdl_screen->w;
         rtg_host_screen.surface_height = sdlgfx.sdl_screen->h;
     }
-    std::fill(rtg_dirty_lines.begin(), rtg_dirty_lines.end(), 0);
+    std::fill(rtg_screen.rtg_dirty_lines.begin(), rtg_screen.rtg_dirty_lines.end(), 0);
     rtg_reset_dirty();
 }
 
 void rtg_reset_dirty()
 {
-    rtg_dirty = 0;
-    rtg_last_dirty = -1;
-    rtg_first_dirty = rtg_host_screen.height + 1;
+    rtg_screen.rtg_dirty = 0;
+    rtg_screen.rtg_last_dirty = -1;
+    rtg_screen.rtg_first_dirty = rtg_host_screen.height + 1;
 }
 
 void sdl_set_rtg_mode(int width, int height, int depth)
@@ -248,15 +248,15 @@ void sdl_mark_rtg_lines(int first, int last)
     if (sdlgfx.hardware_surface)
         return;
     // Only rows of the card's screen are tracked; the flag at its height is the end mark.
-    int rows = std::min<int>(rtg_host_screen.height, static_cast<int>(rtg_dirty_lines.size()) - 1);
+    int rows = std::min<int>(rtg_host_screen.height, static_cast<int>(rtg_screen.rtg_dirty_lines.size()) - 1);
     first = std::max(first, 0);
     last = std::min(last, rows - 1);
     if (last < first)
         return;
-    rtg_dirty = 1;
-    rtg_first_dirty = std::min(rtg_first_dirty, first);
-    rtg_last_dirty = std::max(rtg_last_dirty, last);
-    std::fill(rtg_dirty_lines.begin() + first, rtg_dirty_lines.begin() + last + 1, 1);
+    rtg_screen.rtg_dirty = 1;
+    rtg_screen.rtg_first_dirty = std::min(rtg_screen.rtg_first_dirty, first);
+    rtg_screen.rtg_last_dirty = std::max(rtg_screen.rtg_last_dirty, last);
+    std::fill(rtg_screen.rtg_dirty_lines.begin() + first, rtg_screen.rtg_dirty_lines.begin() + last + 1, 1);
 }
 
 // The part of a rectangle that lies on the screen, in SDL's rectangle.
@@ -313,17 +313,17 @@ int sdl_bits_per_gun()
 
 void rtg_push_dirty_rows(void (*push)(int first, int count))
 {
-    if (!sdlgfx.card_shown || !rtg_dirty) {
+    if (!sdlgfx.card_shown || !rtg_screen.rtg_dirty) {
         rtg_reset_dirty();
         return;
     }
-    int end_mark = std::min<int>(rtg_host_screen.height, static_cast<int>(rtg_dirty_lines.size()) - 1);
-    rtg_dirty_lines[static_cast<size_t>(end_mark)] = 0;
-    int last = std::min(rtg_last_dirty + 1, end_mark);
+    int end_mark = std::min<int>(rtg_host_screen.height, static_cast<int>(rtg_screen.rtg_dirty_lines.size()) - 1);
+    rtg_screen.rtg_dirty_lines[static_cast<size_t>(end_mark)] = 0;
+    int last = std::min(rtg_screen.rtg_last_dirty + 1, end_mark);
     int run = -1;
-    for (int row = std::max(rtg_first_dirty, 0); row <= last; row++) {
-        if (rtg_dirty_lines[static_cast<size_t>(row)]) {
-            rtg_dirty_lines[static_cast<size_t>(row)] = 0;
+    for (int row = std::max(rtg_screen.rtg_first_dirty, 0); row <= last; row++) {
+        if (rtg_screen.rtg_dirty_lines[static_cast<size_t>(row)]) {
+            rtg_screen.rtg_dirty_lines[static_cast<size_t>(row)] = 0;
             if (run < 0)
                 run = row;
         } else if (run >= 0) {

@@ -1,3 +1,7 @@
+// The host event pump: SDL's events into the input mapping, key translation in cooked and raw
+// modes, and the hotkeys.
+// Entry points: sdl_poll_events (every frame end), sdl_select_keymap_mode,
+// sdl_cooked_key_to_amiga, sdl_find_raw_keymap.
 #include "sdlevents.h"
 
 #include <SDL.h>

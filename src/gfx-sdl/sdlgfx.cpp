@@ -1,3 +1,9 @@
+// The SDL display driver: the host screen of the chipset display, its host_display callbacks,
+// full screen and mouse grab, the settings check and the "sdl." configuration keys.
+// Entry points: sdl_graphics_install (the host's driver installation), sdl_display_probe,
+// sdl_display_start and sdl_display_close (start-up and end), sdl_display_prefs_check (the frame
+// end), sdl_open_screen, the host_display callbacks (sdl_update_lines and the others),
+// sdl_switch_fullscreen and sdl_switch_grab (special events).
 #include "sdlgfx.h"
 
 #include <cstdlib>
@@ -7,7 +13,9 @@
 #include "custom.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlevents.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
@@ -183,7 +191,7 @@ void sdl_flip_buffers(host_display_record *, int, int)
     uint32_t start = host_clock_now();
     SDL_BlitSurface(sdlgfx.sdl_draw_surface, nullptr, sdlgfx.sdl_screen, nullptr);
     SDL_Flip(sdlgfx.sdl_screen);
-    idle_time += host_clock_now() - start;
+    host_timer.idle_time += host_clock_now() - start;
 }
 
 void sdl_clear_screen(host_display_record *)
@@ -422,4 +430,27 @@ int sdl_pointer_trap_supported()
 int sdl_pointer_trap_enabled()
 {
     return 1;
+}
+
+void sdl_graphics_install()
+{
+    host_graphics = {
+        .display_probe = sdl_display_probe,
+        .display_start = sdl_display_start,
+        .display_close = sdl_display_close,
+        .display_prefs_check = sdl_display_prefs_check,
+        .debugger_usable = sdl_debugger_usable,
+        .poll_events = sdl_poll_events,
+        .switch_rtg = sdl_switch_rtg,
+        .flush_rtg_palette = sdl_flush_rtg_palette,
+        .switch_fullscreen = sdl_switch_fullscreen,
+        .switch_grab = sdl_switch_grab,
+        .screenshot = sdl_screenshot,
+        .pointer_trap_supported = sdl_pointer_trap_supported,
+        .pointer_trap_enabled = sdl_pointer_trap_enabled,
+        .parse_option = sdl_parse_option,
+        .save_options = sdl_save_options,
+        .default_options = sdl_default_options,
+    };
+    rtg_ops = &sdl_rtg_ops;
 }

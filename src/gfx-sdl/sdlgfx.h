@@ -35,6 +35,10 @@ struct sdlgfx_state {
 };
 extern sdlgfx_state sdlgfx;
 
+// Fills in the core's graphics record (host_drivers.h) and the card's host operations
+// (picasso96.h) with this driver.
+void sdl_graphics_install();
+
 int sdl_display_probe();
 int sdl_display_start();
 void sdl_display_close();

@@ -1,22 +1,24 @@
+// The stand-in host interfaces: timer.device and expansion.library on POSIX clocks.
+// Entry points: host_get_timer_interface and host_get_expansion_interface (the host entry),
+// timer_read_eclock, timer_wait, expansion_machine_kind.
 #include "amiga_interfaces.h"
 
 #include <cerrno>
 #include <ctime>
 
-bool host_timer_interface_missing;
-bool host_expansion_interface_missing;
+host_interface_faults host_interfaces;
 
 static host_interface timer_interface = {"timer.device", 1};
 static host_interface expansion_interface = {"expansion.library", 1};
 
 host_interface *host_get_timer_interface()
 {
-    return host_timer_interface_missing ? nullptr : &timer_interface;
+    return host_interfaces.host_timer_interface_missing ? nullptr : &timer_interface;
 }
 
 host_interface *host_get_expansion_interface()
 {
-    return host_expansion_interface_missing ? nullptr : &expansion_interface;
+    return host_interfaces.host_expansion_interface_missing ? nullptr : &expansion_interface;
 }
 
 void host_drop_interface(host_interface *) {}

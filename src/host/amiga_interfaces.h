@@ -10,8 +10,11 @@ struct host_interface {
 };
 
 // Set by tests: the next look-up of that interface fails.
-extern bool host_timer_interface_missing;
-extern bool host_expansion_interface_missing;
+struct host_interface_faults {
+    bool host_timer_interface_missing;
+    bool host_expansion_interface_missing;
+};
+extern host_interface_faults host_interfaces;
 
 host_interface *host_get_timer_interface();        // "timer.device", "main" version 1
 host_interface *host_get_expansion_interface();    // "expansion.library", "main" version 1

@@ -1,3 +1,5 @@
+// Host file and device helpers of the host file system and host SCSI access.
+// Entry points: host_truncate, host_io_context_open and host_io_context_close.
 #include "host_io.h"
 
 #include <cerrno>

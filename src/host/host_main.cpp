@@ -1,3 +1,6 @@
+// The host process entry: the log, the host interfaces, SDL's timer, the host's drivers, then
+// the portable main program.
+// Entry points: host_main (the process entry), host_install_break, host_resolve_path.
 #include "host_main.h"
 
 #include <SDL.h>
@@ -8,11 +11,12 @@
 
 #include "amiga_interfaces.h"
 #include "debug.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "main.h"
 #include "missing.h"
 
-uint32_t started_from_icon;
+static uint32_t started_from_icon;
 
 static host_interface *timer_iface;
 static host_interface *expansion_iface;
@@ -77,8 +81,9 @@ int host_main(int argc, char **argv)
     if (timer_iface == nullptr || expansion_iface == nullptr)
         std::exit(EXIT_NO_HOST_INTERFACE);
     init_host_timer();
+    host_install_drivers();
     emulator_main(argc, argv);
     if (started_from_icon)
         log_set_file(nullptr);
-    return emulator_exit_code;
+    return emulator.emulator_exit_code;
 }

@@ -1,9 +1,8 @@
-// The host process entry: log, host interfaces, SDL timer, then the portable main program.
+// The host process entry: log, host interfaces, SDL timer, the host's drivers, then the portable
+// main program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-
-extern uint32_t started_from_icon;
 
 int host_main(int argc, char **argv);
 void host_cleanup();

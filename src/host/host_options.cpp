@@ -1,3 +1,6 @@
+// The host's configuration targets: "ppc." (host timing) and "amiga." (the host itself).
+// Entry points: tb_parse_option, tb_save_options and tb_default_options, host_parse_option,
+// host_save_options and host_default_options.
 #include "host_options.h"
 
 #include "cfgfile.h"

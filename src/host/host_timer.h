@@ -3,18 +3,15 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t timebase_hz;
-extern uint32_t timebase_ready;
-extern uint32_t eclock_ready;
-extern uint32_t idle_time;
-
 // The host clock in ticks of timebase_hz, wrapping 32-bit.
 uint32_t host_clock_now();
 int tb_calibrate();
 int host_eclock_init();
 uint32_t tb_get_frequency();
 uint32_t host_timebase();
+// Sleep at least ms milliseconds, or us microseconds, adding the ticks slept to idle_time.
 void host_sleep_ms(int ms);
+void host_sleep_us(uint32_t us);
 void sleep_setup();
 void host_init_hook();
 
@@ -26,4 +23,16 @@ struct host_wallclock {
     int32_t microseconds;
 };
 host_wallclock host_wallclock_now();
-extern host_wallclock (*host_wallclock_source)();
+
+// Host timing's state: the time base's rate and whether the time base and the EClock are set
+// up; the host time spent idle, in ticks (host_sleep_ms, the beam's wait for the frame's
+// deadline and the display driver's buffer flip add to it; the frame statistics read it); and
+// the wall-clock source.
+struct host_timer_state {
+    uint32_t timebase_hz;
+    uint32_t timebase_ready;
+    uint32_t eclock_ready;
+    uint32_t idle_time;
+    host_wallclock (*host_wallclock_source)() = host_wallclock_now;
+};
+extern host_timer_state host_timer;

@@ -1,3 +1,6 @@
+// The host front end: no window or requesters; information requesters become log lines.
+// Entry points: host_ui_start and host_ui_exit, host_ui_frame_stats, host_ui_hd_led and
+// host_ui_cd_led, host_ui_info.
 #include "host_ui.h"
 
 #include <cstdarg>

@@ -1,3 +1,5 @@
+// The one log of the system.
+// Entry points: log_message, log_set_file, log_flush.
 #include "log.h"
 
 #include <cstdarg>

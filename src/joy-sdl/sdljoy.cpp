@@ -1,9 +1,15 @@
+// The SDL input drivers: joysticks polled through SDL, the one mouse and the one keyboard,
+// with their default mappings.
+// Entry points: sdl_input_install (the host's driver installation), sdl_joystick_driver,
+// sdl_mouse_driver and sdl_keyboard_driver (the input component's drivers),
+// sdl_default_mouse_mapping and sdl_default_joystick_mapping.
 #include "sdljoy.h"
 
 #include <SDL.h>
 #include <cstdio>
 
 #include "gfx-sdl/sdlevents.h"
+#include "host_drivers.h"
 #include "log.h"
 #include "options.h"
 
@@ -230,3 +236,16 @@ void sdl_default_joystick_mapping(input_device_map *maps)
 
 int sdl_get_lock_keys() { return 0; }
 void sdl_set_lock_keys(int) {}
+
+void sdl_input_install()
+{
+    host_input = {
+        .get_lock_keys = sdl_get_lock_keys,
+        .set_lock_keys = sdl_set_lock_keys,
+        .default_mouse_mapping = sdl_default_mouse_mapping,
+        .default_joystick_mapping = sdl_default_joystick_mapping,
+    };
+    input_drivers.host_joystick_driver = &sdl_joystick_driver;
+    input_drivers.host_mouse_driver = &sdl_mouse_driver;
+    input_drivers.host_keyboard_driver = &sdl_keyboard_driver;
+}

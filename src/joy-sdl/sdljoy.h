@@ -15,6 +15,10 @@ constexpr int SDL_MAX_JOYSTICKS = 6;
 void sdl_default_mouse_mapping(input_device_map *mouse);
 void sdl_default_joystick_mapping(input_device_map *joysticks);
 
+// Fills in the core's input record (host_drivers.h) and its three host input drivers
+// (inputdevice.h) with these drivers.
+void sdl_input_install();
+
 // Lock-key state for the keyboard chunk: this host keeps none.
 int sdl_get_lock_keys();
 void sdl_set_lock_keys(int state);

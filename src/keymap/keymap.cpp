@@ -1,3 +1,6 @@
+// Raw host key codes to input events: the keymaps of the host video drivers whose key events
+// carry usable raw codes.
+// Entry points: keymap_key_event, keymap_build, raw_keymaps.
 #include "keymap.h"
 
 #include <array>

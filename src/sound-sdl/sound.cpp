@@ -2,6 +2,9 @@
 // the callback, which takes each full sound buffer from the emulation thread. The emulation
 // hands a buffer over and waits until the callback has copied it, so with sound on it runs
 // in step with the device.
+// Entry points: sdl_sound_install (the host's driver installation), audio_probe and
+// audio_init_host (start-up), audio_open and audio_close, audio_submit_buffer (the mixers, once
+// per full buffer), audio_pause and audio_resume, audio_set_rate, audio_clear_buffer.
 #include "sound-sdl/sound.h"
 
 #include <SDL.h>
@@ -15,17 +18,7 @@
 #include "log.h"
 #include "options.h"
 
-uint32_t sound_probe_ok;
-int32_t sound_available;
-std::atomic<int> sound_open;
-uint32_t open_frequency;
-int32_t last_frame_rate = 50;
-
-// The device is paused (warp, debugger, paused emulation): the hand-over drops buffers instead
-// of waiting.
-std::atomic<int> device_paused;
-// The SOUND_HOLD_ bits now taken (emulation thread only).
-static uint32_t pause_holds;
+sound_driver_state sound_driver;
 
 namespace {
 
@@ -153,7 +146,7 @@ void fill_audio_spec(const prefs_record &p)
 
 void set_sample_interval(int32_t frame_rate)
 {
-    const uint32_t interval = compute_sample_interval(static_cast<int32_t>(open_frequency), frame_rate);
+    const uint32_t interval = compute_sample_interval(static_cast<int32_t>(sound_driver.open_frequency), frame_rate);
     if (interval != 0)
         sample_interval = interval;
 }
@@ -182,11 +175,11 @@ int audio_thread(void *)
             sample_mixer = mono ? mix_mono8 : mix_stereo8;
         else
             sample_mixer = mono ? mix_mono16 : mix_stereo16;
-        sound_open = 1;
-        last_frame_rate = static_cast<int32_t>(beam.vblank_hz);
-        open_frequency = static_cast<uint32_t>(current_prefs.sound_frequency);
-        set_sample_interval(last_frame_rate);
-        sound_available = 1;
+        sound_driver.sound_open = 1;
+        sound_driver.last_frame_rate = static_cast<int32_t>(beam.vblank_hz);
+        sound_driver.open_frequency = static_cast<uint32_t>(current_prefs.sound_frequency);
+        set_sample_interval(sound_driver.last_frame_rate);
+        sound_driver.sound_available = 1;
         const uint32_t bytes_per_sample = current_prefs.sound_bits == 8 ? 1 : 2;
         sound_buffer_bytes = static_cast<int32_t>(audio_spec.samples * bytes_per_sample * audio_spec.channels);
         log_message("SDL sound driver found and configured for %d bits at %d Hz, buffer is %d ms (%d bytes).\n",
@@ -244,9 +237,9 @@ uint32_t compute_sample_interval(int32_t frequency, int32_t frame_rate)
 
 int audio_probe()
 {
-    sound_probe_ok = 0;
+    sound_driver.sound_probe_ok = 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        sound_available = 0;
+        sound_driver.sound_available = 0;
         return 0;
     }
     fill_audio_spec(current_prefs);
@@ -254,25 +247,53 @@ int audio_probe()
         log_message("Couldn't open audio: %s\n",
                     audio_spec.samples == 0 ? "the sound frequency is not above 0" : SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        sound_available = 0;
+        sound_driver.sound_available = 0;
         return 0;
     }
     SDL_CloseAudio();
-    sound_available = 1;
-    sound_probe_ok = 1;
+    sound_driver.sound_available = 1;
+    sound_driver.sound_probe_ok = 1;
     return 1;
 }
 
 int audio_init_host() { return audio_open(); }
 
+namespace {
+
+int probe_ok() { return sound_driver.sound_probe_ok != 0; }
+int available() { return sound_driver.sound_available; }
+
+} // namespace
+
+void sdl_sound_install()
+{
+    host_sound = {
+        .probe = audio_probe,
+        .probe_ok = probe_ok,
+        .init_host = audio_init_host,
+        .open = audio_open,
+        .close = audio_close,
+        .available = available,
+        .submit_buffer = audio_submit_buffer,
+        .clear_buffer = audio_clear_buffer,
+        .pause = audio_pause,
+        .resume = audio_resume,
+        .set_rate = audio_set_rate,
+        .volume = sound_driver_volume,
+        .defaults = sound_driver_defaults,
+        .save = sound_driver_save,
+        .parse = sound_driver_parse,
+    };
+}
+
 int audio_open()
 {
-    if (sound_open.load())
+    if (sound_driver.sound_open.load())
         return 1;
     audio_closing = 0;
     callback_waiting = 0;
-    device_paused = 0;
-    pause_holds = 0;
+    sound_driver.device_paused = 0;
+    sound_driver.pause_holds = 0;
     if (!ring_ready())
         return 0;
     audio_request_ring.read_index = audio_request_ring.write_index = 0;
@@ -292,7 +313,7 @@ int audio_open()
     }
     ring_put(AUDIO_REQ_OPEN);
     SDL_SemWait(reply_sem);
-    if (!sound_open.load()) {
+    if (!sound_driver.sound_open.load()) {
         // The driver thread ended after its failed open.
         SDL_WaitThread(driver_thread, nullptr);
         driver_thread = nullptr;
@@ -305,7 +326,7 @@ int audio_open()
 
 void audio_close()
 {
-    if (!sound_open.load())
+    if (!sound_driver.sound_open.load())
         return;
     SDL_PauseAudio(1);
     audio_clear_buffer();
@@ -319,14 +340,14 @@ void audio_close()
     driver_thread = nullptr;
     SDL_CloseAudio();
     destroy_handover_semaphores();
-    sound_open = 0;
-    device_paused = 0;
-    pause_holds = 0;
+    sound_driver.sound_open = 0;
+    sound_driver.device_paused = 0;
+    sound_driver.pause_holds = 0;
 }
 
 void audio_submit_buffer()
 {
-    if (!sound_open.load() || device_paused.load() || data_ready_sem == nullptr)
+    if (!sound_driver.sound_open.load() || sound_driver.device_paused.load() || data_ready_sem == nullptr)
         return;
     SDL_SemPost(data_ready_sem);
     SDL_SemWait(data_used_sem);
@@ -334,22 +355,22 @@ void audio_submit_buffer()
 
 int audio_pause(uint32_t hold)
 {
-    pause_holds |= hold;
-    device_paused = 1;
-    if (sound_open.load())
+    sound_driver.pause_holds |= hold;
+    sound_driver.device_paused = 1;
+    if (sound_driver.sound_open.load())
         SDL_PauseAudio(1);
     return 1;
 }
 
 int audio_resume(uint32_t hold)
 {
-    pause_holds &= ~hold;
+    sound_driver.pause_holds &= ~hold;
     if (hold & SOUND_HOLD_WARP)
         audio_clear_buffer();
-    if (pause_holds != 0)
+    if (sound_driver.pause_holds != 0)
         return 0;
-    device_paused = 0;
-    if (sound_open.load())
+    sound_driver.device_paused = 0;
+    if (sound_driver.sound_open.load())
         SDL_PauseAudio(0);
     return 0;
 }
@@ -362,9 +383,9 @@ void audio_clear_buffer()
 void audio_set_rate(int32_t frame_rate)
 {
     if (frame_rate < 0)
-        frame_rate = last_frame_rate;
-    last_frame_rate = frame_rate;
-    if (!sound_open.load())
+        frame_rate = sound_driver.last_frame_rate;
+    sound_driver.last_frame_rate = frame_rate;
+    if (!sound_driver.sound_open.load())
         return;
     set_sample_interval(frame_rate);
 }

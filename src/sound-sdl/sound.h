@@ -5,14 +5,26 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host_drivers.h"
+
 struct prefs_record;
 
-// Set by a successful probe.
-extern uint32_t sound_probe_ok;
-extern int32_t sound_available;
-extern std::atomic<int> sound_open;
-extern uint32_t open_frequency;
-extern int32_t last_frame_rate;
+// The driver's state shared with its tests: the probe's answer, whether a device could be and
+// is open, its frequency, the last frame rate given, and the pause (the hand-over drops full
+// buffers while the device is paused) with the holds now taken (emulation thread only).
+struct sound_driver_state {
+    uint32_t sound_probe_ok;   // set by a successful probe
+    int32_t sound_available;
+    std::atomic<int> sound_open;
+    uint32_t open_frequency;
+    int32_t last_frame_rate = 50;
+    std::atomic<int> device_paused;
+    uint32_t pause_holds;      // the SOUND_HOLD_ bits (host_drivers.h)
+};
+extern sound_driver_state sound_driver;
+
+// Fills in the core's sound record (host_drivers.h) with this driver.
+void sdl_sound_install();
 
 int audio_probe();
 int audio_init_host();
@@ -21,11 +33,6 @@ void audio_close();
 // Hands the full sound buffer to the device; returns once it has been copied, or at once
 // while the device is paused or closed (the buffer is then dropped).
 void audio_submit_buffer();
-// Set while the host sound is paused; full buffers are then dropped.
-extern std::atomic<int> device_paused;
-// Who holds the device paused: warp mode (and a debugger holding the console), and the
-// paused emulation. The device plays again once no hold is left.
-enum : uint32_t { SOUND_HOLD_WARP = 1, SOUND_HOLD_EMULATION_PAUSE = 2 };
 // Takes the hold; answers 1.
 int audio_pause(uint32_t hold = SOUND_HOLD_WARP);
 // Gives the hold back; answers 0. The warp hold's release silences the sound buffer, whose

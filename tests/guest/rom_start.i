@@ -47,7 +47,8 @@
 
 | The level-3 handler at label level3 counts vertical-blank interrupts in the long at 0x100;
 | after the first one the program calls the report trap (its stub at 0xF0FF00) over and over.
-	.macro	count_vblanks_and_report
+| When work names a macro, each pass of the loop runs it before the call.
+	.macro	count_vblanks_and_report work
 	move.l	#level3,0x6c		| autovector 3
 	clr.l	0x100
 	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
@@ -56,8 +57,14 @@ first:
 	tst.l	0x100
 	beq.s	first
 report:
+	.ifb	\work
 	jsr	0xf0ff00
 	bra.s	report
+	.else
+	\work
+	jsr	0xf0ff00
+	bra.w	report
+	.endif
 
 level3:
 	move.w	0xdff01e,%d0

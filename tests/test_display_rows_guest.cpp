@@ -1,0 +1,149 @@
+// The static six-plane lores display of a guest ROM of our own, over seeded random plane
+// data, in the five machines the pacing bench measures: the plane rows the line records hold
+// after a few whole frames hash to fixed values. Every way of catching the fetch up (the bulk
+// shortcut, the per-cycle path, the chip bus's colour clocks) must give these rows, down to
+// the pixel.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bitplanes.h"
+#include "byteorder.h"
+#include "custom_beam.h"
+#include "guest_machine.h"
+#include "linerec.h"
+#include "main.h"
+#include "memory.h"
+#include "options.h"
+#include "rom_maker.h"
+#include "support.h"
+
+namespace {
+
+// 64-bit FNV-1a over 32-bit values.
+struct row_hash {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void add(uint32_t v)
+    {
+        for (int i = 0; i < 4; i++) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 0x100000001b3ull;
+        }
+    }
+};
+
+// The recorded lines of the last whole frame: each line with a playfield adds its index, its
+// extent and the words of its plane rows.
+uint64_t hash_recorded_rows(int *lines)
+{
+    row_hash r;
+    *lines = 0;
+    for (int i = 0; i < LINE_RECORD_LINES - 1; i++) {
+        const line_playfield_record &rec = line_records.line_playfield[i];
+        if (rec.playfield_words <= 0)
+            continue;
+        ++*lines;
+        r.add(static_cast<uint32_t>(i));
+        r.add(static_cast<uint32_t>(rec.plfleft));
+        r.add(static_cast<uint32_t>(rec.playfield_end));
+        r.add(static_cast<uint32_t>(rec.playfield_words));
+        r.add(rec.plane_count);
+        for (int k = 0; k < rec.plane_count && k < PLANE_ROWS; k++) {
+            for (int w = 0; w < rec.playfield_words && w < PLANE_ROW_WORDS; w++)
+                r.add(line_records.line_plane_data[i][k][w]);
+        }
+    }
+    return r.h;
+}
+
+struct machine_case {
+    const char *what;
+    bool shortcuts_off;
+    // 0 the default machine, 1 the cycle-exact blitter, 2 also the 68020 on the cycle-exact
+    // chip bus, 3 the cycle-exact 68000 on the chip bus with the cycle-exact blitter.
+    int cycle_exact;
+};
+
+// Runs display_static with the planes (six of 10 KB from 0x20000) filled with random words
+// at the first report; answers the hashes of the frames after the second whole frame.
+std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    static bool filled;
+    static uint32_t last_count;
+    static std::vector<uint64_t> hashes;
+    static int line_count;
+    filled = false;
+    last_count = 0;
+    hashes.clear();
+    line_count = 0;
+    guest_report = [](cpu_regs *) {
+        uint32_t count = get_be32(mem.chip_ram + 0x100);
+        if (!filled) {
+            std::mt19937 random(0x0C0FFEE);
+            for (uint32_t a = 0x20000; a < 0x20000 + 6 * 0x2800; a += 4)
+                put_be32(mem.chip_ram + a, static_cast<uint32_t>(random()));
+            filled = true;
+            last_count = count;
+            return;
+        }
+        if (count == last_count)
+            return;
+        // The vertical blank of a new frame: the display lines hold the last frame's rows.
+        if (count >= last_count + 3 || !hashes.empty())
+            hashes.push_back(hash_recorded_rows(&line_count));
+        if (hashes.empty())
+            return;
+        last_count = count;
+        if (hashes.size() >= 3)
+            request_quit();
+    };
+    set_bitplane_shortcuts_off(c.shortcuts_off);
+    pacing.warp_mode = 1;
+    bool ran = run_guest_machine("display_static", dir.file("kick.rom"), defaults, [&c](prefs_record &p) {
+        p.cpu_speed = -1;
+        p.gfx_framerate = 1;
+        p.blitter_cycle_exact = c.cycle_exact >= 1;
+        if (c.cycle_exact >= 2) {
+            p.cpu_type = c.cycle_exact == 2 ? 2 : 0;
+            p.cpu_cycle_exact = 1;
+        }
+    });
+    pacing.warp_mode = 0;
+    set_bitplane_shortcuts_off(false);
+    guest_report = nullptr;
+    EXPECT_TRUE(ran);
+    *lines = line_count;
+    return hashes;
+}
+
+TEST(DisplayRowsGuest, TheRecordedPlaneRowsAreTheSameOnEveryMachine)
+{
+    LogCapture log;
+    const machine_case cases[] = {
+        {"six-plane lores display", false, 0},
+        {"without the bulk fetch", true, 0},
+        {"cycle-exact blitter", false, 1},
+        {"68020 on the cycle-exact chip bus with the cycle-exact blitter", false, 2},
+        {"cycle-exact 68000 on the chip bus with the cycle-exact blitter", false, 3},
+    };
+    // The rows of the 256 lines of the window (0x2C-0x12B).
+    constexpr uint64_t expected = 0x947a482d3d258f9aull;
+    for (const machine_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int lines = 0;
+        std::vector<uint64_t> hashes = frame_hashes(c, &lines);
+        ASSERT_EQ(hashes.size(), 3u);
+        EXPECT_EQ(lines, 256);
+        for (uint64_t h : hashes)
+            EXPECT_EQ(h, expected) << std::hex << h;
+    }
+}
+
+}   // namespace
