@@ -216,10 +216,11 @@ static void run_loop()
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
             t = (result & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
             // The clock advance of almost every instruction in one comparison: no event falls
-            // due within its time and the frame's last line asks for no hold. Anything else
-            // takes the whole advance.
+            // due within its time. Anything else takes the whole advance. The last line's hold
+            // needs no test here: it applies only to an advance that reaches the horizontal
+            // sync's due time, and the sync is always armed, so next_event_time is never later.
             uint32_t now = cycle_clock;
-            if (next_event_time - now > t && !pacing.frame_last_line_flag) [[likely]]
+            if (next_event_time - now > t) [[likely]]
                 cycle_clock = now + t;
             else
                 advance_chipset_clock(t);
