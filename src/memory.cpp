@@ -13,6 +13,7 @@
 #include "log.h"
 #include "memory_area.h"
 #include "missing.h"
+#include "newcpu.h"
 #include "options.h"
 
 bank_slots bank_map;
@@ -110,6 +111,10 @@ void set_slot(int slot, mem_bank *bank, const plain_bank *p)
     bank_map.bank[slot] = bank;
     bank_map.plain_read[slot] = p != nullptr && p->read_slot != nullptr ? p->read_slot(slot_addr) : nullptr;
     bank_map.plain_write[slot] = p != nullptr && p->write_slot != nullptr ? p->write_slot(slot_addr) : nullptr;
+    // The CPU's plain PC block may no longer be what the table maps there: the PC's block is
+    // checked again before an instruction word is read from it.
+    m68k.pc_plain_limit = 0;
+    m68k.pc_plain_checked = nullptr;
 }
 
 } // namespace

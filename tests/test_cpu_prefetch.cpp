@@ -367,6 +367,51 @@ TEST(PrefetchModel, GuestProgramEndsAsOnTheFastModel)
     EXPECT_NE(pf.regs[5], 0u);
 }
 
+// ---- the instruction stream from plain memory ----
+
+// Instruction words at the remapped addresses come from the bank mapped there now.
+uint32_t stream_reads;
+uint32_t marker_wget(uint32_t a)
+{
+    stream_reads++;
+    return (a & 0xFFFF) == 0x1006 ? 0x7001 : 0x4E71;   // MOVEQ #1,D0 at 1006, else NOP
+}
+
+TEST(PrefetchStream, WordsOfTheRunningBlockFollowARemap)
+{
+    flat_ram_install();
+    flat_cpu_setup(0, true);
+    for (uint32_t a = 0x1000; a < 0x1010; a += 2)
+        flat_ram_put_word(a, 0x4E71);
+    flat_cpu_start(&m68k, 0x2700, 0x8000, 0x1000, true);
+    auto step_queue = [] {
+        uint32_t op = m68k.prefetch_op;
+        handler_table[op](op, &m68k);
+    };
+    // The first NOP refills from the flat RAM, which is plain memory.
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E71);
+    // A bank that is not plain memory replaces it under the running code: the next refill
+    // (the word at 1006) is its own.
+    mem_bank *flat = bank_table[0];
+    mem_bank marker = *flat;
+    marker.wget = marker_wget;
+    stream_reads = 0;
+    map_bank_slot(0, &marker);
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_ext, 0x7001);
+    EXPECT_EQ(stream_reads, 1u);
+    // Mapped back, the flat RAM gives its word at 1008 again, without the marker bank; the
+    // MOVEQ in the queue still runs.
+    map_bank_slot(0, flat);
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_op, 0x7001);
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E71);
+    step_queue();
+    EXPECT_EQ(dreg(&m68k, 0), 1u);
+    EXPECT_EQ(stream_reads, 1u);
+}
+
 TEST(PrefetchModel, DefaultConfigurationBuildsThePrefetchTable)
 {
     reset_test_cpu(0, CODE, true);
