@@ -300,15 +300,19 @@ void sprite_dma_to_hpos(int until)
     int end = std::min(until, 53);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN)) {
         // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
-        // up to its DMA test).
+        // up to its DMA test). Sprite n's slots are 21 + 4n and 23 + 4n; their decisions depend
+        // only on the line, so a sprite with a slot in the range takes them once.
         const bool release = beam.vpos == beam.latch_release_line;
-        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
-            int slot = (h - 21) & 3;
-            if (slot & 1)
+        const int first = std::max<int>(spr.sprite_dma_pos, 21);
+        for (int n = (first - 21) >> 2; n < 8; n++) {
+            const int h0 = 21 + 4 * n, h2 = h0 + 2;
+            if (h0 >= end)
+                break;
+            const bool first_slot = h0 >= first;
+            if (!first_slot && (h2 < first || h2 >= end))
                 continue;
-            int n = (h - 21) >> 2;
             sprite_record &s = spr.sprites[n];
-            if (slot == 0)
+            if (first_slot)
                 s.second_slot_due = 0;
             if (release)
                 set_armed(n, 0);

@@ -13,6 +13,9 @@
 //                   it the 68020 on the cycle-exact chip bus (every chip RAM access waits for
 //                   its slot), and the whole cycle-exact machine: the cycle-exact 68000 on the
 //                   chip bus
+//   display-ce-still
+//                   the whole cycle-exact machine on the static display without blits (the
+//                   display's and the bus's cost alone)
 //   ce-nodma        the cycle-exact 68000 on the chip bus with every DMA channel off, running
 //                   a block of ordinary instructions over chip RAM, in warp mode
 //
@@ -187,6 +190,9 @@ const configuration configurations[] = {
     {"display-ce",
      "six-plane lores display, blits, cycle-exact 68000 on the chip bus with the cycle-exact blitter, warp",
      "display_blits", {-1, false, 3}, true, false},
+    {"display-ce-still",
+     "six-plane lores display, no blits, cycle-exact 68000 on the chip bus with the cycle-exact blitter, warp",
+     "display_static", {-1, false, 3}, true, false},
     {"ce-nodma", "cycle-exact 68000 on the chip bus without DMA, warp", "cpu_no_dma", {-1, false, 3}, true,
      false},
 };
