@@ -119,17 +119,25 @@ void set_ctl(int n, uint16_t value)
     vertical_tests(spr.sprites[n]);
 }
 
-// One DMA slot of sprite n (second: the second slot) at colour clock h.
-void sprite_dma_slot(int n, bool second, int h)
+// The vertical decisions of a sprite slot: the latch release disarms the sprite and ends its
+// DMA; its first and last lines start and end it.
+inline void sprite_line_decisions(int n, bool release)
 {
     sprite_record &s = spr.sprites[n];
-    bool release = beam.vpos == beam.latch_release_line;
     if (release)
         set_armed(n, 0);
     if (s.vstart == beam.vpos)
         s.dma_active = 1;
     if (s.vstop == beam.vpos || release)
         s.dma_active = 0;
+}
+
+// One DMA slot of sprite n (second: the second slot) at colour clock h.
+void sprite_dma_slot(int n, bool second, int h)
+{
+    sprite_record &s = spr.sprites[n];
+    const bool release = beam.vpos == beam.latch_release_line;
+    sprite_line_decisions(n, release);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
@@ -311,15 +319,9 @@ void sprite_dma_to_hpos(int until)
             const bool first_slot = h0 >= first;
             if (!first_slot && (h2 < first || h2 >= end))
                 continue;
-            sprite_record &s = spr.sprites[n];
             if (first_slot)
-                s.second_slot_due = 0;
-            if (release)
-                set_armed(n, 0);
-            if (s.vstart == beam.vpos)
-                s.dma_active = 1;
-            if (s.vstop == beam.vpos || release)
-                s.dma_active = 0;
+                spr.sprites[n].second_slot_due = 0;
+            sprite_line_decisions(n, release);
         }
     } else {
         for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
