@@ -316,6 +316,29 @@ void blitter_ce_run_to_end()
         log_message("blitter froze!?\n");
 }
 
+uint32_t blitter_quiet_colour_clocks(uint32_t n)
+{
+    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
+        !blitter_dma_on())
+        return 0;
+    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
+    const bool line = blt.blit_line;
+    uint32_t done = 0;
+    // A quiet colour clock lies before the line end, so the cursor never wraps here.
+    while (done < n && chip_bus_dma_quiet(512)) {
+        cycle_clock += 512;
+        bpl.stepped_clock = cycle_clock;
+        done++;
+        const int last = std::min(current_hpos(), line_end - 1);
+        for (int p = ce.blit_start_hpos; p <= last; p++) {
+            ce.blit_start_hpos = p + 1;
+            if (line ? line_cycle(p) : area_cycle(p))
+                return done;
+        }
+    }
+    return done;
+}
+
 void blitter_cycle_step(int hpos)
 {
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)

@@ -159,7 +159,12 @@ void step_colour_clocks(int32_t units)
     uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
     while (clocks > 0) {
         if (blt.blitter_state != BLT_idle) {
-            // The blitter works at every colour clock; the others only where they have work.
+            // The blitter works at every colour clock, the others only where they have work:
+            // the colour clocks that are the blitter's alone pass in its own loop.
+            if (uint32_t k = blitter_quiet_colour_clocks(clocks); k > 0) {
+                clocks -= k;
+                continue;
+            }
             clocks--;
             blitter_cycle_step(colour_clock_advance());
             continue;
