@@ -1,3 +1,6 @@
+// The CD32 chip, least form: never present, never started; its register entries answer 0.
+// Entry points: akiko_start and akiko_stop (the CIA reset), akiko_exit (shut-down),
+// akiko_line_step (every line end), akiko_bget ... akiko_lput (the CIA bank, while present).
 #include "akiko.h"
 
 uint32_t cd32_present;

@@ -1,3 +1,9 @@
+// The emulated ROM area at 0xF00000 (Amiga code, trap stubs and strings that the
+// subsystems emit) and the autoconfig space at 0xE80000, which answers "no board".
+// Entry points: rtarea_register_banks (the memory map's banks rtarea_rom_bank and
+// autoconfig_bank), rtarea_build (start-up), the emitters rtarea_set_cursor, rtarea_emit_byte,
+// rtarea_emit_word, rtarea_emit_long, rtarea_emit_string and rtarea_emit_trap, rtarea_current,
+// rtarea_set_status (the host request pipe), rtarea_early_hook.
 #include "autoconf.h"
 
 #include <cstring>

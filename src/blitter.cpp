@@ -1,5 +1,12 @@
 // The blitter: its registers, the start, timing and end of a blit, the area blit engine with
 // its fast routines, and line mode. The colour-clock blitter is in blitter_ce.cpp.
+// Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
+// (event slot 4: a timed blit's end), blitter_nasty_wait (the CPU's idle cycles under BLTPRI),
+// blit_slowdown (the line end's bitplane fetch), save_blitter_registers /
+// restore_blitter_registers (the registers' segment of "CHIP"), save_blitter_state /
+// restore_blitter_state (the "BLIT" chunk), blitter_time_to_finish (the time a timed blit has
+// left), build_blit_tables and blitter_reset (chipset start-up and reset). Its state is blt and
+// blit_info; blit control's own state is file-static.
 #include "blitter.h"
 
 #include <algorithm>

@@ -52,6 +52,12 @@ enum blitter_states : int32_t {
 void blitter_event_handler();
 // Brings the cycle-exact blitter up to hpos.
 void blitter_cycle_step(int hpos);
+// The chip bus's colour clocks in which only a busy cycle-exact blit works (no event falls due,
+// the copper and the display have nothing to do): up to n of them pass, the clock advanced to
+// each and the blit stepped to it, as one colour clock at a time would; the run stops after
+// the colour clock at which the blit ends. Answers the colour clocks passed (0 when the blit
+// is not stepping: idle, not cycle-exact, or blitter DMA off).
+uint32_t blitter_quiet_colour_clocks(uint32_t n);
 // Idle bus cycles the CPU may use while the blitter has priority (0 when none).
 int blitter_nasty_wait();
 // A write to one of the blitter's registers (offsets 0x040-0x074).

@@ -39,18 +39,24 @@ const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
 
 constexpr uint8_t BLITTER_SLOT_MARK = 0x20;
 
-// The diagram code of cycle blit_tc: the start-up codes first, then the steady pattern.
-inline int diagram_code()
+// The diagram code of cycle blit_tc: the start-up codes first, then the steady pattern. The
+// steady patterns are 2, 3 or 4 cycles long: the powers of two take a mask, 3 a division by a
+// constant.
+[[gnu::always_inline]] inline int diagram_code()
 {
     const int8_t *d = ce.blit_flushing ? blit_flush_diagram : blt.blit_diagram;
     const int s = d[0], n = d[1];
-    return ce.blit_tc < s ? d[2 + n + ce.blit_tc] : d[2 + (ce.blit_tc - s) % n];
+    if (ce.blit_tc < s)
+        return d[2 + n + ce.blit_tc];
+    const unsigned k = static_cast<unsigned>(ce.blit_tc - s);
+    const unsigned phase = n == 3 ? k % 3u : (n & (n - 1)) == 0 ? k & static_cast<unsigned>(n - 1) : k % static_cast<unsigned>(n);
+    return d[2 + phase];
 }
 
 // Slot p is the bitplanes' or carries a mark: 0 free, 1 a refresh slot, 2 taken.
-inline int slot_use(int p)
+[[gnu::always_inline]] inline int slot_use(int p)
 {
-    if (bitplane_slot_owner(p))
+    if (bitplane_slot_owner_inline(p))
         return 2;
     uint8_t b = chip_bus.line_dma_slots[p];
     return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
@@ -163,11 +169,17 @@ bool d_write()
 // The end test of an area blit; answers true when the blit ended. Once every source row is
 // read, a blit whose D rows are done (or that writes no D any more, after a BLTCON0 change)
 // ends when nothing is pending, and otherwise writes its pending words in the flush row.
-bool area_end_test()
+bool area_end_test_rows_read();
+[[gnu::always_inline]] inline bool area_end_test()
+{
+    if (ce.blit_rows_read < blit_info.vblitsize)
+        return false;
+    return area_end_test_rows_read();
+}
+
+[[gnu::noinline]] bool area_end_test_rows_read()
 {
     const int v = blit_info.vblitsize;
-    if (ce.blit_rows_read < v)
-        return false;
     bool pending = ce.blit_d_pending || ce.blit_d_pending2;
     bool d_done = ce.blit_d_rows >= v || blt.diag_no_d;
     if (!pending && d_done) {
@@ -182,7 +194,7 @@ bool area_end_test()
 }
 
 // One colour clock p of an area blit; answers true when the blit ended.
-bool area_cycle(int p)
+[[gnu::always_inline]] inline bool area_cycle(int p)
 {
     int code = diagram_code();
     if (code == 5) {
@@ -304,6 +316,29 @@ void blitter_ce_run_to_end()
         log_message("blitter froze!?\n");
 }
 
+uint32_t blitter_quiet_colour_clocks(uint32_t n)
+{
+    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
+        !blitter_dma_on())
+        return 0;
+    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
+    const bool line = blt.blit_line;
+    uint32_t done = 0;
+    // A quiet colour clock lies before the line end, so the cursor never wraps here.
+    while (done < n && chip_bus_dma_quiet(512)) {
+        cycle_clock += 512;
+        bpl.stepped_clock = cycle_clock;
+        done++;
+        const int last = std::min(current_hpos(), line_end - 1);
+        for (int p = ce.blit_start_hpos; p <= last; p++) {
+            ce.blit_start_hpos = p + 1;
+            if (line ? line_cycle(p) : area_cycle(p))
+                return done;
+        }
+    }
+    return done;
+}
+
 void blitter_cycle_step(int hpos)
 {
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
@@ -328,10 +363,18 @@ void blitter_cycle_step(int hpos)
         ce.blit_start_hpos = hpos + 1;
     } else {
         const int last = std::min(hpos, line_end - 1);
-        for (int p = ce.blit_start_hpos; p <= last; p++) {
-            ce.blit_start_hpos = p + 1;
-            if (blt.blit_line ? line_cycle(p) : area_cycle(p))
-                return;
+        if (blt.blit_line) {
+            for (int p = ce.blit_start_hpos; p <= last; p++) {
+                ce.blit_start_hpos = p + 1;
+                if (line_cycle(p))
+                    return;
+            }
+        } else {
+            for (int p = ce.blit_start_hpos; p <= last; p++) {
+                ce.blit_start_hpos = p + 1;
+                if (area_cycle(p))
+                    return;
+            }
         }
     }
     // The cursor wraps for the next line only at the line end (the line handler steps to the

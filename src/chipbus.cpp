@@ -64,11 +64,11 @@ inline uint8_t slot_byte(int hpos)
 }
 
 // quiet_end from the positions at which the copper and the display next have work (the
-// line end at the latest); the clock itself while the blitter is busy, the copper's event is
-// armed or the frame's last line is held.
+// line end at the latest); the clock itself while the copper's event is armed or the frame's
+// last line is held. A busy blitter is tested apart (chip_bus_quiet).
 void update_quiet_end()
 {
-    if (pacing.frame_last_line_flag || blt.blitter_state != BLT_idle || event_table[EV_COPPER].active) {
+    if (pacing.frame_last_line_flag || event_table[EV_COPPER].active) {
         chip_bus.quiet_end = cycle_clock;
         return;
     }
@@ -79,10 +79,10 @@ void update_quiet_end()
 }
 
 // Of the next max colour clocks, how many pass with nothing but the clock (before the next
-// event and quiet_end). The colour clock after them is a full step.
+// event and quiet_end, the blitter idle). The colour clock after them is a full step.
 inline uint32_t quiet_colour_clocks(uint32_t max)
 {
-    if (max <= 1)
+    if (max <= 1 || blt.blitter_state != BLT_idle)
         return 0;
     uint32_t to_event = next_event_time - cycle_clock;
     int32_t to_quiet_end = static_cast<int32_t>(chip_bus.quiet_end - cycle_clock);
@@ -92,6 +92,21 @@ inline uint32_t quiet_colour_clocks(uint32_t max)
     return std::min(max - 1, (to - 1) / COLOUR_CLOCK_UNITS);
 }
 
+// One colour clock: when neither an event nor the copper nor the display has work in it, the
+// clock alone (the same as a full step then); otherwise the full step, and quiet_end afresh.
+// A busy blitter is stepped by the caller either way.
+[[gnu::always_inline]] inline int colour_clock_advance()
+{
+    if (chip_bus_dma_quiet(COLOUR_CLOCK_UNITS)) {
+        cycle_clock += COLOUR_CLOCK_UNITS;
+        bpl.stepped_clock = cycle_clock;
+        return current_hpos();
+    }
+    int hpos = colour_clock_step();
+    update_quiet_end();
+    return hpos;
+}
+
 } // namespace
 
 // Waits for a colour clock that neither DMA nor the bitplane fetch uses and takes it for
@@ -99,10 +114,11 @@ inline uint32_t quiet_colour_clocks(uint32_t max)
 // it is at, so that the instruction can end and the run loop act on the request.
 void chip_bus_take_slot()
 {
+    // quiet_end is valid as it stands (a wake puts it behind the clock, and the first step is
+    // then a full one that computes it afresh).
     int hpos;
     for (;;) {
         // Busy slots in a quiet stretch pass in one step, up to the next free one.
-        update_quiet_end();
         if (uint32_t quiet = quiet_colour_clocks(UINT32_MAX); quiet > 0 && !cpu_request_pending()) {
             int h = current_hpos() + 1;
             uint32_t busy = 0;
@@ -112,7 +128,7 @@ void chip_bus_take_slot()
         }
         bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
-        hpos = colour_clock_step();
+        hpos = colour_clock_advance();
         int owner = bitplane_slot_owner_inline(hpos);
         if (blt.blitter_state != BLT_idle) {
             // Without blitter priority a CPU held back three colour clocks takes a free slot
@@ -141,8 +157,18 @@ void chip_bus_take_slot()
 void step_colour_clocks(int32_t units)
 {
     uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
-    update_quiet_end();
     while (clocks > 0) {
+        if (blt.blitter_state != BLT_idle) {
+            // The blitter works at every colour clock, the others only where they have work:
+            // the colour clocks that are the blitter's alone pass in its own loop.
+            if (uint32_t k = blitter_quiet_colour_clocks(clocks); k > 0) {
+                clocks -= k;
+                continue;
+            }
+            clocks--;
+            blitter_cycle_step(colour_clock_advance());
+            continue;
+        }
         // The quiet colour clocks pass in one step, with the same results as one at a time.
         uint32_t quiet = quiet_colour_clocks(clocks);
         cycle_clock += quiet * COLOUR_CLOCK_UNITS;

@@ -22,9 +22,9 @@ struct chip_bus_state {
     // Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
     // every access.
     int32_t cpu_wait_count = 0;
-    // The chipset clock before which nothing but the clock happens on the bus (no copper cycle,
-    // no display work, the blitter idle, the frame's last line not held), as last computed;
-    // events are checked apart. Behind the clock when something may have changed.
+    // The chipset clock before which the copper and the display have no work on the bus (the
+    // frame's last line not held), as last computed; events and a busy blitter are checked
+    // apart. Behind the clock when something may have changed.
     uint32_t quiet_end = 0;
 };
 extern chip_bus_state chip_bus;
@@ -47,16 +47,23 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value);
 inline void step_cycle_exact(int32_t units);
 
 // The colour-clock loops behind the three: the wait for a free slot (it marks the slot) and
-// the colour clocks of CPU time. Both leave quiet_end computed afresh.
+// the colour clocks of CPU time. Both leave quiet_end valid (computed afresh after every
+// colour clock at which the copper or the display had work).
 void chip_bus_take_slot();
 void step_colour_clocks(int32_t units);
 
-// True when the colour clocks up to units from now hold nothing but the clock: no event falls
-// due in them and quiet_end lies beyond them.
-[[gnu::always_inline]] inline bool chip_bus_quiet(uint32_t units)
+// True when no event falls due in the colour clocks up to units from now and quiet_end lies
+// beyond them: the copper and the display have nothing to do in them.
+[[gnu::always_inline]] inline bool chip_bus_dma_quiet(uint32_t units)
 {
     return next_event_time - cycle_clock > units &&
            static_cast<int32_t>(chip_bus.quiet_end - cycle_clock) > static_cast<int32_t>(units);
+}
+// True when the colour clocks up to units from now hold nothing but the clock: the above, and
+// the blitter idle.
+[[gnu::always_inline]] inline bool chip_bus_quiet(uint32_t units)
+{
+    return blt.blitter_state == BLT_idle && chip_bus_dma_quiet(units);
 }
 
 // Neither the slot map nor the bitplane fetch uses colour clock h of the line (a position past

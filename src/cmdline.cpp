@@ -1,3 +1,7 @@
+// The command line: long options, single-letter options and the option help.
+// Entry points: cmdline_help_or_version (before anything of the host is opened),
+// parse_cmdline (the start-up), cmdline_letter_option (one letter option), config_print_help
+// and config_help_forward (the option help).
 #include "cmdline.h"
 
 #include <climits>

@@ -1,4 +1,6 @@
 // The 68000 prefetch words.
+// Entry point: load_prefetch_words (CPU reset, exceptions and state restores); the
+// effective-address helpers are inline in cpu_ea.h.
 #include "cpu_ea.h"
 
 #include "cpu-handlers/cpu_cycle_exact.h"

@@ -1,6 +1,9 @@
 // Long multiply and divide, 68000 divide timing, MOVEC, the MMU stubs and RESET.
 // Guest arithmetic is done on unsigned magnitudes so that no operand pair can trap or
 // overflow on the host (INT64_MIN / -1, |INT32_MIN|).
+// Entry points (called by the generated handlers): mul_long and div_long (MULL, DIVL),
+// divu_cycles_000 and divs_cycles_000, movec_from_control and movec_to_control (MOVEC),
+// mmu_instruction_stub, reset_instruction (RESET).
 #include "cpu_muldiv.h"
 
 #include "custom.h"

@@ -1,4 +1,7 @@
 // Building the opcode handler table from the op table the CPU settings choose.
+// Entry points: build_instruction_table (CPU set-up: the decoded table), build_handler_table
+// (CPU set-up and CPU model changes: handler_table), illegal_table_entry (the handler of
+// every opcode no table covers).
 #include "cpu_table.h"
 
 #include "exceptions.h"

@@ -1,4 +1,6 @@
 // Disassembler and register dump.
+// Entry points: disasm_lines, disasm_to_fields and disasm_operand (the debugger's
+// listings), dump_registers (the memory-fault report).
 #include "disasm.h"
 
 #include <cstdarg>

@@ -1,3 +1,5 @@
+// The emulator service: one trap through which Amiga-side drivers ask the emulator for work.
+// Entry points: emuctl_install (the ROM area's start-up), emuctl_dispatch (the trap handler).
 #include "emuctl.h"
 
 #include "autoconf.h"

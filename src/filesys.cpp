@@ -1,3 +1,8 @@
+// The mount table of host directories and hard-disk images, and the working table; the
+// host file system itself is not built, so its hooks do nothing.
+// Entry points: mount_table_alloc and mount_table_free, unit_add and units_write_config (the
+// configuration's mount lines), units_start, units_stop and units_free (reset and shut-down),
+// fs_install, filesys_late_hook and units_free_ainos.
 #include "filesys.h"
 
 #include <cstdlib>

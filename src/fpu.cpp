@@ -1,5 +1,10 @@
 // The FPU's registers and status word, the guest number formats, the condition tests with
 // FBcc/FDBcc/FScc/FTRAPcc, FSAVE/FRESTORE and the "FPU " state chunk.
+// Entry points: fpu_reset (CPU reset), fpu_status_word and fpu_write_status, the number
+// format conversions fpu_from_* / fpu_to_*, fpu_condition, the instruction entries fpu_fbcc,
+// fpu_fdbcc, fpu_fscc, fpu_ftrapcc, fpu_fsave and fpu_frestore (the generated handlers),
+// fpu_decode_ea and fpu_unsupported (shared with fpu_exec.cpp), fpu_state_save and
+// fpu_state_restore (the "FPU " chunk).
 #include "fpu.h"
 
 #include <cfloat>

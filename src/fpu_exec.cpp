@@ -1,5 +1,6 @@
 // The general FPU instructions: arithmetic, moves in the seven data formats, FMOVECR and the
 // two FMOVEM forms. Arithmetic is done in host doubles; no FPU exception is raised.
+// Entry point: fpu_general (the generated handlers of the general FPU instruction word).
 #include <cmath>
 #include <numbers>
 

@@ -2,6 +2,7 @@
 // down: 0 and 1 are fixed bits, letters are variable fields (see field_kind in readcpu.h).
 // The records are computed from the pattern text at compile time, so the list below reads
 // exactly like the instruction set reference it was written from.
+// Entry point: instr_definitions (read by parse_instr_definitions in readcpu.cpp).
 #include "readcpu.h"
 
 namespace {

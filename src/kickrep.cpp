@@ -1,3 +1,7 @@
+// The built-in Kickstart replacement, least form: its reset code asks for one escape
+// operation and then stops.
+// Entry points: kickrep_rom_build (the memory map, without a Kickstart image), kickrep_perform
+// (the illegal-instruction path's escape opcode).
 #include "kickrep.h"
 
 #include <cstring>

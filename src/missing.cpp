@@ -1,3 +1,5 @@
+// Checked allocation, bounded string copies and the fatal-error exit of the whole system.
+// Entry points: xmalloc, xcalloc, xstrdup, copy_bounded, internal_error, assertion_failed.
 #include "missing.h"
 
 #include <cstdint>

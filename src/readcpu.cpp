@@ -1,5 +1,8 @@
 // Expansion of the instruction definitions into the 65,536-entry decoded table, and the
 // grouping of opcodes that can share one handler.
+// Entry points: parse_instr_definitions (fills instr_table), merge_shared_handlers (the
+// group leaders), parse_definition_list, mnemonic_text, parse_amode_name; readcpu_log and
+// readcpu_fatal are set by the program that links it (the emulator, the generator).
 #include "readcpu.h"
 
 #include <cstdio>

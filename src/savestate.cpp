@@ -1,3 +1,11 @@
+// Save states: the big-endian writers and bounded readers every chunk body is built from,
+// the state mode, and the restore, rewind and quick-slot requests (this build holds no state
+// file, so a restore ends before anything is changed).
+// Entry points: state_put_u8 ... state_put_string and state_reader_make, state_get_u8 ...
+// state_get_string, state_body_fits (the components' chunk functions), crc32_block,
+// savestate_restore_file and savestate_restore_capture (the main loop), savestate_close,
+// savestate_restore_failed, savestate_load_ram (the memory map), savestate_take_capture (the
+// frame end), savestate_request_rewind, savestate_quick_slot (the state hotkeys).
 #include "savestate.h"
 
 #include <cstring>

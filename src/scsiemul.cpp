@@ -1,3 +1,6 @@
+// The emulated SCSI and disk devices, least form: none is built.
+// Entry points: scsidev_install (the ROM area's start-up), scsidev_start_threads and
+// emudev_reset (every reset), emudev_exit (shut-down).
 #include "scsiemul.h"
 
 int32_t scsi_log_enabled;

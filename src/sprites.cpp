@@ -119,17 +119,25 @@ void set_ctl(int n, uint16_t value)
     vertical_tests(spr.sprites[n]);
 }
 
-// One DMA slot of sprite n (second: the second slot) at colour clock h.
-void sprite_dma_slot(int n, bool second, int h)
+// The vertical decisions of a sprite slot: the latch release disarms the sprite and ends its
+// DMA; its first and last lines start and end it.
+inline void sprite_line_decisions(int n, bool release)
 {
     sprite_record &s = spr.sprites[n];
-    bool release = beam.vpos == beam.latch_release_line;
     if (release)
         set_armed(n, 0);
     if (s.vstart == beam.vpos)
         s.dma_active = 1;
     if (s.vstop == beam.vpos || release)
         s.dma_active = 0;
+}
+
+// One DMA slot of sprite n (second: the second slot) at colour clock h.
+void sprite_dma_slot(int n, bool second, int h)
+{
+    sprite_record &s = spr.sprites[n];
+    const bool release = beam.vpos == beam.latch_release_line;
+    sprite_line_decisions(n, release);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
@@ -300,22 +308,20 @@ void sprite_dma_to_hpos(int until)
     int end = std::min(until, 53);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN)) {
         // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
-        // up to its DMA test).
+        // up to its DMA test). Sprite n's slots are 21 + 4n and 23 + 4n; their decisions depend
+        // only on the line, so a sprite with a slot in the range takes them once.
         const bool release = beam.vpos == beam.latch_release_line;
-        for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {
-            int slot = (h - 21) & 3;
-            if (slot & 1)
+        const int first = std::max<int>(spr.sprite_dma_pos, 21);
+        for (int n = (first - 21) >> 2; n < 8; n++) {
+            const int h0 = 21 + 4 * n, h2 = h0 + 2;
+            if (h0 >= end)
+                break;
+            const bool first_slot = h0 >= first;
+            if (!first_slot && (h2 < first || h2 >= end))
                 continue;
-            int n = (h - 21) >> 2;
-            sprite_record &s = spr.sprites[n];
-            if (slot == 0)
-                s.second_slot_due = 0;
-            if (release)
-                set_armed(n, 0);
-            if (s.vstart == beam.vpos)
-                s.dma_active = 1;
-            if (s.vstop == beam.vpos || release)
-                s.dma_active = 0;
+            if (first_slot)
+                spr.sprites[n].second_slot_due = 0;
+            sprite_line_decisions(n, release);
         }
     } else {
         for (int h = std::max<int>(spr.sprite_dma_pos, 21); h < end; h++) {

@@ -1,4 +1,6 @@
 // Correction of the preferences that the emulation cannot honour.
+// Entry points: validate_prefs (start-up: after the defaults, the options file and the command
+// line), clamp_display_sizes (the display driver's size checks).
 #include <cstdint>
 
 #include "inputdevice.h"

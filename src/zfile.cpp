@@ -1,3 +1,7 @@
+// The file-access layer: regular files only, with gzip files and zip archives unpacked
+// into memory when opened for reading.
+// Entry points: open_regular_file, zfile_open, zfile_read, zfile_write, zfile_seek,
+// zfile_tell, zfile_close, zfile_test_exists, zfile_close_all (shut-down).
 #include "zfile.h"
 
 #include <cstdint>

@@ -16,9 +16,10 @@
 //   ce-nodma        the cycle-exact 68000 on the chip bus with every DMA channel off, running
 //                   a block of ordinary instructions over chip RAM, in warp mode
 //
-//   pacing-bench [--seconds S | --frames N] [--only NAME]
+//   pacing-bench [--seconds S | --frames N] [--only NAME] [--still]
 // --seconds runs each configuration for S host seconds (default 10); --frames for N emulated
-// frames. --only runs the named configuration alone. Under callgrind the statistics are
+// frames. --only runs the named configuration alone. --still runs the blitting configurations
+// on the static display without blits (the display's and the bus's cost alone). Under callgrind the statistics are
 // zeroed when the measured frames begin and dumped when they end, so that the dump
 // ("measured frames", the out file with the suffix .1) holds exactly those frames.
 #include <cstdio>
@@ -193,7 +194,7 @@ const configuration configurations[] = {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: pacing-bench [--seconds S | --frames N] [--only NAME]\nconfigurations:");
+    std::fprintf(stderr, "usage: pacing-bench [--seconds S | --frames N] [--only NAME] [--still]\nconfigurations:");
     for (const auto &c : configurations)
         std::fprintf(stderr, " %s", c.name);
     std::fprintf(stderr, "\n");
@@ -208,6 +209,7 @@ int main(int argc, char **argv)
     host_install_drivers();
     run_length length = {10, 0};
     const char *only = nullptr;
+    bool still = false;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             length.seconds = std::atof(argv[++i]);
@@ -224,6 +226,8 @@ int main(int argc, char **argv)
             length.frames = static_cast<uint32_t>(n);
         } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
             only = argv[++i];
+        } else if (std::strcmp(argv[i], "--still") == 0) {
+            still = true;
         } else {
             return usage();
         }
@@ -244,13 +248,17 @@ int main(int argc, char **argv)
         figures f;
         set_bitplane_shortcuts_off(c.shortcuts_off);
         pacing.warp_mode = c.warp;
-        if (!measure(c.what, c.rom, length, c.kind, &f))
+        const bool blits = std::strcmp(c.rom, "display_blits") == 0;
+        std::string what = c.what;
+        if (still && blits)
+            what.replace(what.find(", blits"), 7, ", no blits");
+        if (!measure(what.c_str(), still && blits ? "display_static" : c.rom, length, c.kind, &f))
             return 1;
         double rate = f.frames / f.seconds;
         double nominal = c.kind.ntsc ? 60.0 : 50.0;
         std::printf("pacing-bench: %s [%s]: %.0f frames in %.2f s: %.2f frames per second (%+.2f%% from %.0f), "
                     "%.2f of one core, %.0f guest loop passes per second, %.0f colour clocks (%.0f a frame)\n",
-                    c.what, c.name, f.frames, f.seconds, rate, (rate / nominal - 1) * 100, nominal,
+                    what.c_str(), c.name, f.frames, f.seconds, rate, (rate / nominal - 1) * 100, nominal,
                     f.cpu / f.seconds, f.passes / f.seconds, f.colour_clocks,
                     f.frames > 0 ? f.colour_clocks / f.frames : 0.0);
         std::fflush(stdout);
