@@ -215,13 +215,22 @@ static void run_loop()
         uint32_t t = 0;
         if constexpr (kind != LOOP_CYCLE_EXACT_000) {
             t = (result & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
-            advance_chipset_clock(t);
+            // The clock advance of almost every instruction in one comparison: no event falls
+            // due within its time. Anything else takes the whole advance. The last line's hold
+            // needs no test here: it applies only to an advance that reaches the horizontal
+            // sync's due time, and the sync is always armed, so next_event_time is never later.
+            uint32_t now = cycle_clock;
+            if (next_event_time - now > t) [[likely]]
+                cycle_clock = now + t;
+            else
+                advance_chipset_clock(t);
         } else {
             (void)result;
         }
-        bool flags = (m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0;
-        if (flags && handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
-            return;
+        if ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) != 0) [[unlikely]] {
+            if (handle_special_flags(t, kind != LOOP_CYCLE_EXACT_000))
+                return;
+        }
         if constexpr (kind == LOOP_CYCLE_EXACT_000) {
             if (!current_prefs.cpu_cycle_exact || current_prefs.cpu_type != 0)
                 return;

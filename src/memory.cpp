@@ -13,9 +13,10 @@
 #include "log.h"
 #include "memory_area.h"
 #include "missing.h"
+#include "newcpu.h"
 #include "options.h"
 
-mem_bank *bank_table[BANK_SLOTS];
+bank_slots bank_map;
 memory_state mem{};
 
 // ---- Host blocks ----------------------------------------------------------------------
@@ -77,6 +78,82 @@ bool resize_area(uint8_t **area, uint32_t *allocated, uint32_t *mask, uint32_t s
 
 // ---- The bank table -------------------------------------------------------------------
 
+uint32_t bank_call_get_long(uint32_t addr) { return get_long(addr); }
+uint32_t bank_call_get_word(uint32_t addr) { return get_word(addr); }
+uint32_t bank_call_get_byte(uint32_t addr) { return get_byte(addr); }
+void bank_call_put_long(uint32_t addr, uint32_t v) { put_long(addr, v); }
+void bank_call_put_word(uint32_t addr, uint32_t v) { put_word(addr, v); }
+void bank_call_put_byte(uint32_t addr, uint32_t v) { put_byte(addr, v); }
+
+namespace {
+
+struct plain_bank {
+    const mem_bank *bank;
+    uint8_t *(*read_slot)(uint32_t);
+    uint8_t *(*write_slot)(uint32_t);
+};
+constexpr int PLAIN_BANKS_MAX = 16;
+plain_bank plain_banks[PLAIN_BANKS_MAX];
+int plain_bank_count;
+
+const plain_bank *find_plain_bank(const mem_bank *bank)
+{
+    for (int i = 0; i < plain_bank_count; i++)
+        if (plain_banks[i].bank == bank)
+            return &plain_banks[i];
+    return nullptr;
+}
+
+// Stores bank in the slot with its plain pointers (p: its registration, or null).
+void set_slot(int slot, mem_bank *bank, const plain_bank *p)
+{
+    uint32_t slot_addr = static_cast<uint32_t>(slot) << 16;
+    bank_map.bank[slot] = bank;
+    bank_map.plain_read[slot] = p != nullptr && p->read_slot != nullptr ? p->read_slot(slot_addr) : nullptr;
+    bank_map.plain_write[slot] = p != nullptr && p->write_slot != nullptr ? p->write_slot(slot_addr) : nullptr;
+    // The CPU's plain PC block may no longer be what the table maps there: the PC's block is
+    // checked again before an instruction word is read from it.
+    m68k.pc_plain_limit = 0;
+    m68k.pc_plain_checked = nullptr;
+}
+
+} // namespace
+
+void register_plain_bank(const mem_bank *bank, uint8_t *(*read_slot)(uint32_t), uint8_t *(*write_slot)(uint32_t))
+{
+    plain_bank *p = const_cast<plain_bank *>(find_plain_bank(bank));
+    if (p == nullptr) {
+        if (plain_bank_count == PLAIN_BANKS_MAX) {
+            log_message("Too many plain memory banks\n");
+            internal_error(__FILE__, __LINE__);
+        }
+        p = &plain_banks[plain_bank_count++];
+    }
+    *p = {bank, read_slot, write_slot};
+    plain_bank_changed(bank);
+}
+
+void plain_bank_changed(const mem_bank *bank)
+{
+    const plain_bank *p = find_plain_bank(bank);
+    for (int slot = 0; slot < BANK_SLOTS; slot++)
+        if (bank_map.bank[slot] == bank)
+            set_slot(slot, bank_map.bank[slot], p);
+}
+
+void map_bank_slot(int slot, mem_bank *bank)
+{
+    if (slot >= 0 && slot < BANK_SLOTS)
+        set_slot(slot, bank, find_plain_bank(bank));
+}
+
+void fill_bank_table(mem_bank *bank)
+{
+    const plain_bank *p = find_plain_bank(bank);
+    for (int slot = 0; slot < BANK_SLOTS; slot++)
+        set_slot(slot, bank, p);
+}
+
 void map_bank_range(mem_bank *bank, int start, int size, int realsize)
 {
     int64_t span = static_cast<int64_t>(size) * 65536;
@@ -93,20 +170,20 @@ void map_bank_range(mem_bank *bank, int start, int size, int realsize)
     // Areas below 16 MB repeat every 16 MB with 24-bit addressing. No slot past the end of
     // the table is ever written, whatever the range asks for.
     int last_mirror = (start < 0x100 && current_prefs.cpu_24bit_addressing) ? BANK_SLOTS - 0x100 : 0;
+    const plain_bank *p = find_plain_bank(bank);
     for (int h = 0; h <= last_mirror; h += 0x100) {
         for (int i = 0; i < size; i++) {
             int64_t slot = static_cast<int64_t>(start) + h + i;
             if (slot >= BANK_SLOTS)
                 break;
-            bank_table[slot] = bank;
+            set_slot(static_cast<int>(slot), bank, p);
         }
     }
 }
 
 void fill_unmapped()
 {
-    for (int i = 0; i < BANK_SLOTS; i++)
-        bank_table[i] = &unmapped_bank;
+    fill_bank_table(&unmapped_bank);
 }
 
 int check_none(uint32_t, uint32_t)
@@ -196,6 +273,7 @@ static bool write_once_store(uint32_t addr, uint32_t value, int bytes)
     mem.rom_write_once = 0;
     std::memcpy(mem.rom_image, mem.rom_image + ROM_SPACE_SIZE / 2, ROM_SPACE_SIZE / 2);
     mem.rom_mask = ROM_SPACE_SIZE - 1;
+    rom_layout_changed();
     mem.kickstart_version = get_be16(mem.rom_image + 0x4000C);
     return true;
 }
@@ -228,3 +306,23 @@ struct extended_rom {
 };
 
 mem_bank ext_rom_bank = area_bank<area_access<ext_rom_area>, rom_writes<extended_rom>>();
+
+// ---- Plain memory -----------------------------------------------------------------------
+
+void rom_layout_changed()
+{
+    plain_bank_changed(&rom_bank);
+    plain_bank_changed(&rom_writable_bank);
+}
+
+// The RAM areas are plain memory for reads and writes, the ROMs for reads (the writable view
+// of the Kickstart for both).
+static const bool plain_areas_registered = [] {
+    register_plain_bank(&chip_ram_bank, chip_access::plain_slot, chip_access::plain_slot);
+    register_plain_bank(&slow_ram_bank, area_access<slow_area>::plain_slot, area_access<slow_area>::plain_slot);
+    register_plain_bank(&board_ram_bank, area_access<board_area>::plain_slot, area_access<board_area>::plain_slot);
+    register_plain_bank(&rom_bank, rom_access::plain_slot, nullptr);
+    register_plain_bank(&rom_writable_bank, rom_access::plain_slot, rom_access::plain_slot);
+    register_plain_bank(&ext_rom_bank, area_access<ext_rom_area>::plain_slot, nullptr);
+    return true;
+}();

@@ -27,7 +27,25 @@ struct mem_bank {
 };
 
 constexpr int BANK_SLOTS = 65536;
-extern mem_bank *bank_table[BANK_SLOTS];
+constexpr uint32_t BANK_SLOT_SIZE = 65536;
+
+// The bank of every 64 KB slot of the address space and, for the slots where that bank is
+// plain host memory, the host address of the slot's first byte (null where the bank's
+// functions must serve): a read (write) of a byte, word or long at an address of such a slot
+// is the host load (store) of the bytes from the slot's host address plus the address's
+// offset in the slot on, in guest byte order, also where a word or long runs on past the
+// slot's end (as the bank's own functions, which serve the whole access as the bank of its
+// first byte, do). The CPU's bank accesses (cpu_ops.h bank_access) use the plain pointers and
+// call the bank only where there is none. Written only by the mapping functions below, which
+// keep the three together.
+struct bank_slots {
+    mem_bank *bank[BANK_SLOTS];
+    uint8_t *plain_read[BANK_SLOTS];
+    uint8_t *plain_write[BANK_SLOTS];
+};
+extern bank_slots bank_map;
+// The banks, read-only: map_bank_range, map_bank_slot and fill_bank_table change them.
+inline mem_bank *const (&bank_table)[BANK_SLOTS] = bank_map.bank;
 
 inline mem_bank *get_bank(uint32_t addr) { return bank_table[addr >> 16]; }
 inline uint32_t get_long(uint32_t addr) { return get_bank(addr)->lget(addr); }
@@ -37,6 +55,15 @@ inline void put_long(uint32_t addr, uint32_t v) { get_bank(addr)->lput(addr, v);
 inline void put_word(uint32_t addr, uint32_t v) { get_bank(addr)->wput(addr, v); }
 inline void put_byte(uint32_t addr, uint32_t v) { get_bank(addr)->bput(addr, v); }
 inline uint8_t *get_host_pointer(uint32_t addr) { return get_bank(addr)->xlate(addr); }
+
+// The same accesses out of line, for the rare path of a caller whose usual path is a plain
+// load or store: a call to a cold function keeps the usual path free of saved registers.
+[[gnu::cold]] uint32_t bank_call_get_long(uint32_t addr);
+[[gnu::cold]] uint32_t bank_call_get_word(uint32_t addr);
+[[gnu::cold]] uint32_t bank_call_get_byte(uint32_t addr);
+[[gnu::cold]] void bank_call_put_long(uint32_t addr, uint32_t v);
+[[gnu::cold]] void bank_call_put_word(uint32_t addr, uint32_t v);
+[[gnu::cold]] void bank_call_put_byte(uint32_t addr, uint32_t v);
 
 // Host blocks the CPU may run from carry this much padding after their end, so an
 // instruction that straddles the end reads padding, not foreign memory: the longest
@@ -52,8 +79,24 @@ constexpr uint32_t PC_BLOCK_SIZE = 0x2000;
 // ---- The bank table and the areas (memory.cpp) ----
 
 void map_bank_range(mem_bank *bank, int start, int size, int realsize);
+// Maps one slot, and every slot, to bank.
+void map_bank_slot(int slot, mem_bank *bank);
+void fill_bank_table(mem_bank *bank);
 // Stores the unmapped bank in every slot of the table.
 void fill_unmapped();
+
+// Makes bank plain host memory wherever read_slot (write_slot) answers a host address for the
+// first byte of a slot (see bank_slots): each answers it for the guest address of the slot's
+// start, or null where the bank's reads (writes) from an address there are anything else,
+// with the three bytes after the slot's last address counted in. read_slot also promises
+// that the bank's xlate gives the same host addresses. Only the registered bank
+// itself is plain, never a copy of it (a test's logging bank copies a bank and replaces its
+// functions). Slots mapped from then on get the pointers; a bank that changes its storage or
+// its layout while mapped calls plain_bank_changed.
+void register_plain_bank(const mem_bank *bank, uint8_t *(*read_slot)(uint32_t slot_addr),
+                         uint8_t *(*write_slot)(uint32_t slot_addr));
+// Computes the plain pointers of every slot that holds bank again.
+void plain_bank_changed(const mem_bank *bank);
 int check_none(uint32_t addr, uint32_t size);
 // Host allocation of RAM areas and other blocks the CPU may run from: zeroed, with
 // HOST_BLOCK_GUARD bytes of padding after the end. Answers null when there is no memory.
@@ -116,6 +159,9 @@ extern mem_bank board_ram_bank;
 extern mem_bank rom_bank;
 extern mem_bank rom_writable_bank;
 extern mem_bank ext_rom_bank;
+// The Kickstart ROM space changed its layout (mem.rom_mask) while mapped: the plain pointers
+// of its banks follow.
+void rom_layout_changed();
 
 // Chip RAM with a wait for a free chip-bus slot before every access (chipbus_ram.cpp).
 extern mem_bank chip_ram_ce_bank;

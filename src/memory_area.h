@@ -21,6 +21,16 @@ struct area_access {
     {
         return static_cast<uint64_t>(Area::offset(a)) + size <= Area::size();
     }
+    // The host address of the slot at slot_addr when the area's storage runs on linearly over
+    // the whole slot (register_plain_bank), else null: no storage, or an area smaller than a
+    // slot or one whose mask wraps inside it. A word or long from the slot's last bytes reads
+    // on from at() as the functions above do.
+    static uint8_t *plain_slot(uint32_t slot_addr)
+    {
+        if (Area::base() == nullptr || Area::offset(slot_addr + (BANK_SLOT_SIZE - 1)) - Area::offset(slot_addr) != BANK_SLOT_SIZE - 1)
+            return nullptr;
+        return at(slot_addr);
+    }
 };
 
 // A bank whose reads, translation and check come from Read and whose writes from Write.

@@ -44,6 +44,17 @@ struct cpu_regs {
     // kept by straight-line execution and by branches inside the block.
     uint8_t *pc_block_start;
     uint8_t *pc_block_end;
+    // The plain PC block: instruction words that the prefetch model reads from host memory
+    // without the bank, those at guest a with a - pc_plain_base < pc_plain_limit, from
+    // pc_plain_host + (a - pc_plain_base). A PC block is taken on (pc_plain_limit
+    // PC_BLOCK_SIZE - 1) only where it is plain memory of its slot (see bank_slots), so that
+    // its bytes are the bank's; it stays valid until the bank table changes, which clears the
+    // limit. pc_plain_checked is the PC block last checked (so that a block that is not plain
+    // is checked once), cleared with the limit.
+    uint8_t *pc_plain_host;
+    uint8_t *pc_plain_checked;
+    uint32_t pc_plain_base;
+    uint32_t pc_plain_limit;
 };
 
 // The one instance. Handlers get a pointer to it as their `regs` parameter; everything else

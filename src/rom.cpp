@@ -65,6 +65,7 @@ void boot_rom_a1000_install()
     mem.kickstart_version = 0;
     // Reads see the boot ROM again (ending the mode had opened the whole space).
     mem.rom_mask = mem.a1000_boot_rom_size - 1;
+    rom_layout_changed();
 }
 
 static bool accepted_rom_size(size_t n)

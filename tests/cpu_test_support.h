@@ -41,8 +41,7 @@ inline void map_test_ram()
     else
         std::memset(test_ram, 0, TEST_RAM_SIZE + HOST_BLOCK_GUARD);
     test_ram_bank.base = test_ram;
-    for (auto &slot : bank_table)
-        slot = &test_ram_bank;
+    fill_bank_table(&test_ram_bank);
 }
 
 inline uint32_t peek32(uint32_t a) { return test_ram_lget(a); }

@@ -165,8 +165,7 @@ inline void log_accesses()
         logging_bank.lput = logging_lput;
         logging_bank.wput = logging_wput;
         logging_bank.bput = logging_bput;
-        for (mem_bank *&b : bank_table)
-            b = &logging_bank;
+        fill_bank_table(&logging_bank);
     }
     accesses.clear();
 }

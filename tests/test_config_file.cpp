@@ -675,13 +675,13 @@ protected:
         bank.bget = ram_bget;
         bank.bput = ram_bput;
         saved = bank_table[0x10];
-        bank_table[0x10] = &bank;
+        map_bank_slot(0x10, &bank);
         std::memset(guest_ram, 0xee, sizeof guest_ram);
         parse_logged("mystery", "abcdef");
     }
     void TearDown() override
     {
-        bank_table[0x10] = saved;
+        map_bank_slot(0x10, saved);
         ConfigFile::TearDown();
     }
     void put_name(const char *name) { std::memcpy(guest_ram, name, std::strlen(name) + 1); }

@@ -443,7 +443,7 @@ accesses_t remap_writes, sink_writes;
 constexpr int REMAP_SLOT = 0x50;
 uint32_t remap_read(uint32_t)
 {
-    bank_table[REMAP_SLOT] = &sink_bank;
+    map_bank_slot(REMAP_SLOT, &sink_bank);
     return 0x11111111;
 }
 uint32_t remap_read16(uint32_t a) { return remap_read(a) & 0xFFFF; }
@@ -487,7 +487,7 @@ TEST(FullExtension, ReadModifyWriteLooksTheBankUpAgainForTheWrite)
         sink_bank.lput = sink_lput;
         sink_bank.wput = sink_wput;
         sink_bank.bput = sink_bput;
-        bank_table[REMAP_SLOT] = &remap_bank;
+        map_bank_slot(REMAP_SLOT, &remap_bank);
         remap_writes.clear();
         sink_writes.clear();
         code(c.words);

@@ -120,8 +120,8 @@ TEST(CycleExactRouting, BankSlotOfTheWholeUpperHalf)
 {
     hook_off off;
     cycle_exact_machine();
-    bank_table[0x0100] = &marker_bank;
-    bank_table[0x12C0] = &marker_bank;
+    map_bank_slot(0x0100, &marker_bank);
+    map_bank_slot(0x12C0, &marker_bank);
     EXPECT_EQ(ce_read_word(0x01000010), 0xBEEFu);
     EXPECT_EQ(ce_read_byte(0x12C00001), 0xEFu);
     EXPECT_TRUE(chip_calls.empty());

@@ -50,8 +50,7 @@ void setup(uint32_t code = CODE)
     current_prefs.cpu_24bit_addressing = 1;
     cpu_init();
     logging_bank.base = test_ram;
-    for (mem_bank *&b : bank_table)
-        b = &logging_bank;
+    fill_bank_table(&logging_bank);
     for (int v = 2; v < 48; v++) {
         poke32(4u * static_cast<uint32_t>(v), handler_of(v));
         poke16(handler_of(v), 0x4E71);
@@ -202,8 +201,8 @@ TEST(PrefetchUnmapped, ReadsAnswerTheWordOfTheLatestRefill)
     };
     for (const unmapped_case &c : cases) {
         setup();
-        bank_table[0x50] = &unmapped_bank;
-        bank_table[0xFFFF] = &unmapped_bank;
+        map_bank_slot(0x50, &unmapped_bank);
+        map_bank_slot(0xFFFF, &unmapped_bank);
         dreg(&m68k, 1) = 0xAAAAAAAA;
         areg(&m68k, 0) = c.a0;
         place(c.words);
@@ -215,7 +214,7 @@ TEST(PrefetchUnmapped, ReadsAnswerTheWordOfTheLatestRefill)
 TEST(PrefetchUnmapped, NegxOfAnUnmappedOperandNegatesTheWordAtPcPlus4)
 {
     setup();
-    bank_table[0x50] = &unmapped_bank;
+    map_bank_slot(0x50, &unmapped_bank);
     areg(&m68k, 0) = 0x500000;
     place({0x4068, 0x0010, 0x0001});
     step();
@@ -366,6 +365,51 @@ TEST(PrefetchModel, GuestProgramEndsAsOnTheFastModel)
     EXPECT_TRUE(pf.ram == fast.ram);
     // The program did its work: the checksum in D5 is not zero.
     EXPECT_NE(pf.regs[5], 0u);
+}
+
+// ---- the instruction stream from plain memory ----
+
+// Instruction words at the remapped addresses come from the bank mapped there now.
+uint32_t stream_reads;
+uint32_t marker_wget(uint32_t a)
+{
+    stream_reads++;
+    return (a & 0xFFFF) == 0x1006 ? 0x7001 : 0x4E71;   // MOVEQ #1,D0 at 1006, else NOP
+}
+
+TEST(PrefetchStream, WordsOfTheRunningBlockFollowARemap)
+{
+    flat_ram_install();
+    flat_cpu_setup(0, true);
+    for (uint32_t a = 0x1000; a < 0x1010; a += 2)
+        flat_ram_put_word(a, 0x4E71);
+    flat_cpu_start(&m68k, 0x2700, 0x8000, 0x1000, true);
+    auto step_queue = [] {
+        uint32_t op = m68k.prefetch_op;
+        handler_table[op](op, &m68k);
+    };
+    // The first NOP refills from the flat RAM, which is plain memory.
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E71);
+    // A bank that is not plain memory replaces it under the running code: the next refill
+    // (the word at 1006) is its own.
+    mem_bank *flat = bank_table[0];
+    mem_bank marker = *flat;
+    marker.wget = marker_wget;
+    stream_reads = 0;
+    map_bank_slot(0, &marker);
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_ext, 0x7001);
+    EXPECT_EQ(stream_reads, 1u);
+    // Mapped back, the flat RAM gives its word at 1008 again, without the marker bank; the
+    // MOVEQ in the queue still runs.
+    map_bank_slot(0, flat);
+    step_queue();
+    EXPECT_EQ(m68k.prefetch_op, 0x7001);
+    EXPECT_EQ(m68k.prefetch_ext, 0x4E71);
+    step_queue();
+    EXPECT_EQ(dreg(&m68k, 0), 1u);
+    EXPECT_EQ(stream_reads, 1u);
 }
 
 TEST(PrefetchModel, DefaultConfigurationBuildsThePrefetchTable)

@@ -162,8 +162,7 @@ TEST_F(HandlerTable, GroupMembersTakeTheLeadersHandler)
 
 TEST_F(HandlerTable, IllegalEntryReturnsFourUnits)
 {
-    for (auto &slot : bank_table)
-        slot = &unmapped_bank;
+    fill_unmapped();
     cpu_regs r{};
     EXPECT_EQ(illegal_table_entry(0x4AFC, &r), 4u);
 }

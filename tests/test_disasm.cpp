@@ -93,9 +93,8 @@ protected:
     {
         saved_prefs_ = current_prefs;
         saved_regs_ = m68k;
-        for (mem_bank *&b : bank_table)
-            b = &none_bank;
-        bank_table[0] = &ram_bank;
+        fill_bank_table(&none_bank);
+        map_bank_slot(0, &ram_bank);
         std::memset(ram, 0, sizeof ram);
         set_cpu(1, 0);
         m68k = cpu_regs{};
@@ -113,8 +112,7 @@ protected:
     {
         current_prefs = saved_prefs_;
         m68k = saved_regs_;
-        for (mem_bank *&b : bank_table)
-            b = nullptr;
+        fill_bank_table(nullptr);
     }
 
     static void set_cpu(int type, int compatible)

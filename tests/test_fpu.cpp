@@ -499,10 +499,10 @@ TEST(FpuMovem, PredecrementWritesTheHighestRegisterFirst)
     m68k.fp_regs[0] = 1.0;
     m68k.fp_regs[7] = -2.0;
     areg(&m68k, 7) = SSP;
-    flat_ram_track_writes = true;
+    flat_ram_track_writes(true);
     flat_ram_writes.clear();
     run({fpp(4, 7), 0xE081});   // FMOVEM.X FP0/FP7,-(A7)
-    flat_ram_track_writes = false;
+    flat_ram_track_writes(false);
     EXPECT_EQ(areg(&m68k, 7), SSP - 24);
     EXPECT_EQ(get_long_at(SSP - 12), 0xC0000000u);
     EXPECT_EQ(get_long_at(SSP - 24), 0x3FFF0000u);

@@ -5,6 +5,7 @@
 
 #include "autoconf.h"
 #include "cia.h"
+#include "cpu-handlers/cpu_ops.h"
 #include "custom.h"
 #include "rtc.h"
 #include "kickrep.h"
@@ -187,6 +188,21 @@ struct table_case {
     const char *table;
 };
 
+// The case's settings applied with a rebuild, as a reset does, then its overlay.
+void apply_settings(const table_case &c)
+{
+    current_prefs.cpu_24bit_addressing = c.addr24;
+    pending_prefs.chipmem_size = c.chipmem;
+    pending_prefs.bogomem_size = c.bogomem;
+    pending_prefs.a3000mem_size = c.a3000mem;
+    current_prefs.maprom = c.maprom;
+    current_prefs.cpu_type = c.cpu_type;
+    current_prefs.cpu_cycle_exact = c.cycle_exact;
+    memory_rebuild();
+    if (c.overlay >= 0)
+        set_overlay(c.overlay);
+}
+
 TEST_F(MemoryMap, WholeBankTableForEachConfiguration)
 {
     const std::vector<table_case> cases = {
@@ -270,18 +286,134 @@ TEST_F(MemoryMap, WholeBankTableForEachConfiguration)
          "FFFC-FFFF maprom\n"},
     };
     for (const auto &c : cases) {
-        current_prefs.cpu_24bit_addressing = c.addr24;
-        pending_prefs.chipmem_size = c.chipmem;
-        pending_prefs.bogomem_size = c.bogomem;
-        pending_prefs.a3000mem_size = c.a3000mem;
-        current_prefs.maprom = c.maprom;
-        current_prefs.cpu_type = c.cpu_type;
-        current_prefs.cpu_cycle_exact = c.cycle_exact;
-        rebuild();
-        if (c.overlay >= 0)
-            set_overlay(c.overlay);
+        apply_settings(c);
         EXPECT_EQ(describe_bank_table(), c.table) << c.what;
     }
+}
+
+// ---- The CPU's plain path ----
+
+// Fills a RAM area with a pattern that differs from byte to byte and from area to area.
+void fill_area(uint8_t *area, uint32_t size, uint32_t seed)
+{
+    for (uint32_t i = 0; i < size; i++)
+        area[i] = static_cast<uint8_t>((i * 2654435761u + seed) >> 13);
+}
+
+// Whether the CPU's accesses (cpu_ops.h bank_access) reach a slot without its bank's functions,
+// by the slot's bank: the RAM areas for reads and writes, the Kickstart and the extended ROM for
+// reads, the writable view of the Kickstart for both, nothing else.
+bool plain_reads_expected(const mem_bank *b)
+{
+    return b == &chip_ram_bank || b == &slow_ram_bank || b == &board_ram_bank || b == &rom_bank ||
+           b == &rom_writable_bank || b == &ext_rom_bank;
+}
+bool plain_writes_expected(const mem_bank *b)
+{
+    return b == &chip_ram_bank || b == &slow_ram_bank || b == &board_ram_bank || b == &rom_writable_bank;
+}
+
+// Every slot of the table has plain pointers exactly where its bank is plain memory, and through
+// them the CPU reads and writes the bytes that the bank's functions read and write, at the
+// slot's ends (longs and words running on into the next slot) and inside it, odd addresses too.
+void expect_plain_path_as_the_banks(const char *what)
+{
+    int mismatches = 0;
+    for (int slot = 0; slot < BANK_SLOTS && mismatches < 5; slot++) {
+        const mem_bank *b = bank_table[slot];
+        bool reads = bank_map.plain_read[slot] != nullptr, writes = bank_map.plain_write[slot] != nullptr;
+        if (reads != plain_reads_expected(b) || writes != plain_writes_expected(b)) {
+            ADD_FAILURE() << what << ": slot " << std::hex << slot << " plain reads " << reads << ", writes " << writes;
+            mismatches++;
+        }
+        if (!reads && !writes)
+            continue;
+        for (uint32_t off : {0x0u, 0x1u, 0x2u, 0x7FFFu, 0x8000u, 0xFFFCu, 0xFFFDu, 0xFFFEu, 0xFFFFu}) {
+            uint32_t a = static_cast<uint32_t>(slot) << 16 | off;
+            if (reads && (bank_access::read_long(a) != get_long(a) || bank_access::read_word(a) != get_word(a) ||
+                          bank_access::read_byte(a) != get_byte(a))) {
+                ADD_FAILURE() << what << ": read at " << std::hex << a;
+                mismatches++;
+            }
+            if (!writes)
+                continue;
+            uint32_t before = get_long(a);
+            bank_access::write_long(a, 0x8BADF00D);
+            bool long_ok = get_long(a) == 0x8BADF00D;
+            bank_access::write_word(a, 0x1234);
+            bool word_ok = get_word(a) == 0x1234;
+            bank_access::write_byte(a, 0xA5);
+            bool byte_ok = get_byte(a) == 0xA5;
+            put_long(a, before);
+            if (!long_ok || !word_ok || !byte_ok) {
+                ADD_FAILURE() << what << ": write at " << std::hex << a;
+                mismatches++;
+            }
+        }
+    }
+}
+
+TEST_F(MemoryMap, CpuReachesPlainMemoryAsTheBanksDoInEveryConfiguration)
+{
+    const std::vector<table_case> cases = {
+        {"512 KB chip RAM, 24-bit", 1, 0x80000, 0, 0, 0, 0, 0, -1, nullptr},
+        {"ROM overlay at 0", 1, 0x80000, 0, 0, 0, 0, 0, 0, nullptr},
+        {"overlay back to chip RAM", 1, 0x80000, 0, 0, 0, 0, 0, 1, nullptr},
+        {"32-bit, slow, board RAM, maprom", 0, 0x80000, 0x80000, 0x100000, 0x200000, 0, 0, -1, nullptr},
+        {"2 MB chip, 1.5 MB slow, cycle-exact 68020", 1, 0x200000, 0x180000, 0, 0, 2, 1, -1, nullptr},
+        {"1 MB chip, 1.5 MB slow, 68000", 1, 0x100000, 0x180000, 0, 0, 0, 0, -1, nullptr},
+        {"4 MB chip, 2 MB slow and board, maprom at the top", 0, 0x400000, 0x200000, 0x200000, 0xFFFC0000, 4, 0, -1, nullptr},
+    };
+    for (const auto &c : cases) {
+        apply_settings(c);
+        fill_area(mem.chip_ram, mem.chip_ram_allocated, 1);
+        if (mem.slow_ram != nullptr)
+            fill_area(mem.slow_ram, mem.slow_ram_allocated, 2);
+        if (mem.board_ram != nullptr)
+            fill_area(mem.board_ram, mem.board_ram_allocated, 3);
+        expect_plain_path_as_the_banks(c.what);
+    }
+}
+
+TEST_F(MemoryMap, CpuReadsFollowTheKickstartThroughTheWriteOnceMode)
+{
+    mem.a1000_boot_rom = static_cast<uint8_t *>(host_alloc(65536, "boot"));
+    ASSERT_NE(mem.a1000_boot_rom, nullptr);
+    mem.a1000_boot_rom_size = 65536;
+    fill_area(mem.a1000_boot_rom, 65536, 4);
+    boot_rom_a1000_install();
+    expect_plain_path_as_the_banks("write-once mode");
+    EXPECT_EQ(bank_access::read_long(0xF90010), get_be32(mem.a1000_boot_rom + 0x10)) << "the boot ROM repeats";
+
+    // The guest writes its Kickstart above 0xFC0000, then a write below locks it.
+    for (uint32_t a = 0xFC0000; a < 0x1000000; a += 4)
+        bank_access::write_long(a, a * 3);
+    bank_access::write_long(0xF80000, 0);
+    EXPECT_EQ(mem.rom_write_once, 0u);
+    expect_plain_path_as_the_banks("locked");
+    EXPECT_EQ(bank_access::read_long(0xF90010), 0xFD0010u * 3) << "the written Kickstart answers in both halves";
+    EXPECT_EQ(bank_access::read_long(0xFD0010), 0xFD0010u * 3);
+
+    boot_rom_a1000_install();
+    EXPECT_EQ(bank_access::read_long(0xF90010), get_be32(mem.a1000_boot_rom + 0x10)) << "the boot ROM again";
+}
+
+TEST_F(MemoryMap, SlotsMappedToOtherBanksOrCopiesOfAPlainBankUseTheirFunctions)
+{
+    static uint32_t reads;
+    static mem_bank counting;
+    counting = chip_ram_bank;
+    counting.wget = [](uint32_t a) { reads++; return chip_ram_bank.wget(a); };
+    map_bank_slot(3, &counting);
+    reads = 0;
+    bank_access::read_word(0x30000);
+    EXPECT_EQ(reads, 1u) << "a copy of the chip RAM bank is not plain";
+    EXPECT_EQ(bank_map.plain_read[3], nullptr);
+    map_bank_slot(3, &chip_ram_bank);
+    EXPECT_EQ(bank_map.plain_read[3], mem.chip_ram + 0x30000);
+    fill_unmapped();
+    EXPECT_EQ(bank_map.plain_read[0], nullptr);
+    EXPECT_EQ(bank_map.plain_write[0], nullptr);
 }
 
 // ---- map_bank_range ----

@@ -13,23 +13,25 @@
 #include "options.h"
 
 uint8_t *flat_ram;
-bool flat_ram_track_writes;
 std::vector<uint32_t> flat_ram_writes;
 
 namespace {
+
+bool tracking_writes;
 
 uint8_t *at(uint32_t a) { return flat_ram + (a & FLAT_RAM_MASK); }
 
 void note(uint32_t a, uint32_t n)
 {
-    if (flat_ram_track_writes)
+    if (tracking_writes)
         for (uint32_t i = 0; i < n; i++)
             flat_ram_writes.push_back((a + i) & FLAT_RAM_MASK);
 }
 
 // Word and long accesses byte by byte, so that an odd address or one at the end of the
 // 16 MB wraps like the 24-bit bus.
-// The queue models read every instruction word through these two: each starts a cache line,
+// Whatever does not take the plain path (the cycle-exact model, the reference runner's
+// recording bank) reads every instruction word through these two: each starts a cache line,
 // so that the benchmark's figures do not move with where the linker happens to place them.
 [[gnu::aligned(64)]] uint32_t ram_bget(uint32_t a) { return *at(a); }
 [[gnu::aligned(64)]] uint32_t ram_wget(uint32_t a) { return (uint32_t{*at(a)} << 8) | *at(a + 1); }
@@ -55,6 +57,21 @@ int ram_check(uint32_t, uint32_t) { return 1; }
 mem_bank flat_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
                       ram_xlate, ram_check, nullptr};
 
+// Accesses are plain memory, except from the last slot of the 16 MB, whose words and longs
+// at the end wrap to its start; while writes are tracked they keep their functions, which
+// note the addresses.
+uint8_t *ram_plain_slot(uint32_t slot_addr)
+{
+    if ((slot_addr & FLAT_RAM_MASK) == FLAT_RAM_SIZE - 0x10000)
+        return nullptr;
+    return at(slot_addr);
+}
+
+void register_flat_bank()
+{
+    register_plain_bank(&flat_bank, ram_plain_slot, tracking_writes ? nullptr : ram_plain_slot);
+}
+
 } // namespace
 
 void flat_ram_install()
@@ -67,10 +84,16 @@ void flat_ram_install()
         std::memset(flat_ram, 0, FLAT_RAM_SIZE + HOST_BLOCK_GUARD);
     }
     flat_bank.base = flat_ram;
-    for (mem_bank *&b : bank_table)
-        b = &flat_bank;
+    register_flat_bank();
+    fill_bank_table(&flat_bank);
     // No ROM overlays the flat RAM: a RESET instruction's CIA reset leaves address 0 alone.
     kickstart_replacement_active = 1;
+}
+
+void flat_ram_track_writes(bool on)
+{
+    tracking_writes = on;
+    register_flat_bank();
 }
 
 void flat_ram_put_word(uint32_t addr, uint32_t v)

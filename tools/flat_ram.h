@@ -14,8 +14,9 @@ constexpr uint32_t FLAT_RAM_MASK = FLAT_RAM_SIZE - 1;
 // Host block of the RAM (with the guard that host blocks carry after their end).
 extern uint8_t *flat_ram;
 
-// When set, every written byte address is appended to flat_ram_writes.
-extern bool flat_ram_track_writes;
+// While on, every written byte address is appended to flat_ram_writes (the writes then go
+// through the bank's functions instead of plain stores).
+void flat_ram_track_writes(bool on);
 extern std::vector<uint32_t> flat_ram_writes;
 
 // Allocates the RAM on first use and maps it into all of bank_table; the RAM is cleared.

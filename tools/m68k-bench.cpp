@@ -4,7 +4,14 @@
 // 68020 table (fast loop), and prints millions of emulated instructions per host second for
 // each, one line per table.
 //
-//   m68k-bench [--seconds S]
+//   m68k-bench [--seconds S] [--model TEXT] [--slices N]
+//
+// --model runs only the tables whose name contains TEXT. --slices runs each table for exactly
+// N slices of emulated time instead of for a host time, and prints the exact number of
+// instructions they took (counted afterwards by stepping the same emulated time), so that an
+// instruction-counting profiler can give host instructions per emulated instruction, e.g.
+//   valgrind --tool=callgrind --toggle-collect='run_loop_prefetch_000*' m68k-bench
+//       --model prefetch --slices 2
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +49,14 @@ void reset_guest()
     flat_cpu_start(&m68k, 0x2700, STACK, LOAD_ADDRESS, prefetch_model);
 }
 
-void step()
+// Runs one instruction; answers its figure.
+uint32_t step()
 {
     if (prefetch_model) {
         uint32_t op = m68k.prefetch_op;
-        handler_table[op](op, &m68k);
-    } else {
-        flat_cpu_step(&m68k);
+        return handler_table[op](op, &m68k);
     }
+    return flat_cpu_step(&m68k);
 }
 
 // One pass takes a few thousand instructions; a table that cannot run the workload (a
@@ -94,9 +101,38 @@ constexpr bench_model models[] = {
     {"68020 fast loop", 2, false, false},
 };
 
-// Runs one model (set up by the caller) for the given host time; answers 0 when the
-// workload ran.
-int measure(const bench_model &m, double seconds, uint64_t per_pass)
+// Instructions that `slices` slices of the run loop take from the guest's start, counted by
+// stepping: a slice ends with the instruction that reaches its end, as the loop's event does.
+// The time of an instruction is its figure as the loop scales it, or, on the cycle-exact model
+// that spends its own time, the advance of the clock (whose bus waits depend on the clock's
+// phase at the start, so that its count may differ from the run's by a few instructions).
+uint64_t instructions_in_slices(const bench_model &m, int slices)
+{
+    reset_guest();
+    for (event_slot &e : event_table)
+        e.active = 0;
+    schedule_next_event();
+    uint64_t n = 0;
+    for (int k = 0; k < slices; k++) {
+        uint32_t start = cycle_clock;
+        uint64_t elapsed = 0;
+        while (elapsed < SLICE) {
+            uint32_t figure = step();
+            n++;
+            if (m.cycle_exact)
+                elapsed = cycle_clock - start;
+            else
+                elapsed += (figure & cpu_core.cycle_count_mask) | cpu_core.cycle_count_fixed;
+        }
+        if (!m.cycle_exact)
+            cycle_clock = start + static_cast<uint32_t>(elapsed);
+    }
+    return n;
+}
+
+// Runs one model (set up by the caller) for the given host time, or for exactly `slices`
+// slices when that is not 0; answers 0 when the workload ran.
+int measure(const bench_model &m, double seconds, int slices, uint64_t per_pass)
 {
     reset_guest();
     for (event_slot &e : event_table)
@@ -104,6 +140,7 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
     event_table[EV_DISK].handler = stop_slice;
     auto start = std::chrono::steady_clock::now();
     double elapsed = 0;
+    int ran = 0;
     do {
         event_table[EV_DISK].active = 1;
         event_table[EV_DISK].due = cycle_clock + SLICE;
@@ -115,7 +152,8 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
         else
             run_loop_fast();
         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    } while (elapsed < seconds);
+        ran++;
+    } while (slices != 0 ? ran < slices : elapsed < seconds);
 
     uint64_t passes = dreg(&m68k, 6);
     double mips = static_cast<double>(passes * per_pass) / elapsed / 1e6;
@@ -124,6 +162,9 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
                 m.name,
                 static_cast<unsigned long long>(passes), static_cast<unsigned long long>(per_pass),
                 elapsed, mips);
+    if (slices != 0)
+        std::printf("m68k-bench: %s: %d slices: %llu instructions exactly\n", m.name, slices,
+                    static_cast<unsigned long long>(instructions_in_slices(m, slices)));
     return passes > 0 ? 0 : 1;
 }
 
@@ -132,11 +173,17 @@ int measure(const bench_model &m, double seconds, uint64_t per_pass)
 int main(int argc, char **argv)
 {
     double seconds = 1.0;
+    int slices = 0;
+    const char *only = "";
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--model") == 0 && i + 1 < argc) {
+            only = argv[++i];
+        } else if (std::strcmp(argv[i], "--slices") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+            slices = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: m68k-bench [--seconds S]\n");
+            std::fprintf(stderr, "usage: m68k-bench [--seconds S] [--model TEXT] [--slices N]\n");
             return 2;
         }
     }
@@ -145,6 +192,8 @@ int main(int argc, char **argv)
         return 1;
     int failed = 0;
     for (const bench_model &m : models) {
+        if (std::strstr(m.name, only) == nullptr)
+            continue;
         flat_cpu_setup(m.cpu_type, m.prefetch);
         current_prefs.cpu_cycle_exact = m.cycle_exact;
         if (m.cycle_exact)
@@ -158,7 +207,7 @@ int main(int argc, char **argv)
             failed = 1;
             continue;
         }
-        failed |= measure(m, seconds, per_pass);
+        failed |= measure(m, seconds, slices, per_pass);
     }
     return failed;
 }

@@ -238,8 +238,7 @@ void install_recording_bank()
 {
     ram_bank = bank_table[0];
     recording_bank.base = ram_bank->base;
-    for (mem_bank *&b : bank_table)
-        b = &recording_bank;
+    fill_bank_table(&recording_bank);
 }
 
 } // namespace
@@ -1526,7 +1525,7 @@ int main(int argc, char **argv)
     log_set_file("/dev/null");
     if (prefetch_model)
         install_recording_bank();
-    flat_ram_track_writes = true;
+    flat_ram_track_writes(true);
     totals all;
     for (const std::string &f : files)
         run_file(dir, f, all, verbose);

@@ -28,16 +28,89 @@ enum : int { SZ_B = 0, SZ_W = 1, SZ_L = 2 };
 
 constexpr uint32_t cycles(uint32_t n) { return n * 256; }
 
+// The host address of the access at a when its slot is plain memory (the slot's pointer of
+// bank_map, for reads or for writes), else null.
+[[gnu::always_inline]] inline uint8_t *plain_at(uint8_t *const *table, uint32_t a)
+{
+    uint8_t *p = table[a >> 16];
+    if (p == nullptr) [[unlikely]]
+        return nullptr;
+    return p + (a & (BANK_SLOT_SIZE - 1));
+}
+
 // Data accesses of one bank call each (a long operand being one long call), and the host
 // pointer of a jump target: the part of the policy the fast and prefetch families share.
+// Where the slot is plain memory the access is the host load or store itself, the same bytes
+// the bank's function would move, without the call.
 struct bank_access {
-    static uint32_t read_byte(uint32_t a) { return get_byte(a); }
-    static uint32_t read_word(uint32_t a) { return get_word(a); }
-    static uint32_t read_long(uint32_t a) { return get_long(a); }
-    static void write_byte(uint32_t a, uint32_t v) { put_byte(a, v); }
-    static void write_word(uint32_t a, uint32_t v) { put_word(a, v); }
-    static void write_long(uint32_t a, uint32_t v) { put_long(a, v); }
+    [[gnu::always_inline]] static uint32_t read_byte(uint32_t a)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_read, a)) [[likely]]
+            return *p;
+        return bank_call_get_byte(a);
+    }
+    [[gnu::always_inline]] static uint32_t read_word(uint32_t a)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_read, a)) [[likely]]
+            return get_be16(p);
+        return bank_call_get_word(a);
+    }
+    [[gnu::always_inline]] static uint32_t read_long(uint32_t a)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_read, a)) [[likely]]
+            return get_be32(p);
+        return bank_call_get_long(a);
+    }
+    [[gnu::always_inline]] static void write_byte(uint32_t a, uint32_t v)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_write, a)) [[likely]]
+            *p = static_cast<uint8_t>(v);
+        else
+            bank_call_put_byte(a, v);
+    }
+    [[gnu::always_inline]] static void write_word(uint32_t a, uint32_t v)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_write, a)) [[likely]]
+            put_be16(p, static_cast<uint16_t>(v));
+        else
+            bank_call_put_word(a, v);
+    }
+    [[gnu::always_inline]] static void write_long(uint32_t a, uint32_t v)
+    {
+        if (uint8_t *p = plain_at(bank_map.plain_write, a)) [[likely]]
+            put_be32(p, v);
+        else
+            bank_call_put_long(a, v);
+    }
     static uint8_t *translate(uint32_t a) { return get_host_pointer(a); }
+    // An instruction word at a: from the plain PC block where a lies in it (cpu_regs
+    // pc_plain_base), else as any other word read.
+    [[gnu::always_inline]] static uint32_t read_stream_word(cpu_regs *r, uint32_t a)
+    {
+        uint32_t offset = a - r->pc_plain_base;
+        if (offset < r->pc_plain_limit) [[likely]]
+            return get_be16(r->pc_plain_host + offset);
+        return stream_word_outside(r, a);
+    }
+    // The other instruction words. The PC's block, when not checked yet, is checked first and
+    // becomes the plain PC block where it is plain memory.
+    [[gnu::noinline, gnu::cold]] static uint32_t stream_word_outside(cpu_regs *r, uint32_t a)
+    {
+        if (r->pc_plain_checked != r->pc_block_start) {
+            r->pc_plain_checked = r->pc_block_start;
+            // The guest address of the block's first byte, from the PC and its host address.
+            uint32_t start = r->pc - static_cast<uint32_t>(r->pc_host_base - r->pc_block_start);
+            uint8_t *plain = plain_at(bank_map.plain_read, start);
+            if (plain != nullptr && plain == r->pc_block_start && (start & (PC_BLOCK_SIZE - 1)) == 0) {
+                r->pc_plain_host = r->pc_block_start;
+                r->pc_plain_base = start;
+                r->pc_plain_limit = PC_BLOCK_SIZE - 1;
+                if (a - start < PC_BLOCK_SIZE - 1)
+                    return get_be16(r->pc_plain_host + (a - start));
+            }
+        }
+        return read_word(a);
+    }
 };
 
 // The fast family: bank accesses, the instruction stream read straight from host memory at
@@ -76,7 +149,7 @@ template <int SZ> inline uint32_t ea_step(uint32_t reg)
 
 // ---- memory by size ----
 
-template <class A, int SZ> inline uint32_t mem_read(uint32_t a)
+template <class A, int SZ> [[gnu::always_inline]] inline uint32_t mem_read(uint32_t a)
 {
     if constexpr (SZ == SZ_B)
         return A::read_byte(a) & 0xFF;
@@ -86,7 +159,7 @@ template <class A, int SZ> inline uint32_t mem_read(uint32_t a)
         return A::read_long(a);
 }
 
-template <class A, int SZ> inline void mem_write(uint32_t a, uint32_t v)
+template <class A, int SZ> [[gnu::always_inline]] inline void mem_write(uint32_t a, uint32_t v)
 {
     if constexpr (SZ == SZ_B)
         A::write_byte(a, v & 0xFF);
@@ -543,32 +616,42 @@ inline void set_sr(cpu_regs *r, uint32_t sr)
 //
 // The 68000 families keep the chip's two prefetch words in cpu_regs: prefetch_op holds the
 // word at the instruction's PC (the opcode being executed), prefetch_ext the word after it.
-// Every instruction word is read once, through A::read_word, as a refill of that pair; pc_host
+// Every instruction word is read once, as a refill of that pair, through stream_word; pc_host
 // only carries the PC.
+
+// An instruction word: A::read_stream_word where the policy has one (the bank policies, which
+// take it from a plain PC block), else A::read_word.
+template <class A> [[gnu::always_inline]] inline uint32_t stream_word(cpu_regs *r, uint32_t a)
+{
+    if constexpr (requires { A::read_stream_word(r, a); })
+        return A::read_stream_word(r, a);
+    else
+        return A::read_word(a);
+}
 
 // Takes the extension word at pc + off, which prefetch_ext holds, and refills prefetch_ext
 // with the word after it.
-template <class A> inline uint32_t prefetch_take(cpu_regs *r, uint32_t pc, int off)
+template <class A> [[gnu::always_inline]] inline uint32_t prefetch_take(cpu_regs *r, uint32_t pc, int off)
 {
     uint32_t w = r->prefetch_ext;
-    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(off) + 2));
+    r->prefetch_ext = static_cast<uint16_t>(stream_word<A>(r, pc + static_cast<uint32_t>(off) + 2));
     return w;
 }
 
 // Closing read of an instruction of len bytes at pc: the word at pc + len, which prefetch_ext
 // holds, becomes the next opcode and the word after it is read. pc_host is the handler's to
 // move.
-template <class A> inline void prefetch_close(cpu_regs *r, uint32_t pc, int len)
+template <class A> [[gnu::always_inline]] inline void prefetch_close(cpu_regs *r, uint32_t pc, int len)
 {
     r->prefetch_op = r->prefetch_ext;
-    r->prefetch_ext = static_cast<uint16_t>(A::read_word(pc + static_cast<uint32_t>(len) + 2));
+    r->prefetch_ext = static_cast<uint16_t>(stream_word<A>(r, pc + static_cast<uint32_t>(len) + 2));
 }
 
 // Both words at a new PC: the target word fills both, then the word after it is read.
-template <class A> inline void prefetch_refill(cpu_regs *r, uint32_t target)
+template <class A> [[gnu::always_inline]] inline void prefetch_refill(cpu_regs *r, uint32_t target)
 {
-    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(A::read_word(target));
-    r->prefetch_ext = static_cast<uint16_t>(A::read_word(target + 2));
+    r->prefetch_op = r->prefetch_ext = static_cast<uint16_t>(stream_word<A>(r, target));
+    r->prefetch_ext = static_cast<uint16_t>(stream_word<A>(r, target + 2));
 }
 
 // Continues at an absolute target: the PC set through the target's bank, then the refill.

@@ -1,8 +1,10 @@
 // The 68000 prefetch model's bus discipline, on top of the shared operation layer.
 //
 // Every access, the refills of the prefetch pair (prefetch_take, prefetch_close and
-// prefetch_refill of cpu_ops.h) among them, is one call of the memory banks. Word and long
-// data addresses are tested for bit 0 by the handlers before the access.
+// prefetch_refill of cpu_ops.h) among them, is one access of the memory banks: a host load or
+// store where the slot is plain memory (the refills from the plain PC block), else one call of
+// the bank. Word and long data addresses are tested for bit 0 by the handlers before the
+// access.
 #pragma once
 #include <cstdint>
 
