@@ -152,12 +152,34 @@ void audio_set_modulation()
 
 void audio_stub(uint16_t) {}
 
+// No channel has an event pending.
+static inline bool channels_idle()
+{
+    for (const paula_channel &c : paula.audio_channel)
+        if (c.event_time != AUDIO_NONE)
+            return false;
+    return true;
+}
+
 void audio_catch_up()
 {
     if (current_prefs.sound_output == 0 || state_mode == STATE_MODE_RESTORING)
         return;
     const bool output = current_prefs.sound_output > 1;
     uint32_t n = cycle_clock - paula.audio_last_cycle;
+    // While no channel has an event, only the sample clock runs: its steps in one loop.
+    while (channels_idle()) {
+        if (!output || paula.sample_countdown > n) {
+            if (output)
+                paula.sample_countdown -= n;
+            paula.audio_last_cycle = cycle_clock;
+            return;
+        }
+        n -= paula.sample_countdown;
+        paula.sample_countdown = sample_interval != 0 ? sample_interval : 1;
+        if (sample_mixer != nullptr)
+            sample_mixer();
+    }
     for (;;) {
         uint64_t best = static_cast<uint64_t>(n) + 1;
         for (const paula_channel &c : paula.audio_channel)

@@ -47,6 +47,16 @@ extern bank_slots bank_map;
 // The banks, read-only: map_bank_range, map_bank_slot and fill_bank_table change them.
 inline mem_bank *const (&bank_table)[BANK_SLOTS] = bank_map.bank;
 
+// The host address of the access at a when its slot is plain memory (the slot's pointer of
+// bank_map, for reads or for writes), else null.
+[[gnu::always_inline]] inline uint8_t *plain_at(uint8_t *const *table, uint32_t a)
+{
+    uint8_t *p = table[a >> 16];
+    if (p == nullptr) [[unlikely]]
+        return nullptr;
+    return p + (a & (BANK_SLOT_SIZE - 1));
+}
+
 inline mem_bank *get_bank(uint32_t addr) { return bank_table[addr >> 16]; }
 inline uint32_t get_long(uint32_t addr) { return get_bank(addr)->lget(addr); }
 inline uint32_t get_word(uint32_t addr) { return get_bank(addr)->wget(addr); }

@@ -38,13 +38,18 @@ enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
         step_cycle_exact(n * 256);
 }
 
+// Outside the chip bus, plain memory (ROM, fast RAM) is read and written through its host
+// bytes (plain_at), as the banks' functions would move them.
 inline uint32_t ce_read_word(uint32_t addr)
 {
     int route = ce_route(addr);
     if (route == CE_CHIP_BUS)
         return cpu_chip_read_wait(addr, 1) & 0xFFFF;
-    if (route == CE_OTHER)
+    if (route == CE_OTHER) {
         step_cycle_exact(0x400);
+        if (const uint8_t *p = plain_at(bank_map.plain_read, addr))
+            return get_be16(p);
+    }
     return get_word(addr) & 0xFFFF;
 }
 
@@ -53,8 +58,11 @@ inline uint32_t ce_read_byte(uint32_t addr)
     int route = ce_route(addr);
     if (route == CE_CHIP_BUS)
         return cpu_chip_read_wait(addr, 0) & 0xFF;
-    if (route == CE_OTHER)
+    if (route == CE_OTHER) {
         step_cycle_exact(0x400);
+        if (const uint8_t *p = plain_at(bank_map.plain_read, addr))
+            return *p;
+    }
     return get_byte(addr) & 0xFF;
 }
 
@@ -65,8 +73,13 @@ inline void ce_write_word(uint32_t addr, uint32_t value)
         cpu_chip_write_wait(addr, 1, value & 0xFFFF);
         return;
     }
-    if (route == CE_OTHER)
+    if (route == CE_OTHER) {
         step_cycle_exact(0x400);
+        if (uint8_t *p = plain_at(bank_map.plain_write, addr)) {
+            put_be16(p, static_cast<uint16_t>(value));
+            return;
+        }
+    }
     put_word(addr, value & 0xFFFF);
 }
 
@@ -77,8 +90,13 @@ inline void ce_write_byte(uint32_t addr, uint32_t value)
         cpu_chip_write_wait(addr, 0, value & 0xFF);
         return;
     }
-    if (route == CE_OTHER)
+    if (route == CE_OTHER) {
         step_cycle_exact(0x400);
+        if (uint8_t *p = plain_at(bank_map.plain_write, addr)) {
+            *p = static_cast<uint8_t>(value);
+            return;
+        }
+    }
     put_byte(addr, value & 0xFF);
 }
 
@@ -114,9 +132,24 @@ struct ce_access {
 // Internal time of MULU.W and MULS.W after the closing read: 36 cycles plus 2 per one bit of
 // the source (MULU) or per change between adjacent bits of the source shifted left once
 // (MULS).
-inline int32_t ce_mulu_time(uint32_t s) { return 36 + 2 * std::popcount(s & 0xFFFF); }
+// The one bits of a 16-bit value by two lookups (the host's baseline x86-64 has no popcount
+// instruction, and std::popcount then calls a library routine).
+struct bit_counts {
+    uint8_t of_byte[256];
+    constexpr bit_counts() : of_byte()
+    {
+        for (int i = 0; i < 256; i++)
+            of_byte[i] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(i)));
+    }
+};
+inline constexpr bit_counts ce_bit_counts;
+[[gnu::always_inline]] inline int32_t ce_ones16(uint32_t v)
+{
+    return ce_bit_counts.of_byte[v & 0xFF] + ce_bit_counts.of_byte[(v >> 8) & 0xFF];
+}
+inline int32_t ce_mulu_time(uint32_t s) { return 36 + 2 * ce_ones16(s); }
 inline int32_t ce_muls_time(uint32_t s)
 {
     uint32_t v = (s & 0xFFFF) << 1;
-    return 36 + 2 * std::popcount((v ^ (v >> 1)) & 0xFFFF);
+    return 36 + 2 * ce_ones16(v ^ (v >> 1));
 }

@@ -28,16 +28,6 @@ enum : int { SZ_B = 0, SZ_W = 1, SZ_L = 2 };
 
 constexpr uint32_t cycles(uint32_t n) { return n * 256; }
 
-// The host address of the access at a when its slot is plain memory (the slot's pointer of
-// bank_map, for reads or for writes), else null.
-[[gnu::always_inline]] inline uint8_t *plain_at(uint8_t *const *table, uint32_t a)
-{
-    uint8_t *p = table[a >> 16];
-    if (p == nullptr) [[unlikely]]
-        return nullptr;
-    return p + (a & (BANK_SLOT_SIZE - 1));
-}
-
 // Data accesses of one bank call each (a long operand being one long call), and the host
 // pointer of a jump target: the part of the policy the fast and prefetch families share.
 // Where the slot is plain memory the access is the host load or store itself, the same bytes
