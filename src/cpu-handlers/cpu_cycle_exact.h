@@ -40,7 +40,7 @@ enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
 
 // Outside the chip bus, plain memory (ROM, fast RAM) is read and written through its host
 // bytes (plain_at), as the banks' functions would move them.
-inline uint32_t ce_read_word(uint32_t addr)
+[[gnu::always_inline]] inline uint32_t ce_read_word(uint32_t addr)
 {
     int route = ce_route(addr);
     if (route == CE_CHIP_BUS)
