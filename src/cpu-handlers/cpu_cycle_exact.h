@@ -129,9 +129,6 @@ struct ce_access {
     static void write_long(uint32_t a, uint32_t v) { ce_write_long(a, v); }
 };
 
-// Internal time of MULU.W and MULS.W after the closing read: 36 cycles plus 2 per one bit of
-// the source (MULU) or per change between adjacent bits of the source shifted left once
-// (MULS).
 // The one bits of a 16-bit value by two lookups (the host's baseline x86-64 has no popcount
 // instruction, and std::popcount then calls a library routine).
 struct bit_counts {
@@ -147,6 +144,9 @@ inline constexpr bit_counts ce_bit_counts;
 {
     return ce_bit_counts.of_byte[v & 0xFF] + ce_bit_counts.of_byte[(v >> 8) & 0xFF];
 }
+// Internal time of MULU.W and MULS.W after the closing read: 36 cycles plus 2 per one bit of
+// the source (MULU) or per change between adjacent bits of the source shifted left once
+// (MULS).
 inline int32_t ce_mulu_time(uint32_t s) { return 36 + 2 * ce_ones16(s); }
 inline int32_t ce_muls_time(uint32_t s)
 {
