@@ -152,6 +152,14 @@ void audio_set_modulation()
 
 void audio_stub(uint16_t) {}
 
+// The sample clock reached 0: it starts its next interval and the mixer takes a sample.
+static inline void sample_clock_tick()
+{
+    paula.sample_countdown = sample_interval != 0 ? sample_interval : 1;
+    if (sample_mixer != nullptr)
+        sample_mixer();
+}
+
 // No channel has an event pending.
 static inline bool channels_idle()
 {
@@ -176,9 +184,7 @@ void audio_catch_up()
             return;
         }
         n -= paula.sample_countdown;
-        paula.sample_countdown = sample_interval != 0 ? sample_interval : 1;
-        if (sample_mixer != nullptr)
-            sample_mixer();
+        sample_clock_tick();
     }
     for (;;) {
         uint64_t best = static_cast<uint64_t>(n) + 1;
@@ -200,13 +206,8 @@ void audio_catch_up()
             return;
         }
         n -= step;
-        if (output) {
-            if (paula.sample_countdown == 0) {
-                paula.sample_countdown = sample_interval != 0 ? sample_interval : 1;
-                if (sample_mixer != nullptr)
-                    sample_mixer();
-            }
-        }
+        if (output && paula.sample_countdown == 0)
+            sample_clock_tick();
         for (int k = 0; k < 4; k++)
             if (paula.audio_channel[k].event_time == 0)
                 audio_channel_step(k);

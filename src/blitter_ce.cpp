@@ -169,14 +169,6 @@ bool d_write()
 // The end test of an area blit; answers true when the blit ended. Once every source row is
 // read, a blit whose D rows are done (or that writes no D any more, after a BLTCON0 change)
 // ends when nothing is pending, and otherwise writes its pending words in the flush row.
-bool area_end_test_rows_read();
-[[gnu::always_inline]] inline bool area_end_test()
-{
-    if (ce.blit_rows_read < blit_info.vblitsize)
-        return false;
-    return area_end_test_rows_read();
-}
-
 [[gnu::noinline]] bool area_end_test_rows_read()
 {
     const int v = blit_info.vblitsize;
@@ -191,6 +183,13 @@ bool area_end_test_rows_read();
         ce.blit_tc = 0;
     }
     return false;
+}
+
+[[gnu::always_inline]] inline bool area_end_test()
+{
+    if (ce.blit_rows_read < blit_info.vblitsize)
+        return false;
+    return area_end_test_rows_read();
 }
 
 // One colour clock p of an area blit; answers true when the blit ended.
@@ -274,6 +273,21 @@ bool line_cycle(int p)
     return false;
 }
 
+// The colour clocks of the current line the slot map covers.
+inline int line_slot_end() { return static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS)); }
+
+// The blit over the colour clocks from the cursor to last, the cursor following; answers true
+// when the blit ended (at the colour clock that ended it).
+template <bool line> [[gnu::always_inline]] inline bool run_cursor_to(int last)
+{
+    for (int p = ce.blit_start_hpos; p <= last; p++) {
+        ce.blit_start_hpos = p + 1;
+        if (line ? line_cycle(p) : area_cycle(p))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void blitter_ce_start(int hpos)
@@ -306,7 +320,7 @@ void blitter_ce_clear_pending()
 
 void blitter_ce_run_to_end()
 {
-    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
+    const int line_end = line_slot_end();
     int count = 10000;
     for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
         std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
@@ -321,7 +335,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
         !blitter_dma_on())
         return 0;
-    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
+    const int line_end = line_slot_end();
     const bool line = blt.blit_line;
     uint32_t done = 0;
     // A quiet colour clock lies before the line end, so the cursor never wraps here.
@@ -330,11 +344,8 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
         bpl.stepped_clock = cycle_clock;
         done++;
         const int last = std::min(current_hpos(), line_end - 1);
-        for (int p = ce.blit_start_hpos; p <= last; p++) {
-            ce.blit_start_hpos = p + 1;
-            if (line ? line_cycle(p) : area_cycle(p))
-                return done;
-        }
+        if (line ? run_cursor_to<true>(last) : run_cursor_to<false>(last))
+            break;
     }
     return done;
 }
@@ -358,24 +369,12 @@ void blitter_cycle_step(int hpos)
         ce.blit_cycle_exact_active = 0;
         return;
     }
-    const int line_end = static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS));
     if (!blitter_dma_on()) {
         ce.blit_start_hpos = hpos + 1;
     } else {
-        const int last = std::min(hpos, line_end - 1);
-        if (blt.blit_line) {
-            for (int p = ce.blit_start_hpos; p <= last; p++) {
-                ce.blit_start_hpos = p + 1;
-                if (line_cycle(p))
-                    return;
-            }
-        } else {
-            for (int p = ce.blit_start_hpos; p <= last; p++) {
-                ce.blit_start_hpos = p + 1;
-                if (area_cycle(p))
-                    return;
-            }
-        }
+        const int last = std::min(hpos, line_slot_end() - 1);
+        if (blt.blit_line ? run_cursor_to<true>(last) : run_cursor_to<false>(last))
+            return;
     }
     // The cursor wraps for the next line only at the line end (the line handler steps to the
     // line length). A step to the line's last colour clock before it leaves the cursor past
