@@ -30,6 +30,12 @@ struct blit_ce_state {
     uint16_t blit_d_value, blit_d_value2;
     // The flush row replaced the diagram: the pending D words are being written.
     int blit_flushing;
+    // The diagram in force (null: to be read afresh) as one run of codes, its start-up codes
+    // then one steady pattern: seq_pos the code of cycle blit_tc, the cycle after seq_end - 1
+    // at seq_wrap.
+    const int8_t *diagram;
+    int8_t seq[16];
+    int seq_pos, seq_end, seq_wrap;
 };
 blit_ce_state ce;
 
@@ -39,27 +45,33 @@ const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
 
 constexpr uint8_t BLITTER_SLOT_MARK = 0x20;
 
-// The diagram code of cycle blit_tc: the start-up codes first, then the steady pattern. The
-// steady patterns are 2, 3 or 4 cycles long: the powers of two take a mask, 3 a division by a
-// constant.
-[[gnu::always_inline]] inline int diagram_code()
+// The diagram as a run of codes from blit_tc on, read afresh when blit control changed it or
+// the flush row replaced it. The diagram changes only through register writes and the flush,
+// never within a run of colour clocks.
+[[gnu::always_inline]] inline void sync_diagram()
 {
     const int8_t *d = ce.blit_flushing ? blit_flush_diagram : blt.blit_diagram;
-    const int s = d[0], n = d[1];
-    if (ce.blit_tc < s)
-        return d[2 + n + ce.blit_tc];
-    const unsigned k = static_cast<unsigned>(ce.blit_tc - s);
-    const unsigned phase = n == 3 ? k % 3u : (n & (n - 1)) == 0 ? k & static_cast<unsigned>(n - 1) : k % static_cast<unsigned>(n);
-    return d[2 + phase];
+    if (d == ce.diagram)
+        return;
+    ce.diagram = d;
+    const int start = d[0], n = d[1];
+    for (int i = 0; i < start; i++)
+        ce.seq[i] = d[2 + n + i];
+    for (int i = 0; i < n; i++)
+        ce.seq[start + i] = d[2 + i];
+    ce.seq_wrap = start;
+    ce.seq_end = start + n;
+    const int tc = ce.blit_tc;
+    ce.seq_pos = tc < start ? tc : start + (tc - start) % n;
 }
 
-// Slot p is the bitplanes' or carries a mark: 0 free, 1 a refresh slot, 2 taken.
-[[gnu::always_inline]] inline int slot_use(int p)
+// The code of the current diagram cycle, and the step to the next.
+[[gnu::always_inline]] inline int diagram_code() { return ce.seq[ce.seq_pos]; }
+[[gnu::always_inline]] inline void next_cycle()
 {
-    if (bitplane_slot_owner_inline(p))
-        return 2;
-    uint8_t b = chip_bus.line_dma_slots[p];
-    return b == 0 ? 0 : (b & 0x01) ? 1 : 2;
+    ce.blit_tc++;
+    if (++ce.seq_pos == ce.seq_end)
+        ce.seq_pos = ce.seq_wrap;
 }
 
 // A D word made by the cycle-exact blitter: a non-zero one clears the zero flag, and DMACONR
@@ -181,42 +193,43 @@ bool d_write()
     if (pending && d_done && !ce.blit_flushing) {
         ce.blit_flushing = 1;
         ce.blit_tc = 0;
+        ce.diagram = nullptr;
+        sync_diagram();
     }
     return false;
 }
 
-[[gnu::always_inline]] inline bool area_end_test()
-{
-    if (ce.blit_rows_read < blit_info.vblitsize)
-        return false;
-    return area_end_test_rows_read();
-}
-
-// One colour clock p of an area blit; answers true when the blit ended.
+// One colour clock p of an area blit; answers true when the blit ended. cycle_clock and
+// bpl.stepped_clock are at p's colour clock.
 [[gnu::always_inline]] inline bool area_cycle(int p)
 {
-    int code = diagram_code();
+    const int code = diagram_code();
     if (code == 5) {
-        ce.blit_tc++;
+        next_cycle();
         return false;
     }
-    int use = slot_use(p);
-    if (use != 0) {
+    const uint8_t b = chip_bus.line_dma_slots[p];
+    if (b != 0) {
         // A refresh slot lets an idle cycle pass; it counts towards a channel-less blit's
         // idle cycles like any other.
-        if (use == 1 && code == 0 && ++ce.blit_tc >= ce.blit_tc_limit) {
-            blitter_finished();
-            return true;
+        if ((b & 0x01) && code == 0 && !bitplane_slot_owner_inline(p)) {
+            next_cycle();
+            if (ce.blit_tc >= ce.blit_tc_limit) {
+                blitter_finished();
+                return true;
+            }
         }
         return false;
     }
+    if (bitplane_slot_owner_inline(p))
+        return false;
     switch (code) {
     case -1:
         chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
-        ce.blit_tc++;
+        next_cycle();
         break;
     case 0:
-        ce.blit_tc++;
+        next_cycle();
         if (static_cast<unsigned>(ce.blit_tc) >= static_cast<unsigned>(ce.blit_tc_limit)) {
             blitter_finished();
             return true;
@@ -229,25 +242,30 @@ bool d_write()
             chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
             source_read(code);
         }
-        ce.blit_tc++;
+        next_cycle();
         break;
     default:
         if (!d_write())
-            return area_end_test();
+            break;
         chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
-        ce.blit_tc++;
+        next_cycle();
         break;
     }
-    return area_end_test();
+    if (ce.blit_rows_read < blit_info.vblitsize)
+        return false;
+    return area_end_test_rows_read();
 }
 
 // One colour clock p of a line blit; answers true when the blit ended.
 bool line_cycle(int p)
 {
-    int code = diagram_code();
-    if (code != 0 && slot_use(p) == 2)
-        return false;
-    ce.blit_tc++;
+    const int code = diagram_code();
+    if (code != 0) {
+        const uint8_t b = chip_bus.line_dma_slots[p];
+        if ((b != 0 && !(b & 0x01)) || bitplane_slot_owner_inline(p))
+            return false;
+    }
+    next_cycle();
     if (code == 3) {
         if (blt.bltcon0 & 0x0200)
             blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(blt.bltcpt));
@@ -278,11 +296,20 @@ inline int line_slot_end() { return static_cast<int>(std::min<uint32_t>(beam.cck
 
 // The blit over the colour clocks from the cursor to last, the cursor following; answers true
 // when the blit ended (at the colour clock that ended it).
-template <bool line> [[gnu::always_inline]] inline bool run_cursor_to(int last)
+inline bool run_line_to(int last)
 {
     for (int p = ce.blit_start_hpos; p <= last; p++) {
         ce.blit_start_hpos = p + 1;
-        if (line ? line_cycle(p) : area_cycle(p))
+        if (line_cycle(p))
+            return true;
+    }
+    return false;
+}
+[[gnu::always_inline]] inline bool run_area_to(int last)
+{
+    for (int p = ce.blit_start_hpos; p <= last; p++) {
+        ce.blit_start_hpos = p + 1;
+        if (area_cycle(p))
             return true;
     }
     return false;
@@ -296,6 +323,7 @@ void blitter_ce_start(int hpos)
     ce.blit_start_hpos = hpos;
     ce.blit_prev_a = ce.blit_prev_b = 0;
     ce.blit_tc = 0;
+    ce.diagram = nullptr;
     blitter_ce_clear_pending();
 }
 
@@ -335,6 +363,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
         !blitter_dma_on())
         return 0;
+    sync_diagram();
     const int line_end = line_slot_end();
     const bool line = blt.blit_line;
     uint32_t done = 0;
@@ -344,7 +373,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
         bpl.stepped_clock = cycle_clock;
         done++;
         const int last = std::min(current_hpos(), line_end - 1);
-        if (line ? run_cursor_to<true>(last) : run_cursor_to<false>(last))
+        if (line ? run_line_to(last) : run_area_to(last))
             break;
     }
     return done;
@@ -358,6 +387,7 @@ void blitter_cycle_step(int hpos)
         // Cycle-exact blitting was switched off during the blit: the rest happens now, with
         // the bus to itself.
         uint8_t kept = chip_bus.line_dma_slots[0];
+        sync_diagram();
         for (uint32_t guard = 0; blt.blitter_state != BLT_idle && guard < 0x40000000u; guard++) {
             chip_bus.line_dma_slots[0] = 0;
             if (blt.blit_line ? line_cycle(0) : area_cycle(0))
@@ -373,7 +403,8 @@ void blitter_cycle_step(int hpos)
         ce.blit_start_hpos = hpos + 1;
     } else {
         const int last = std::min(hpos, line_slot_end() - 1);
-        if (blt.blit_line ? run_cursor_to<true>(last) : run_cursor_to<false>(last))
+        sync_diagram();
+        if (blt.blit_line ? run_line_to(last) : run_area_to(last))
             return;
     }
     // The cursor wraps for the next line only at the line end (the line handler steps to the

@@ -3,6 +3,10 @@
 // after a few whole frames hash to fixed values. Every way of catching the fetch up (the bulk
 // shortcut, the per-cycle path, the chip bus's colour clocks) must give these rows, down to
 // the pixel.
+// The same display with the blitter kept busy, on the three machines with the cycle-exact
+// blitter: where each pass of the guest's loop ends and how far the running blit has written
+// by then hash to fixed values, so that no change of the colour-clock paths moves a blit's
+// slot by one colour clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,8 +16,11 @@
 #include <vector>
 
 #include "bitplanes.h"
+#include "blitter.h"
 #include "byteorder.h"
+#include "custom.h"
 #include "custom_beam.h"
+#include "events.h"
 #include "guest_machine.h"
 #include "linerec.h"
 #include "main.h"
@@ -60,6 +67,14 @@ uint64_t hash_recorded_rows(int *lines)
     return r.h;
 }
 
+// The six planes (10 KB each from 0x20000) filled with seeded random words.
+void fill_planes()
+{
+    std::mt19937 random(0x0C0FFEE);
+    for (uint32_t a = 0x20000; a < 0x20000 + 6 * 0x2800; a += 4)
+        put_be32(mem.chip_ram + a, static_cast<uint32_t>(random()));
+}
+
 struct machine_case {
     const char *what;
     bool shortcuts_off;
@@ -86,9 +101,7 @@ std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
     guest_report = [](cpu_regs *) {
         uint32_t count = get_be32(mem.chip_ram + 0x100);
         if (!filled) {
-            std::mt19937 random(0x0C0FFEE);
-            for (uint32_t a = 0x20000; a < 0x20000 + 6 * 0x2800; a += 4)
-                put_be32(mem.chip_ram + a, static_cast<uint32_t>(random()));
+            fill_planes();
             filled = true;
             last_count = count;
             return;
@@ -143,6 +156,72 @@ TEST(DisplayRowsGuest, TheRecordedPlaneRowsAreTheSameOnEveryMachine)
         EXPECT_EQ(lines, 256);
         for (uint64_t h : hashes)
             EXPECT_EQ(h, expected) << std::hex << h;
+    }
+}
+
+// Runs display_blits on the machine of c (1-3 as above): its planes filled with seeded random
+// words at the first report, then 40 passes of its loop; answers a hash of, at each of their
+// reports, the frame, line and colour clock, the blitter's D pointer and state, and the buffer the blits write.
+uint64_t blit_pass_hash(int cycle_exact)
+{
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    static row_hash h;
+    static int passes;
+    h = row_hash();
+    passes = -1;
+    guest_report = [](cpu_regs *) {
+        if (passes < 0) {
+            fill_planes();
+            passes = 0;
+            return;
+        }
+        if (passes == 40)
+            return;
+        h.add(get_be32(mem.chip_ram + 0x100));
+        h.add(beam.vpos);
+        h.add(static_cast<uint32_t>(current_hpos()));
+        h.add(blt.bltdpt);
+        h.add(static_cast<uint32_t>(blt.blitter_state));
+        for (uint32_t a = 0x40000; a < 0x40000 + 200 * 40; a += 4)
+            h.add(get_be32(mem.chip_ram + a));
+        if (++passes == 40)
+            request_quit();
+    };
+    pacing.warp_mode = 1;
+    bool ran = run_guest_machine("display_blits", dir.file("kick.rom"), defaults, [cycle_exact](prefs_record &p) {
+        p.cpu_speed = -1;
+        p.gfx_framerate = 1;
+        p.blitter_cycle_exact = 1;
+        if (cycle_exact >= 2) {
+            p.cpu_type = cycle_exact == 2 ? 2 : 0;
+            p.cpu_cycle_exact = 1;
+        }
+    });
+    pacing.warp_mode = 0;
+    guest_report = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(passes, 40);
+    return h.h;
+}
+
+TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
+{
+    LogCapture log;
+    const struct {
+        const char *what;
+        int cycle_exact;
+        uint64_t expected;
+    } cases[] = {
+        {"cycle-exact blitter", 1, 0x1749be0b0ab1fc69ull},
+        {"68020 on the cycle-exact chip bus", 2, 0x3dbbaefebbe4ddacull},
+        {"cycle-exact 68000 on the chip bus", 3, 0xe4654d4c48206c59ull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t got = blit_pass_hash(c.cycle_exact);
+        EXPECT_EQ(got, c.expected) << std::hex << got;
     }
 }
 
