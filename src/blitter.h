@@ -58,6 +58,28 @@ void blitter_cycle_step(int hpos);
 // the colour clock at which the blit ends. Answers the colour clocks passed (0 when the blit
 // is not stepping: idle, not cycle-exact, or blitter DMA off).
 uint32_t blitter_quiet_colour_clocks(uint32_t n);
+// The cycle-exact blit's colour clocks left behind the clock while the CPU spends time on a
+// quiet bus (no event due, the copper and the display with nothing to do): from and to are the
+// chipset clocks they span, span how far past from the run may reach before the blit could
+// end. Nothing but the CPU's internal time and its accesses outside the chip bus happens in
+// them; the chip bus, the events and the host's traps run them first (blitter_catch_up).
+struct blitter_deferral_state {
+    uint32_t from, to, span;
+    int from_hpos;
+    bool on;
+};
+extern blitter_deferral_state blitter_deferral;
+// Starts leaving the blit's colour clocks behind at the clock; false when the blit must be
+// stepped (not an area blit running cycle-exactly with DMA on, or near its end).
+bool blitter_defer_begin();
+// Runs the colour clocks left behind, each at its own clock, as blitter_quiet_colour_clocks
+// would have run them.
+void blitter_run_deferred();
+inline void blitter_catch_up()
+{
+    if (blitter_deferral.on)
+        blitter_run_deferred();
+}
 // Idle bus cycles the CPU may use while the blitter has priority (0 when none).
 int blitter_nasty_wait();
 // A write to one of the blitter's registers (offsets 0x040-0x074).

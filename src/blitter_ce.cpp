@@ -199,9 +199,56 @@ bool d_write()
     return false;
 }
 
-// One colour clock p of an area blit; answers true when the blit ended. cycle_clock and
-// bpl.stepped_clock are at p's colour clock.
-[[gnu::always_inline]] inline bool area_cycle(int p)
+// What an area blit's colour clocks see of the machine. On the clock: the bitplane fetch's
+// slots as they stand, the clock already at the colour clock examined.
+struct on_the_clock {
+    [[gnu::always_inline]] bool plane_slot(int p) const { return bitplane_slot_owner_inline(p) != 0; }
+    void at(int) const {}
+    void load_planes() const {}
+};
+
+// Behind the clock, over the colour clocks left behind: the colour clocks bitplane DMA may
+// own (as bitplane_slot_owner tests them, its values held for the run and read afresh after a
+// D write, which can bring the fetch up), and cycle_clock put at colour clock p (at from +
+// 512 max(1, p - from_hpos)) before anything that reads it: a D write and the blit's end.
+struct behind_the_clock {
+    uint32_t from;
+    int from_hpos;
+    int plane_lo, plane_hi, plane_origin, plane_mask;
+    const uint8_t *pattern;
+
+    behind_the_clock(uint32_t from_clock, int hpos) : from(from_clock), from_hpos(hpos) { load_planes(); }
+
+    void load_planes()
+    {
+        plane_lo = plane_hi = 0;
+        pattern = bpl.current_pattern;
+        plane_origin = bpl.fetch_origin;
+        plane_mask = bpl.pattern_length - 1;
+        if (bpl.fetch_state == fetch_not_started)
+            return;
+        const line_playfield_record &line = line_records.line_in_progress;
+        plane_lo = std::max(bpl.fetch_origin, line.plfleft);
+        plane_hi = bpl.fetch_end;
+        if (bpl.fetch_end_state == 3)
+            plane_hi = std::min(plane_hi, line.playfield_end);
+    }
+    [[gnu::always_inline]] bool plane_slot(int p) const
+    {
+        if (p < plane_lo || p >= plane_hi)
+            return false;
+        const uint8_t plane = pattern[(p - plane_origin) & plane_mask];
+        return plane != 0 && plane != SLOT_NOT_FETCHABLE;
+    }
+    [[gnu::always_inline]] void at(int p) const
+    {
+        cycle_clock = from + 512 * static_cast<uint32_t>(std::max(1, p - from_hpos));
+        bpl.stepped_clock = cycle_clock;
+    }
+};
+
+// One colour clock p of an area blit, seen through view; answers true when the blit ended.
+template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View &view)
 {
     const int code = diagram_code();
     if (code == 5) {
@@ -212,16 +259,17 @@ bool d_write()
     if (b != 0) {
         // A refresh slot lets an idle cycle pass; it counts towards a channel-less blit's
         // idle cycles like any other.
-        if ((b & 0x01) && code == 0 && !bitplane_slot_owner_inline(p)) {
+        if ((b & 0x01) && code == 0 && !view.plane_slot(p)) {
             next_cycle();
             if (ce.blit_tc >= ce.blit_tc_limit) {
+                view.at(p);
                 blitter_finished();
                 return true;
             }
         }
         return false;
     }
-    if (bitplane_slot_owner_inline(p))
+    if (view.plane_slot(p))
         return false;
     switch (code) {
     case -1:
@@ -231,6 +279,7 @@ bool d_write()
     case 0:
         next_cycle();
         if (static_cast<unsigned>(ce.blit_tc) >= static_cast<unsigned>(ce.blit_tc_limit)) {
+            view.at(p);
             blitter_finished();
             return true;
         }
@@ -245,14 +294,17 @@ bool d_write()
         next_cycle();
         break;
     default:
+        view.at(p);
         if (!d_write())
             break;
+        view.load_planes();
         chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         next_cycle();
         break;
     }
     if (ce.blit_rows_read < blit_info.vblitsize)
         return false;
+    view.at(p);
     return area_end_test_rows_read();
 }
 
@@ -305,17 +357,76 @@ inline bool run_line_to(int last)
     }
     return false;
 }
-[[gnu::always_inline]] inline bool run_area_to(int last)
+template <class View> [[gnu::always_inline]] inline bool run_area_to(int last, View &view)
 {
     for (int p = ce.blit_start_hpos; p <= last; p++) {
         ce.blit_start_hpos = p + 1;
-        if (area_cycle(p))
+        if (area_cycle(p, view))
             return true;
     }
     return false;
 }
 
+// A lower bound of the colour clocks the blit still needs before it can end (each colour clock
+// takes at most one diagram cycle, each cycle at most one read or write): the source reads
+// still to come, or for D alone the writes; 0 where no such bound is kept (line and
+// channel-less blits, the flush row).
+int blit_cycles_left_bound()
+{
+    if (blt.blit_line || ce.blit_flushing || blt.blit_channels == 0)
+        return 0;
+    const int v = blit_info.vblitsize, w = blit_info.hblitsize;
+    if (blt.diag_reads > 0)
+        return ((v - ce.blit_rows_read) * w - ce.blit_col) * blt.diag_reads - ce.blit_reads_in_word;
+    if (blt.diag_no_d)
+        return 0;
+    return (v - ce.blit_d_rows) * w - ce.blit_d_col;
+}
+
 } // namespace
+
+blitter_deferral_state blitter_deferral;
+
+bool blitter_defer_begin()
+{
+    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
+        !blitter_dma_on())
+        return false;
+    // A margin of four colour clocks: the blit cannot end among the ones left behind.
+    const int left = blit_cycles_left_bound() - 4;
+    if (left <= 0)
+        return false;
+    blitter_deferral_state &d = blitter_deferral;
+    d.from = d.to = cycle_clock;
+    d.from_hpos = current_hpos();
+    d.span = 512u * static_cast<uint32_t>(left);
+    d.on = true;
+    deferred_work = blitter_run_deferred;
+    return true;
+}
+
+void blitter_run_deferred()
+{
+    blitter_deferral_state &d = blitter_deferral;
+    if (!d.on)
+        return;
+    d.on = false;
+    if (deferred_work == blitter_run_deferred)
+        deferred_work = nullptr;
+    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
+        return;
+    // Colour clock i (from 1) of the run lies at d.from + 512 i, position d.from_hpos + i: the
+    // cursor's positions up to d.from_hpos + 1 are examined at the first, each later one at
+    // its own (blitter_quiet_colour_clocks' order).
+    const uint32_t clock = cycle_clock, stepped = bpl.stepped_clock;
+    sync_diagram();
+    const int n = static_cast<int>((d.to - d.from) / 512);
+    behind_the_clock view(d.from, d.from_hpos);
+    if (n > 0)
+        run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
+    cycle_clock = clock;
+    bpl.stepped_clock = stepped;
+}
 
 void blitter_ce_start(int hpos)
 {
@@ -324,6 +435,7 @@ void blitter_ce_start(int hpos)
     ce.blit_prev_a = ce.blit_prev_b = 0;
     ce.blit_tc = 0;
     ce.diagram = nullptr;
+    blitter_deferral.on = false;
     blitter_ce_clear_pending();
 }
 
@@ -360,6 +472,7 @@ void blitter_ce_run_to_end()
 
 uint32_t blitter_quiet_colour_clocks(uint32_t n)
 {
+    blitter_catch_up();
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
         !blitter_dma_on())
         return 0;
@@ -368,12 +481,13 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     const bool line = blt.blit_line;
     uint32_t done = 0;
     // A quiet colour clock lies before the line end, so the cursor never wraps here.
+    on_the_clock view;
     while (done < n && chip_bus_dma_quiet(512)) {
         cycle_clock += 512;
         bpl.stepped_clock = cycle_clock;
         done++;
         const int last = std::min(current_hpos(), line_end - 1);
-        if (line ? run_line_to(last) : run_area_to(last))
+        if (line ? run_line_to(last) : run_area_to(last, view))
             break;
     }
     return done;
@@ -381,6 +495,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
 
 void blitter_cycle_step(int hpos)
 {
+    blitter_catch_up();
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
         return;
     if (!current_prefs.blitter_cycle_exact) {
@@ -388,9 +503,10 @@ void blitter_cycle_step(int hpos)
         // the bus to itself.
         uint8_t kept = chip_bus.line_dma_slots[0];
         sync_diagram();
+        on_the_clock view;
         for (uint32_t guard = 0; blt.blitter_state != BLT_idle && guard < 0x40000000u; guard++) {
             chip_bus.line_dma_slots[0] = 0;
-            if (blt.blit_line ? line_cycle(0) : area_cycle(0))
+            if (blt.blit_line ? line_cycle(0) : area_cycle(0, view))
                 break;
         }
         chip_bus.line_dma_slots[0] = kept;
@@ -404,7 +520,8 @@ void blitter_cycle_step(int hpos)
     } else {
         const int last = std::min(hpos, line_slot_end() - 1);
         sync_diagram();
-        if (blt.blit_line ? run_line_to(last) : run_area_to(last))
+        on_the_clock view;
+        if (blt.blit_line ? run_line_to(last) : run_area_to(last, view))
             return;
     }
     // The cursor wraps for the next line only at the line end (the line handler steps to the

@@ -136,15 +136,34 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     advance_chipset_clock(512);
 }
 
+// The t units from the clock on (no event due in them, the copper and the display quiet) are
+// left to a busy cycle-exact blit to run later: answers false when they are not.
+[[gnu::always_inline]] inline bool blitter_defer(uint32_t t)
+{
+    blitter_deferral_state &d = blitter_deferral;
+    if (!d.on ? !blitter_defer_begin() : cycle_clock != d.to)
+        return false;
+    if (cycle_clock + t - d.from > d.span)
+        return false;
+    cycle_clock += t;
+    bpl.stepped_clock = cycle_clock;
+    d.to = cycle_clock;
+    return true;
+}
+
 [[gnu::always_inline]] inline void step_cycle_exact(int32_t units)
 {
     if (units <= 0)
         return;
     uint32_t t = (static_cast<uint32_t>(units) + 511) & ~511u;
-    if (chip_bus_quiet(t)) {
-        cycle_clock += t;
-        bpl.stepped_clock = cycle_clock;
-        return;
+    if (chip_bus_dma_quiet(t)) {
+        if (blt.blitter_state == BLT_idle) {
+            cycle_clock += t;
+            bpl.stepped_clock = cycle_clock;
+            return;
+        }
+        if (blitter_defer(t))
+            return;
     }
     step_colour_clocks(units);
 }

@@ -8,6 +8,7 @@
 
 uint32_t cycle_clock;
 uint32_t next_event_time;
+void (*deferred_work)();
 event_slot event_table[EV_MAX];
 
 namespace {
@@ -58,6 +59,7 @@ void schedule_next_event()
 // Runs, in table order, the armed slots that are due now or overdue.
 void run_due_events()
 {
+    run_deferred_work();
     for (int i = 0; i < EV_MAX; i++) {
         if (event_table[i].active && due_distance(event_table[i].due) == 0)
             event_table[i].handler();

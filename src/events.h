@@ -29,6 +29,18 @@ extern event_slot event_table[EV_MAX];
 
 void schedule_next_event();
 void run_due_events();
+
+// Work a component has left behind the clock (the cycle-exact blitter's colour clocks while
+// the CPU spends time on a quiet bus): set by that component, run and cleared before any due
+// event and before host code looks at the machine.
+extern void (*deferred_work)();
+inline void run_deferred_work()
+{
+    if (void (*work)() = deferred_work) {
+        deferred_work = nullptr;
+        work();
+    }
+}
 void setup_event_table();
 
 // Makes handler the handler of slot from the next setup_event_table on. With setup_distance

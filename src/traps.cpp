@@ -4,6 +4,7 @@
 // guest_call_pipe_init.
 #include "traps.h"
 
+#include "events.h"
 #include "log.h"
 #include "missing.h"
 #include "newcpu.h"
@@ -35,6 +36,7 @@ void trap_dispatch(int n, cpu_regs *r)
         return;
     }
     const trap_entry &t = traps.trap_table[n];
+    run_deferred_work();
     if (t.name != nullptr && t.name[0] != '\0')
         log_message("TRAP: %s\n", t.name);
     dreg(r, 0) = t.handler(r);
