@@ -322,17 +322,18 @@ void start_playfield_delays(int p)
 // path would over the same whole patterns: each plane's pending word is loaded, shifted out
 // in 16-pixel groups while the next fetch unit is read. Every word read is masked like any DMA
 // read, so a plane running past the end of chip RAM wraps as in the per-cycle path.
-void bulk_fetch_planes(int words)
+template <int FetchMode> void bulk_fetch_plane_words(int words)
 {
-    output_pending();
-    int w = 16 << bpl.fetchmode;
-    int groups = w / 16, units = words / groups;
-    unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
+    constexpr int w = 16 << FetchMode, groups = w / 16;
+    const int units = words / groups;
+    constexpr unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
+    const uint32_t chip_mask = mem.chip_ram_mask & ~1u;
+    const uint8_t *chip = mem.chip_ram;
     int index = 0, nbits = 0;
     // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
     for (int k = bpl.shifter_planes - 1; k >= 0; k--) {
-        int delay = (k & 1) ? bpl.pf2_delay_applied : bpl.pf1_delay_applied;
+        const int delay = (k & 1) ? bpl.pf2_delay_applied : bpl.pf1_delay_applied;
         unsigned __int128 shift = bpl.plane_shift[k];
         uint64_t fetched = bpl.fetched_word[k];
         uint32_t out = bpl.plane_out[k], pt = bpl.bplpt[k];
@@ -360,7 +361,8 @@ void bulk_fetch_planes(int words)
             }
             fetched = 0;
             for (int i = 0; i < groups; i++) {
-                word = chip_dma_read(pt);
+                // chip_dma_read's masking.
+                word = get_be16(chip + (pt & chip_mask));
                 fetched = (fetched << 16) | word;
                 pt += 2;
             }
@@ -376,6 +378,17 @@ void bulk_fetch_planes(int words)
         bpl.out_word_index = index;
         bpl.out_nbits = nbits;
         bpl.fetch_state = fetch_plane1_loaded;
+    }
+}
+
+void bulk_fetch_planes(int words)
+{
+    output_pending();
+    // The fetch mode as a constant: the word and group loops of each mode are unrolled.
+    switch (bpl.fetchmode) {
+    case 0: bulk_fetch_plane_words<0>(words); break;
+    case 1: bulk_fetch_plane_words<1>(words); break;
+    default: bulk_fetch_plane_words<2>(words); break;
     }
 }
 
