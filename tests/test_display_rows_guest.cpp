@@ -225,4 +225,47 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
     }
 }
 
+// Runs blit_end_interrupts on the cycle-exact 68000 with the cycle-exact blitter (its planes
+// filled as above before the first blit reads them) up to its report; answers the table of
+// where each blit's interrupt was taken, hashed, or 0 when the program did not get there.
+uint64_t blit_end_table_hash()
+{
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    static uint64_t hash;
+    hash = 0;
+    guest_report = [](cpu_regs *) {
+        if (hash != 0)
+            return;
+        row_hash h;
+        for (uint32_t a = 0x200; a < 0x200 + 48 * 4; a += 4)
+            h.add(get_be32(mem.chip_ram + a));
+        hash = h.h;
+        request_quit();
+    };
+    pacing.warp_mode = 1;
+    bool ran = run_guest_machine("blit_end_interrupts", dir.file("kick.rom"), defaults, [](prefs_record &p) {
+        p.cpu_speed = -1;
+        p.gfx_framerate = 1;
+        p.blitter_cycle_exact = 1;
+        p.cpu_type = 0;
+        p.cpu_cycle_exact = 1;
+    });
+    pacing.warp_mode = 0;
+    guest_report = nullptr;
+    EXPECT_TRUE(ran);
+    return hash;
+}
+
+// The CPU spends its time in the ROM while the blits run: the blitter's colour clocks may then
+// run behind the clock, but each blit still ends, and its interrupt is taken, at the colour
+// clock where it did when the blitter was stepped at every colour clock.
+TEST(BlitTimingGuest, EveryBlitEndsWhereItDidWhileTheCpuIsInTheRom)
+{
+    LogCapture log;
+    uint64_t got = blit_end_table_hash();
+    EXPECT_EQ(got, 0xdf6b392b708c6237ull) << std::hex << got;
+}
+
 }   // namespace
