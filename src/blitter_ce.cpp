@@ -86,7 +86,7 @@ inline void note_d_word(uint16_t d)
 
 // The word of column blit_col from the current A, B and C data (steps 2 to 5 of a word's
 // completion): masks, shifts, minterm and fill.
-uint16_t compute_word()
+[[gnu::always_inline]] inline uint16_t compute_word()
 {
     blit_params &p = blit_info;
     uint32_t a = p.adat;
@@ -105,7 +105,7 @@ uint16_t compute_word()
 }
 
 // All source words of the current word are read: it moves into the D pipeline.
-void complete_word()
+[[gnu::always_inline]] inline void complete_word()
 {
     blit_params &p = blit_info;
     ce.blit_reads_in_word = 0;
@@ -126,7 +126,7 @@ void complete_word()
     }
 }
 
-void source_read(int code)
+[[gnu::always_inline]] inline void source_read(int code)
 {
     blit_params &p = blit_info;
     if (code == 1) {
@@ -148,7 +148,7 @@ void source_read(int code)
 }
 
 // A D cycle: answers false when it has nothing to write (the cycle waits).
-bool d_write()
+[[gnu::always_inline]] inline bool d_write()
 {
     uint16_t v;
     const bool d_alone = blt.diag_reads == 0 && !ce.blit_flushing;
