@@ -7,6 +7,7 @@
 // build_fetch_patterns/rebuild_fetch_patterns (start-up, chipset change), and the save_/restore_
 // functions of its words of the "CHIP" chunk.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "events.h"
@@ -128,18 +129,38 @@ inline void display_chip_write(uint32_t addr)
 // 0 when bitplane DMA leaves colour clock pos of the current line free, else the plane
 // fetched there.
 int bitplane_slot_owner(int pos);
-// bitplane_slot_owner inline, for the chip bus's slot tests.
-inline int bitplane_slot_owner_inline(int pos)
+// The colour clocks of the current line at which bitplane DMA may fetch, [lo, hi), and the
+// fetch pattern that says which plane each one fetches: a value that stays true while the
+// fetch's state does not change (a caller may hold it over such colour clocks).
+struct bitplane_slot_window {
+    int lo, hi, origin, mask;
+    const uint8_t *pattern;
+    // 0 when colour clock pos is free of bitplane DMA, else the plane fetched there.
+    [[gnu::always_inline]] int owner(int pos) const
+    {
+        if (pos < lo || pos >= hi)
+            return 0;
+        int plane = pattern[(pos - origin) & mask];
+        // A plane count beyond the active slots fetches nothing: the bus stays free.
+        return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
+    }
+};
+// The window as the fetch stands: empty before the fetch starts; from the fetch origin, not
+// before the line's playfield start, up to the fetch end, and once the fetch has ended
+// (fetch_end_state 3) not past the playfield's end.
+[[gnu::always_inline]] inline bitplane_slot_window bitplane_slots()
 {
-    if (bpl.fetch_state == fetch_not_started || pos >= bpl.fetch_end || pos < bpl.fetch_origin)
-        return 0;
+    if (bpl.fetch_state == fetch_not_started)
+        return {0, 0, 0, 0, nullptr};
     const line_playfield_record &line = line_records.line_in_progress;
-    if (pos < line.plfleft || (bpl.fetch_end_state == 3 && pos >= line.playfield_end))
-        return 0;
-    int plane = bpl.current_pattern[(pos - bpl.fetch_origin) & (bpl.pattern_length - 1)];
-    // A plane count beyond the active slots fetches nothing: the bus stays free.
-    return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
+    int hi = bpl.fetch_end;
+    if (bpl.fetch_end_state == 3)
+        hi = std::min(hi, line.playfield_end);
+    return {std::max(bpl.fetch_origin, line.plfleft), hi, bpl.fetch_origin, bpl.pattern_length - 1,
+            bpl.current_pattern};
 }
+// bitplane_slot_owner inline, for the chip bus's slot tests.
+[[gnu::always_inline]] inline int bitplane_slot_owner_inline(int pos) { return bitplane_slots().owner(pos); }
 // Recomputes the window limits and the effective DDF values.
 void compute_display_window();
 // Brings the horizontal window state and the line's window_first/window_last up to hpos.

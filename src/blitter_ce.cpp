@@ -207,39 +207,17 @@ struct on_the_clock {
     void load_planes() const {}
 };
 
-// Behind the clock, over the colour clocks left behind: the colour clocks bitplane DMA may
-// own (as bitplane_slot_owner tests them, its values held for the run and read afresh after a
-// D write, which can bring the fetch up), and cycle_clock put at colour clock p (at from +
-// 512 max(1, p - from_hpos)) before anything that reads it: a D write and the blit's end.
+// Behind the clock, over the colour clocks left behind: the bitplane fetch's slot window held
+// for the run (read afresh after a D write, which can bring the fetch up), and cycle_clock put
+// at colour clock p (at from + 512 max(1, p - from_hpos)) before anything that reads it: a D
+// write and the blit's end.
 struct behind_the_clock {
     uint32_t from;
     int from_hpos;
-    int plane_lo, plane_hi, plane_origin, plane_mask;
-    const uint8_t *pattern;
+    bitplane_slot_window planes = bitplane_slots();
 
-    behind_the_clock(uint32_t from_clock, int hpos) : from(from_clock), from_hpos(hpos) { load_planes(); }
-
-    void load_planes()
-    {
-        plane_lo = plane_hi = 0;
-        pattern = bpl.current_pattern;
-        plane_origin = bpl.fetch_origin;
-        plane_mask = bpl.pattern_length - 1;
-        if (bpl.fetch_state == fetch_not_started)
-            return;
-        const line_playfield_record &line = line_records.line_in_progress;
-        plane_lo = std::max(bpl.fetch_origin, line.plfleft);
-        plane_hi = bpl.fetch_end;
-        if (bpl.fetch_end_state == 3)
-            plane_hi = std::min(plane_hi, line.playfield_end);
-    }
-    [[gnu::always_inline]] bool plane_slot(int p) const
-    {
-        if (p < plane_lo || p >= plane_hi)
-            return false;
-        const uint8_t plane = pattern[(p - plane_origin) & plane_mask];
-        return plane != 0 && plane != SLOT_NOT_FETCHABLE;
-    }
+    [[gnu::always_inline]] bool plane_slot(int p) const { return planes.owner(p) != 0; }
+    void load_planes() { planes = bitplane_slots(); }
     [[gnu::always_inline]] void at(int p) const
     {
         cycle_clock = from + 512 * static_cast<uint32_t>(std::max(1, p - from_hpos));
@@ -421,7 +399,7 @@ void blitter_run_deferred()
     const uint32_t clock = cycle_clock, stepped = bpl.stepped_clock;
     sync_diagram();
     const int n = static_cast<int>((d.to - d.from) / 512);
-    behind_the_clock view(d.from, d.from_hpos);
+    behind_the_clock view{d.from, d.from_hpos};
     if (n > 0)
         run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
     cycle_clock = clock;
