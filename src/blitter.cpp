@@ -760,7 +760,7 @@ uint64_t blitter_time_to_finish()
 void blitter_reset()
 {
     blt.blitter_state = BLT_idle;
-    blitter_deferral.on = false;
+    blitter_drop_deferred();
     event_table[EV_BLITTER].active = 0;
     control.blit_time_left = 0;
     m68k.special_flags &= ~SPCFLAG_BLTNASTY;

@@ -61,25 +61,22 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n);
 // The cycle-exact blit's colour clocks left behind the clock while the CPU spends time on a
 // quiet bus (no event due, the copper and the display with nothing to do): from and to are the
 // chipset clocks they span, span how far past from the run may reach before the blit could
-// end. Nothing but the CPU's internal time and its accesses outside the chip bus happens in
-// them; the chip bus, the events and the host's traps run them first (blitter_catch_up).
+// end. They are pending while deferred_work is blitter_run_deferred; nothing but the CPU's
+// internal time and its accesses outside the chip bus happens in them, and the chip bus, the
+// events, the host's traps and every blitter step run them first (run_deferred_work).
 struct blitter_deferral_state {
     uint32_t from, to, span;
     int from_hpos;
-    bool on;
 };
 extern blitter_deferral_state blitter_deferral;
 // Starts leaving the blit's colour clocks behind at the clock; false when the blit must be
 // stepped (not an area blit running cycle-exactly with DMA on, or near its end).
 bool blitter_defer_begin();
 // Runs the colour clocks left behind, each at its own clock, as blitter_quiet_colour_clocks
-// would have run them.
+// would have run them (as deferred_work).
 void blitter_run_deferred();
-inline void blitter_catch_up()
-{
-    if (blitter_deferral.on)
-        blitter_run_deferred();
-}
+// Forgets the colour clocks left behind (a new blit, a chipset reset).
+void blitter_drop_deferred();
 // Idle bus cycles the CPU may use while the blitter has priority (0 when none).
 int blitter_nasty_wait();
 // A write to one of the blitter's registers (offsets 0x040-0x074).

@@ -1,8 +1,10 @@
 // The colour-clock blitter: with blitter_cycle_exact on at a blit's start, the blit runs one
 // colour clock at a time along its cycle diagram, taking the bus slots of the line that
 // bitplanes, copper, refresh and the CPU leave free.
-// Entry point: blitter_cycle_step (brings the blit up to an hpos of the current line); blit
-// control (blitter.cpp) starts and arms it through blitter_ce_start and blitter_ce_arm.
+// Entry point: blitter_cycle_step (brings the blit up to an hpos of the current line); the chip
+// bus also runs it through blitter_quiet_colour_clocks and leaves its colour clocks behind the
+// clock through blitter_defer_begin and blitter_run_deferred; blit control (blitter.cpp) starts
+// and arms it through blitter_ce_start and blitter_ce_arm.
 #include <algorithm>
 
 #include "bitplanes.h"
@@ -10,6 +12,7 @@
 #include "blitter_internal.h"
 #include "chipbus.h"
 #include "custom_beam.h"
+#include "events.h"
 #include "log.h"
 #include "memory.h"
 #include "options.h"
@@ -361,14 +364,21 @@ int blit_cycles_left_bound()
     return (v - ce.blit_d_rows) * w - ce.blit_d_col;
 }
 
+// The blit moves colour clock by colour clock on the chip bus now: busy, started and still set
+// cycle-exact, blitter DMA on.
+inline bool blit_steps_on_the_bus()
+{
+    return blt.blitter_state != BLT_idle && ce.blit_cycle_exact_active && current_prefs.blitter_cycle_exact &&
+           blitter_dma_on();
+}
+
 } // namespace
 
 blitter_deferral_state blitter_deferral;
 
 bool blitter_defer_begin()
 {
-    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
-        !blitter_dma_on())
+    if (deferred_work != nullptr || !blit_steps_on_the_bus())
         return false;
     // A margin of four colour clocks: the blit cannot end among the ones left behind.
     const int left = blit_cycles_left_bound() - 4;
@@ -378,24 +388,18 @@ bool blitter_defer_begin()
     d.from = d.to = cycle_clock;
     d.from_hpos = current_hpos();
     d.span = 512u * static_cast<uint32_t>(left);
-    d.on = true;
     deferred_work = blitter_run_deferred;
     return true;
 }
 
 void blitter_run_deferred()
 {
-    blitter_deferral_state &d = blitter_deferral;
-    if (!d.on)
-        return;
-    d.on = false;
-    if (deferred_work == blitter_run_deferred)
-        deferred_work = nullptr;
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
         return;
     // Colour clock i (from 1) of the run lies at d.from + 512 i, position d.from_hpos + i: the
     // cursor's positions up to d.from_hpos + 1 are examined at the first, each later one at
     // its own (blitter_quiet_colour_clocks' order).
+    const blitter_deferral_state &d = blitter_deferral;
     const uint32_t clock = cycle_clock, stepped = bpl.stepped_clock;
     sync_diagram();
     const int n = static_cast<int>((d.to - d.from) / 512);
@@ -406,6 +410,12 @@ void blitter_run_deferred()
     bpl.stepped_clock = stepped;
 }
 
+void blitter_drop_deferred()
+{
+    if (deferred_work == blitter_run_deferred)
+        deferred_work = nullptr;
+}
+
 void blitter_ce_start(int hpos)
 {
     ce.blit_cycle_exact_active = current_prefs.blitter_cycle_exact ? 1 : 0;
@@ -413,7 +423,7 @@ void blitter_ce_start(int hpos)
     ce.blit_prev_a = ce.blit_prev_b = 0;
     ce.blit_tc = 0;
     ce.diagram = nullptr;
-    blitter_deferral.on = false;
+    blitter_drop_deferred();
     blitter_ce_clear_pending();
 }
 
@@ -450,9 +460,7 @@ void blitter_ce_run_to_end()
 
 uint32_t blitter_quiet_colour_clocks(uint32_t n)
 {
-    blitter_catch_up();
-    if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active || !current_prefs.blitter_cycle_exact ||
-        !blitter_dma_on())
+    if (!blit_steps_on_the_bus())
         return 0;
     sync_diagram();
     const int line_end = line_slot_end();
@@ -473,7 +481,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
 
 void blitter_cycle_step(int hpos)
 {
-    blitter_catch_up();
+    run_deferred_work();
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
         return;
     if (!current_prefs.blitter_cycle_exact) {

@@ -116,7 +116,7 @@ void chip_bus_take_slot()
 {
     // quiet_end is valid as it stands (a wake puts it behind the clock, and the first step is
     // then a full one that computes it afresh).
-    blitter_catch_up();
+    run_deferred_work();
     int hpos;
     for (;;) {
         // Busy slots in a quiet stretch pass in one step, up to the next free one.
@@ -157,7 +157,7 @@ void chip_bus_take_slot()
 
 void step_colour_clocks(int32_t units)
 {
-    blitter_catch_up();
+    run_deferred_work();
     uint32_t clocks = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) / COLOUR_CLOCK_UNITS;
     while (clocks > 0) {
         if (blt.blitter_state != BLT_idle) {

@@ -141,7 +141,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
 [[gnu::always_inline]] inline bool blitter_defer(uint32_t t)
 {
     blitter_deferral_state &d = blitter_deferral;
-    if (!d.on ? !blitter_defer_begin() : cycle_clock != d.to)
+    if (deferred_work != blitter_run_deferred ? !blitter_defer_begin() : cycle_clock != d.to)
         return false;
     if (cycle_clock + t - d.from > d.span)
         return false;
