@@ -83,13 +83,32 @@ struct machine_case {
     int cycle_exact;
 };
 
-// Runs display_static with the planes (six of 10 KB from 0x20000) filled with random words
-// at the first report; answers the hashes of the frames after the second whole frame.
-std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
+// Runs the named guest in warp, with guest_report as set, on machine m (0-3 as cycle_exact
+// above) until a quit request has taken effect; guest_report is cleared after.
+void run_on_machine(const char *name, int m)
 {
     TempDir dir;
     static prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
+    pacing.warp_mode = 1;
+    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m](prefs_record &p) {
+        p.cpu_speed = -1;
+        p.gfx_framerate = 1;
+        p.blitter_cycle_exact = m >= 1;
+        if (m >= 2) {
+            p.cpu_type = m == 2 ? 2 : 0;
+            p.cpu_cycle_exact = 1;
+        }
+    });
+    pacing.warp_mode = 0;
+    guest_report = nullptr;
+    EXPECT_TRUE(ran) << name;
+}
+
+// Runs display_static with the planes (six of 10 KB from 0x20000) filled with random words
+// at the first report; answers the hashes of the frames after the second whole frame.
+std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
+{
     static bool filled;
     static uint32_t last_count;
     static std::vector<uint64_t> hashes;
@@ -118,20 +137,8 @@ std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
             request_quit();
     };
     set_bitplane_shortcuts_off(c.shortcuts_off);
-    pacing.warp_mode = 1;
-    bool ran = run_guest_machine("display_static", dir.file("kick.rom"), defaults, [&c](prefs_record &p) {
-        p.cpu_speed = -1;
-        p.gfx_framerate = 1;
-        p.blitter_cycle_exact = c.cycle_exact >= 1;
-        if (c.cycle_exact >= 2) {
-            p.cpu_type = c.cycle_exact == 2 ? 2 : 0;
-            p.cpu_cycle_exact = 1;
-        }
-    });
-    pacing.warp_mode = 0;
+    run_on_machine("display_static", c.cycle_exact);
     set_bitplane_shortcuts_off(false);
-    guest_report = nullptr;
-    EXPECT_TRUE(ran);
     *lines = line_count;
     return hashes;
 }
@@ -159,14 +166,12 @@ TEST(DisplayRowsGuest, TheRecordedPlaneRowsAreTheSameOnEveryMachine)
     }
 }
 
-// Runs display_blits on the machine of c (1-3 as above): its planes filled with seeded random
-// words at the first report, then 40 passes of its loop; answers a hash of, at each of their
-// reports, the frame, line and colour clock, the blitter's D pointer and state, and the buffer the blits write.
-uint64_t blit_pass_hash(int cycle_exact)
+// Runs display_blits on machine m (1-3 as above): its planes filled with seeded random words at
+// the first report, then 40 passes of its loop; answers a hash of, at each of their reports,
+// the frame, line and colour clock, the blitter's D pointer and state, and the buffer the
+// blits write.
+uint64_t blit_pass_hash(int m)
 {
-    TempDir dir;
-    static prefs_record defaults;
-    prefs_set_defaults(&defaults, 0);
     static row_hash h;
     static int passes;
     h = row_hash();
@@ -189,19 +194,7 @@ uint64_t blit_pass_hash(int cycle_exact)
         if (++passes == 40)
             request_quit();
     };
-    pacing.warp_mode = 1;
-    bool ran = run_guest_machine("display_blits", dir.file("kick.rom"), defaults, [cycle_exact](prefs_record &p) {
-        p.cpu_speed = -1;
-        p.gfx_framerate = 1;
-        p.blitter_cycle_exact = 1;
-        if (cycle_exact >= 2) {
-            p.cpu_type = cycle_exact == 2 ? 2 : 0;
-            p.cpu_cycle_exact = 1;
-        }
-    });
-    pacing.warp_mode = 0;
-    guest_report = nullptr;
-    EXPECT_TRUE(ran);
+    run_on_machine("display_blits", m);
     EXPECT_EQ(passes, 40);
     return h.h;
 }
@@ -225,14 +218,12 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
     }
 }
 
-// Runs blit_end_interrupts on the cycle-exact 68000 with the cycle-exact blitter (its planes
-// filled as above before the first blit reads them) up to its report; answers the table of
-// where each blit's interrupt was taken, hashed, or 0 when the program did not get there.
+// Runs blit_end_interrupts on the cycle-exact 68000 with the cycle-exact blitter up to its
+// report; answers the table of where each blit's interrupt was taken, hashed, or 0 when the
+// program did not get there. The table holds positions and counts only, so whatever the
+// planes hold does not change it.
 uint64_t blit_end_table_hash()
 {
-    TempDir dir;
-    static prefs_record defaults;
-    prefs_set_defaults(&defaults, 0);
     static uint64_t hash;
     hash = 0;
     guest_report = [](cpu_regs *) {
@@ -244,17 +235,7 @@ uint64_t blit_end_table_hash()
         hash = h.h;
         request_quit();
     };
-    pacing.warp_mode = 1;
-    bool ran = run_guest_machine("blit_end_interrupts", dir.file("kick.rom"), defaults, [](prefs_record &p) {
-        p.cpu_speed = -1;
-        p.gfx_framerate = 1;
-        p.blitter_cycle_exact = 1;
-        p.cpu_type = 0;
-        p.cpu_cycle_exact = 1;
-    });
-    pacing.warp_mode = 0;
-    guest_report = nullptr;
-    EXPECT_TRUE(ran);
+    run_on_machine("blit_end_interrupts", 3);
     return hash;
 }
 
