@@ -328,8 +328,6 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
     const int units = words / groups;
     constexpr unsigned __int128 low = (static_cast<unsigned __int128>(1) << w) - 1;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
-    const uint32_t chip_mask = mem.chip_ram_mask & ~1u;
-    const uint8_t *chip = mem.chip_ram;
     int index = 0, nbits = 0;
     // Plane 1 last, so that the bus keeps its last word as after the per-cycle fetch.
     for (int k = bpl.shifter_planes - 1; k >= 0; k--) {
@@ -361,8 +359,7 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
             }
             fetched = 0;
             for (int i = 0; i < groups; i++) {
-                // chip_dma_read's masking.
-                word = get_be16(chip + (pt & chip_mask));
+                word = chip_dma_read(pt);
                 fetched = (fetched << 16) | word;
                 pt += 2;
             }
