@@ -23,6 +23,7 @@
 #include "log.h"
 #include "options.h"
 #include "savestate.h"
+#include "shortcuts.h"
 #include "sprites.h"
 
 bitplane_state bpl;
@@ -32,8 +33,6 @@ namespace {
 fetch_table_set tables;
 // The line records as this file names them.
 constexpr line_record_state &lr = line_records;
-// Every fetch takes the per-cycle path (tests, the pacing bench).
-bool shortcuts_off;
 // Stretches fetched by the bulk shortcut.
 uint32_t bulk_fetches;
 
@@ -394,7 +393,7 @@ int bulk_fetch(int p, int until, int stop)
 {
     int plen = bpl.pattern_length, u = bpl.unit_length;
     int v = static_cast<int>(beam.vpos);
-    if (shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
+    if (speed_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
         bpl.shifter_planes != lr.line_in_progress.plane_count)
@@ -977,7 +976,6 @@ void bitplanes_frame_start()
 void flush_shifter() { output_pending(); }
 
 fetch_table_set &fetch_tables() { return tables; }
-void set_bitplane_shortcuts_off(bool off) { shortcuts_off = off; }
 uint32_t bulk_fetch_count() { return bulk_fetches; }
 
 void bitplanes_reset()

@@ -81,9 +81,6 @@ struct bitplane_state {
 // BPLCON0/BPLCON3), the register space and the beam (BPLCON0, BPLCON2, the vertical window,
 // the fetch mode), and the tests.
 extern bitplane_state bpl;
-// Tests and the pacing bench: with off set every fetch takes the per-cycle path (the bulk
-// shortcut is not used).
-void set_bitplane_shortcuts_off(bool off);
 // Stretches fetched by the bulk shortcut so far (counted for the tests).
 uint32_t bulk_fetch_count();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitplanes.h"
+#include "shortcuts.h"
 #include "chipbus.h"
 #include "chipset_fixture.h"
 #include "copper.h"
@@ -617,7 +618,7 @@ protected:
     {
         fresh();
         use_chipset(c.chipset);
-        set_bitplane_shortcuts_off(!shortcuts);
+        set_speed_shortcuts_off(!shortcuts);
         bus_noise_seed(1);   // the line ends' open-bus values
         uint32_t x = c.seed;
         for (uint32_t a = 0; a <= mem.chip_ram_mask; a += 2) {
@@ -649,7 +650,7 @@ protected:
                 break;
         }
         finish_line_records(static_cast<int>(beam.cck_per_line));
-        set_bitplane_shortcuts_off(false);
+        set_speed_shortcuts_off(false);
         fetch_outcome o;
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bitplanes.h"
+#include "shortcuts.h"
 #include "blitter.h"
 #include "byteorder.h"
 #include "custom.h"
@@ -136,9 +137,9 @@ std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
         if (hashes.size() >= 3)
             request_quit();
     };
-    set_bitplane_shortcuts_off(c.shortcuts_off);
+    set_speed_shortcuts_off(c.shortcuts_off);
     run_on_machine("display_static", c.cycle_exact);
-    set_bitplane_shortcuts_off(false);
+    set_speed_shortcuts_off(false);
     *lines = line_count;
     return hashes;
 }

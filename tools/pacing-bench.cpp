@@ -38,6 +38,7 @@
 #endif
 
 #include "bitplanes.h"
+#include "shortcuts.h"
 #include "byteorder.h"
 #include "custom_beam.h"
 #include "events.h"
@@ -246,7 +247,7 @@ int main(int argc, char **argv)
         if (only != nullptr && std::strcmp(c.name, only) != 0)
             continue;
         figures f;
-        set_bitplane_shortcuts_off(c.shortcuts_off);
+        set_speed_shortcuts_off(c.shortcuts_off);
         pacing.warp_mode = c.warp;
         const bool blits = std::strcmp(c.rom, "display_blits") == 0;
         std::string what = c.what;
