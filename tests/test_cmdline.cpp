@@ -322,7 +322,7 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     EXPECT_EQ(lines[1], "=======================");
     EXPECT_EQ(lines[2], "config_description: ");
     EXPECT_EQ(lines[4], "use_gui: Enable the GUI?  If no, then goes straight to emulator");
-    EXPECT_EQ(lines[2 + 47], "flash_ram_file: Flash/battery backed RAM image file.");
+    EXPECT_EQ(lines[2 + 47], "flash_file: Flash/battery backed RAM image file.");
     EXPECT_EQ(lines[56], "filesystem: access,'Amiga volume-name':'host directory path' - where "
                          "'access' can be 'read-only' or 'read-write'");
     for (size_t i = 2; i < lines.size(); i++)
