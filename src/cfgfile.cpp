@@ -699,7 +699,8 @@ static void write_home_path(FILE *f, const prefs_record *p, const config_key &k,
 
 static void write_choice(FILE *f, const prefs_record *p, const config_key &k, int)
 {
-    config_write_line(f, "%s=%s\n", k.name, name_table_at(config_names.*k.choices[0], word_of(p, k)));
+    const char *const *table = config_names.*k.choices[0];
+    config_write_line(f, "%s=%s\n", k.name, name_table_at(table, word_of(p, k)));
 }
 
 static void write_game_port(FILE *f, const prefs_record *p, const config_key &k, int)
@@ -922,14 +923,16 @@ constexpr config_key config_keys[] = {
     file_kind("config_hardware", 1),
     file_kind("config_host", 2),
     text("config_info", HOST, FIELD(config_info)).written(write_text_when_set).help_line(2, ""),
-    custom("config_version", HOST, parse_config_version, write_config_version, FIELD(config_version)),
+    custom("config_version", HOST, parse_config_version, write_config_version,
+           FIELD(config_version)),
     lines(write_unknown_lines),
 
     home_path("amiga.rom_path", FIELD(rom_path)).by_default("PROGDIR:Roms/"),
     home_path("amiga.floppy_path", FIELD(floppy_path)).by_default("PROGDIR:Floppies/"),
     home_path("amiga.hardfile_path", FIELD(hardfile_path)).by_default("PROGDIR:HardFiles/"),
     home_path("amiga.savestate_path", FIELD(savestate_path)).by_default("PROGDIR:SaveStates/"),
-    custom("amiga.cpu_idle", config_section::amiga_target, parse_number, write_decimal, FIELD(cpu_idle)),
+    custom("amiga.cpu_idle", config_section::amiga_target, parse_number, write_decimal,
+           FIELD(cpu_idle)),
     lines(write_target_keys),
 
     choice("use_gui", HOST, FIELD(use_gui))
@@ -956,13 +959,17 @@ constexpr config_key config_keys[] = {
         .help_line(49, "Freezer cartridge ROM image file."),
     flag("kickshifter", HARDWARE, FIELD(kickshifter)),
 
-    text("floppy0", HARDWARE, FIELD(floppy[0])).written(write_floppy_file).help_line(50, "Diskfile for drive 0"),
+    text("floppy0", HARDWARE, FIELD(floppy[0]))
+        .written(write_floppy_file).help_line(50, "Diskfile for drive 0"),
     number("floppy0type", HARDWARE, FIELD(floppy_type[0])),
-    text("floppy1", HARDWARE, FIELD(floppy[1])).written(write_floppy_file).help_line(51, "Diskfile for drive 1"),
+    text("floppy1", HARDWARE, FIELD(floppy[1]))
+        .written(write_floppy_file).help_line(51, "Diskfile for drive 1"),
     number("floppy1type", HARDWARE, FIELD(floppy_type[1])),
-    text("floppy2", HARDWARE, FIELD(floppy[2])).written(write_floppy_file).help_line(52, "Diskfile for drive 2"),
+    text("floppy2", HARDWARE, FIELD(floppy[2]))
+        .written(write_floppy_file).help_line(52, "Diskfile for drive 2"),
     number("floppy2type", HARDWARE, FIELD(floppy_type[2])).by_default("-1"),
-    text("floppy3", HARDWARE, FIELD(floppy[3])).written(write_floppy_file).help_line(53, "Diskfile for drive 3"),
+    text("floppy3", HARDWARE, FIELD(floppy[3]))
+        .written(write_floppy_file).help_line(53, "Diskfile for drive 3"),
     number("floppy3type", HARDWARE, FIELD(floppy_type[3])).by_default("-1"),
 
     text("diskimage0", HOST, FIELD(diskimage[0])).written(write_text_when_set),
@@ -993,7 +1000,8 @@ constexpr config_key config_keys[] = {
     flag("serial_hardware_ctsrts", HARDWARE, FIELD(serial_hardware_ctsrts)).by_default("yes"),
     flag("serial_direct", HARDWARE, FIELD(serial_direct)),
     flag("scsi", HARDWARE, FIELD(scsi)).help_line(41, "scsi.device emulation"),
-    text("scsi_device", HARDWARE, FIELD(scsi_device)).help_line(42, "SCSI device/bus to scan for SCSI devices"),
+    text("scsi_device", HARDWARE, FIELD(scsi_device))
+        .help_line(42, "SCSI device/bus to scan for SCSI devices"),
 
     choice("sound_output", HOST, FIELD(sound_output))
         .choices_of(&names::sound_output_names, &names::sound_output_old_names)
@@ -1005,7 +1013,8 @@ constexpr config_key config_keys[] = {
         .by_default("stereo")
         .help_line(37, ""),
     number("sound_stereo_separation", HOST, FIELD(sound_stereo_separation)).by_default("7"),
-    number("sound_stereo_mixing_delay", HOST, FIELD(sound_stereo_mixing_delay)).written(write_non_negative),
+    number("sound_stereo_mixing_delay", HOST, FIELD(sound_stereo_mixing_delay))
+        .written(write_non_negative),
     number("sound_frequency", HOST, FIELD(sound_frequency)).by_default("44100").help_line(35, ""),
     choice("sound_interpol", HOST, FIELD(sound_interpol)).choices_of(&names::interpol_names),
     number("sound_adjust", HOST, FIELD(sound_adjust)),
@@ -1018,23 +1027,29 @@ constexpr config_key config_keys[] = {
     flag("bsdsocket_emu", HOST, FIELD(bsdsocket_emu)),
     flag("synchronize_clock", HOST, FIELD(synchronize_clock)).written(write_yes_no),
     number("maprom", HARDWARE, FIELD(maprom)).written(write_hex),
-    number("gfx_framerate", HOST, FIELD(gfx_framerate)).by_default("1").help_line(17, "Print every nth frame"),
+    number("gfx_framerate", HOST, FIELD(gfx_framerate))
+        .by_default("1").help_line(17, "Print every nth frame"),
     // The window size; the full-screen size follows it.
-    custom("gfx_width", HOST, parse_window_size, write_decimal, FIELD(gfx_width_windowed)).help_line(18, "Screen width"),
-    custom("gfx_height", HOST, parse_window_size, write_decimal, FIELD(gfx_height_windowed)).help_line(19, "Screen height"),
+    custom("gfx_width", HOST, parse_window_size, write_decimal, FIELD(gfx_width_windowed))
+        .help_line(18, "Screen width"),
+    custom("gfx_height", HOST, parse_window_size, write_decimal, FIELD(gfx_height_windowed))
+        .help_line(19, "Screen height"),
     number("gfx_width_windowed", HOST, FIELD(gfx_width_windowed)).by_default("720"),
     number("gfx_height_windowed", HOST, FIELD(gfx_height_windowed)).by_default("568"),
     number("gfx_width_fullscreen", HOST, FIELD(gfx_width_fullscreen)).by_default("800"),
     number("gfx_height_fullscreen", HOST, FIELD(gfx_height_fullscreen)).by_default("600"),
-    number("gfx_refreshrate", HOST, FIELD(gfx_refreshrate)).help_line(20, "Fullscreen refresh rate"),
+    number("gfx_refreshrate", HOST, FIELD(gfx_refreshrate))
+        .help_line(20, "Fullscreen refresh rate"),
     flag("gfx_vsync", HOST, FIELD(gfx_vsync)).help_line(21, "Sync screen refresh to refresh rate"),
     flag("gfx_lores", HOST, FIELD(gfx_lores)).help_line(22, "Treat display as lo-res?"),
     choice("gfx_linemode", HOST, FIELD(gfx_linemode))
         .choices_of(&names::linemode_names, &names::linemode_short_names)
         .by_default("double")
         .help_line(23, "Can be none, double, or scanlines"),
-    flag("gfx_correct_aspect", HOST, FIELD(gfx_correct_aspect)).help_line(26, "Correct aspect ratio?"),
-    flag("gfx_fullscreen_amiga", HOST, FIELD(gfx_fullscreen_amiga)).help_line(24, "Amiga screens are fullscreen?"),
+    flag("gfx_correct_aspect", HOST, FIELD(gfx_correct_aspect))
+        .help_line(26, "Correct aspect ratio?"),
+    flag("gfx_fullscreen_amiga", HOST, FIELD(gfx_fullscreen_amiga))
+        .help_line(24, "Amiga screens are fullscreen?"),
     flag("gfx_fullscreen_picasso", HOST, FIELD(gfx_fullscreen_picasso))
         .help_line(25, "Picasso screens are fullscreen?"),
     choice("gfx_center_horizontal", HOST, FIELD(gfx_center_horizontal))
@@ -1050,8 +1065,10 @@ constexpr config_key config_keys[] = {
         .choices_of(&names::colour_mode_names, &names::colour_mode_short_names)
         .unwritten(),
     // A switch for the run, like the letter option "-t"; a file does not keep it.
-    flag("gfx_test_speed", HOST, FIELD(gfx_test_speed)).unwritten().help_line(16, "Test graphics speed?"),
-    flag("immediate_blits", HARDWARE, FIELD(immediate_blits)).help_line(30, "Perform blits immediately"),
+    flag("gfx_test_speed", HOST, FIELD(gfx_test_speed))
+        .unwritten().help_line(16, "Test graphics speed?"),
+    flag("immediate_blits", HARDWARE, FIELD(immediate_blits))
+        .help_line(30, "Perform blits immediately"),
     flag("ntsc", HARDWARE, FIELD(ntsc)),
     flag("hide_cursor", HOST, FIELD(hide_cursor))
         .by_default("yes")
@@ -1067,8 +1084,10 @@ constexpr config_key config_keys[] = {
     choice("collision_level", HARDWARE, FIELD(collision_level))
         .choices_of(&names::collision_names)
         .by_default("playfields"),
-    memory_size("fastmem_size", FIELD(fastmem_size), MB).help_line(10, "Size in megabytes of fast-memory"),
-    memory_size("a3000mem_size", FIELD(a3000mem_size), MB).help_line(13, "Size in megabytes of A3000 memory"),
+    memory_size("fastmem_size", FIELD(fastmem_size), MB)
+        .help_line(10, "Size in megabytes of fast-memory"),
+    memory_size("a3000mem_size", FIELD(a3000mem_size), MB)
+        .help_line(13, "Size in megabytes of A3000 memory"),
     memory_size("z3mem_size", FIELD(z3mem_size), MB)
         .help_line(15, "Size in megabytes of Zorro-III expansion memory"),
     memory_size("bogomem_size", FIELD(bogomem_size), 0x40000)
@@ -1076,15 +1095,18 @@ constexpr config_key config_keys[] = {
         .help_line(12, "Size in 256 KB units of bogo-memory at 0xC00000"),
     memory_size("gfxcard_size", FIELD(gfxcard_size), MB)
         .help_line(14, "Size in megabytes of Picasso96 graphics-card memory"),
-    custom("chipmem_size", HARDWARE, parse_chipmem_size, write_chipmem_size, FIELD(chipmem_size), 0x80000)
+    custom("chipmem_size", HARDWARE, parse_chipmem_size, write_chipmem_size, FIELD(chipmem_size),
+           0x80000)
         .by_default("1")
         .help_line(11, "Size in 512 KB units of chip-memory (0 for 256 KB)"),
 
     // "cpu_speed" n is n times 512; the fine-grained key gives the speed itself.
     custom("cpu_speed", HARDWARE, parse_cpu_speed, write_named_cpu_speed, FIELD(cpu_speed), 512)
         .help_line(5, "can be max, real, or a number between 1 and 20"),
-    custom("finegrain_cpu_speed", HARDWARE, parse_finegrain_cpu_speed, write_fixed_cpu_speed, FIELD(cpu_speed)),
-    custom("finegraincpu_speed", HARDWARE, parse_old_finegrain_cpu_speed, nullptr, FIELD(cpu_speed)),
+    custom("finegrain_cpu_speed", HARDWARE, parse_finegrain_cpu_speed, write_fixed_cpu_speed,
+           FIELD(cpu_speed)),
+    custom("finegraincpu_speed", HARDWARE, parse_old_finegrain_cpu_speed, nullptr,
+           FIELD(cpu_speed)),
     custom("cpu_type", HARDWARE, parse_cpu_type, write_cpu_type, FIELD(cpu_type))
         .choices_of(&names::cpu_type_names)
         .help_line(6, "Can be 68000, 68010, 68020, 68020/68881"),
@@ -1093,10 +1115,12 @@ constexpr config_key config_keys[] = {
         .unwritten()
         .by_default("yes")
         .help_line(8, "must be set to 'no' in order for Z3mem or P96mem to work"),
-    flag("cpu_compatible", HARDWARE, FIELD(cpu_compatible)).by_default("yes").help_line(7, "yes enables compatibility-mode"),
+    flag("cpu_compatible", HARDWARE, FIELD(cpu_compatible))
+        .by_default("yes").help_line(7, "yes enables compatibility-mode"),
     flag("cpu_cycle_exact", HARDWARE, FIELD(cpu_cycle_exact)),
     flag("blitter_cycle_exact", HARDWARE, FIELD(blitter_cycle_exact)),
-    flag("log_illegal_mem", HOST, FIELD(log_illegal_mem)).help_line(9, "print illegal memory access by Amiga software?"),
+    flag("log_illegal_mem", HOST, FIELD(log_illegal_mem))
+        .help_line(9, "print illegal memory access by Amiga software?"),
     number("catweasel_io", HARDWARE, FIELD(catweasel_io)).written(write_hex),
 
     custom("kbd_lang", HOST, parse_kbd_lang, write_kbd_lang, FIELD(kbd_lang)),
@@ -1151,7 +1175,8 @@ static_assert(help_lines_complete(), "each option help line needs one key");
 
 }  // namespace
 
-constinit const std::array<option_help_entry, OPTION_HELP_COUNT> config_option_help = option_help_lines();
+constinit const std::array<option_help_entry, OPTION_HELP_COUNT> config_option_help =
+    option_help_lines();
 
 std::span<const config_key> config_key_table()
 {
