@@ -1,5 +1,5 @@
-// Configuration files: reading, the option parsers, writing, the path abbreviations and the
-// guest's lookup of configuration lines.
+// Configuration files: the table of keys, reading, the option parsers, writing, the path
+// abbreviations and the guest's lookup of configuration lines.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -58,13 +58,14 @@ struct config_key {
     // Writes the key's lines, or nothing; type is the kind of settings the file holds.
     void (*write)(FILE *f, const prefs_record *p, const config_key &k, int type);
     size_t field;             // offset of the field in prefs_record
-    uint32_t scale;           // numbers: the factor; sizes: the unit in bytes; kinds: the type bit
+    uint32_t scale;  // numbers: the factor; sizes: the unit in bytes; a file's kinds: the type bit
     config_name_table choices[3];  // choices: the tables tried in order, the first one written
     const char *default_value;     // the default as a file gives it; null for zero or empty
     int help_position;             // line of the option help, from 1; 0 when not listed
     const char *help;
 };
 
+// Every key, in the order of the written file.
 std::span<const config_key> config_key_table();
 // The option help lines, in the order they are printed.
 extern const std::array<option_help_entry, OPTION_HELP_COUNT> config_option_help;
