@@ -36,12 +36,7 @@ TEST(BlitterGuest, ResetRunsTheBlitUpToItsOwnTime)
             words.push_back(chip_word(0x30000 + 2 * i));
         request_quit();
     };
-    boot_guest_rom("blit_reset", [](prefs_record &p) {
-        p.cpu_type = 0;
-        p.cpu_compatible = 1;
-        p.cpu_cycle_exact = 1;
-        p.blitter_cycle_exact = 1;
-    });
+    boot_guest_rom("blit_reset", [](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, true); });
     ASSERT_EQ(words.size(), 6u) << log.text();
     EXPECT_EQ(words, (std::vector<uint16_t>{0x8000, 0x8001, 0x8002, 0, 0, 0}));
 }
@@ -68,12 +63,8 @@ std::vector<control_change_run> control_change_runs(bool cycle_exact_cpu)
         runs.push_back({dreg(r, 6) & 0xFFFF, dreg(r, 7) & 0xFFFF, dreg(r, 4) & 0xFFFF, dreg(r, 1) & 0xFFFF,
                         dreg(r, 2) & 0xFFFF, dreg(r, 3) & 0xFFFF, (blt.bltdpt - 0x30000) / 2});
     };
-    boot_guest_rom("blit_control_change", [&](prefs_record &p) {
-        p.cpu_type = 0;
-        p.cpu_compatible = 1;
-        p.cpu_cycle_exact = cycle_exact_cpu;
-        p.blitter_cycle_exact = 1;
-    });
+    boot_guest_rom("blit_control_change",
+                   [&](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, cycle_exact_cpu); });
     EXPECT_TRUE(done);
     return runs;
 }

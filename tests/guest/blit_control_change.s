@@ -16,12 +16,7 @@
 start:
 	machine_start
 	move.w	#0x8240,0x96(%a5)	| DMACON: DMAEN and BLTEN
-	lea	0x20000,%a0
-	move.w	#0x8000,%d0
-	move.w	#3*0x1000-1,%d1
-1:	move.w	%d0,(%a0)+
-	addq.w	#1,%d0
-	dbra	%d1,1b
+	count_up_words 0x20000, 3*0x1000
 	moveq	#1,%d5			| the run's number
 	moveq	#0,%d4			| DBRA passes before the new BLTCON0
 next_delay:

@@ -9,12 +9,7 @@
 start:
 	machine_start
 	move.w	#0x8240,0x96(%a5)	| DMACON: DMAEN and BLTEN
-	lea	0x20000,%a0
-	move.w	#0x8000,%d0
-	move.w	#40*200-1,%d1
-1:	move.w	%d0,(%a0)+
-	addq.w	#1,%d0
-	dbra	%d1,1b
+	count_up_words 0x20000, 40*200
 	move.l	#-1,0x44(%a5)		| BLTAFWM and BLTALWM
 	move.l	#0,0x64(%a5)		| BLTAMOD and BLTDMOD 0
 	move.w	#0x09f0,0x40(%a5)	| BLTCON0: A and D, D = A
