@@ -3,11 +3,8 @@
 // rectangle, the sprite moving one pixel per frame, the tone every few seconds).
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,13 +22,13 @@
 #include "memory.h"
 #include "options.h"
 #include "demo_picture.h"
+#include "disk_audio.h"
 #include "rom_maker.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
 #include "host_drivers.h"
 #include "linerec.h"
-#include "sound-sdl/sound.h"
 #include "support.h"
 
 namespace {
@@ -248,32 +245,16 @@ TEST(DemoRom, PlaysAShortQuietToneEveryFewSeconds)
     host_graphics.poll_events = quit_at_frame_200;
     bool ran = run_guest_machine(
         "demo_rom", dir.file("kick.rom"), defaults, [](prefs_record &p) { p.cpu_speed = -1; },
-        [&](int) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            setenv("SDL_AUDIODRIVER", "disk", 1);
-            setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-            setenv("SDL_DISKAUDIODELAY", "0", 1);
-            ASSERT_EQ(audio_probe(), 1);
-            ASSERT_EQ(audio_open(), 1);
-        });
+        [&](int) { open_disk_audio(path); });
     host_graphics.poll_events = driver_poll;
-    audio_close();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    close_disk_audio();
     ASSERT_TRUE(ran);
     ASSERT_EQ(current_prefs.sound_bits, 16);
     ASSERT_EQ(current_prefs.sound_channels, 1) << "stereo";
 
     // 16-bit stereo frames at 44,100 a second; the runs of sound, apart by at most 10 ms of
     // silence inside one.
-    std::vector<int16_t> s;
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        int16_t buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 2, 4096, f)) > 0)
-            s.insert(s.end(), buf, buf + n);
-        std::fclose(f);
-    }
+    const std::vector<int16_t> s = read_samples(path);
     const size_t frames = s.size() / 2;
     ASSERT_GT(frames, size_t{44100 * 3}) << log.text();
     struct run {

@@ -420,9 +420,10 @@ TEST(Startup, FifoAsTheFlashFileIsRefusedOnceAndTheRunGoesOn)
 
 // The run command (scripts/run.sh) builds and runs a tree that the test command
 // (scripts/test.sh) also builds, with the same options, and tests, so it cannot break unseen:
-// in that tree the tests above start the very kyt the run command starts.
+// in that tree the tests above start the very kyt the run command starts. The run command
+// builds only kyt and the demo ROM (no test program), the test command every target.
 struct script_build {
-    std::string dir, options;
+    std::string dir, options, targets;   // targets: the words after "--", empty for all
 };
 
 static std::vector<script_build> script_builds(const std::string &script, std::string *runs = nullptr)
@@ -434,8 +435,12 @@ static std::vector<script_build> script_builds(const std::string &script, std::s
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, m, build))
-            found.push_back({m[1], m[2]});
+        if (std::regex_search(line, m, build)) {
+            const std::string rest = m[2];
+            const size_t dashes = rest.find(" -- ");
+            found.push_back({m[1], rest.substr(0, dashes),
+                             dashes == std::string::npos ? "" : rest.substr(dashes + 4)});
+        }
         else if (runs != nullptr && std::regex_search(line, m, exec))
             *runs = m[1];
     }
@@ -449,8 +454,9 @@ TEST(Startup, RunCommandRunsATreeTheTestCommandBuildsAndTests)
     std::vector<script_build> test = script_builds("test.sh");
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(runs, run[0].dir) << "run.sh runs a kyt other than the one it builds";
+    EXPECT_EQ(run[0].targets, "kyt demo_rom");
     bool tested = std::any_of(test.begin(), test.end(), [&](const script_build &b) {
-        return b.dir == run[0].dir && b.options == run[0].options;
+        return b.dir == run[0].dir && b.options == run[0].options && b.targets.empty();
     });
     EXPECT_TRUE(tested) << "test.sh does not build " << run[0].dir << " with " << run[0].options;
     std::string test_script;
