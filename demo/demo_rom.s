@@ -139,8 +139,8 @@ level3:
 	move.w	#0x8001,0xdff096	| DMACON: AUD0EN on, the tone starts
 4:	cmp.w	#TONE_FRAMES,%d0
 	bne.s	5f
-	clr.w	0xdff0a8		| volume 0: the channel keeps its last sample, which then
-	move.w	#0x0001,0xdff096	| gives no level; AUD0EN off, the tone ends
+	clr.w	0xdff0a8		| volume 0 first: the stopped channel holds its last sample
+	move.w	#0x0001,0xdff096	| AUD0EN off: the tone ends
 5:	addq.w	#1,%d0
 	cmp.w	#TONE_EVERY,%d0
 	bcs.s	6f

@@ -234,7 +234,7 @@ struct zfile;
 // Reads a ROM image from f (which it closes) into buf; answers the image size or 0.
 int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uint32_t *encrypted);
 // Why the last read_rom_image that answered 0 refused the image, as a phrase for the user
-// ("its checksum does not hold ...").
+// ("its checksum is wrong: ...").
 const char *rom_read_failure();
 // The end-around-carry sum of the big-endian longs of a block; a good Kickstart sums to
 // 0xFFFFFFFF.
