@@ -1,12 +1,15 @@
 | The demo ROM: a Kickstart-sized program of our own at 0xF80000 that shows the chipset at
-| work and runs for ever. Chip RAM layout:
+| work, plays a short quiet tone every few seconds and runs for ever. Chip RAM layout:
 |   0x1000  copper list (plane and sprite pointers, colours, a colour band every 32 lines)
 |   0x3000  sprite 0: 16 lines of a 16-pixel-wide ring; 0x3100 an empty sprite for 1-7
+|   0x3200  the tone's sample: one cycle of a sine wave in 16 bytes
 |   0x10000 plane 1: vertical stripes, 16 pixels of colour 1 then 16 of colour 0
 |   0x18000 plane 2: cleared by the CPU, then a rectangle filled by the blitter
 | The lores display is 320 x 256 pixels (window 0x2C81-0x2CC1, data fetch 0x38-0xD0). The
 | level-3 handler moves sprite 0 one lores pixel to the right at every vertical blank, from
 | horizontal position 0x80 to 0x1BF and round again; the frame count is in the long at 0x100.
+| It also times the tone: audio channel 0 plays the sample (about 440 Hz, volume 24 of 64) for
+| the first TONE_FRAMES of every TONE_EVERY frames (0.24 s every 3.5 s on a PAL machine).
 
 PLANE1		= 0x10000
 PLANE2		= 0x18000
@@ -20,6 +23,12 @@ SPRITE_XFIRST	= 0x80
 SPRITE_XLAST	= 0x1bf
 FRAMES		= 0x100
 SPRITE_X	= 0x104
+TONE_CLOCK	= 0x108
+SAMPLE		= 0x3200
+TONE_PERIOD	= 504		| colour clocks a sample byte: 3,546,895 / (504 x 16) = 440 Hz
+TONE_VOLUME	= 24
+TONE_FRAMES	= 12
+TONE_EVERY	= 175
 | The blitter's rectangle: words 6-13 (pixels 96-223) of rows 64-191 of plane 2.
 FILL_WORD	= 6
 FILL_WORDS	= 8
@@ -51,6 +60,16 @@ start:
 	dbra	%d0,1b
 	clr.l	SPRITE_NULL
 
+	lea	sample(%pc),%a0		| the tone's sample
+	lea	SAMPLE,%a1
+	move.w	#(sample_end-sample)/2-1,%d0
+1:	move.w	(%a0)+,(%a1)+
+	dbra	%d0,1b
+	move.w	#0x00ff,0x9e(%a5)	| ADKCON: no modulation
+	move.l	#SAMPLE,0xa0(%a5)	| AUD0LCH/LCL
+	move.w	#(sample_end-sample)/2,0xa4(%a5)	| AUD0LEN in words
+	move.w	#TONE_PERIOD,0xa6(%a5)	| AUD0PER
+
 	lea	PLANE1,%a0		| plane 1: 0xFFFF, 0x0000 in every row
 	move.w	#ROWS*ROW_BYTES/4-1,%d0
 1:	move.l	#0xffff0000,(%a0)+
@@ -72,6 +91,7 @@ start:
 
 	move.w	#SPRITE_XFIRST,SPRITE_X
 	clr.l	FRAMES
+	clr.w	TONE_CLOCK
 	move.l	#level3,0x6c		| autovector 3
 	move.l	#0x1000,0x80(%a5)	| COP1LC
 	move.w	%d0,0x88(%a5)		| COPJMP1
@@ -92,7 +112,7 @@ idle:
 	stop	#0x2000
 	bra.s	idle
 
-| Vertical blank: count the frame and move sprite 0 right by one pixel.
+| Vertical blank: count the frame, move sprite 0 right by one pixel, start or stop the tone.
 level3:
 	movem.l	%d0-%d1,-(%sp)
 	move.w	0xdff01e,%d0		| INTREQR
@@ -113,6 +133,19 @@ level3:
 	and.w	#1,%d0			| SPR0CTL: VSTOP, then HSTART bit 0
 	or.w	#SPRITE_VSTOP<<8,%d0
 	move.w	%d0,SPRITE0+2
+	move.w	TONE_CLOCK,%d0		| frames since the last tone started
+	bne.s	4f
+	move.w	#TONE_VOLUME,0xdff0a8	| AUD0VOL
+	move.w	#0x8001,0xdff096	| DMACON: AUD0EN on, the tone starts
+4:	cmp.w	#TONE_FRAMES,%d0
+	bne.s	5f
+	clr.w	0xdff0a8		| volume 0 first: the stopped channel holds its last sample
+	move.w	#0x0001,0xdff096	| AUD0EN off: the tone ends
+5:	addq.w	#1,%d0
+	cmp.w	#TONE_EVERY,%d0
+	bcs.s	6f
+	moveq	#0,%d0
+6:	move.w	%d0,TONE_CLOCK
 3:	movem.l	(%sp)+,%d0-%d1
 	rte
 
@@ -151,3 +184,8 @@ sprite:
 	.endr
 	dc.w	0,0
 sprite_end:
+
+| One cycle of a sine wave, peak 64 of 127.
+sample:
+	dc.b	0,24,45,59,64,59,45,24,0,-24,-45,-59,-64,-59,-45,-24
+sample_end:

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the emulator: run.sh [kyt options...]
-# It builds the tree that test.sh builds and tests, with the same options. When no Kickstart
-# image is named (no -r, no options file, no "kickstart_rom_file" setting, no .kytrc and no
-# kick.rom in the current directory), kyt runs the demo ROM of the build tree.
+# It builds only kyt and the demo ROM (and what they need: the generated CPU handlers), in the
+# tree that test.sh builds and tests and with the same options; test.sh builds the rest.
+# When no Kickstart image is named (no -r, no options file, no "kickstart_rom_file" setting,
+# no .kytrc and no kick.rom in the current directory), kyt runs the demo ROM of the build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON
+"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVO_WERROR=ON -- kyt demo_rom
 kickstart_named=no
 if [ -e kick.rom ] || [ -e .kytrc ]; then
     kickstart_named=yes

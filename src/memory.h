@@ -9,7 +9,7 @@
 // Entry points: get_bank and the get_/put_ accessors (guest accesses), map_bank_range,
 // host_alloc, memory_setup / memory_rebuild / set_overlay / memory_release (the map),
 // memory_map_register (a component adds its banks to the map), bad_translation,
-// read_rom_image, rom_chunk_write / rom_chunk_read.
+// read_rom_image (and rom_read_failure), rom_chunk_write / rom_chunk_read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -233,6 +233,9 @@ void memory_map_register(map_step step, void (*map_banks)());
 struct zfile;
 // Reads a ROM image from f (which it closes) into buf; answers the image size or 0.
 int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uint32_t *encrypted);
+// Why the last read_rom_image that answered 0 refused the image, as a phrase for the user
+// ("its checksum is wrong: ...").
+const char *rom_read_failure();
 // The end-around-carry sum of the big-endian longs of a block; a good Kickstart sums to
 // 0xFFFFFFFF.
 uint32_t rom_checksum_sum(const uint8_t *p, uint32_t size);

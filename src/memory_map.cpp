@@ -170,11 +170,16 @@ static bool rebuild_rom()
         load_ext_rom();
 
     zfile *f = zfile_open(current_prefs.kickstart_rom_file, "rb");
+    const bool opened = f != nullptr;
     int size = 0;
-    if (f != nullptr)
+    if (opened)
         size = read_rom_image(f, mem.rom_image, ROM_SPACE_SIZE, 1, &mem.rom_was_encrypted);
     if (size == 0) {
         host_ui_info("Failed to load Kickstart image '%s'\n", current_prefs.kickstart_rom_file);
+        // Why, and what to do: the messages of the reader come before, among other lines.
+        host_ui_info("Reason: %s.\n", opened ? rom_read_failure() : zfile_open_failure());
+        host_ui_info("Name a Kickstart image with -r FILE or the kickstart_rom_file setting, or put one "
+                     "in the current directory as kick.rom.\n");
         request_restart(-1, nullptr);
         emulator.emulator_exit_code = EXIT_FAILURE_RUN;
         return false;

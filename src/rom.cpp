@@ -68,6 +68,14 @@ void boot_rom_a1000_install()
     rom_layout_changed();
 }
 
+// Why the last read_rom_image that answered 0 refused the image.
+static char read_failure[640];
+
+const char *rom_read_failure()
+{
+    return read_failure;
+}
+
 static bool accepted_rom_size(size_t n)
 {
     return n == 8192 || n == 65536 || n == 131072 || n == 262144 || n == 524288;
@@ -80,11 +88,17 @@ static bool decode_with_key(uint8_t *buf, uint32_t max_size, uint32_t mirror_at)
     const char *key_name = current_prefs.kickstart_key_file;
     if (key_name[0] == '\0') {
         host_ui_info("No filename given for ROM key file and ROM image is an encrypted \"Amiga Forever\" ROM file.\n");
+        std::snprintf(read_failure, sizeof read_failure,
+                      "it is an encrypted image and no key file is named (-K FILE or the "
+                      "kickstart_key_file setting names it)");
         return false;
     }
     zfile *kf = zfile_open(key_name, "rb");
     if (kf == nullptr) {
         host_ui_info("Could not find specified ROM key-file.\n");
+        std::snprintf(read_failure, sizeof read_failure,
+                      "it is an encrypted image and its key file '%s' cannot be read: %s", key_name,
+                      zfile_open_failure());
         return false;
     }
     uint8_t *key = static_cast<uint8_t *>(xmalloc(ROM_SPACE_SIZE));
@@ -92,6 +106,8 @@ static bool decode_with_key(uint8_t *buf, uint32_t max_size, uint32_t mirror_at)
     zfile_close(kf);
     if (key_len == 0) {
         host_ui_info("Error reading keyfile \"%s\"\n", key_name);
+        std::snprintf(read_failure, sizeof read_failure,
+                      "it is an encrypted image and its key file '%s' is empty", key_name);
         std::free(key);
         return false;
     }
@@ -123,6 +139,15 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
     zfile_close(f);
     if (longer || !accepted_rom_size(size)) {
         host_ui_info("Error while reading Kickstart.\n");
+        char held[64];
+        if (longer)
+            std::snprintf(held, sizeof held, "more than %u bytes", static_cast<unsigned>(max_size));
+        else
+            std::snprintf(held, sizeof held, "%zu bytes", size);
+        std::snprintf(read_failure, sizeof read_failure,
+                      "its size is wrong: it holds %s%s, and a Kickstart image holds 262144 bytes "
+                      "(256 KB) or 524288 bytes (512 KB)",
+                      held, is_encrypted ? " after its encryption header" : "");
         return 0;
     }
     uint32_t mirror_at = max_size;   // no mirror copy
@@ -143,6 +168,9 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
     }
     if (kickstart && size >= 262144 && rom_checksum_sum(buf, max_size) != 0xFFFFFFFFu) {
         host_ui_info("Kickstart checksum incorrect. You probably have a corrupted ROM image.\n");
+        std::snprintf(read_failure, sizeof read_failure,
+                      "its checksum is wrong: the image is damaged, or it is no Kickstart image%s",
+                      is_encrypted ? " (or the key file is not the one it was encrypted with)" : "");
         return 0;
     }
     if (encrypted != nullptr)

@@ -1,9 +1,11 @@
 // The file-access layer: regular files only, with gzip files and zip archives unpacked
 // into memory when opened for reading.
-// Entry points: open_regular_file, zfile_open, zfile_read, zfile_write, zfile_seek,
-// zfile_tell, zfile_close, zfile_test_exists, zfile_close_all (shut-down).
+// Entry points: open_regular_file, zfile_open (and zfile_open_failure), zfile_read,
+// zfile_write, zfile_seek, zfile_tell, zfile_close, zfile_test_exists, zfile_close_all
+// (shut-down).
 #include "zfile.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,23 @@ struct zfile {
 };
 
 static zfile *open_handles;
+
+// Why the last zfile_open that answered null failed, for a caller that reports it to the
+// user: a phrase such as "there is no such file".
+static const char *open_failure = "";
+static char open_failure_text[160];
+
+// Logs the refusal (message holds one %s, the file name) and notes its reason.
+static void refuse(const char *message, const char *name, const char *why)
+{
+    log_message(message, name);
+    open_failure = why;
+}
+
+const char *zfile_open_failure()
+{
+    return open_failure;
+}
 
 // The open(2) flags of a stdio mode; -1 for a mode that is not one.
 static int open_flags(const char *mode)
@@ -178,6 +197,9 @@ static voidpf open_zip_stream(voidpf, const void *filename, int mode)
     return open_regular_file(static_cast<const char *>(filename), "rb");
 }
 
+static const char ZIP_EMPTY[] = "it is a zip archive that holds no file";
+static const char ZIP_ENTRY_UNREADABLE[] = "the first file in the zip archive cannot be read";
+
 static uint8_t *unzip_first(const char *name, size_t *out_len)
 {
     zlib_filefunc64_def io;
@@ -185,20 +207,21 @@ static uint8_t *unzip_first(const char *name, size_t *out_len)
     io.zopen64_file = open_zip_stream;
     unzFile uz = unzOpen2_64(name, &io);
     if (uz == nullptr) {
-        log_message("zfile: '%s' is not a readable zip archive\n", name);
+        refuse("zfile: '%s' is not a readable zip archive\n", name, "it is not a readable zip archive");
         return nullptr;
     }
     uint8_t *out = nullptr;
     bool ok = false;
     unz_file_info64 info;
     if (unzGoToFirstFile(uz) != UNZ_OK) {
-        log_message("zfile: zip archive '%s' holds no file\n", name);
+        refuse("zfile: zip archive '%s' holds no file\n", name, ZIP_EMPTY);
     } else if (unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        log_message("zfile: cannot read the first entry of zip archive '%s'\n", name);
+        refuse("zfile: cannot read the first entry of zip archive '%s'\n", name, ZIP_ENTRY_UNREADABLE);
     } else if (info.uncompressed_size > ZFILE_UNPACKED_MAX || info.compressed_size > ZFILE_PACKED_MAX) {
-        log_message("zfile: the first entry of zip archive '%s' is too large\n", name);
+        refuse("zfile: the first entry of zip archive '%s' is too large\n", name,
+               "the first file in the zip archive is larger than 16 MB");
     } else if (unzOpenCurrentFile(uz) != UNZ_OK) {
-        log_message("zfile: cannot read the first entry of zip archive '%s'\n", name);
+        refuse("zfile: cannot read the first entry of zip archive '%s'\n", name, ZIP_ENTRY_UNREADABLE);
     } else {
         // The entry's recorded size is bounded above; reading more than it is damage.
         size_t size = static_cast<size_t>(info.uncompressed_size);
@@ -217,7 +240,7 @@ static uint8_t *unzip_first(const char *name, size_t *out_len)
         int close_rc = unzCloseCurrentFile(uz);
         ok = at_end && close_rc == UNZ_OK;
         if (!ok)
-            log_message("zfile: zip archive '%s' is damaged\n", name);
+            refuse("zfile: zip archive '%s' is damaged\n", name, "it is a damaged zip archive");
         *out_len = used;
     }
     unzClose(uz);
@@ -237,27 +260,41 @@ static bool is_read_mode(const char *mode)
 static uint8_t *gunzip_file(FILE *f, const char *name, size_t *size)
 {
     struct stat st;
+    static const char too_large[] = "it is a gzip file that unpacks to more than 16 MB";
     if (fstat(fileno(f), &st) != 0 || static_cast<uint64_t>(st.st_size) > ZFILE_PACKED_MAX) {
-        log_message("zfile: gzip file '%s' is too large\n", name);
+        refuse("zfile: gzip file '%s' is too large\n", name, too_large);
         return nullptr;
     }
     uint8_t *data = nullptr;
     unpack_result r = gunzip_stream(f, &data, size);
     if (r == unpack_result::too_large)
-        log_message("zfile: gzip file '%s' is too large\n", name);
+        refuse("zfile: gzip file '%s' is too large\n", name, too_large);
     else if (r != unpack_result::ok)
-        log_message("zfile: '%s' is a damaged gzip file\n", name);
+        refuse("zfile: '%s' is a damaged gzip file\n", name, "it is a damaged gzip file");
     return data;
 }
 
 zfile *zfile_open(const char *name, const char *mode)
 {
-    if (name == nullptr || name[0] == '\0' || mode == nullptr)
+    if (name == nullptr || name[0] == '\0' || mode == nullptr) {
+        open_failure = "no file is named";
         return nullptr;
+    }
     bool not_regular = false;
+    errno = 0;
     FILE *f = open_regular_file(name, mode, &not_regular);
-    if (not_regular)
-        log_message("zfile: '%s' is not a regular file\n", name);
+    if (not_regular) {
+        refuse("zfile: '%s' is not a regular file\n", name,
+               "it is not a regular file (it is a directory, a device or a FIFO)");
+    } else if (f == nullptr) {
+        if (errno == ENOENT) {
+            open_failure = "there is no such file";
+        } else {
+            std::snprintf(open_failure_text, sizeof open_failure_text, "it cannot be opened (%s)",
+                          std::strerror(errno != 0 ? errno : EINVAL));
+            open_failure = open_failure_text;
+        }
+    }
     if (f == nullptr)
         return nullptr;
     if (!is_read_mode(mode))
@@ -279,7 +316,7 @@ zfile *zfile_open(const char *name, const char *mode)
         data = gunzip_file(f, name, &size);
     std::fclose(f);
     if (empty_zip)
-        log_message("zfile: zip archive '%s' holds no file\n", name);
+        refuse("zfile: zip archive '%s' holds no file\n", name, ZIP_EMPTY);
     if (zip)
         data = unzip_first(name, &size);
     if (data == nullptr)

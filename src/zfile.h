@@ -25,6 +25,9 @@ FILE *open_regular_file(const char *name, const char *mode, bool *not_regular = 
 // the file. Answers null (with a log message for a damaged, too large or non-regular file)
 // on failure.
 zfile *zfile_open(const char *name, const char *mode);
+// Why the last zfile_open that answered null failed, as a phrase for the user ("there is no
+// such file", "it is a damaged gzip file", ...).
+const char *zfile_open_failure();
 // Answers the number of whole elements read or written.
 size_t zfile_read(void *buf, size_t size, size_t count, zfile *f);
 size_t zfile_write(const void *buf, size_t size, size_t count, zfile *f);

@@ -17,6 +17,7 @@
 
 #include "audio.h"
 #include "byteorder.h"
+#include "disk_audio.h"
 #include "events.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
@@ -69,20 +70,6 @@ std::function<void(cpu_regs *)> quit_after(uint64_t cck, std::function<void()> a
     };
 }
 
-std::vector<int16_t> read_samples(const std::string &path)
-{
-    std::vector<int16_t> out;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return out;
-    int16_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 2, 4096, f)) > 0)
-        out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return out;
-}
-
 TEST(AudioGuest, ASquareWaveCapturedHasItsFrequencyAndTheStereoWeights)
 {
     alarm(120);
@@ -107,17 +94,8 @@ TEST(AudioGuest, ASquareWaveCapturedHasItsFrequencyAndTheStereoWeights)
                  p.sound_stereo_mixing_delay = 0;
                  p.gfx_vsync = 0;   // the fixed output rate
              },
-             [&](int) {
-                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                 setenv("SDL_AUDIODRIVER", "disk", 1);
-                 setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-                 setenv("SDL_DISKAUDIODELAY", "0", 1);
-                 ASSERT_EQ(audio_probe(), 1);
-                 ASSERT_EQ(audio_open(), 1);
-             });
-        audio_close();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+             [&](int) { open_disk_audio(path); });
+        close_disk_audio();
         const std::vector<int16_t> s = read_samples(path);
         // The paused device writes silence until the open has unpaused it. From the first
         // sound on, a tenth of a second (the first frames take the stage's weights at the

@@ -6,12 +6,15 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
 #include "config_support.h"
+#include "kyt_run.h"
+#include "log.h"
 #include "rom_maker.h"
 #include "memory.h"
 #include "prefs.h"
@@ -720,6 +723,60 @@ TEST_F(GuestLookup, OtherModesUnknownAndEmptyNamesAnswerZero)
     put_name("");
     EXPECT_EQ(config_lookup_for_guest(0, 0x100000, 0x100100, 8), 0u);
     EXPECT_EQ(guest_ram[0x100], 0xee);
+}
+
+// The example options file of README.md (between its markers, without the code fence) is
+// what users copy first: every line is read without a complaint, its values are those its
+// comments name, and kyt runs with it as .kytrc to the machine's start without a message
+// of the reader or of the validation.
+TEST_F(ConfigFile, TheReadmesExampleLoadsWithoutAComplaint)
+{
+    const std::string readme = read_file(std::string(ORVO_SOURCE_DIR) + "/README.md");
+    const std::string begin = "<!-- example .kytrc: begin -->\n", end = "<!-- example .kytrc: end -->";
+    const size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    std::istringstream block(readme.substr(from + begin.size(), to - from - begin.size()));
+    std::string example, line;
+    while (std::getline(block, line))
+        if (line.rfind("```", 0) != 0)
+            example += line + "\n";
+    ASSERT_NE(example.find("chipmem_size="), std::string::npos) << example;
+
+    temp_file file(example);
+    {
+        LogCapture log;
+        ASSERT_EQ(config_load_file(&current_prefs, file.path.c_str(), nullptr), 1);
+        EXPECT_EQ(log.text(), "Opening cfgfile '" + file.path + "'...okay.\n");
+    }
+    EXPECT_EQ(current_prefs.use_gui, 0);
+    EXPECT_STREQ(current_prefs.kickstart_rom_file, "kick.rom");
+    EXPECT_EQ(current_prefs.chipset, 1u) << "ECS Agnus";
+    EXPECT_EQ(current_prefs.ntsc, 0);
+    EXPECT_EQ(current_prefs.cpu_type, 0);
+    EXPECT_EQ(current_prefs.cpu_24bit_addressing, 1);
+    EXPECT_EQ(current_prefs.cpu_compatible, 1);
+    EXPECT_EQ(current_prefs.cpu_cycle_exact, 0);
+    EXPECT_EQ(current_prefs.blitter_cycle_exact, 0);
+    EXPECT_EQ(current_prefs.chipmem_size, 0x100000u) << "1 MB";
+    EXPECT_EQ(current_prefs.bogomem_size, 0x80000u) << "512 KB";
+    EXPECT_EQ(current_prefs.fastmem_size, 0u);
+    EXPECT_EQ(current_prefs.z3mem_size, 0u);
+
+    bytes demo = read_all(std::string(ORVO_BINARY_DIR) + "/demo/demo.rom");
+    ASSERT_EQ(demo.size(), 524288u);
+    KytProcess kyt({}, {{".kytrc", example}, {"kick.rom", std::string(demo.begin(), demo.end())}}, {}, 30);
+    ASSERT_TRUE(kyt.started());
+    ASSERT_TRUE(kyt.wait_for_log("PAL mode")) << kyt.log();
+    kyt.send_signal(SIGINT);
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+    EXPECT_NE(kyt.log().find("Opening cfgfile '.kytrc'...okay.\n"), std::string::npos) << kyt.log();
+    EXPECT_NE(kyt.log().find("Building CPU table for configuration: 68000 prefetch 24-bit addressing\n"),
+              std::string::npos) << kyt.log();
+    for (const char *complaint : {"unknown config entry", "Unknown value", "requires", "out of range", "obsolete",
+                                  "CFGFILE:", "Unsupported", "Invalid", "Bad ", "Please use", "can't", "Can't",
+                                  "Expansion boards", "Failed"})
+        EXPECT_EQ(kyt.log().find(complaint), std::string::npos) << complaint << "\n" << kyt.log();
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The demo ROM: a Kickstart image with a correct checksum, and what its program does in the
 // whole machine (the copper's colour bands and pointers, the two planes, the blitter's
-// rectangle, the sprite moving one pixel per frame).
+// rectangle, the sprite moving one pixel per frame, the tone every few seconds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@
 #include "memory.h"
 #include "options.h"
 #include "demo_picture.h"
+#include "disk_audio.h"
 #include "rom_maker.h"
 #include "drawing.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "host_drivers.h"
 #include "linerec.h"
 #include "support.h"
 
@@ -217,6 +220,74 @@ TEST(DemoRom, TheCycleExactModelDrawsTheSamePicture)
 {
     demo_rom_draws_its_picture(true);
     EXPECT_EQ(current_prefs.cpu_cycle_exact, 1);
+}
+
+// The demo's sound with the user's sound settings (the defaults), captured through SDL's disk
+// audio device over 200 frames (4 s): channel 0, on the left, plays a quiet 440 Hz tone for
+// 12 frames from the first vertical blank and again 175 frames later; between the two the
+// output is silent.
+void (*driver_poll)();
+void quit_at_frame_200()
+{
+    if (get_be32(mem.chip_ram + FRAMES) >= 200)
+        request_quit();
+    driver_poll();
+}
+
+TEST(DemoRom, PlaysAShortQuietToneEveryFewSeconds)
+{
+    TempDir dir;
+    const std::string path = dir.file("sound.raw");
+    LogCapture log;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    driver_poll = host_graphics.poll_events;
+    host_graphics.poll_events = quit_at_frame_200;
+    bool ran = run_guest_machine(
+        "demo_rom", dir.file("kick.rom"), defaults, [](prefs_record &p) { p.cpu_speed = -1; },
+        [&](int) { open_disk_audio(path); });
+    host_graphics.poll_events = driver_poll;
+    close_disk_audio();
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(current_prefs.sound_bits, 16);
+    ASSERT_EQ(current_prefs.sound_channels, 1) << "stereo";
+
+    // 16-bit stereo frames at 44,100 a second; the runs of sound, apart by at most 10 ms of
+    // silence inside one.
+    const std::vector<int16_t> s = read_samples(path);
+    const size_t frames = s.size() / 2;
+    ASSERT_GT(frames, size_t{44100 * 3}) << log.text();
+    struct run {
+        size_t first, last;
+        int peak_left, peak_right;
+        size_t rises;
+    };
+    std::vector<run> runs;
+    for (size_t i = 1; i < frames; i++) {
+        const int l = s[2 * i], r = s[2 * i + 1];
+        if (l == 0 && r == 0)
+            continue;
+        if (runs.empty() || i - runs.back().last > 441)
+            runs.push_back({i, i, 0, 0, 0});
+        run &t = runs.back();
+        t.last = i;
+        t.peak_left = std::max(t.peak_left, std::abs(l));
+        t.peak_right = std::max(t.peak_right, std::abs(r));
+        if (l > 0 && s[2 * (i - 1)] <= 0)
+            t.rises++;
+    }
+    ASSERT_EQ(runs.size(), 2u) << "the sound is silent or not in two tones";
+    const double frame_seconds = 312.0 * 227.0 / 3546895.0;
+    for (const run &t : runs) {
+        const double seconds = static_cast<double>(t.last - t.first) / 44100.0;
+        EXPECT_NEAR(seconds, 12 * frame_seconds, 0.03);
+        EXPECT_NEAR(static_cast<double>(t.rises) / seconds, 3546895.0 / (504 * 16), 10);
+        // Quiet: the sample's peak 64 at volume 24, doubled to 16 bits, is 3,072 (a tenth of
+        // full scale) before the stereo stage's weights of 26 and 6 in 32nds.
+        EXPECT_NEAR(t.peak_left, 3072 * 26 / 32, 1);
+        EXPECT_NEAR(t.peak_right, 3072 * 6 / 32, 1);
+    }
+    EXPECT_NEAR(static_cast<double>(runs[1].first - runs[0].first) / 44100.0, 175 * frame_seconds, 0.03);
 }
 
 }   // namespace

@@ -249,7 +249,11 @@ TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
     LogCapture cap;
     load(dir.file("long.rom"));
     EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n"
-                          "Failed to load Kickstart image '" + dir.file("long.rom") + "'\n");
+                          "Failed to load Kickstart image '" + dir.file("long.rom") + "'\n"
+                          "Reason: its size is wrong: it holds more than 524288 bytes, and a Kickstart image "
+                          "holds 262144 bytes (256 KB) or 524288 bytes (512 KB).\n"
+                          "Name a Kickstart image with -r FILE or the kickstart_rom_file setting, or put one "
+                          "in the current directory as kick.rom.\n");
     EXPECT_EQ(emulator.quit_state, -1);
     EXPECT_EQ(emulator.restart_mode, 3);
     // Exactly 512 KB still loads.

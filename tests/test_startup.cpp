@@ -139,33 +139,65 @@ TEST(Startup, CycleExact68000BuildsItsTable)
     EXPECT_NE(r.log.find("Building CPU function table, 44736 opcodes (0 -1 1).\n"), std::string::npos) << r.log;
 }
 
-// Bad Kickstart files end the run with their message and exit code 1, never a crash.
-TEST(Startup, BadKickstartFilesEndWithTheirMessageAndCodeOne)
+// A Kickstart that cannot be loaded ends the run with exit code 1, never a crash. The reader's
+// own message (when it has one) comes first; right after the failure line come the reason
+// and what to do.
+TEST(Startup, AKickstartThatCannotBeLoadedSaysWhyAndWhatToDo)
 {
     TempDir dir;
     bytes rom = make_rom(262144, 3);
     rom[1000] ^= 0x10;   // one bit: the checksum no longer holds
     write_plain(dir.file("flipped.rom"), rom);
+    write_plain(dir.file("short.rom"), bytes(200000, 0x4E));
     bytes good = make_rom(262144, 4);
     write_gzip(dir.file("full.gz"), good);
     bytes gz = read_all(dir.file("full.gz"));
     gz.resize(gz.size() / 2);
     write_plain(dir.file("truncated.gz"), gz);
     write_zip(dir.file("empty.zip"), {});
+    write_plain(dir.file("notzip.zip"), {'P', 'K', 3, 4, 0, 0, 0, 0});
+    bytes encrypted = {'A', 'M', 'I', 'R', 'O', 'M', 'T', 'Y', 'P', 'E', '1'};
+    encrypted.insert(encrypted.end(), good.begin(), good.end());
+    write_plain(dir.file("enc.rom"), encrypted);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    const std::string not_regular = "it is not a regular file (it is a directory, a device or a FIFO)";
     const struct {
         const char *file;
-        const char *message;
+        std::string message;   // the reader's message before the failure line; empty for none
+        std::string reason;
     } cases[] = {
-        {"flipped.rom", "Kickstart checksum incorrect. You probably have a corrupted ROM image.\n"},
-        {"truncated.gz", "is a damaged gzip file\n"},
-        {"empty.zip", "holds no file\n"},
+        {"missing.rom", "", "there is no such file"},
+        {"folder", "' is not a regular file\n", not_regular},
+        {"fifo", "' is not a regular file\n", not_regular},
+        {"short.rom", "Error while reading Kickstart.\n",
+         "its size is wrong: it holds 200000 bytes, and a Kickstart image holds 262144 bytes (256 KB) "
+         "or 524288 bytes (512 KB)"},
+        {"flipped.rom", "Kickstart checksum incorrect. You probably have a corrupted ROM image.\n",
+         "its checksum is wrong: the image is damaged, or it is no Kickstart image"},
+        {"truncated.gz", "' is a damaged gzip file\n", "it is a damaged gzip file"},
+        {"empty.zip", "' holds no file\n", "it is a zip archive that holds no file"},
+        {"notzip.zip", "' is not a readable zip archive\n", "it is not a readable zip archive"},
+        {"enc.rom", "No filename given for ROM key file",
+         "it is an encrypted image and no key file is named (-K FILE or the kickstart_key_file "
+         "setting names it)"},
     };
+    const std::string hint = "Name a Kickstart image with -r FILE or the kickstart_rom_file setting, "
+                             "or put one in the current directory as kick.rom.\n";
     for (const auto &c : cases) {
-        std::string path = dir.file(c.file);
-        KytRun r = run_kyt({"-s", "use_gui=no", "-r", path});
-        EXPECT_EQ(r.exit_code, 1) << c.file << "\n" << r.log;
-        EXPECT_NE(r.log.find(c.message), std::string::npos) << c.file << "\n" << r.log;
-        EXPECT_NE(r.log.find("Failed to load Kickstart image '" + path + "'\n"), std::string::npos) << r.log;
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.file(c.file);
+        KytRun r = run_kyt({"-s", "use_gui=no", "-r", path}, {}, {}, 20);
+        EXPECT_EQ(r.exit_code, 1) << r.log;
+        const std::string failure = "Failed to load Kickstart image '" + path + "'\n";
+        const size_t at = r.log.find(failure);
+        ASSERT_NE(at, std::string::npos) << r.log;
+        EXPECT_EQ(r.log.substr(at + failure.size(), c.reason.size() + hint.size() + 10),
+                  "Reason: " + c.reason + ".\n" + hint);
+        if (!c.message.empty()) {
+            const size_t message_at = r.log.find(c.message);
+            EXPECT_LT(message_at, at) << r.log;
+        }
     }
 }
 
@@ -388,9 +420,10 @@ TEST(Startup, FifoAsTheFlashFileIsRefusedOnceAndTheRunGoesOn)
 
 // The run command (scripts/run.sh) builds and runs a tree that the test command
 // (scripts/test.sh) also builds, with the same options, and tests, so it cannot break unseen:
-// in that tree the tests above start the very kyt the run command starts.
+// in that tree the tests above start the very kyt the run command starts. The run command
+// builds only kyt and the demo ROM (no test program), the test command every target.
 struct script_build {
-    std::string dir, options;
+    std::string dir, options, targets;   // targets: the words after "--", empty for all
 };
 
 static std::vector<script_build> script_builds(const std::string &script, std::string *runs = nullptr)
@@ -402,8 +435,12 @@ static std::vector<script_build> script_builds(const std::string &script, std::s
     std::string line;
     std::smatch m;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, m, build))
-            found.push_back({m[1], m[2]});
+        if (std::regex_search(line, m, build)) {
+            const std::string rest = m[2];
+            const size_t dashes = rest.find(" -- ");
+            found.push_back({m[1], rest.substr(0, dashes),
+                             dashes == std::string::npos ? "" : rest.substr(dashes + 4)});
+        }
         else if (runs != nullptr && std::regex_search(line, m, exec))
             *runs = m[1];
     }
@@ -417,8 +454,9 @@ TEST(Startup, RunCommandRunsATreeTheTestCommandBuildsAndTests)
     std::vector<script_build> test = script_builds("test.sh");
     ASSERT_EQ(run.size(), 1u);
     EXPECT_EQ(runs, run[0].dir) << "run.sh runs a kyt other than the one it builds";
+    EXPECT_EQ(run[0].targets, "kyt demo_rom");
     bool tested = std::any_of(test.begin(), test.end(), [&](const script_build &b) {
-        return b.dir == run[0].dir && b.options == run[0].options;
+        return b.dir == run[0].dir && b.options == run[0].options && b.targets.empty();
     });
     EXPECT_TRUE(tested) << "test.sh does not build " << run[0].dir << " with " << run[0].options;
     std::string test_script;
