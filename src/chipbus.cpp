@@ -16,6 +16,7 @@
 #include "events.h"
 #include "memory.h"
 #include "newcpu.h"
+#include "shortcuts.h"
 
 chip_bus_state chip_bus;
 
@@ -65,10 +66,11 @@ inline uint8_t slot_byte(int hpos)
 
 // quiet_end from the positions at which the copper and the display next have work (the
 // line end at the latest); the clock itself while the copper's event is armed or the frame's
-// last line is held. A busy blitter is tested apart (chip_bus_quiet).
+// last line is held, and always with the speed shortcuts off (no colour clock is then quiet:
+// each is a full step). A busy blitter is tested apart (chip_bus_quiet).
 void update_quiet_end()
 {
-    if (pacing.frame_last_line_flag || event_table[EV_COPPER].active) {
+    if (speed_shortcuts_off || pacing.frame_last_line_flag || event_table[EV_COPPER].active) {
         chip_bus.quiet_end = cycle_clock;
         return;
     }
