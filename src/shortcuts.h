@@ -6,9 +6,9 @@
 // The shortcuts and where each is turned off:
 //   quiet colour clocks passed in one step (step_cycle_exact, step_colour_clocks' batch,
 //     chip_bus_slot's slot taken at once and its direct chip RAM access, chip_bus_take_slot's
-//     busy stretch, colour_clock_advance, blitter_quiet_colour_clocks): all wait for
-//     chip_bus.quiet_end to lie ahead of the clock, which update_quiet_end (chipbus.cpp) then
-//     never puts it;
+//     busy stretch, colour_clock_advance, blitter_quiet_colour_clocks): all need
+//     chip_bus.quiet_end more than a colour clock ahead of the clock, which it never is while
+//     the display has work at every colour clock (display_colour_clock, below);
 //   the cycle-exact blitter's colour clocks left behind the clock: blitter_defer_begin;
 //   the display's colour-clock share only at the colour clocks where it has work, the fetch at
 //     every colour clock only on the lines of a DMA or window change, the sprite decisions

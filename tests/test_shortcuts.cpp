@@ -93,9 +93,9 @@ TEST_F(SpeedShortcuts, NoneIsTakenWithTheSwitchSet)
              cpu_chip_read_wait(DATA, 1);
              cpu_chip_write_wait(DATA, 1, 0x1234);
              cpu_time_to(0x50);
-             // Every one of these shortcuts is taken only where quiet_end lies ahead of the
-             // clock.
-             return static_cast<int32_t>(chip_bus.quiet_end - cycle_clock) > 0;
+             // Every one of these shortcuts is taken only where quiet_end lies more than a
+             // colour clock ahead.
+             return chip_bus_dma_quiet(512);
          }},
         {"the display's colour-clock share only where it has work",
          [] {
