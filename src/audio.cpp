@@ -20,6 +20,7 @@
 #include "log.h"
 #include "options.h"
 #include "savestate.h"
+#include "shortcuts.h"
 #include "host_drivers.h"
 
 audio_state paula;
@@ -175,8 +176,9 @@ void audio_catch_up()
         return;
     const bool output = current_prefs.sound_output > 1;
     uint32_t n = cycle_clock - paula.audio_last_cycle;
-    // While no channel has an event, only the sample clock runs: its steps in one loop.
-    while (channels_idle()) {
+    // While no channel has an event, only the sample clock runs: its steps in one loop (with
+    // the speed shortcuts off, in the loop below like every other step).
+    while (!speed_shortcuts_off && channels_idle()) {
         if (!output || paula.sample_countdown > n) {
             if (output)
                 paula.sample_countdown -= n;

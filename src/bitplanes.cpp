@@ -435,6 +435,10 @@ void fetch_loop(int until)
     int stop = bpl.ddfstop_effective;
     if (bpl.ddfstop < bpl.fetch_pos || bpl.ddfstop_effective > 211)
         stop = 212;
+    // The writes that change the plane count, resolution or delays recompute them; with the
+    // speed shortcuts off every catch-up does.
+    if (speed_shortcuts_off)
+        take_plane_count();
     bpl.fetch_origin = bpl.fetch_pos - bpl.fetch_clock;
     int p = bpl.fetch_pos;
     for (; p < until && bpl.fetch_state != fetch_plane1_loaded; p++) {
@@ -458,7 +462,10 @@ void fetch_loop(int until)
             return;
     }
     // A partial catch-up leaves the pending pixels in the shifter: they are output by the next
-    // load, the next 16 pixels, or a write that changes how the shifter shifts.
+    // load, the next 16 pixels, or a write that changes how the shifter shifts. This is no
+    // speed shortcut: output here, they would start the shifter's 16-pixel groups afresh, and
+    // the flush's extent at the fetch end (playfield_end) would depend on where a catch-up
+    // happened to fall.
     if (until >= static_cast<int>(beam.cck_per_line) && lr.line_in_progress.plfleft != -1 &&
         bpl.fetch_end_state != 3)
         finish_playfield(p);
@@ -843,19 +850,25 @@ void display_catch_up(int hpos)
 // caught up at every colour clock only on the line of the last DMA or fetch-window change and
 // the line after it, with the pending pixels output each time, as its pixel phase there has
 // always been; on other lines it runs when something looks at it or changes what it reads.
+// With the speed shortcuts off every colour clock runs all of it, on every line.
 void display_colour_clock(int hpos)
 {
     vertical_update();
     decide_fetch_start(hpos);
     const int v = static_cast<int>(beam.vpos);
+    const bool every_clock = speed_shortcuts_off;
     if (bpl.fetch_state != fetch_not_started) {
-        if ((v == bpl.dma_change_line || v == bpl.dma_change_line + 1) && bpl.fetch_end_state != 3) {
+        if ((every_clock || v == bpl.dma_change_line || v == bpl.dma_change_line + 1) && bpl.fetch_end_state != 3) {
             fetch_to(hpos);
             output_pending();
             bpl.cc_next = hpos + 1;
         } else {
-            bpl.cc_next = INT_MAX;
+            bpl.cc_next = every_clock ? hpos + 1 : INT_MAX;
         }
+        return;
+    }
+    if (every_clock) {
+        bpl.cc_next = hpos + 1;
         return;
     }
     int next = INT_MAX;

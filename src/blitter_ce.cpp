@@ -16,6 +16,7 @@
 #include "log.h"
 #include "memory.h"
 #include "options.h"
+#include "shortcuts.h"
 
 namespace {
 
@@ -391,7 +392,7 @@ blitter_deferral_state blitter_deferral;
 
 bool blitter_defer_begin()
 {
-    if (deferred_work != nullptr || !blit_steps_on_the_bus())
+    if (speed_shortcuts_off || deferred_work != nullptr || !blit_steps_on_the_bus())
         return false;
     // A margin of four colour clocks: the blit cannot end among the ones left behind.
     const int left = blit_cycles_left_bound() - 4;

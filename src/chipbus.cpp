@@ -65,7 +65,9 @@ inline uint8_t slot_byte(int hpos)
 
 // quiet_end from the positions at which the copper and the display next have work (the
 // line end at the latest); the clock itself while the copper's event is armed or the frame's
-// last line is held. A busy blitter is tested apart (chip_bus_quiet).
+// last line is held. A busy blitter is tested apart (chip_bus_quiet). With the speed
+// shortcuts off the display has work at every colour clock (display_colour_clock), so
+// quiet_end is never more than a colour clock ahead and no stretch is quiet.
 void update_quiet_end()
 {
     if (pacing.frame_last_line_flag || event_table[EV_COPPER].active) {

@@ -15,6 +15,7 @@
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "shortcuts.h"
 
 bank_slots bank_map;
 memory_state mem{};
@@ -104,9 +105,12 @@ const plain_bank *find_plain_bank(const mem_bank *bank)
     return nullptr;
 }
 
-// Stores bank in the slot with its plain pointers (p: its registration, or null).
+// Stores bank in the slot with its plain pointers (p: its registration, or null; none with
+// the speed shortcuts off, so that every CPU access calls the bank).
 void set_slot(int slot, mem_bank *bank, const plain_bank *p)
 {
+    if (speed_shortcuts_off)
+        p = nullptr;
     uint32_t slot_addr = static_cast<uint32_t>(slot) << 16;
     bank_map.bank[slot] = bank;
     bank_map.plain_read[slot] = p != nullptr && p->read_slot != nullptr ? p->read_slot(slot_addr) : nullptr;
@@ -139,6 +143,12 @@ void plain_bank_changed(const mem_bank *bank)
     for (int slot = 0; slot < BANK_SLOTS; slot++)
         if (bank_map.bank[slot] == bank)
             set_slot(slot, bank_map.bank[slot], p);
+}
+
+void plain_pointers_refresh()
+{
+    for (int slot = 0; slot < BANK_SLOTS; slot++)
+        set_slot(slot, bank_map.bank[slot], find_plain_bank(bank_map.bank[slot]));
 }
 
 void map_bank_slot(int slot, mem_bank *bank)

@@ -37,7 +37,7 @@ constexpr uint32_t BANK_SLOT_SIZE = 65536;
 // slot's end (as the bank's own functions, which serve the whole access as the bank of its
 // first byte, do). The CPU's bank accesses (cpu_ops.h bank_access) use the plain pointers and
 // call the bank only where there is none. Written only by the mapping functions below, which
-// keep the three together.
+// keep the three together; with the speed shortcuts off no slot has plain pointers.
 struct bank_slots {
     mem_bank *bank[BANK_SLOTS];
     uint8_t *plain_read[BANK_SLOTS];
@@ -107,6 +107,8 @@ void register_plain_bank(const mem_bank *bank, uint8_t *(*read_slot)(uint32_t sl
                          uint8_t *(*write_slot)(uint32_t slot_addr));
 // Computes the plain pointers of every slot that holds bank again.
 void plain_bank_changed(const mem_bank *bank);
+// Computes the plain pointers of every slot again (the speed-shortcut switch changed).
+void plain_pointers_refresh();
 int check_none(uint32_t addr, uint32_t size);
 // Host allocation of RAM areas and other blocks the CPU may run from: zeroed, with
 // HOST_BLOCK_GUARD bytes of padding after the end. Answers null when there is no memory.

@@ -27,6 +27,7 @@
 #include "log.h"
 #include "options.h"
 #include "savestate.h"
+#include "shortcuts.h"
 
 sprite_state spr{};
 
@@ -306,10 +307,11 @@ void sprite_dma_to_hpos(int until)
     if (beam.vpos < beam.latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
-    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN)) {
+    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) && !speed_shortcuts_off) {
         // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
         // up to its DMA test). Sprite n's slots are 21 + 4n and 23 + 4n; their decisions depend
-        // only on the line, so a sprite with a slot in the range takes them once.
+        // only on the line, so a sprite with a slot in the range takes them once (with the
+        // speed shortcuts off every slot takes them, below).
         const bool release = beam.vpos == beam.latch_release_line;
         const int first = std::max<int>(spr.sprite_dma_pos, 21);
         for (int n = (first - 21) >> 2; n < 8; n++) {

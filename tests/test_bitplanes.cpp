@@ -711,4 +711,31 @@ TEST_F(BitplanesBulk, ShortcutAgreesWithThePerCyclePath)
     EXPECT_GT(bulk_stretches, 60u);
 }
 
+// A catch-up in the fetch's last unit (a register access that changes nothing) leaves the
+// pixels pending in the shifter: the line's rows and the flush's extent are those of the line
+// without it, wherever in the 16-pixel group it falls, with the speed shortcuts on and off.
+TEST_F(BitplanesBulk, ACatchUpInTheLastUnitLeavesThePlayfieldEndAsItIs)
+{
+    fetch_case c{};
+    c.chipset = 7;
+    c.con0 = 0x1200;
+    c.fmode = 3;
+    c.ddfstrt = 0x5A;
+    c.ddfstop = 0xB0;
+    for (uint32_t &p : c.pointers)
+        p = 0x10000;
+    c.seed = 1;
+    for (bool shortcuts : {true, false}) {
+        c.catch_ups[0] = 0;
+        fetch_outcome without = run(c, shortcuts);
+        EXPECT_EQ(without.playfield_end, 242) << shortcuts;
+        for (int h = 0xC0; h < 0xD0; h++) {
+            c.catch_ups[0] = h;
+            fetch_outcome with = run(c, shortcuts);
+            EXPECT_EQ(with.playfield_end, without.playfield_end) << std::hex << h << " " << shortcuts;
+            EXPECT_TRUE(with.rows == without.rows) << std::hex << h << " " << shortcuts;
+        }
+    }
+}
+
 } // namespace

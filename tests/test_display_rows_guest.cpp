@@ -1,12 +1,12 @@
 // The static six-plane lores display of a guest ROM of our own, over seeded random plane
-// data, in the five machines the pacing bench measures: the plane rows the line records hold
-// after a few whole frames hash to fixed values. Every way of catching the fetch up (the bulk
-// shortcut, the per-cycle path, the chip bus's colour clocks) must give these rows, down to
-// the pixel.
-// The same display with the blitter kept busy, on the three machines with the cycle-exact
-// blitter: where each pass of the guest's loop ends and how far the running blit has written
-// by then hash to fixed values, so that no change of the colour-clock paths moves a blit's
-// slot by one colour clock.
+// data, on five machines (machine_names below) each with the speed shortcuts on and off: the
+// plane rows the line records hold after a few whole frames hash to fixed values. Every way of
+// catching the fetch up (the bulk shortcut, the per-cycle path, the chip bus's colour clocks)
+// must give these rows, down to the pixel.
+// The same display with the blitter kept busy, on the same machines with the shortcuts on and
+// off: where each pass of the guest's loop ends and how far the running blit has written by
+// then hash to fixed values, so that no change of the colour-clock paths moves a blit's slot
+// by one colour clock.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,39 +76,52 @@ void fill_planes()
         put_be32(mem.chip_ram + a, static_cast<uint32_t>(random()));
 }
 
-struct machine_case {
-    const char *what;
-    bool shortcuts_off;
-    // 0 the default machine, 1 the cycle-exact blitter, 2 also the 68020 on the cycle-exact
-    // chip bus, 3 the cycle-exact 68000 on the chip bus with the cycle-exact blitter.
-    int cycle_exact;
+// The five machines: 0 the default machine, 1 the cycle-exact blitter, 2 also the 68020 on
+// the cycle-exact chip bus, 3 the cycle-exact 68000 on the chip bus with the cycle-exact
+// blitter, 4 the cycle-exact 68000 with the timed blitter.
+constexpr const char *machine_names[] = {
+    "default machine",
+    "cycle-exact blitter",
+    "68020 on the cycle-exact chip bus with the cycle-exact blitter",
+    "cycle-exact 68000 on the chip bus with the cycle-exact blitter",
+    "cycle-exact 68000 on the chip bus with the timed blitter",
 };
 
-// Runs the named guest in warp, with guest_report as set, on machine m (0-3 as cycle_exact
-// above) until a quit request has taken effect; guest_report is cleared after.
-void run_on_machine(const char *name, int m)
+// Runs the named guest in warp, with guest_report as set, on machine m (0-4 as above), with
+// the speed shortcuts off when asked, until a quit request has taken effect; guest_report is
+// cleared and the shortcuts are on again after.
+void run_on_machine(const char *name, int m, bool shortcuts_off = false)
 {
     TempDir dir;
     static prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
     pacing.warp_mode = 1;
+    set_speed_shortcuts_off(shortcuts_off);
     bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m](prefs_record &p) {
         p.cpu_speed = -1;
         p.gfx_framerate = 1;
-        p.blitter_cycle_exact = m >= 1;
+        p.blitter_cycle_exact = m >= 1 && m <= 3;
         if (m >= 2) {
             p.cpu_type = m == 2 ? 2 : 0;
             p.cpu_cycle_exact = 1;
         }
     });
+    set_speed_shortcuts_off(false);
     pacing.warp_mode = 0;
     guest_report = nullptr;
     EXPECT_TRUE(ran) << name;
 }
 
-// Runs display_static with the planes (six of 10 KB from 0x20000) filled with random words
-// at the first report; answers the hashes of the frames after the second whole frame.
-std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
+// The shortcut switch's two settings, named for the traces.
+constexpr struct {
+    bool off;
+    const char *what;
+} shortcut_settings[] = {{false, "shortcuts on"}, {true, "shortcuts off"}};
+
+// Runs display_static on machine m with the planes (six of 10 KB from 0x20000) filled with
+// random words at the first report; answers the hashes of the frames after the second whole
+// frame.
+std::vector<uint64_t> frame_hashes(int m, bool shortcuts_off, int *lines)
 {
     static bool filled;
     static uint32_t last_count;
@@ -137,41 +150,35 @@ std::vector<uint64_t> frame_hashes(const machine_case &c, int *lines)
         if (hashes.size() >= 3)
             request_quit();
     };
-    set_speed_shortcuts_off(c.shortcuts_off);
-    run_on_machine("display_static", c.cycle_exact);
-    set_speed_shortcuts_off(false);
+    run_on_machine("display_static", m, shortcuts_off);
     *lines = line_count;
     return hashes;
 }
 
+// Every machine, with the speed shortcuts (the bulk fetch among them) on and off.
 TEST(DisplayRowsGuest, TheRecordedPlaneRowsAreTheSameOnEveryMachine)
 {
     LogCapture log;
-    const machine_case cases[] = {
-        {"six-plane lores display", false, 0},
-        {"without the bulk fetch", true, 0},
-        {"cycle-exact blitter", false, 1},
-        {"68020 on the cycle-exact chip bus with the cycle-exact blitter", false, 2},
-        {"cycle-exact 68000 on the chip bus with the cycle-exact blitter", false, 3},
-    };
     // The rows of the 256 lines of the window (0x2C-0x12B).
     constexpr uint64_t expected = 0x947a482d3d258f9aull;
-    for (const machine_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        int lines = 0;
-        std::vector<uint64_t> hashes = frame_hashes(c, &lines);
-        ASSERT_EQ(hashes.size(), 3u);
-        EXPECT_EQ(lines, 256);
-        for (uint64_t h : hashes)
-            EXPECT_EQ(h, expected) << std::hex << h;
+    for (int m = 0; m < 5; m++) {
+        for (const auto &s : shortcut_settings) {
+            SCOPED_TRACE(std::string(machine_names[m]) + ", " + s.what);
+            int lines = 0;
+            std::vector<uint64_t> hashes = frame_hashes(m, s.off, &lines);
+            ASSERT_EQ(hashes.size(), 3u);
+            EXPECT_EQ(lines, 256);
+            for (uint64_t h : hashes)
+                EXPECT_EQ(h, expected) << std::hex << h;
+        }
     }
 }
 
-// Runs display_blits on machine m (1-3 as above): its planes filled with seeded random words at
+// Runs display_blits on machine m: its planes filled with seeded random words at
 // the first report, then 40 passes of its loop; answers a hash of, at each of their reports,
 // the frame, line and colour clock, the blitter's D pointer and state, and the buffer the
 // blits write.
-uint64_t blit_pass_hash(int m)
+uint64_t blit_pass_hash(int m, bool shortcuts_off)
 {
     static row_hash h;
     static int passes;
@@ -195,7 +202,7 @@ uint64_t blit_pass_hash(int m)
         if (++passes == 40)
             request_quit();
     };
-    run_on_machine("display_blits", m);
+    run_on_machine("display_blits", m, shortcuts_off);
     EXPECT_EQ(passes, 40);
     return h.h;
 }
@@ -203,22 +210,29 @@ uint64_t blit_pass_hash(int m)
 // The guest's vertical-blank handler overwrites D0, so once a frame its wait for the blitter
 // ends early and the next blit's register writes (BLTCON0 and BLTCON1 among them) meet the
 // blit still running: the hashes pin what those writes do to a running blit as well.
+// Each machine with the speed shortcuts on and off. The 68020 on the chip bus differs: its
+// blitter runs behind the clock between the CPU's chip-bus accesses, and where it then takes
+// the slots of the fetch's first colour clocks depends on whether the fetch has been caught
+// up (the playfield start known) when it looks. With every line fetched at every colour clock
+// (shortcuts off) pass 7 ends one colour clock sooner (line 122, colour clock 28 against 29)
+// and pass 15 finds the blit two words further on (BLTDPT 0x40006 against 0x40002).
 TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
 {
     LogCapture log;
-    const struct {
-        const char *what;
-        int cycle_exact;
-        uint64_t expected;
-    } cases[] = {
-        {"cycle-exact blitter", 1, 0x1749be0b0ab1fc69ull},
-        {"68020 on the cycle-exact chip bus", 2, 0x478317ac80e40de4ull},
-        {"cycle-exact 68000 on the chip bus", 3, 0xeaba0356836bc939ull},
+    // [machine][shortcuts off]
+    const uint64_t expected[5][2] = {
+        {0xa274bc341c460950ull, 0xa274bc341c460950ull},
+        {0x1749be0b0ab1fc69ull, 0x1749be0b0ab1fc69ull},
+        {0x478317ac80e40de4ull, 0x632a9423c344b34cull},
+        {0xeaba0356836bc939ull, 0xeaba0356836bc939ull},
+        {0x1e7c0fc3ce2f6a73ull, 0x1e7c0fc3ce2f6a73ull},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        uint64_t got = blit_pass_hash(c.cycle_exact);
-        EXPECT_EQ(got, c.expected) << std::hex << got;
+    for (int m = 0; m < 5; m++) {
+        for (const auto &s : shortcut_settings) {
+            SCOPED_TRACE(std::string(machine_names[m]) + ", " + s.what);
+            uint64_t got = blit_pass_hash(m, s.off);
+            EXPECT_EQ(got, expected[m][s.off]) << std::hex << got;
+        }
     }
 }
 
@@ -226,7 +240,7 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
 // report; answers the table of where each blit's interrupt was taken, hashed, or 0 when the
 // program did not get there. The table holds positions and counts only, so whatever the
 // planes hold does not change it.
-uint64_t blit_end_table_hash()
+uint64_t blit_end_table_hash(bool shortcuts_off)
 {
     static uint64_t hash;
     hash = 0;
@@ -239,7 +253,7 @@ uint64_t blit_end_table_hash()
         hash = h.h;
         request_quit();
     };
-    run_on_machine("blit_end_interrupts", 3);
+    run_on_machine("blit_end_interrupts", 3, shortcuts_off);
     return hash;
 }
 
@@ -249,8 +263,11 @@ uint64_t blit_end_table_hash()
 TEST(BlitTimingGuest, EveryBlitEndsWhereItDidWhileTheCpuIsInTheRom)
 {
     LogCapture log;
-    uint64_t got = blit_end_table_hash();
-    EXPECT_EQ(got, 0xdf6b392b708c6237ull) << std::hex << got;
+    for (const auto &s : shortcut_settings) {
+        SCOPED_TRACE(s.what);
+        uint64_t got = blit_end_table_hash(s.off);
+        EXPECT_EQ(got, 0xdf6b392b708c6237ull) << std::hex << got;
+    }
 }
 
 }   // namespace

@@ -6,7 +6,8 @@
 //   max             cpu_speed=max
 //   display, display-nobulk
 //                   a static six-plane lores display in warp mode (frames as fast as the
-//                   host runs them), with the bitplane fetch's bulk shortcut and without it
+//                   host runs them), with the speed shortcuts and without them (the bulk
+//                   fetch among them)
 //   display-ceblit, display-020-ce, display-ce
 //                   the same display with the blitter kept busy by a stream of copies and
 //                   clears (the picture stays static), with the cycle-exact blitter; beside
@@ -179,7 +180,7 @@ const configuration configurations[] = {
     {"ntsc", "default configuration, NTSC", "chipset_vblank", {0, true, 0}, false, false},
     {"max", "cpu_speed=max", "chipset_vblank", {-1, false, 0}, false, false},
     {"display", "six-plane lores display, warp", "display_static", {-1, false, 0}, true, false},
-    {"display-nobulk", "six-plane lores display without the bulk fetch, warp", "display_static", {-1, false, 0},
+    {"display-nobulk", "six-plane lores display without the speed shortcuts, warp", "display_static", {-1, false, 0},
      true, true},
     {"display-ceblit", "six-plane lores display, blits, cycle-exact blitter, warp", "display_blits",
      {-1, false, 1}, true, false},
