@@ -120,6 +120,14 @@ inline void display_sync()
             : bpl.sprite_decision_pos < stepped && bpl.sprite_decision_pos <= 52)
         display_sync_slow(stepped);
 }
+// display_decide for a step that looks back over the line's colour clocks up to hpos (the
+// blitter's), where neither the decisions nor the chip bus's colour clocks have reached hpos:
+// once the fetch has started there is nothing left to decide.
+[[gnu::always_inline]] inline void display_decide_to(int hpos)
+{
+    if (bpl.fetch_state == fetch_not_started && bpl.decision_pos < hpos && display_stepped_pos() < hpos)
+        display_decide(hpos);
+}
 // A chip RAM write of up to four bytes from addr: a fetch that lags behind and still has to
 // read there is brought up first (read_lo lies three bytes below the lowest address read).
 inline void display_chip_write(uint32_t addr)

@@ -50,11 +50,9 @@ enum blitter_states : int32_t {
 
 // Handler of event slot 4.
 void blitter_event_handler();
-// Brings the cycle-exact blitter up to hpos, the display's decisions up to there first.
+// Brings the cycle-exact blitter up to hpos, the display's decisions up to there first where
+// the chip bus has not taken them.
 void blitter_cycle_step(int hpos);
-// The same for the chip bus, whose colour-clock steps have made the display's decisions up to
-// hpos.
-void blitter_bus_step(int hpos);
 // The chip bus's colour clocks in which only a busy cycle-exact blit works (no event falls due,
 // the copper and the display have nothing to do): up to n of them pass, the clock advanced to
 // each and the blit stepped to it, as one colour clock at a time would; the run stops after

@@ -2,9 +2,9 @@
 // colour clock at a time along its cycle diagram, taking the bus slots of the line that
 // bitplanes, copper, refresh and the CPU leave free.
 // Entry point: blitter_cycle_step (brings the blit up to an hpos of the current line); the chip
-// bus steps it through blitter_bus_step and blitter_quiet_colour_clocks and leaves its colour
-// clocks behind the clock through blitter_defer_begin and blitter_run_deferred; blit control
-// (blitter.cpp) starts and arms it through blitter_ce_start and blitter_ce_arm.
+// bus also runs it through blitter_quiet_colour_clocks and leaves its colour clocks behind the
+// clock through blitter_defer_begin and blitter_run_deferred; blit control (blitter.cpp) starts
+// and arms it through blitter_ce_start and blitter_ce_arm.
 #include <algorithm>
 
 #include "bitplanes.h"
@@ -483,11 +483,11 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
 
 namespace {
 
-// The blit up to hpos. display_known: the display's decisions at the colour clocks up to hpos
-// are made (the chip bus makes them at each colour clock it steps); otherwise they are made
-// first, so that the walk sees the fetch's and the sprites' slots there even where nothing
-// else has brought the display up (a register access, the line end of a frame not drawn).
-void step_to(int hpos, bool display_known)
+// The blit up to hpos. With decide, the display's decisions are taken up to there first where
+// the chip bus's colour clocks have not reached it (a register access of a CPU off the chip
+// bus, the line end of one that is not cycle-exact, drawn frame or not), so that the walk
+// sees the fetch's and the sprites' slots wherever it is brought up.
+[[gnu::always_inline]] inline void step_to(int hpos, bool decide)
 {
     run_deferred_work();
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
@@ -513,8 +513,8 @@ void step_to(int hpos, bool display_known)
         ce.blit_start_hpos = hpos + 1;
     } else {
         const int last = std::min(hpos, line_slot_end() - 1);
-        if (!display_known && ce.blit_start_hpos <= last)
-            display_decide(last);
+        if (decide)
+            display_decide_to(last);
         sync_diagram();
         on_the_clock view;
         if (blt.blit_line ? run_line_to(last) : run_area_to(last, view))
@@ -529,8 +529,7 @@ void step_to(int hpos, bool display_known)
 
 } // namespace
 
-void blitter_cycle_step(int hpos) { step_to(hpos, false); }
-void blitter_bus_step(int hpos) { step_to(hpos, true); }
+void blitter_cycle_step(int hpos) { step_to(hpos, true); }
 
 void blitter_ce_run_to_end()
 {
@@ -540,7 +539,7 @@ void blitter_ce_run_to_end()
     // beam's to take when it gets there.
     for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
         std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
-        step_to(line_end, true);
+        step_to(line_end, false);
     }
     if (blt.blitter_state != BLT_idle)
         log_message("blitter froze!?\n");

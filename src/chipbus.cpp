@@ -60,7 +60,7 @@ inline uint8_t slot_byte(int hpos)
 [[gnu::always_inline]] inline void blitter_step(int hpos)
 {
     if (blt.blitter_state != BLT_idle)
-        blitter_bus_step(hpos);
+        blitter_cycle_step(hpos);
 }
 
 // quiet_end from the positions at which the copper and the display next have work (the
@@ -136,7 +136,7 @@ void chip_bus_take_slot()
             // before the blitter can claim it.
             if (!blitter_priority && chip_bus.cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)
                 break;
-            blitter_bus_step(hpos);
+            blitter_cycle_step(hpos);
             if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
                 chip_bus.cpu_wait_count++;
         }
@@ -168,7 +168,7 @@ void step_colour_clocks(int32_t units)
                 continue;
             }
             clocks--;
-            blitter_bus_step(colour_clock_advance());
+            blitter_cycle_step(colour_clock_advance());
             continue;
         }
         // The quiet colour clocks pass in one step, with the same results as one at a time.
