@@ -836,6 +836,8 @@ void decide_fetch_start(int hpos)
     bpl.sprite_decision_pos = bpl.decision_pos = hpos;
 }
 
+void display_decide(int hpos) { decide_to(hpos); }
+
 void display_catch_up(int hpos)
 {
     vertical_update();

@@ -86,8 +86,12 @@ uint32_t bulk_fetch_count();
 
 // Display-window update, fetch-start decision and bitplane fetch up to hpos.
 void display_catch_up(int hpos);
-// The vertical window update and the fetch-start decision alone.
+// The fetch-start decision alone.
 void decide_fetch_start(int hpos);
+// The vertical window update and the fetch-start decision (with the sprite DMA before the
+// fetch starts) up to hpos, without the fetch: what a step that looks back over the line's
+// colour clocks needs to know of the display's slots there.
+void display_decide(int hpos);
 // Outputs the pixels the shifter holds pending (the fetch leaves them there between
 // catch-ups).
 void flush_shifter();
@@ -116,6 +120,14 @@ inline void display_sync()
             : bpl.sprite_decision_pos < stepped && bpl.sprite_decision_pos <= 52)
         display_sync_slow(stepped);
 }
+// display_decide for a step that looks back over the line's colour clocks up to hpos (the
+// blitter's), where neither the decisions nor the chip bus's colour clocks have reached hpos:
+// once the fetch has started there is nothing left to decide.
+[[gnu::always_inline]] inline void display_decide_to(int hpos)
+{
+    if (bpl.fetch_state == fetch_not_started && bpl.decision_pos < hpos && display_stepped_pos() < hpos)
+        display_decide(hpos);
+}
 // A chip RAM write of up to four bytes from addr: a fetch that lags behind and still has to
 // read there is brought up first (read_lo lies three bytes below the lowest address read).
 inline void display_chip_write(uint32_t addr)
@@ -142,19 +154,20 @@ struct bitplane_slot_window {
         return plane == SLOT_NOT_FETCHABLE ? 0 : plane;
     }
 };
-// The window as the fetch stands: empty before the fetch starts; from the fetch origin, not
-// before the line's playfield start, up to the fetch end, and once the fetch has ended
-// (fetch_end_state 3) not past the playfield's end.
+// The window as the fetch stands: empty before the fetch starts; from the fetch origin up to
+// the fetch end, and once the fetch has ended (fetch_end_state 3) not past the playfield's
+// end. The slots are computed from the fetch's start, not from the playfield's, which the
+// fetch loop sets only once it has loaded plane 1: a step that looks back at colour clocks
+// the fetch has since passed (the blitter brought up to a register access or the line end)
+// sees the first pattern's slots as the fetch's, as a step at each colour clock does.
 [[gnu::always_inline]] inline bitplane_slot_window bitplane_slots()
 {
     if (bpl.fetch_state == fetch_not_started)
         return {0, 0, 0, 0, nullptr};
-    const line_playfield_record &line = line_records.line_in_progress;
     int hi = bpl.fetch_end;
     if (bpl.fetch_end_state == 3)
-        hi = std::min(hi, line.playfield_end);
-    return {std::max(bpl.fetch_origin, line.plfleft), hi, bpl.fetch_origin, bpl.pattern_length - 1,
-            bpl.current_pattern};
+        hi = std::min(hi, line_records.line_in_progress.playfield_end);
+    return {bpl.fetch_origin, hi, bpl.fetch_origin, bpl.pattern_length - 1, bpl.current_pattern};
 }
 // bitplane_slot_owner inline, for the chip bus's slot tests.
 [[gnu::always_inline]] inline int bitplane_slot_owner_inline(int pos) { return bitplane_slots().owner(pos); }

@@ -50,7 +50,8 @@ enum blitter_states : int32_t {
 
 // Handler of event slot 4.
 void blitter_event_handler();
-// Brings the cycle-exact blitter up to hpos.
+// Brings the cycle-exact blitter up to hpos, the display's decisions up to there first where
+// the chip bus has not taken them.
 void blitter_cycle_step(int hpos);
 // The chip bus's colour clocks in which only a busy cycle-exact blit works (no event falls due,
 // the copper and the display have nothing to do): up to n of them pass, the clock advanced to
@@ -105,6 +106,13 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer);
 const uint8_t *restore_blitter_state(const uint8_t *body, size_t length);
 // Units of cycle_clock until a timed blit's event completes it (0 when none is armed).
 uint64_t blitter_time_to_finish();
+// Where the last blit run colour clock by colour clock started (the line and colour clock of
+// its start) and ended (those of its last cycle; -1 until it has ended), for the tests that
+// compare blits across machines.
+struct blit_span {
+    int32_t start_line, start_hpos, end_line, end_hpos;
+};
+blit_span blitter_ce_last_span();
 
 // ---- The registers ----------------------------------------------------------------------
 

@@ -42,6 +42,7 @@ struct blit_ce_state {
     int seq_pos, seq_end, seq_wrap;
 };
 blit_ce_state ce;
+blit_span last_span = {-1, -1, -1, -1};
 
 // The diagram that writes the pending D words once every source word is read (the layout of
 // blt.blit_diagram's rows: start-up length, steady length, steady codes).
@@ -339,6 +340,15 @@ bool line_cycle(int p)
 // The colour clocks of the current line the slot map covers.
 inline int line_slot_end() { return static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS)); }
 
+// The blit ended at colour clock p of the current line (which the blitter never leaves
+// behind: the line end steps it to the line's end).
+[[gnu::noinline]] bool ended_at(int p)
+{
+    last_span.end_line = static_cast<int32_t>(beam.vpos);
+    last_span.end_hpos = p;
+    return true;
+}
+
 // The blit over the colour clocks from the cursor to last, the cursor following; answers true
 // when the blit ended (at the colour clock that ended it).
 inline bool run_line_to(int last)
@@ -346,7 +356,7 @@ inline bool run_line_to(int last)
     for (int p = ce.blit_start_hpos; p <= last; p++) {
         ce.blit_start_hpos = p + 1;
         if (line_cycle(p))
-            return true;
+            return ended_at(p);
     }
     return false;
 }
@@ -355,7 +365,7 @@ template <class View> [[gnu::always_inline]] inline bool run_area_to(int last, V
     for (int p = ce.blit_start_hpos; p <= last; p++) {
         ce.blit_start_hpos = p + 1;
         if (area_cycle(p, view))
-            return true;
+            return ended_at(p);
     }
     return false;
 }
@@ -434,6 +444,8 @@ void blitter_ce_start(int hpos)
 {
     ce.blit_cycle_exact_active = current_prefs.blitter_cycle_exact ? 1 : 0;
     ce.blit_start_hpos = hpos;
+    if (ce.blit_cycle_exact_active)
+        last_span = {static_cast<int32_t>(beam.vpos), hpos, -1, -1};
     ce.blit_prev_a = ce.blit_prev_b = 0;
     ce.blit_tc = 0;
     ce.diagram = nullptr;
@@ -459,22 +471,12 @@ void blitter_ce_decoded()
 
 bool blitter_ce_active() { return ce.blit_cycle_exact_active != 0; }
 
+blit_span blitter_ce_last_span() { return last_span; }
+
 void blitter_ce_clear_pending()
 {
     ce.blit_d_pending = ce.blit_d_pending2 = 0;
     ce.blit_flushing = 0;
-}
-
-void blitter_ce_run_to_end()
-{
-    const int line_end = line_slot_end();
-    int count = 10000;
-    for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
-        std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
-        blitter_cycle_step(line_end);
-    }
-    if (blt.blitter_state != BLT_idle)
-        log_message("blitter froze!?\n");
 }
 
 uint32_t blitter_quiet_colour_clocks(uint32_t n)
@@ -498,7 +500,13 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     return done;
 }
 
-void blitter_cycle_step(int hpos)
+namespace {
+
+// The blit up to hpos. With decide, the display's decisions are taken up to there first where
+// the chip bus's colour clocks have not reached it (a register access of a CPU off the chip
+// bus, the line end of one that is not cycle-exact, drawn frame or not), so that the walk
+// sees the fetch's and the sprites' slots wherever it is brought up.
+[[gnu::always_inline]] inline void step_to(int hpos, bool decide)
 {
     run_deferred_work();
     if (blt.blitter_state == BLT_idle || !ce.blit_cycle_exact_active)
@@ -524,6 +532,8 @@ void blitter_cycle_step(int hpos)
         ce.blit_start_hpos = hpos + 1;
     } else {
         const int last = std::min(hpos, line_slot_end() - 1);
+        if (decide)
+            display_decide_to(last);
         sync_diagram();
         on_the_clock view;
         if (blt.blit_line ? run_line_to(last) : run_area_to(last, view))
@@ -534,4 +544,22 @@ void blitter_cycle_step(int hpos)
     // the end, so the handler's step does not run the same line's colour clocks again.
     if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line) && hpos >= static_cast<int>(beam.cck_per_line))
         ce.blit_start_hpos = 0;
+}
+
+} // namespace
+
+void blitter_cycle_step(int hpos) { step_to(hpos, true); }
+
+void blitter_ce_run_to_end()
+{
+    const int line_end = line_slot_end();
+    int count = 10000;
+    // The steps run on past the beam: they take none of the display's decisions, which are the
+    // beam's to take when it gets there.
+    for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
+        std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
+        step_to(line_end, false);
+    }
+    if (blt.blitter_state != BLT_idle)
+        log_message("blitter froze!?\n");
 }

@@ -415,17 +415,24 @@ TEST_F(Bitplanes, PlaneDelayShiftsItsPlayfield)
     EXPECT_NE(rows[0][10], 0u);
 }
 
+// The slots follow from the fetch's start, as at the start, so once the fetch has run past
+// the playfield's start (0x40, where plane 1's first words are loaded) the first pattern's
+// slots are still the fetch's to a step that looks back at them.
 TEST_F(Bitplanes, SlotOwnersOfASixPlaneLine)
 {
     lores_display(0x6200, 0);
     run_to_line(0x41);
-    beam_to(0x38);
-    display_catch_up(0x38);
     const int expect[8] = {0, 4, 6, 2, 0, 3, 5, 1};
-    for (int pos = 0x38; pos < 0xD8; pos++)
-        EXPECT_EQ(bitplane_slot_owner(pos), expect[(pos - 0x38) & 7]) << "pos " << pos;
-    EXPECT_EQ(bitplane_slot_owner(0xD8), 0);
-    EXPECT_EQ(bitplane_slot_owner(0x37), 0);
+    for (int caught_up : {0x38, 0x60}) {
+        SCOPED_TRACE(caught_up);
+        beam_to(caught_up);
+        display_catch_up(caught_up);
+        for (int pos = 0x38; pos < 0xD8; pos++)
+            EXPECT_EQ(bitplane_slot_owner(pos), expect[(pos - 0x38) & 7]) << "pos " << pos;
+        EXPECT_EQ(bitplane_slot_owner(0xD8), 0);
+        EXPECT_EQ(bitplane_slot_owner(0x37), 0);
+    }
+    EXPECT_EQ(line_records.line_in_progress.plfleft, 0x40);
 }
 
 // Hires with five planes in fetch mode 0 fetches nothing; its slots are left to the other DMA

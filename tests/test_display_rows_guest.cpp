@@ -6,11 +6,14 @@
 // The same display with the blitter kept busy, on the same machines with the shortcuts on and
 // off: where each pass of the guest's loop ends and how far the running blit has written by
 // then hash to fixed values, so that no change of the colour-clock paths moves a blit's slot
-// by one colour clock.
+// by one colour clock. And one long copy over that display, started by the copper, ends
+// where it does on the cycle-exact 68000 on every CPU, however the blitter is brought up.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "byteorder.h"
 #include "custom.h"
 #include "custom_beam.h"
+#include "drawing.h"
 #include "events.h"
 #include "guest_machine.h"
 #include "linerec.h"
@@ -89,15 +93,17 @@ constexpr const char *machine_names[] = {
 
 // Runs the named guest in warp, with guest_report as set, on machine m (0-4 as above), with
 // the speed shortcuts off when asked, until a quit request has taken effect; guest_report is
-// cleared and the shortcuts are on again after.
-void run_on_machine(const char *name, int m, bool shortcuts_off = false)
+// cleared and the shortcuts are on again after. more, when given, changes the machine's
+// preferences further.
+void run_on_machine(const char *name, int m, bool shortcuts_off = false,
+                    const std::function<void(prefs_record &)> &more = nullptr)
 {
     TempDir dir;
     static prefs_record defaults;
     prefs_set_defaults(&defaults, 0);
     pacing.warp_mode = 1;
     set_speed_shortcuts_off(shortcuts_off);
-    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m](prefs_record &p) {
+    bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m, &more](prefs_record &p) {
         p.cpu_speed = -1;
         p.gfx_framerate = 1;
         p.blitter_cycle_exact = m >= 1 && m <= 3;
@@ -105,6 +111,8 @@ void run_on_machine(const char *name, int m, bool shortcuts_off = false)
             p.cpu_type = m == 2 ? 2 : 0;
             p.cpu_cycle_exact = 1;
         }
+        if (more)
+            more(p);
     });
     set_speed_shortcuts_off(false);
     pacing.warp_mode = 0;
@@ -209,29 +217,24 @@ uint64_t blit_pass_hash(int m, bool shortcuts_off)
 
 // The guest's vertical-blank handler overwrites D0, so once a frame its wait for the blitter
 // ends early and the next blit's register writes (BLTCON0 and BLTCON1 among them) meet the
-// blit still running: the hashes pin what those writes do to a running blit as well.
-// Each machine with the speed shortcuts on and off. The 68020 on the chip bus differs: its
-// blitter runs behind the clock between the CPU's chip-bus accesses, and where it then takes
-// the slots of the fetch's first colour clocks depends on whether the fetch has been caught
-// up (the playfield start known) when it looks. With every line fetched at every colour clock
-// (shortcuts off) pass 7 ends one colour clock sooner (line 122, colour clock 28 against 29)
-// and pass 15 finds the blit two words further on (BLTDPT 0x40006 against 0x40002).
+// blit still running: the hashes pin what those writes do to a running blit as well. Each
+// machine gives the same hash with the speed shortcuts on and off: the cycle-exact blitter,
+// however late it is brought up, sees the slots the bitplane fetch takes.
 TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
 {
     LogCapture log;
-    // [machine][shortcuts off]
-    const uint64_t expected[5][2] = {
-        {0xa274bc341c460950ull, 0xa274bc341c460950ull},
-        {0x1749be0b0ab1fc69ull, 0x1749be0b0ab1fc69ull},
-        {0x478317ac80e40de4ull, 0x632a9423c344b34cull},
-        {0xeaba0356836bc939ull, 0xeaba0356836bc939ull},
-        {0x1e7c0fc3ce2f6a73ull, 0x1e7c0fc3ce2f6a73ull},
+    const uint64_t expected[5] = {
+        0xa274bc341c460950ull,
+        0x328a2ce963f18eeeull,
+        0xa351073d3d39ce71ull,
+        0xeaba0356836bc939ull,
+        0x1e7c0fc3ce2f6a73ull,
     };
     for (int m = 0; m < 5; m++) {
         for (const auto &s : shortcut_settings) {
             SCOPED_TRACE(std::string(machine_names[m]) + ", " + s.what);
             uint64_t got = blit_pass_hash(m, s.off);
-            EXPECT_EQ(got, expected[m][s.off]) << std::hex << got;
+            EXPECT_EQ(got, expected[m]) << std::hex << got;
         }
     }
 }
@@ -268,6 +271,118 @@ TEST(BlitTimingGuest, EveryBlitEndsWhereItDidWhileTheCpuIsInTheRom)
         uint64_t got = blit_end_table_hash(s.off);
         EXPECT_EQ(got, 0xdf6b392b708c6237ull) << std::hex << got;
     }
+}
+
+// The blits of blit_long_copy on one machine: each blit's span (as the blitter notes it) and
+// whether its frame was drawn.
+struct long_copy_run {
+    std::vector<blit_span> spans;
+    std::vector<bool> drawn;
+};
+
+// Runs blit_long_copy with the given mode (bit 0 the CPU polls DMACONR, bit 1 bitplane DMA
+// off) on machine m (1-3 as above; with fast, the fast CPU model instead of the prefetch
+// model) showing every frame-rate'th frame, for three blits.
+long_copy_run long_copy_blits(int m, bool fast, int frame_rate, uint32_t mode)
+{
+    static long_copy_run run;
+    static uint32_t mode_to_set;
+    static bool mode_set;
+    run = long_copy_run();
+    mode_to_set = mode;
+    mode_set = false;
+    guest_report = [](cpu_regs *) {
+        if (!mode_set) {
+            put_be32(mem.chip_ram + 0x104, mode_to_set);
+            mode_set = true;
+            return;
+        }
+        if (run.spans.size() == 3)
+            return;
+        // The blit ends before line 0x130: its frame has not ended yet.
+        run.spans.push_back(blitter_ce_last_span());
+        run.drawn.push_back(drawing.frame_skip_count == 0);
+        if (run.spans.size() == 3)
+            request_quit();
+    };
+    run_on_machine("blit_long_copy", m, false, [fast, frame_rate](prefs_record &p) {
+        p.gfx_framerate = frame_rate;
+        if (fast)
+            p.cpu_compatible = 0;
+    });
+    return run;
+}
+
+// A blit's end and length in colour clocks (within one frame).
+int span_end(const blit_span &s) { return s.end_line * static_cast<int>(beam.cck_per_line) + s.end_hpos; }
+int span_length(const blit_span &s)
+{
+    return span_end(s) - (s.start_line * static_cast<int>(beam.cck_per_line) + s.start_hpos);
+}
+
+// A cycle-exact copy of 10,000 words that the copper starts at line 0x30 over the six-plane
+// display takes the slots the fetch, the copper and the refresh leave it, wherever the blitter
+// is brought up: at every colour clock (the cycle-exact 68000), at the line end after the fetch
+// has run (a drawn frame) or with no fetch run (a frame not drawn), at each DMACONR read of a
+// polling CPU. So on the prefetch model it ends at one position whether the frame is drawn and
+// whether the CPU polls; later than with bitplane DMA off; and on the other machines within 1%
+// of the blit's length of where it ends on the cycle-exact 68000 with the CPU in the ROM.
+TEST(BlitTimingGuest, ALongCopyEndsWhereverTheBlitterIsBroughtUp)
+{
+    LogCapture log;
+    const struct {
+        const char *what;
+        int machine;
+        bool fast;
+        int frame_rate;
+        uint32_t mode;
+    } cases[] = {
+        {"cycle-exact 68000, CPU in the ROM", 3, false, 1, 0},
+        {"prefetch model, every frame drawn, CPU in the ROM", 1, false, 1, 0},
+        {"prefetch model, every second frame drawn, CPU in the ROM", 1, false, 2, 0},
+        {"prefetch model, every frame drawn, CPU polls DMACONR", 1, false, 1, 1},
+        {"prefetch model, every second frame drawn, CPU polls DMACONR", 1, false, 2, 1},
+        {"fast model, every second frame drawn, CPU in the ROM", 1, true, 2, 0},
+        {"68020 on the chip bus, CPU in the ROM", 2, false, 1, 0},
+        {"68020 on the chip bus, CPU polls DMACONR", 2, false, 1, 1},
+        {"prefetch model, bitplane DMA off", 1, false, 1, 2},
+    };
+    constexpr size_t prefetch = 1, planes_off = std::size(cases) - 1;
+    std::vector<blit_span> first;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        long_copy_run run = long_copy_blits(c.machine, c.fast, c.frame_rate, c.mode);
+        ASSERT_EQ(run.spans.size(), 3u);
+        const blit_span s = run.spans[0];
+        EXPECT_EQ(s.start_line, 0x30);
+        ASSERT_GE(s.end_line, 0);
+        // Each frame's blit alike, drawn or not.
+        for (const blit_span &b : run.spans) {
+            EXPECT_EQ(b.start_hpos, s.start_hpos);
+            EXPECT_EQ(b.end_line, s.end_line);
+            EXPECT_EQ(b.end_hpos, s.end_hpos);
+        }
+        if (c.frame_rate == 2) {
+            EXPECT_NE(run.drawn[0], run.drawn[1]) << "a drawn frame and one not drawn";
+        }
+        first.push_back(s);
+    }
+    const blit_span &ce = first[0];
+    for (size_t i = 0; i < planes_off; i++) {
+        SCOPED_TRACE(cases[i].what);
+        const blit_span &s = first[i];
+        EXPECT_EQ(s.start_hpos, ce.start_hpos);
+        if (i > prefetch && cases[i].machine == 1 && !cases[i].fast) {
+            EXPECT_EQ(s.end_line, first[prefetch].end_line);
+            EXPECT_EQ(s.end_hpos, first[prefetch].end_hpos);
+        }
+        EXPECT_LE(std::abs(span_end(s) - span_end(ce)), span_length(ce) / 100)
+            << "ends at line " << s.end_line << " colour clock " << s.end_hpos << ", on the cycle-exact 68000 at line "
+            << ce.end_line << " colour clock " << ce.end_hpos;
+    }
+    // Bitplane DMA off: an A and a D slot a word, about 90 lines; the six planes leave it about
+    // half of each line's fetch.
+    EXPECT_LT(span_length(first[planes_off]) + 50 * static_cast<int>(beam.cck_per_line), span_length(first[prefetch]));
 }
 
 }   // namespace
