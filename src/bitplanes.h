@@ -88,6 +88,10 @@ uint32_t bulk_fetch_count();
 void display_catch_up(int hpos);
 // The vertical window update and the fetch-start decision alone.
 void decide_fetch_start(int hpos);
+// The fetch-start decisions of the colour clocks first, first + 2, ... up to last, with what
+// each does, as if each were taken in turn (the copper's cycles that a waiting copper passes in
+// one step); in at most two decisions.
+void decide_fetch_start_over(int first, int last);
 // Outputs the pixels the shifter holds pending (the fetch leaves them there between
 // catch-ups).
 void flush_shifter();

@@ -1,0 +1,134 @@
+// DMA that runs lazily, behind the beam, against the picture it must give: guest ROMs of our
+// own drawn into a host frame buffer the test owns, on the five machines (the default one;
+// the cycle-exact blitter; the 68020 on the cycle-exact chip bus with the cycle-exact blitter;
+// the cycle-exact 68000 with the cycle-exact and with the timed blitter).
+// - A waiting copper brings the sprite DMA up with it at every catch-up, as it does when it
+//   steps each of its cycles: a CPU write to a sprite's data in chip RAM just after the
+//   sprite's slot does not show on that line, speed shortcuts on or off.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byteorder.h"
+#include "custom_beam.h"
+#include "gfxutil.h"
+#include "guest_boot.h"
+#include "guest_machine.h"
+#include "main.h"
+#include "memory.h"
+#include "options.h"
+#include "rom_maker.h"
+#include "shortcuts.h"
+#include "support.h"
+
+namespace {
+
+constexpr int FRAME_WIDTH = 720, FRAME_HEIGHT = 300;
+
+struct machine {
+    const char *what;
+    int cpu_type;          // with cpu_cycle_exact
+    bool cpu_cycle_exact;
+    bool blitter_cycle_exact;
+};
+
+const machine machines[] = {
+    {"default machine", 0, false, false},
+    {"cycle-exact blitter", 0, false, true},
+    {"68020 on the cycle-exact chip bus with the cycle-exact blitter", 2, true, true},
+    {"cycle-exact 68000 with the cycle-exact blitter", 0, true, true},
+    {"cycle-exact 68000 with the timed blitter", 0, true, false},
+};
+
+// A drawn frame: one 32-bit pixel a host pixel, rows from the first display line.
+struct frame_buffer {
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(FRAME_WIDTH) * FRAME_HEIGHT);
+    // The row of the given beam line.
+    const uint32_t *row(uint32_t line) const
+    {
+        return pixels.data() + static_cast<size_t>(line - beam.first_display_line) * FRAME_WIDTH;
+    }
+    int count(uint32_t line, uint32_t colour) const
+    {
+        int n = 0;
+        for (int x = 0; x < FRAME_WIDTH; x++)
+            n += row(line)[x] == colour;
+        return n;
+    }
+};
+
+// Runs the named guest on machine m, speed shortcuts on or off, every frame drawn into frame,
+// with guest_report as set (it requests the quit); guest_report is cleared after.
+void run_drawn(const char *name, const machine &m, bool shortcuts_off, frame_buffer &frame)
+{
+    static frame_buffer *target;
+    target = &frame;
+    std::fill(frame.pixels.begin(), frame.pixels.end(), 0xA5A5A5A5u);
+    TempDir dir;
+    static prefs_record defaults;
+    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
+    set_speed_shortcuts_off(shortcuts_off);
+    bool ran = run_guest_machine(
+        name, dir.file("kick.rom"), defaults,
+        [&m](prefs_record &p) {
+            p.chipset = 1;
+            p.gfx_framerate = 1;
+            p.cpu_24bit_addressing = 1;
+            p.gfx_vsync = 1;
+            p.gfx_fullscreen_amiga = 1;
+            p.gfx_linemode = 0;
+            p.cpu_type = m.cpu_type;
+            p.cpu_cycle_exact = m.cpu_cycle_exact;
+            p.blitter_cycle_exact = m.blitter_cycle_exact;
+        },
+        [](int) { draw_into_test_frame(target->pixels.data(), FRAME_WIDTH, FRAME_HEIGHT); });
+    set_speed_shortcuts_off(false);
+    release_test_frame();
+    guest_report = nullptr;
+    EXPECT_TRUE(ran) << name;
+}
+
+// The guest reports once a frame; the quit is asked at the fourth report, so the frame buffer
+// holds a whole frame of the steady picture. Answers where the long at 0x104 of chip RAM will
+// be found as the last report saw it.
+const uint32_t *quit_at_fourth_report()
+{
+    static int reports;
+    static uint32_t count;
+    reports = 0;
+    count = 0;
+    guest_report = [](cpu_regs *) {
+        count = get_be32(mem.chip_ram + 0x104);
+        if (++reports == 4)
+            request_quit();
+    };
+    return &count;
+}
+
+TEST(LazyDmaGuest, AWaitingCopperKeepsTheSpriteDmaInStep)
+{
+    LogCapture log;
+    for (const machine &m : machines) {
+        SCOPED_TRACE(m.what);
+        frame_buffer frames[2];
+        for (int off = 0; off < 2; off++) {
+            SCOPED_TRACE(off ? "speed shortcuts off" : "speed shortcuts on");
+            const uint32_t *in_time = quit_at_fourth_report();
+            run_drawn("copper_wait_sprite", m, off != 0, frames[off]);
+            EXPECT_GE(*in_time, 3u) << "the CPU's writes came on line 0x50";
+            const uint32_t red = colour_tables.colour12_pixels[0xF00];
+            // The sprite's 16 lores pixels on every line of it, line 0x50 included: its DMA
+            // read the words before the CPU cleared them.
+            const int width = frames[off].count(0x48, red);
+            EXPECT_GT(width, 0);
+            EXPECT_EQ(frames[off].count(0x50, red), width);
+            EXPECT_EQ(frames[off].count(0x5F, red), width);
+            EXPECT_EQ(frames[off].count(0x60, red), 0);
+        }
+        EXPECT_TRUE(frames[0].pixels == frames[1].pixels) << "the same frame with the shortcuts off";
+    }
+}
+
+}   // namespace
