@@ -5,8 +5,11 @@
 // - A waiting copper brings the sprite DMA up with it at every catch-up, as it does when it
 //   steps each of its cycles: a CPU write to a sprite's data in chip RAM just after the
 //   sprite's slot does not show on that line, speed shortcuts on or off.
+// - A blit that ends while a line is fetched lazily changes only the words the fetch has not
+//   yet read: the line shows what it shows when the fetch runs colour clock by colour clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -128,6 +131,66 @@ TEST(LazyDmaGuest, AWaitingCopperKeepsTheSpriteDmaInStep)
             EXPECT_EQ(frames[off].count(0x60, red), 0);
         }
         EXPECT_TRUE(frames[0].pixels == frames[1].pixels) << "the same frame with the shortcuts off";
+    }
+}
+
+// Runs line_blit_midline on machine m until its fifth vertical blank, into frame; with
+// stepped_line the copper makes line 0x80 a line whose fetch runs colour clock by colour
+// clock. Answers VHPOSR at the blit's last interrupt.
+uint16_t run_line_blit(const machine &m, bool stepped_line, frame_buffer &frame)
+{
+    // Where the program's copper list (at 0x1000) holds the first DDFSTRT value at line 0x80.
+    constexpr uint32_t DDF_TOGGLE = 0x1000 + 0x56;
+    static bool patch, first;
+    static uint16_t end;
+    patch = stepped_line;
+    first = true;
+    end = 0;
+    guest_report = [](cpu_regs *) {
+        if (first) {
+            first = false;
+            EXPECT_EQ(get_be32(mem.chip_ram + DDF_TOGGLE - 2), 0x00920038u) << "the list's DDFSTRT move";
+            if (patch)
+                put_be16(mem.chip_ram + DDF_TOGGLE, 0x003C);
+        }
+        end = get_be16(mem.chip_ram + 0x104);
+        if (get_be32(mem.chip_ram + 0x100) >= 5)
+            request_quit();
+    };
+    run_drawn("line_blit_midline", m, false, frame);
+    return end;
+}
+
+TEST(LazyDmaGuest, ABlitEndingMidLineChangesOnlyWhatTheFetchHasStillToRead)
+{
+    LogCapture log;
+    for (const machine &m : machines) {
+        if (!m.cpu_cycle_exact)
+            continue;
+        SCOPED_TRACE(m.what);
+        frame_buffer lazy, stepped;
+        const uint16_t end = run_line_blit(m, false, lazy);
+        EXPECT_EQ(run_line_blit(m, true, stepped), end);
+        // The blit's interrupt comes on line 0x80.
+        EXPECT_EQ(end >> 8, 0x80) << std::hex << end;
+        const uint32_t white = colour_tables.colour12_pixels[0xFFF];
+        const int whites = stepped.count(0x80, white);
+        EXPECT_EQ(stepped.count(0x7F, white), 0);
+        EXPECT_EQ(stepped.count(0x81, white), 0);
+        if (m.blitter_cycle_exact) {
+            // The line's words were drawn pixel by pixel, each whole long before its fetch.
+            EXPECT_EQ(whites, 640);
+        } else {
+            // The whole line is drawn at the blit's end: of the 320 pixels (doubled in the
+            // frame) those of the words fetched before it are black, the rest white.
+            EXPECT_GT(whites, 0);
+            EXPECT_LT(whites, 640);
+            EXPECT_EQ(whites % 32, 0) << "whole words";
+        }
+        EXPECT_TRUE(std::equal(lazy.row(0x80), lazy.row(0x80) + FRAME_WIDTH, stepped.row(0x80)))
+            << "line 0x80 as when fetched colour clock by colour clock: " << lazy.count(0x80, white)
+            << " white pixels, not " << whites;
+        EXPECT_TRUE(lazy.pixels == stepped.pixels) << "the same frame";
     }
 }
 
