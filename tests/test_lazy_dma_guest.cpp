@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "byteorder.h"
@@ -22,7 +20,6 @@
 #include "main.h"
 #include "memory.h"
 #include "options.h"
-#include "rom_maker.h"
 #include "shortcuts.h"
 #include "support.h"
 
@@ -69,19 +66,10 @@ void run_drawn(const char *name, const machine &m, bool shortcuts_off, frame_buf
     static frame_buffer *target;
     target = &frame;
     std::fill(frame.pixels.begin(), frame.pixels.end(), 0xA5A5A5A5u);
-    TempDir dir;
-    static prefs_record defaults;
-    std::memset(static_cast<void *>(&defaults), 0, sizeof defaults);
     set_speed_shortcuts_off(shortcuts_off);
-    bool ran = run_guest_machine(
-        name, dir.file("kick.rom"), defaults,
+    boot_guest_rom(
+        name,
         [&m](prefs_record &p) {
-            p.chipset = 1;
-            p.gfx_framerate = 1;
-            p.cpu_24bit_addressing = 1;
-            p.gfx_vsync = 1;
-            p.gfx_fullscreen_amiga = 1;
-            p.gfx_linemode = 0;
             p.cpu_type = m.cpu_type;
             p.cpu_cycle_exact = m.cpu_cycle_exact;
             p.blitter_cycle_exact = m.blitter_cycle_exact;
@@ -90,7 +78,6 @@ void run_drawn(const char *name, const machine &m, bool shortcuts_off, frame_buf
     set_speed_shortcuts_off(false);
     release_test_frame();
     guest_report = nullptr;
-    EXPECT_TRUE(ran) << name;
 }
 
 // The guest reports once a frame; the quit is asked at the fourth report, so the frame buffer

@@ -14,16 +14,8 @@
 
 start:
 	machine_start
-	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
+	one_plane_display PLANE
 	words_to_chip	sprite, sprite_end, SPRITE
-	lea	PLANE,%a0		| the plane: zeros
-	move.w	#256*40/4-1,%d0
-clear:
-	clr.l	(%a0)+
-	dbra	%d0,clear
-	lores_window 0x1200		| one plane, colour
-	clr.w	0x108(%a5)		| BPL1MOD
-	move.w	#0x0000,0x180(%a5)	| COLOR00 black
 	move.w	#0x0f00,0x1a2(%a5)	| COLOR17 red
 	words_to_chip	list, list_end, 0x1000
 	move.l	#0x1000,0x80(%a5)	| COP1LC

@@ -17,15 +17,7 @@
 
 start:
 	machine_start
-	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
-	lea	PLANE,%a0		| the plane: zeros
-	move.w	#256*40/4-1,%d0
-clear:
-	clr.l	(%a0)+
-	dbra	%d0,clear
-	lores_window 0x1200		| one plane, colour
-	clr.w	0x108(%a5)		| BPL1MOD
-	move.w	#0x0000,0x180(%a5)	| COLOR00 black
+	one_plane_display PLANE
 	move.w	#0x0fff,0x182(%a5)	| COLOR01 white
 	move.w	#0x0002,0x2e(%a5)	| COPCON: the copper may write the blitter
 	words_to_chip	list, list_end, 0x1000
