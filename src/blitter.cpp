@@ -501,6 +501,7 @@ void blit_setup(int what)
         }
         if ((con1 & 0x80) && ecs_agnus())
             log_message("warning: BLTCON1 DOFF-bit set\n");
+        blitter_ce_decoded();
         int n = blt.blit_diagram[1];
         blt.diag_busy = blt.diag_reads = 0;
         blt.diag_no_d = 1;

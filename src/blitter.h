@@ -63,7 +63,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n);
 // chipset clocks they span, span how far past from the run may reach before the blit could
 // end. They are pending while deferred_work is blitter_run_deferred; nothing but the CPU's
 // internal time and its accesses outside the chip bus happens in them, and the chip bus, the
-// events, the host's traps and every blitter step run them first (run_deferred_work).
+// events, the host's traps, a reset and every blitter step run them first (run_deferred_work).
 struct blitter_deferral_state {
     uint32_t from, to, span;
     int from_hpos;
@@ -75,7 +75,8 @@ bool blitter_defer_begin();
 // Runs the colour clocks left behind, each at its own clock, as blitter_quiet_colour_clocks
 // would have run them (as deferred_work).
 void blitter_run_deferred();
-// Forgets the colour clocks left behind (a new blit, a chipset reset).
+// Forgets the colour clocks left behind (a new blit; the blitter's reset, which a chipset reset
+// calls only after running them).
 void blitter_drop_deferred();
 // Idle bus cycles the CPU may use while the blitter has priority (0 when none).
 int blitter_nasty_wait();

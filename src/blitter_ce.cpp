@@ -112,15 +112,10 @@ inline void note_d_word(uint16_t d)
 {
     blit_params &p = blit_info;
     ce.blit_reads_in_word = 0;
-    uint16_t d = compute_word();
-    // A word for D moves the pipeline on. Without D (BLTCON0 changed during the blit) the
-    // words already waiting stay for their writes.
-    if (blt.bltcon0 & 0x0100) {
-        ce.blit_d_pending2 = ce.blit_d_pending;
-        ce.blit_d_value2 = ce.blit_d_value;
-        ce.blit_d_pending = 1;
-        ce.blit_d_value = d;
-    }
+    ce.blit_d_pending2 = ce.blit_d_pending;
+    ce.blit_d_value2 = ce.blit_d_value;
+    ce.blit_d_value = compute_word();
+    ce.blit_d_pending = (blt.bltcon0 & 0x0100) != 0;
     if (++ce.blit_col == p.hblitsize) {
         ce.blit_col = 0;
         blit_source_row_end(blt.bltcon0 >> 8, blt.bltapt, blt.bltbpt, blt.bltcpt);
@@ -150,7 +145,7 @@ inline void note_d_word(uint16_t d)
         complete_word();
 }
 
-// A D cycle: answers false when it has nothing to write (the cycle waits).
+// A D cycle: answers false when it has nothing to write.
 [[gnu::always_inline]] inline bool d_write()
 {
     uint16_t v;
@@ -174,22 +169,27 @@ inline void note_d_word(uint16_t d)
         ce.blit_d_col = 0;
         ce.blit_d_rows++;
         blt.bltdpt += blt.dmod_signed;
-        ce.blit_rows_read = std::max(ce.blit_rows_read, ce.blit_d_rows);
+        // D alone counts the rows by its writes. (With reads, D rows ahead of the source rows
+        // come only from D added by a BLTCON0 write during the blit; they must not end it
+        // before its words are read.)
+        if (d_alone)
+            ce.blit_rows_read = std::max(ce.blit_rows_read, ce.blit_d_rows);
     }
     if (d_alone)
         ce.blit_col = ce.blit_d_col;
     return true;
 }
 
-// The end test of an area blit; answers true when the blit ended. Once every source row is
-// read, a blit whose D rows are done (or that writes no D any more, after a BLTCON0 change)
-// ends when nothing is pending, and otherwise writes its pending words in the flush row.
+// The end test of an area blit once every source row is read; answers true when the blit
+// ended. With no D word waiting its words are all made and it ends, also with fewer D rows
+// than its size (a BLTCON0 or BLTCON1 write during the blit dropped waiting words). A blit
+// whose D rows are done while words still wait (D added by a BLTCON0 write during the blit)
+// writes them in the flush row.
 [[gnu::noinline]] bool area_end_test_rows_read()
 {
-    const int v = blit_info.vblitsize;
     bool pending = ce.blit_d_pending || ce.blit_d_pending2;
-    bool d_done = ce.blit_d_rows >= v || blt.diag_no_d;
-    if (!pending && d_done) {
+    bool d_done = ce.blit_d_rows >= blit_info.vblitsize || blt.diag_no_d;
+    if (!pending) {
         blitter_finished();
         return true;
     }
@@ -227,6 +227,14 @@ struct behind_the_clock {
         bpl.stepped_clock = cycle_clock;
     }
 };
+
+// A blit without channels ends after vblitsize x hblitsize idle cycles, counted from its start
+// (also when BLTCON0 took its channels during the blit); others end by their words.
+void set_idle_limit()
+{
+    ce.blit_tc_limit =
+        blt.blit_channels == 0 && !blt.blit_line ? blit_info.vblitsize * blit_info.hblitsize : 0x7FFFFFFF;
+}
 
 // One colour clock p of an area blit, seen through view; answers true when the blit ended.
 template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View &view)
@@ -275,11 +283,14 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
         next_cycle();
         break;
     default:
+        // A D cycle with no word waiting passes without the bus: no word can come while it
+        // waits, since the reads that make the next one follow it in the diagram (a BLTCON0
+        // or BLTCON1 write during the blit dropped the waiting words or moved the diagram).
         view.at(p);
-        if (!d_write())
-            break;
-        view.load_planes();
-        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        if (d_write()) {
+            view.load_planes();
+            chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        }
         next_cycle();
         break;
     }
@@ -357,7 +368,9 @@ int blit_cycles_left_bound()
     const int v = blit_info.vblitsize, w = blit_info.hblitsize;
     if (blt.diag_reads > 0)
         return ((v - ce.blit_rows_read) * w - ce.blit_col) * blt.diag_reads - ce.blit_reads_in_word;
-    if (blt.diag_no_d)
+    // D alone after a BLTCON0 write during the blit, with source rows ahead of its D rows:
+    // those rows count towards its end.
+    if (blt.diag_no_d || ce.blit_rows_read > ce.blit_d_rows)
         return 0;
     return (v - ce.blit_d_rows) * w - ce.blit_d_col;
 }
@@ -432,8 +445,13 @@ void blitter_ce_arm()
     ce.blit_rows_read = ce.blit_col = ce.blit_d_col = ce.blit_d_rows = ce.blit_reads_in_word = 0;
     if (blt.diag_no_d)
         ce.blit_d_rows = blit_info.vblitsize;
-    ce.blit_tc_limit =
-        blt.blit_channels == 0 && !blt.blit_line ? blit_info.vblitsize * blit_info.hblitsize : 0x7FFFFFFF;
+    set_idle_limit();
+}
+
+void blitter_ce_decoded()
+{
+    blitter_ce_clear_pending();
+    set_idle_limit();
 }
 
 bool blitter_ce_active() { return ce.blit_cycle_exact_active != 0; }

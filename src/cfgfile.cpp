@@ -1,11 +1,14 @@
-// Configuration files: reading, the option parsers, writing, the path abbreviations and the
-// guest's lookup of configuration lines.
+// Configuration files: the table of keys (each key's field, how it is read and written, its
+// default and its help line), reading, the option parsers, writing, the path abbreviations
+// and the guest's lookup of configuration lines.
 // Entry points: config_load_file and config_read_file, config_parse_option and
-// config_parse_line, config_save_file and config_write_all_keys, config_add_extra_param.
+// config_parse_line, config_save_file and config_write_all_keys, config_add_extra_param,
+// config_set_key_defaults, config_key_table and config_option_help.
 #include "cfgfile.h"
 
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <cstdarg>
@@ -107,10 +110,9 @@ void expand_home_prefix(char *buffer, int size)
 // ---------------------------------------------------------------------------------------------
 // Value rules
 
-int config_parse_yesno(const char *key, const char *value, const char *name, int32_t *out)
+// The yes/no rule: the field keeps its value after the message.
+static void flag_value(const char *key, const char *value, int32_t *out)
 {
-    if (std::strcmp(key, name) != 0)
-        return 0;
     static const char *const yes[] = {"yes", "y", "true", "t", nullptr};
     static const char *const no[] = {"no", "n", "false", "f", nullptr};
     if (name_table_find(yes, value) >= 0)
@@ -119,6 +121,13 @@ int config_parse_yesno(const char *key, const char *value, const char *name, int
         *out = 0;
     else
         log_message("Option `%s' requires a value of either `yes' or `no'.\n", key);
+}
+
+int config_parse_yesno(const char *key, const char *value, const char *name, int32_t *out)
+{
+    if (std::strcmp(key, name) != 0)
+        return 0;
+    flag_value(key, value, out);
     return 1;
 }
 
@@ -155,34 +164,21 @@ int config_parse_number(const char *key, const char *value, const char *name, in
     return 1;
 }
 
-static int parse_number_u32(const char *key, const char *value, const char *name, uint32_t *out,
-                            uint32_t scale)
-{
-    if (std::strcmp(key, name) != 0)
-        return 0;
-    *out = number_value(key, value, scale);
-    return 1;
-}
-
 // A memory size given in units of scale bytes. A size that is negative or does not fit in
 // 32 bits is refused with a message and the setting keeps its value; validation then
 // checks what the emulation supports.
-static int parse_memory_size(const char *key, const char *value, const char *name, uint32_t *out,
-                             uint32_t scale)
+static void memory_size_value(const char *key, const char *value, uint32_t *out, uint32_t scale)
 {
-    if (std::strcmp(key, name) != 0)
-        return 0;
     long n = 0;
     if (!convert_number(value, &n)) {
         *out = number_value(key, value, scale);
-        return 1;
+        return;
     }
     if (n < 0 || static_cast<unsigned long>(n) > UINT32_MAX / scale) {
         log_message("Option `%s' is out of range: %s\n", key, value);
-        return 1;
+        return;
     }
     *out = static_cast<uint32_t>(n) * scale;
-    return 1;
 }
 
 int config_parse_string(const char *key, const char *value, const char *name, char *out, int size)
@@ -208,24 +204,6 @@ int config_parse_choice(const char *key, const char *value, const char *name, in
     log_message("Unknown value for option `%s'.\n", key);
     return 1;
 }
-
-// A choice with several tables, tried in order; only the failure of the last one is reported.
-static int parse_choice_tables(const char *key, const char *value, const char *name, int32_t *out,
-                               const char *const *const *tables, int count)
-{
-    if (std::strcmp(key, name) != 0)
-        return 0;
-    for (int i = 0; i < count; i++) {
-        int pos = name_table_find(tables[i], value);
-        if (pos >= 0) {
-            *out = pos;
-            return 1;
-        }
-    }
-    log_message("Unknown value for option `%s'.\n", key);
-    return 1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Mount lines
 
@@ -361,102 +339,87 @@ static int parse_mount_line(prefs_record *p, const char *key, char *value)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hardware keys
+// The keys' rules: reading a value into the key's field
 
-int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
+static int32_t *word_at(prefs_record *p, const config_key &k)
 {
-    if (config_parse_yesno(key, value, "immediate_blits", &p->immediate_blits) ||
-        config_parse_yesno(key, value, "kickshifter", &p->kickshifter) ||
-        config_parse_yesno(key, value, "ntsc", &p->ntsc) ||
-        config_parse_yesno(key, value, "cpu_compatible", &p->cpu_compatible) ||
-        config_parse_yesno(key, value, "cpu_cycle_exact", &p->cpu_cycle_exact) ||
-        config_parse_yesno(key, value, "blitter_cycle_exact", &p->blitter_cycle_exact) ||
-        config_parse_yesno(key, value, "cpu_24bit_addressing", &p->cpu_24bit_addressing) ||
-        config_parse_yesno(key, value, "parallel_on_demand", &p->parallel_on_demand) ||
-        config_parse_yesno(key, value, "serial_on_demand", &p->serial_on_demand) ||
-        config_parse_yesno(key, value, "serial_hardware_ctsrts", &p->serial_hardware_ctsrts) ||
-        config_parse_yesno(key, value, "serial_direct", &p->serial_direct) ||
-        config_parse_yesno(key, value, "scsi", &p->scsi) ||
-        parse_memory_size(key, value, "fastmem_size", &p->fastmem_size, 0x100000) ||
-        parse_memory_size(key, value, "a3000mem_size", &p->a3000mem_size, 0x100000) ||
-        parse_memory_size(key, value, "z3mem_size", &p->z3mem_size, 0x100000) ||
-        parse_memory_size(key, value, "bogomem_size", &p->bogomem_size, 0x40000) ||
-        parse_memory_size(key, value, "gfxcard_size", &p->gfxcard_size, 0x100000) ||
-        config_parse_number(key, value, "floppy_speed", &p->floppy_speed, 1) ||
-        config_parse_number(key, value, "nr_floppies", &p->nr_floppies, 1))
-        return 1;
-    for (int i = 0; i < 4; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "floppy%dtype", i);
-        if (config_parse_number(key, value, name, &p->floppy_type[i], 1))
-            return 1;
-    }
-    if (parse_number_u32(key, value, "maprom", &p->maprom, 1) ||
-        config_parse_number(key, value, "catweasel_io", &p->catweasel_io, 1) ||
-        config_parse_choice(key, value, "collision_level", &p->collision_level, config_names.collision_names,
-                            0) ||
-        config_parse_string(key, value, "kickstart_rom_file", p->kickstart_rom_file, PREFS_TEXT) ||
-        config_parse_string(key, value, "kickstart_ext_rom_file", p->kickstart_ext_rom_file,
-                            PREFS_TEXT) ||
-        config_parse_string(key, value, "kickstart_key_file", p->kickstart_key_file, PREFS_TEXT) ||
-        config_parse_string(key, value, "flash_file", p->flash_file, PREFS_TEXT) ||
-        config_parse_string(key, value, "cart_file", p->cart_file, PREFS_TEXT) ||
-        config_parse_string(key, value, "scsi_device", p->scsi_device, PREFS_TEXT))
-        return 1;
-    for (int i = 0; i < 4; i++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "floppy%d", i);
-        if (config_parse_string(key, value, name, p->floppy[i], PREFS_TEXT))
-            return 1;
-    }
-    // Units of 512 KB; 0 stands for 256 KB.
-    uint32_t chip = p->chipmem_size;
-    if (parse_memory_size(key, value, "chipmem_size", &chip, 0x80000)) {
-        p->chipmem_size = chip == 0 ? 0x40000 : chip;
-        return 1;
-    }
-    int32_t pos = -1;
-    if (config_parse_choice(key, value, "chipset", &pos, config_names.chipset_names, 0)) {
-        static const uint32_t masks[] = {0, 1, 2, 3, 7};
-        if (pos >= 0)
-            p->chipset = masks[pos];
-        return 1;
-    }
-    if (config_parse_choice(key, value, "cpu_type", &pos, config_names.cpu_type_names, 0)) {
-        if (pos >= 0) {
-            p->cpu_24bit_addressing = pos <= 7 && pos % 2 == 0 ? 1 : 0;
-            p->cpu_type = pos / 2;
-        }
-        return 1;
-    }
-    if (p->config_version < 0x150000 &&
-        (std::strcmp(key, "cpu_speed") == 0 || std::strcmp(key, "finegraincpu_speed") == 0)) {
-        pos = name_table_find(config_names.cpu_speed_names, value);
-        if (pos >= 0) {
-            p->cpu_speed = pos - 1;
-            return 1;
-        }
-    }
-    if (config_parse_number(key, value, "cpu_speed", &p->cpu_speed, 512))
-        return 1;
-    if (config_parse_number(key, value, "finegrain_cpu_speed", &p->cpu_speed, 1)) {
-        if (strcasecmp(value, "max") == 0)
-            p->cpu_speed = -1;
-        return 1;
-    }
-    if (std::strcmp(key, "filesystem") == 0 || std::strcmp(key, "hardfile") == 0 ||
-        std::strcmp(key, "filesystem2") == 0 || std::strcmp(key, "hardfile2") == 0) {
-        if (!parse_mount_line(p, key, value))
-            log_message("Invalid filesystem/hardfile specification.\n");
-        return 1;
-    }
-    return 0;
+    return reinterpret_cast<int32_t *>(reinterpret_cast<char *>(p) + k.field);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Host and target keys
+static int32_t word_of(const prefs_record *p, const config_key &k)
+{
+    return *reinterpret_cast<const int32_t *>(reinterpret_cast<const char *>(p) + k.field);
+}
 
-static int32_t parse_game_port(const char *value)
+static char *text_at(prefs_record *p, const config_key &k)
+{
+    return reinterpret_cast<char *>(p) + k.field;
+}
+
+static const char *text_of(const prefs_record *p, const config_key &k)
+{
+    return reinterpret_cast<const char *>(p) + k.field;
+}
+
+static int parse_flag(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    flag_value(key, value, word_at(p, k));
+    return 1;
+}
+
+// Signed and unsigned fields alike: the converted value times the key's scale.
+static int parse_number(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    *word_at(p, k) = static_cast<int32_t>(number_value(key, value, k.scale));
+    return 1;
+}
+
+static int parse_memory_size(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    memory_size_value(key, value, reinterpret_cast<uint32_t *>(word_at(p, k)), k.scale);
+    return 1;
+}
+
+static int parse_text(prefs_record *p, const config_key &k, const char *, char *value)
+{
+    copy_bounded(text_at(p, k), PREFS_TEXT, value);
+    return 1;
+}
+
+// A host directory: a leading "~" stands for the home directory.
+static int parse_home_path(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    parse_text(p, k, key, value);
+    expand_home_prefix(text_at(p, k), PREFS_TEXT);
+    return 1;
+}
+
+// The position of value in the first of the key's tables that holds it, or -1 after the
+// message (only the last table's failure is reported).
+static int choice_position(const config_key &k, const char *key, const char *value)
+{
+    for (config_name_table table : k.choices) {
+        if (table == nullptr)
+            break;
+        int pos = name_table_find(config_names.*table, value);
+        if (pos >= 0)
+            return pos;
+    }
+    log_message("Unknown value for option `%s'.\n", key);
+    return -1;
+}
+
+static int parse_choice(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    int pos = choice_position(k, key, value);
+    if (pos >= 0)
+        *word_at(p, k) = pos;
+    return 1;
+}
+
+// A game port: "kbd" and a layout from 1, "joy" and a joystick from 0, "mouse" and an
+// optional number; anything else is none (300).
+static int parse_game_port(prefs_record *p, const config_key &k, const char *, char *value)
 {
     struct port_prefix {
         const char *text;
@@ -464,6 +427,7 @@ static int32_t parse_game_port(const char *value)
         int32_t offset;
     };
     static const port_prefix prefixes[] = {{"kbd", 0, -1}, {"joy", 100, 100}, {"mouse", 200, 200}};
+    int32_t port = 300;
     for (const port_prefix &pp : prefixes) {
         size_t n = std::strlen(pp.text);
         if (std::strncmp(value, pp.text, n) != 0)
@@ -472,19 +436,125 @@ static int32_t parse_game_port(const char *value)
         for (const char *c = value + n; *c >= '0' && *c <= '9'; c++)
             if (number < 1000000)
                 number = number * 10 + (*c - '0');
-        int32_t port = number + pp.offset;
-        return port < pp.base ? 300 : port;
+        port = number + pp.offset;
+        if (port < pp.base)
+            port = 300;
+        break;
     }
-    return 300;
+    *word_at(p, k) = port;
+    return 1;
 }
 
-static void parse_config_version(prefs_record *p, const char *value)
+// Units of 512 KB; 0 stands for 256 KB.
+static int parse_chipmem_size(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    uint32_t chip = p->chipmem_size;
+    memory_size_value(key, value, &chip, k.scale);
+    p->chipmem_size = chip == 0 ? 0x40000 : chip;
+    return 1;
+}
+
+// The chipset's name gives its mask: AGA comes with both ECS bits.
+static const uint32_t chipset_masks[] = {0, 1, 2, 3, 7};
+
+static int parse_chipset(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    int pos = choice_position(k, key, value);
+    if (pos >= 0)
+        p->chipset = chipset_masks[pos];
+    return 1;
+}
+
+// Each CPU level has two names, the even one for the 24-bit address space (up to the 68020).
+static int parse_cpu_type(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    int pos = choice_position(k, key, value);
+    if (pos >= 0) {
+        p->cpu_24bit_addressing = pos <= 7 && pos % 2 == 0 ? 1 : 0;
+        p->cpu_type = pos / 2;
+    }
+    return 1;
+}
+
+// Files older than 21.0.0 may give the speed as "max" (-1) or "real" (0).
+static bool parse_old_cpu_speed(prefs_record *p, const char *value)
+{
+    if (p->config_version >= 0x150000)
+        return false;
+    int pos = name_table_find(config_names.cpu_speed_names, value);
+    if (pos < 0)
+        return false;
+    p->cpu_speed = pos - 1;
+    return true;
+}
+
+static int parse_cpu_speed(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    return parse_old_cpu_speed(p, value) || parse_number(p, k, key, value);
+}
+
+// The old spelling of the fine-grained speed knows only the old names; any other value
+// leaves the line unknown.
+static int parse_old_finegrain_cpu_speed(prefs_record *p, const config_key &, const char *,
+                                         char *value)
+{
+    return parse_old_cpu_speed(p, value) ? 1 : 0;
+}
+
+static int parse_finegrain_cpu_speed(prefs_record *p, const config_key &k, const char *key,
+                                     char *value)
+{
+    parse_number(p, k, key, value);
+    if (strcasecmp(value, "max") == 0)
+        p->cpu_speed = -1;
+    return 1;
+}
+
+// The window size, which the full-screen size then follows.
+static int parse_window_size(prefs_record *p, const config_key &k, const char *key, char *value)
+{
+    parse_number(p, k, key, value);
+    p->gfx_width_fullscreen = p->gfx_width_windowed;
+    p->gfx_height_fullscreen = p->gfx_height_windowed;
+    return 1;
+}
+
+// "mixed" is stereo with a separation and a mixing delay of its own; an unknown value leaves
+// the line unknown.
+static int parse_sound_channels(prefs_record *p, const config_key &k, const char *, char *value)
+{
+    int pos = name_table_find(config_names.*k.choices[0], value);
+    if (pos < 0)
+        return 0;
+    if (pos == 3) {
+        p->sound_channels = 1;
+        p->sound_stereo_separation = 7;
+        p->sound_stereo_mixing_delay = 5;
+    } else {
+        p->sound_channels = pos;
+    }
+    return 1;
+}
+
+static int parse_kbd_lang(prefs_record *p, const config_key &, const char *, char *value)
+{
+    int pos = name_table_find(config_names.kbd_lang_names, value);
+    if (pos >= 0)
+        p->kbd_lang = pos;
+    else
+        log_message("Unknown keyboard language\n");
+    return 1;
+}
+
+// "major.minor.patch"; the minor number counts only when a second "." follows, and a text
+// without any "." changes nothing.
+static int parse_config_version(prefs_record *p, const config_key &, const char *, char *value)
 {
     char text[CONFIG_LINE_SIZE];
     copy_bounded(text, sizeof text, value);
     char *dot = std::strchr(text, '.');
     if (dot == nullptr)
-        return;
+        return 1;
     uint32_t version = static_cast<uint32_t>(std::strtol(text, nullptr, 10)) * 65536u;
     char *second = std::strchr(dot + 1, '.');
     if (second != nullptr) {
@@ -492,16 +562,19 @@ static void parse_config_version(prefs_record *p, const char *value)
         version += static_cast<uint32_t>(std::strtol(second + 1, nullptr, 10));
     }
     p->config_version = version;
+    return 1;
 }
 
-static void parse_keyboard_leds(prefs_record *p, const char *value)
+// The host's three lock lights, in the order of keyboard_leds.
+static const char *const keyboard_locks[] = {"numlock", "capslock", "scrolllock", nullptr};
+
+static int parse_keyboard_leds(prefs_record *p, const config_key &, const char *, char *value)
 {
     char text[CONFIG_LINE_SIZE + 1];
     copy_bounded(text, CONFIG_LINE_SIZE, value);
     std::strcat(text, ",");
     p->keyboard_leds[0] = p->keyboard_leds[1] = p->keyboard_leds[2] = 0;
     p->keyboard_leds_in_use = 0;
-    static const char *const locks[] = {"numlock", "capslock", "scrolllock", nullptr};
     char *cursor = text;
     for (int i = 0; i < 3; i++) {
         char *led = cut_at(cursor, ':');
@@ -510,7 +583,7 @@ static void parse_keyboard_leds(prefs_record *p, const char *value)
         char *next = cut_at(led, ',');
         if (next == nullptr)
             break;
-        int lock = name_table_find(locks, cursor);
+        int lock = name_table_find(keyboard_locks, cursor);
         if (lock >= 0) {
             int number = name_table_find(config_names.led_names, led);
             p->keyboard_leds[lock] = number;
@@ -519,27 +592,649 @@ static void parse_keyboard_leds(prefs_record *p, const char *value)
         }
         cursor = next;
     }
+    return 1;
 }
 
-static int parse_home_path(const char *name, const char *value, const char *key, char *field)
+// A state file to restore at the machine's next check.
+static int parse_state_file(prefs_record *, const config_key &, const char *, char *value)
 {
-    if (!config_parse_string(name, value, key, field, PREFS_TEXT))
-        return 0;
-    expand_home_prefix(field, PREFS_TEXT);
+    copy_bounded(state_file_path, sizeof state_file_path, value);
+    state_mode = STATE_MODE_RESTORE_REQUESTED;
     return 1;
+}
+
+static int parse_mount(prefs_record *p, const config_key &, const char *key, char *value)
+{
+    if (!parse_mount_line(p, key, value))
+        log_message("Invalid filesystem/hardfile specification.\n");
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keys' written forms
+
+static const char *truth(int32_t flag)
+{
+    return flag ? "true" : "false";
+}
+
+static const char *yes_no(int32_t flag)
+{
+    return flag ? "yes" : "no";
+}
+
+static void write_truth(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=%s\n", k.name, truth(word_of(p, k)));
+}
+
+static void write_yes_no(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=%s\n", k.name, yes_no(word_of(p, k)));
+}
+
+// A flag that is written only when it is set.
+static void write_true_when_set(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    if (word_of(p, k))
+        config_write_line(f, "%s=true\n", k.name);
+}
+
+// In the key's units: the field divided by its scale.
+static void write_decimal(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=%d\n", k.name,
+                      static_cast<int>(static_cast<uint32_t>(word_of(p, k)) / k.scale));
+}
+
+static void write_hex(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=0x%x\n", k.name, static_cast<unsigned>(word_of(p, k)));
+}
+
+static void write_non_negative(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    int32_t v = word_of(p, k);
+    config_write_line(f, "%s=%d\n", k.name, v < 0 ? 0 : v);
+}
+
+static void write_text(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=%s\n", k.name, text_of(p, k));
+}
+
+static void write_text_when_set(FILE *f, const prefs_record *p, const config_key &k, int type)
+{
+    if (text_of(p, k)[0] != '\0')
+        write_text(f, p, k, type);
+}
+
+static void write_prefixed(FILE *f, const char *key, const char *prefix, const char *path)
+{
+    char *text = substitute_path_prefix(prefix, FILE_PATH_TOKEN, path);
+    config_write_line(f, "%s=%s\n", key, text);
+    std::free(text);
+}
+
+// A file below the ROM directory, or below the disk-image directory.
+static void write_rom_file(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    write_prefixed(f, k.name, p->rom_path, text_of(p, k));
+}
+
+static void write_floppy_file(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    write_prefixed(f, k.name, p->floppy_path, text_of(p, k));
+}
+
+// A host directory, with the home directory written as "~".
+static void write_home_path(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    const char *home = home_directory();
+    const char *path = text_of(p, k);
+    char *text = home ? substitute_path_prefix(home, "~", path) : xstrdup(path);
+    config_write_line(f, "%s=%s\n", k.name, text);
+    std::free(text);
+}
+
+static void write_choice(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    const char *const *table = config_names.*k.choices[0];
+    config_write_line(f, "%s=%s\n", k.name, name_table_at(table, word_of(p, k)));
+}
+
+static void write_game_port(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    int32_t port = word_of(p, k);
+    if (port >= 0 && port < 100)
+        config_write_line(f, "%s=kbd%d\n", k.name, port + 1);
+    else if (port >= 100 && port < 200)
+        config_write_line(f, "%s=joy%d\n", k.name, port - 100);
+    else if (port == 200)
+        config_write_line(f, "%s=mouse\n", k.name);
+    else if (port > 200 && port < 300)
+        config_write_line(f, "%s=mouse%d\n", k.name, port - 200);
+    else
+        config_write_line(f, "%s=none\n", k.name);
+}
+
+// The kinds of settings the file holds, from the type word.
+static void write_file_kind(FILE *f, const prefs_record *, const config_key &k, int type)
+{
+    config_write_line(f, "%s=%s\n", k.name, truth(type & static_cast<int>(k.scale)));
+}
+
+// The version of the format this writer writes.
+static void write_config_version(FILE *f, const prefs_record *, const config_key &k, int)
+{
+    config_write_line(f, "%s=%d.%d.%d\n", k.name, 0, 8, 29);
+}
+
+static void write_chipmem_size(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    config_write_line(f, "%s=%d\n", k.name,
+                      p->chipmem_size == 0x40000 ? 0 : static_cast<int>(p->chipmem_size / k.scale));
+}
+
+static void write_chipset(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    int pos = p->chipset & 4 ? 4 : static_cast<int>(p->chipset & 3);
+    config_write_line(f, "%s=%s\n", k.name, name_table_at(config_names.*k.choices[0], pos));
+}
+
+static void write_cpu_type(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    int pos = -1;
+    if (p->cpu_type >= 0 && p->cpu_type <= 6)
+        pos = p->cpu_type * 2 + (p->cpu_24bit_addressing ? 0 : 1);
+    config_write_line(f, "%s=%s\n", k.name, name_table_at(config_names.*k.choices[0], pos));
+}
+
+// A speed below 1 has a name ("max" for -1, else "real"); a fixed speed is written by the
+// fine-grained key.
+static void write_named_cpu_speed(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    if (p->cpu_speed < 1)
+        config_write_line(f, "%s=%s\n", k.name,
+                          name_table_at(config_names.cpu_speed_names, p->cpu_speed == -1 ? 0 : 1));
+}
+
+static void write_fixed_cpu_speed(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    if (p->cpu_speed >= 1)
+        config_write_line(f, "%s=%d\n", k.name, p->cpu_speed);
+}
+
+static void write_kbd_lang(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    const char *lang = name_table_at(config_names.kbd_lang_names, p->kbd_lang);
+    config_write_line(f, "%s=%s\n", k.name, lang[0] != '\0' ? lang : "FOO");
+}
+
+static void write_keyboard_leds(FILE *f, const prefs_record *p, const config_key &k, int)
+{
+    const char *const *leds = config_names.led_names;
+    config_write_line(f, "%s=%s:%s,%s:%s,%s:%s\n", k.name, keyboard_locks[0],
+                      name_table_at(leds, p->keyboard_leds[0]), keyboard_locks[1],
+                      name_table_at(leds, p->keyboard_leds[1]), keyboard_locks[2],
+                      name_table_at(leds, p->keyboard_leds[2]));
+}
+
+// The lines that no parser took, newest first.
+static void write_unknown_lines(FILE *f, const prefs_record *p, const config_key &, int)
+{
+    for (const config_line *node = p->config_lines; node != nullptr; node = node->next)
+        if (node->unknown)
+            config_write_line(f, "%s=%s\n", node->key, node->value ? node->value : "");
+}
+
+// The keys of the host targets, written by their owners.
+static void write_target_keys(FILE *f, const prefs_record *p, const config_key &, int)
+{
+    tb_save_options(f, p);
+    host_save_options(f, p);
+    host_graphics.save_options(f, p);
+    host_sound.save(f, p);
+}
+
+static void write_mount_lines(FILE *f, const prefs_record *p, const config_key &, int)
+{
+    units_write_config(current_prefs.mount_table, FILE_PATH_TOKEN, p->hardfile_path, f);
+}
+
+static void write_input_keys(FILE *f, const prefs_record *p, const config_key &, int)
+{
+    input_save_config(const_cast<prefs_record *>(p), f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keys
+
+namespace {
+
+using parse_rule = int (*)(prefs_record *, const config_key &, const char *, char *);
+using write_form = void (*)(FILE *, const prefs_record *, const config_key &, int);
+
+// A row of the table, built by the kinds below and refined by the member functions.
+struct key_row : config_key {
+    constexpr key_row(const char *name, config_section section, parse_rule parse, write_form write,
+                      size_t field, uint32_t scale = 1)
+        : config_key{name, section, parse, write, field, scale, {}, nullptr, 0, nullptr}
+    {
+    }
+    constexpr key_row choices_of(config_name_table first, config_name_table second = nullptr,
+                                 config_name_table third = nullptr) const
+    {
+        key_row r = *this;
+        r.choices[0] = first;
+        r.choices[1] = second;
+        r.choices[2] = third;
+        return r;
+    }
+    constexpr key_row written(write_form form) const
+    {
+        key_row r = *this;
+        r.write = form;
+        return r;
+    }
+    constexpr key_row unwritten() const { return written(nullptr); }
+    constexpr key_row by_default(const char *value) const
+    {
+        key_row r = *this;
+        r.default_value = value;
+        return r;
+    }
+    constexpr key_row help_line(int position, const char *text) const
+    {
+        key_row r = *this;
+        r.help_position = position;
+        r.help = text;
+        return r;
+    }
+};
+
+constexpr config_section HARDWARE = config_section::hardware;
+constexpr config_section HOST = config_section::host;
+constexpr uint32_t MB = 0x100000;
+
+constexpr key_row flag(const char *name, config_section section, size_t field)
+{
+    return {name, section, parse_flag, write_truth, field};
+}
+
+constexpr key_row number(const char *name, config_section section, size_t field)
+{
+    return {name, section, parse_number, write_decimal, field};
+}
+
+constexpr key_row memory_size(const char *name, size_t field, uint32_t unit)
+{
+    return {name, HARDWARE, parse_memory_size, write_decimal, field, unit};
+}
+
+constexpr key_row text(const char *name, config_section section, size_t field)
+{
+    return {name, section, parse_text, write_text, field};
+}
+
+constexpr key_row home_path(const char *name, size_t field)
+{
+    return {name, config_section::amiga_target, parse_home_path, write_home_path, field};
+}
+
+constexpr key_row choice(const char *name, config_section section, size_t field)
+{
+    return {name, section, parse_choice, write_choice, field};
+}
+
+constexpr key_row game_port(const char *name, size_t field)
+{
+    return {name, HOST, parse_game_port, write_game_port, field};
+}
+
+constexpr key_row custom(const char *name, config_section section, parse_rule parse,
+                         write_form write, size_t field = 0, uint32_t scale = 1)
+{
+    return {name, section, parse, write, field, scale};
+}
+
+// The kind of settings a file holds: the type bit it stands for.
+constexpr key_row file_kind(const char *name, uint32_t type_bit)
+{
+    return {name, config_section::file, nullptr, write_file_kind, 0, type_bit};
+}
+
+constexpr key_row lines(write_form write)
+{
+    return {nullptr, config_section::none, nullptr, write, 0};
+}
+
+using names = config_name_tables;
+
+#define FIELD(member) offsetof(prefs_record, member)
+#define ROM_NOTICE " (the Kickstart ROM is the property of Amiga, Inc.; use only an image you own)"
+
+// Every key, in the order of the written file. Keys that are not written (aliases, old
+// spellings, keys written through another) sit beside the key they belong to.
+constexpr config_key config_keys[] = {
+    text("config_description", HOST, FIELD(config_description))
+        .by_default("KYT default configuration")
+        .help_line(1, ""),
+    file_kind("config_hardware", 1),
+    file_kind("config_host", 2),
+    text("config_info", HOST, FIELD(config_info)).written(write_text_when_set).help_line(2, ""),
+    custom("config_version", HOST, parse_config_version, write_config_version,
+           FIELD(config_version)),
+    lines(write_unknown_lines),
+
+    home_path("amiga.rom_path", FIELD(rom_path)).by_default("PROGDIR:Roms/"),
+    home_path("amiga.floppy_path", FIELD(floppy_path)).by_default("PROGDIR:Floppies/"),
+    home_path("amiga.hardfile_path", FIELD(hardfile_path)).by_default("PROGDIR:HardFiles/"),
+    home_path("amiga.savestate_path", FIELD(savestate_path)).by_default("PROGDIR:SaveStates/"),
+    custom("amiga.cpu_idle", config_section::amiga_target, parse_number, write_decimal,
+           FIELD(cpu_idle)),
+    lines(write_target_keys),
+
+    choice("use_gui", HOST, FIELD(use_gui))
+        .choices_of(&names::gui_names, &names::gui_bool_names, &names::gui_digit_names)
+        .by_default("yes")
+        .help_line(3, "Enable the GUI?  If no, then goes straight to emulator"),
+    flag("use_debugger", HOST, FIELD(use_debugger)).help_line(4, "Enable the debugger?"),
+
+    text("kickstart_rom_file", HARDWARE, FIELD(kickstart_rom_file))
+        .written(write_rom_file)
+        .by_default("kick.rom")
+        .help_line(45, "Kickstart ROM image" ROM_NOTICE),
+    text("kickstart_ext_rom_file", HARDWARE, FIELD(kickstart_ext_rom_file))
+        .written(write_rom_file)
+        .help_line(46, "Extended Kickstart ROM image" ROM_NOTICE),
+    text("kickstart_key_file", HARDWARE, FIELD(kickstart_key_file))
+        .written(write_rom_file)
+        .help_line(47, "Key-file for encrypted ROM images (from Cloanto's Amiga Forever)"),
+    text("flash_file", HARDWARE, FIELD(flash_file))
+        .written(write_rom_file)
+        .help_line(48, "Flash/battery backed RAM image file."),
+    text("cart_file", HARDWARE, FIELD(cart_file))
+        .written(write_rom_file)
+        .help_line(49, "Freezer cartridge ROM image file."),
+    flag("kickshifter", HARDWARE, FIELD(kickshifter)),
+
+    text("floppy0", HARDWARE, FIELD(floppy[0]))
+        .written(write_floppy_file).help_line(50, "Diskfile for drive 0"),
+    number("floppy0type", HARDWARE, FIELD(floppy_type[0])),
+    text("floppy1", HARDWARE, FIELD(floppy[1]))
+        .written(write_floppy_file).help_line(51, "Diskfile for drive 1"),
+    number("floppy1type", HARDWARE, FIELD(floppy_type[1])),
+    text("floppy2", HARDWARE, FIELD(floppy[2]))
+        .written(write_floppy_file).help_line(52, "Diskfile for drive 2"),
+    number("floppy2type", HARDWARE, FIELD(floppy_type[2])).by_default("-1"),
+    text("floppy3", HARDWARE, FIELD(floppy[3]))
+        .written(write_floppy_file).help_line(53, "Diskfile for drive 3"),
+    number("floppy3type", HARDWARE, FIELD(floppy_type[3])).by_default("-1"),
+
+    text("diskimage0", HOST, FIELD(diskimage[0])).written(write_text_when_set),
+    text("diskimage1", HOST, FIELD(diskimage[1])).written(write_text_when_set),
+    text("diskimage2", HOST, FIELD(diskimage[2])).written(write_text_when_set),
+    text("diskimage3", HOST, FIELD(diskimage[3])).written(write_text_when_set),
+    text("diskimage4", HOST, FIELD(diskimage[4])).written(write_text_when_set),
+    text("diskimage5", HOST, FIELD(diskimage[5])).written(write_text_when_set),
+    text("diskimage6", HOST, FIELD(diskimage[6])).written(write_text_when_set),
+    text("diskimage7", HOST, FIELD(diskimage[7])).written(write_text_when_set),
+    text("diskimage8", HOST, FIELD(diskimage[8])).written(write_text_when_set),
+    text("diskimage9", HOST, FIELD(diskimage[9])).written(write_text_when_set),
+    text("diskimage10", HOST, FIELD(diskimage[10])).written(write_text_when_set),
+    text("diskimage11", HOST, FIELD(diskimage[11])).written(write_text_when_set),
+    text("diskimage12", HOST, FIELD(diskimage[12])).written(write_text_when_set),
+    text("diskimage13", HOST, FIELD(diskimage[13])).written(write_text_when_set),
+    text("diskimage14", HOST, FIELD(diskimage[14])).written(write_text_when_set),
+    text("diskimage15", HOST, FIELD(diskimage[15])).written(write_text_when_set),
+    text("diskimage16", HOST, FIELD(diskimage[16])).written(write_text_when_set),
+    text("diskimage17", HOST, FIELD(diskimage[17])).written(write_text_when_set),
+    text("diskimage18", HOST, FIELD(diskimage[18])).written(write_text_when_set),
+    text("diskimage19", HOST, FIELD(diskimage[19])).written(write_text_when_set),
+
+    number("nr_floppies", HARDWARE, FIELD(nr_floppies)).by_default("2"),
+    number("floppy_speed", HARDWARE, FIELD(floppy_speed)).by_default("100"),
+    flag("parallel_on_demand", HARDWARE, FIELD(parallel_on_demand)).help_line(39, ""),
+    flag("serial_on_demand", HARDWARE, FIELD(serial_on_demand)).help_line(40, ""),
+    flag("serial_hardware_ctsrts", HARDWARE, FIELD(serial_hardware_ctsrts)).by_default("yes"),
+    flag("serial_direct", HARDWARE, FIELD(serial_direct)),
+    flag("scsi", HARDWARE, FIELD(scsi)).help_line(41, "scsi.device emulation"),
+    text("scsi_device", HARDWARE, FIELD(scsi_device))
+        .help_line(42, "SCSI device/bus to scan for SCSI devices"),
+
+    choice("sound_output", HOST, FIELD(sound_output))
+        .choices_of(&names::sound_output_names, &names::sound_output_old_names)
+        .by_default("exact")
+        .help_line(34, ""),
+    number("sound_bits", HOST, FIELD(sound_bits)).by_default("16").help_line(36, ""),
+    custom("sound_channels", HOST, parse_sound_channels, write_choice, FIELD(sound_channels))
+        .choices_of(&names::sound_channel_names)
+        .by_default("stereo")
+        .help_line(37, ""),
+    number("sound_stereo_separation", HOST, FIELD(sound_stereo_separation)).by_default("7"),
+    number("sound_stereo_mixing_delay", HOST, FIELD(sound_stereo_mixing_delay))
+        .written(write_non_negative),
+    number("sound_frequency", HOST, FIELD(sound_frequency)).by_default("44100").help_line(35, ""),
+    choice("sound_interpol", HOST, FIELD(sound_interpol)).choices_of(&names::interpol_names),
+    number("sound_adjust", HOST, FIELD(sound_adjust)),
+    number("sound_volume", HOST, FIELD(sound_volume)),
+    number("sound_latency", HOST, FIELD(sound_latency)).by_default("100").help_line(38, ""),
+
+    game_port("joyport0", FIELD(joyport0)).by_default("mouse").help_line(43, ""),
+    game_port("joyport1", FIELD(joyport1)).help_line(44, ""),
+
+    flag("bsdsocket_emu", HOST, FIELD(bsdsocket_emu)),
+    flag("synchronize_clock", HOST, FIELD(synchronize_clock)).written(write_yes_no),
+    number("maprom", HARDWARE, FIELD(maprom)).written(write_hex),
+    number("gfx_framerate", HOST, FIELD(gfx_framerate))
+        .by_default("1").help_line(17, "Print every nth frame"),
+    // The window size; the full-screen size follows it.
+    custom("gfx_width", HOST, parse_window_size, write_decimal, FIELD(gfx_width_windowed))
+        .help_line(18, "Screen width"),
+    custom("gfx_height", HOST, parse_window_size, write_decimal, FIELD(gfx_height_windowed))
+        .help_line(19, "Screen height"),
+    number("gfx_width_windowed", HOST, FIELD(gfx_width_windowed)).by_default("720"),
+    number("gfx_height_windowed", HOST, FIELD(gfx_height_windowed)).by_default("568"),
+    number("gfx_width_fullscreen", HOST, FIELD(gfx_width_fullscreen)).by_default("800"),
+    number("gfx_height_fullscreen", HOST, FIELD(gfx_height_fullscreen)).by_default("600"),
+    number("gfx_refreshrate", HOST, FIELD(gfx_refreshrate))
+        .help_line(20, "Fullscreen refresh rate"),
+    flag("gfx_vsync", HOST, FIELD(gfx_vsync)).help_line(21, "Sync screen refresh to refresh rate"),
+    flag("gfx_lores", HOST, FIELD(gfx_lores)).help_line(22, "Treat display as lo-res?"),
+    choice("gfx_linemode", HOST, FIELD(gfx_linemode))
+        .choices_of(&names::linemode_names, &names::linemode_short_names)
+        .by_default("double")
+        .help_line(23, "Can be none, double, or scanlines"),
+    flag("gfx_correct_aspect", HOST, FIELD(gfx_correct_aspect))
+        .help_line(26, "Correct aspect ratio?"),
+    flag("gfx_fullscreen_amiga", HOST, FIELD(gfx_fullscreen_amiga))
+        .help_line(24, "Amiga screens are fullscreen?"),
+    flag("gfx_fullscreen_picasso", HOST, FIELD(gfx_fullscreen_picasso))
+        .help_line(25, "Picasso screens are fullscreen?"),
+    choice("gfx_center_horizontal", HOST, FIELD(gfx_center_horizontal))
+        .choices_of(&names::centering_names, &names::centering_old_names)
+        .help_line(27, "Center display horizontally?"),
+    choice("gfx_center_vertical", HOST, FIELD(gfx_center_vertical))
+        .choices_of(&names::centering_names, &names::centering_old_names)
+        .help_line(28, "Center display vertically?"),
+    choice("gfx_colour_mode", HOST, FIELD(gfx_colour_mode))
+        .choices_of(&names::colour_mode_names, &names::colour_mode_short_names)
+        .help_line(29, ""),
+    choice("gfx_color_mode", HOST, FIELD(gfx_colour_mode))
+        .choices_of(&names::colour_mode_names, &names::colour_mode_short_names)
+        .unwritten(),
+    // A switch for the run, like the letter option "-t"; a file does not keep it.
+    flag("gfx_test_speed", HOST, FIELD(gfx_test_speed))
+        .unwritten().help_line(16, "Test graphics speed?"),
+    flag("immediate_blits", HARDWARE, FIELD(immediate_blits))
+        .help_line(30, "Perform blits immediately"),
+    flag("ntsc", HARDWARE, FIELD(ntsc)),
+    flag("hide_cursor", HOST, FIELD(hide_cursor))
+        .by_default("yes")
+        .help_line(31, "Whether to hide host window manager's cursor"),
+    flag("show_leds", HOST, FIELD(show_leds)).help_line(32, "LED display"),
+    custom("keyboard_leds", HOST, parse_keyboard_leds, write_keyboard_leds, FIELD(keyboard_leds))
+        .help_line(33, "Keyboard LEDs"),
+
+    custom("chipset", HARDWARE, parse_chipset, write_chipset, FIELD(chipset))
+        .choices_of(&names::chipset_names)
+        .by_default("ecs_agnus"),
+
+    choice("collision_level", HARDWARE, FIELD(collision_level))
+        .choices_of(&names::collision_names)
+        .by_default("playfields"),
+    memory_size("fastmem_size", FIELD(fastmem_size), MB)
+        .help_line(10, "Size in megabytes of fast-memory"),
+    memory_size("a3000mem_size", FIELD(a3000mem_size), MB)
+        .help_line(13, "Size in megabytes of A3000 memory"),
+    memory_size("z3mem_size", FIELD(z3mem_size), MB)
+        .help_line(15, "Size in megabytes of Zorro-III expansion memory"),
+    memory_size("bogomem_size", FIELD(bogomem_size), 0x40000)
+        .by_default("2")
+        .help_line(12, "Size in 256 KB units of bogo-memory at 0xC00000"),
+    memory_size("gfxcard_size", FIELD(gfxcard_size), MB)
+        .help_line(14, "Size in megabytes of Picasso96 graphics-card memory"),
+    custom("chipmem_size", HARDWARE, parse_chipmem_size, write_chipmem_size, FIELD(chipmem_size),
+           0x80000)
+        .by_default("1")
+        .help_line(11, "Size in 512 KB units of chip-memory (0 for 256 KB)"),
+
+    // "cpu_speed" n is n times 512; the fine-grained key gives the speed itself.
+    custom("cpu_speed", HARDWARE, parse_cpu_speed, write_named_cpu_speed, FIELD(cpu_speed), 512)
+        .help_line(5, "can be max, real, or a number between 1 and 20"),
+    custom("finegrain_cpu_speed", HARDWARE, parse_finegrain_cpu_speed, write_fixed_cpu_speed,
+           FIELD(cpu_speed)),
+    custom("finegraincpu_speed", HARDWARE, parse_old_finegrain_cpu_speed, nullptr,
+           FIELD(cpu_speed)),
+    custom("cpu_type", HARDWARE, parse_cpu_type, write_cpu_type, FIELD(cpu_type))
+        .choices_of(&names::cpu_type_names)
+        .help_line(6, "Can be 68000, 68010, 68020, 68020/68881"),
+    // Written as part of the CPU type.
+    flag("cpu_24bit_addressing", HARDWARE, FIELD(cpu_24bit_addressing))
+        .unwritten()
+        .by_default("yes")
+        .help_line(8, "must be set to 'no' in order for Z3mem or P96mem to work"),
+    flag("cpu_compatible", HARDWARE, FIELD(cpu_compatible))
+        .by_default("yes").help_line(7, "yes enables compatibility-mode"),
+    flag("cpu_cycle_exact", HARDWARE, FIELD(cpu_cycle_exact)),
+    flag("blitter_cycle_exact", HARDWARE, FIELD(blitter_cycle_exact)),
+    flag("log_illegal_mem", HOST, FIELD(log_illegal_mem))
+        .help_line(9, "print illegal memory access by Amiga software?"),
+    number("catweasel_io", HARDWARE, FIELD(catweasel_io)).written(write_hex),
+
+    custom("kbd_lang", HOST, parse_kbd_lang, write_kbd_lang, FIELD(kbd_lang)),
+
+    flag("state_replay", HOST, FIELD(state_replay)).written(write_yes_no),
+    number("state_replay_rate", HOST, FIELD(state_replay_rate)).by_default("250"),
+    number("state_replay_buffer", HOST, FIELD(state_replay_buffer)).by_default("20971520"),
+    custom("statefile", HOST, parse_state_file, nullptr),
+
+    // The mount table's units, each written in both forms by the mount table.
+    custom(MOUNT_KEY_DIRECTORY, HARDWARE, parse_mount, nullptr),
+    custom(MOUNT_KEY_IMAGE, HARDWARE, parse_mount, nullptr),
+    custom(MOUNT_KEY_DIRECTORY_OLD, HARDWARE, parse_mount, nullptr)
+        .help_line(55, "access,'Amiga volume-name':'host directory path' - where 'access' can be "
+                       "'read-only' or 'read-write'"),
+    custom(MOUNT_KEY_IMAGE_OLD, HARDWARE, parse_mount, nullptr)
+        .help_line(54, "access,sectors, surfaces, reserved, blocksize, path format"),
+    lines(write_mount_lines),
+
+    flag("filesys_no_fsdb", HOST, FIELD(filesys_no_fsdb)).written(write_true_when_set),
+    lines(write_input_keys),
+};
+
+#undef ROM_NOTICE
+#undef FIELD
+
+constexpr std::array<option_help_entry, OPTION_HELP_COUNT> option_help_lines()
+{
+    std::array<option_help_entry, OPTION_HELP_COUNT> help{};
+    for (const config_key &k : config_keys)
+        if (k.help_position > 0)
+            help[static_cast<size_t>(k.help_position - 1)] = {k.name, k.help};
+    return help;
+}
+
+// Every line of the option help belongs to exactly one key.
+constexpr bool help_lines_complete()
+{
+    for (int position = 1; position <= OPTION_HELP_COUNT; position++) {
+        int keys = 0;
+        for (const config_key &k : config_keys)
+            keys += k.help_position == position;
+        if (keys != 1)
+            return false;
+    }
+    for (const config_key &k : config_keys)
+        if (k.help_position < 0 || k.help_position > OPTION_HELP_COUNT)
+            return false;
+    return true;
+}
+static_assert(help_lines_complete(), "each option help line needs one key");
+
+}  // namespace
+
+constinit const std::array<option_help_entry, OPTION_HELP_COUNT> config_option_help =
+    option_help_lines();
+
+std::span<const config_key> config_key_table()
+{
+    return config_keys;
+}
+
+static const config_key *find_key(config_section section, const char *key)
+{
+    for (const config_key &k : config_keys)
+        if (k.section == section && std::strcmp(k.name, key) == 0)
+            return &k;
+    return nullptr;
+}
+
+// The key "target.name" of a host target.
+static const config_key *find_target_key(const char *target, const char *name)
+{
+    size_t n = std::strlen(target);
+    for (const config_key &k : config_keys)
+        if (k.section == config_section::amiga_target && std::strncmp(k.name, target, n) == 0 &&
+            k.name[n] == '.' && std::strcmp(k.name + n + 1, name) == 0)
+            return &k;
+    return nullptr;
+}
+
+// The key that sets a field on its own (the first one, where an alias sets it too).
+static const config_key *key_of_field(size_t field)
+{
+    for (const config_key &k : config_keys)
+        if (k.name != nullptr && k.field == field)
+            return &k;
+    return nullptr;
+}
+
+void config_set_key_defaults(prefs_record *p)
+{
+    for (const config_key &k : config_keys) {
+        if (k.default_value == nullptr)
+            continue;
+        char value[PREFS_TEXT];
+        copy_bounded(value, sizeof value, k.default_value);
+        k.parse(p, k, k.name, value);
+    }
+}
+
+int config_parse_hardware_option(prefs_record *p, const char *key, char *value)
+{
+    const config_key *k = find_key(config_section::hardware, key);
+    return k != nullptr ? k->parse(p, *k, key, value) : 0;
 }
 
 static int parse_target_option(prefs_record *p, const char *target, const char *name, char *value)
 {
-    if (std::strcmp(target, "amiga") == 0) {
-        if (parse_home_path(name, value, "rom_path", p->rom_path) ||
-            parse_home_path(name, value, "floppy_path", p->floppy_path) ||
-            parse_home_path(name, value, "hardfile_path", p->hardfile_path) ||
-            parse_home_path(name, value, "savestate_path", p->savestate_path) ||
-            config_parse_number(name, value, "cpu_idle", &p->cpu_idle, 1))
-            return 1;
+    const config_key *k = find_target_key(target, name);
+    if (k != nullptr)
+        return k->parse(p, *k, name, value);
+    if (std::strcmp(target, "amiga") == 0)
         return host_parse_option(p, name, value) ? 1 : 0;
-    }
     if (std::strcmp(target, "ppc") == 0)
         return tb_parse_option(p, name, value) ? 1 : 0;
     if (std::strcmp(target, "sdl") == 0)
@@ -558,116 +1253,9 @@ int config_parse_host_option(prefs_record *p, char *key, char *value)
     char *name = cut_at(key, '.');
     if (name != nullptr)
         return parse_target_option(p, key, name, value);
-
-    for (int i = 0; i < 20; i++) {
-        char n[16];
-        std::snprintf(n, sizeof n, "diskimage%d", i);
-        if (config_parse_string(key, value, n, p->diskimage[i], PREFS_TEXT))
-            return 1;
-    }
-    static const char *const *const sound_output_tables[] = {config_names.sound_output_names,
-                                                             config_names.sound_output_old_names};
-    static const char *const *const gui_tables[] = {config_names.gui_names, config_names.gui_bool_names,
-                                                    config_names.gui_digit_names};
-    static const char *const *const linemode_tables[] = {config_names.linemode_names,
-                                                         config_names.linemode_short_names};
-    static const char *const *const centering_tables[] = {config_names.centering_names,
-                                                          config_names.centering_old_names};
-    static const char *const *const colour_tables[] = {config_names.colour_mode_names,
-                                                       config_names.colour_mode_short_names};
-    if (config_parse_number(key, value, "sound_latency", &p->sound_latency, 1) ||
-        config_parse_number(key, value, "sound_bits", &p->sound_bits, 1) ||
-        config_parse_number(key, value, "sound_frequency", &p->sound_frequency, 1) ||
-        config_parse_number(key, value, "sound_adjust", &p->sound_adjust, 1) ||
-        config_parse_number(key, value, "sound_volume", &p->sound_volume, 1) ||
-        config_parse_number(key, value, "sound_stereo_separation", &p->sound_stereo_separation, 1) ||
-        config_parse_number(key, value, "sound_stereo_mixing_delay", &p->sound_stereo_mixing_delay,
-                            1) ||
-        config_parse_number(key, value, "gfx_framerate", &p->gfx_framerate, 1) ||
-        config_parse_number(key, value, "gfx_width_windowed", &p->gfx_width_windowed, 1) ||
-        config_parse_number(key, value, "gfx_height_windowed", &p->gfx_height_windowed, 1) ||
-        config_parse_number(key, value, "gfx_width_fullscreen", &p->gfx_width_fullscreen, 1) ||
-        config_parse_number(key, value, "gfx_height_fullscreen", &p->gfx_height_fullscreen, 1) ||
-        config_parse_number(key, value, "gfx_refreshrate", &p->gfx_refreshrate, 1) ||
-        config_parse_number(key, value, "state_replay_rate", &p->state_replay_rate, 1) ||
-        config_parse_number(key, value, "state_replay_buffer", &p->state_replay_buffer, 1) ||
-        config_parse_yesno(key, value, "state_replay", &p->state_replay) ||
-        config_parse_string(key, value, "config_info", p->config_info, PREFS_TEXT) ||
-        config_parse_string(key, value, "config_description", p->config_description, PREFS_TEXT) ||
-        config_parse_yesno(key, value, "use_debugger", &p->use_debugger) ||
-        config_parse_yesno(key, value, "log_illegal_mem", &p->log_illegal_mem) ||
-        config_parse_yesno(key, value, "filesys_no_fsdb", &p->filesys_no_fsdb) ||
-        config_parse_yesno(key, value, "gfx_vsync", &p->gfx_vsync) ||
-        config_parse_yesno(key, value, "gfx_lores", &p->gfx_lores) ||
-        config_parse_yesno(key, value, "gfx_correct_aspect", &p->gfx_correct_aspect) ||
-        config_parse_yesno(key, value, "gfx_fullscreen_amiga", &p->gfx_fullscreen_amiga) ||
-        config_parse_yesno(key, value, "gfx_fullscreen_picasso", &p->gfx_fullscreen_picasso) ||
-        config_parse_yesno(key, value, "hide_cursor", &p->hide_cursor) ||
-        config_parse_yesno(key, value, "show_leds", &p->show_leds) ||
-        config_parse_yesno(key, value, "synchronize_clock", &p->synchronize_clock) ||
-        config_parse_yesno(key, value, "bsdsocket_emu", &p->bsdsocket_emu) ||
-        parse_choice_tables(key, value, "sound_output", &p->sound_output, sound_output_tables, 2) ||
-        config_parse_choice(key, value, "sound_interpol", &p->sound_interpol, config_names.interpol_names, 0) ||
-        parse_choice_tables(key, value, "use_gui", &p->use_gui, gui_tables, 3) ||
-        parse_choice_tables(key, value, "gfx_linemode", &p->gfx_linemode, linemode_tables, 2) ||
-        parse_choice_tables(key, value, "gfx_center_horizontal", &p->gfx_center_horizontal,
-                            centering_tables, 2) ||
-        parse_choice_tables(key, value, "gfx_center_vertical", &p->gfx_center_vertical,
-                            centering_tables, 2) ||
-        parse_choice_tables(key, value, "gfx_colour_mode", &p->gfx_colour_mode, colour_tables, 2) ||
-        parse_choice_tables(key, value, "gfx_color_mode", &p->gfx_colour_mode, colour_tables, 2))
-        return 1;
-    if (config_parse_number(key, value, "gfx_width", &p->gfx_width_windowed, 1) ||
-        config_parse_number(key, value, "gfx_height", &p->gfx_height_windowed, 1)) {
-        p->gfx_width_fullscreen = p->gfx_width_windowed;
-        p->gfx_height_fullscreen = p->gfx_height_windowed;
-        return 1;
-    }
-    if (std::strcmp(key, "joyport0") == 0) {
-        p->joyport0 = parse_game_port(value);
-        return 1;
-    }
-    if (std::strcmp(key, "joyport1") == 0) {
-        p->joyport1 = parse_game_port(value);
-        return 1;
-    }
-    if (std::strcmp(key, "statefile") == 0) {
-        copy_bounded(state_file_path, sizeof state_file_path, value);
-        state_mode = STATE_MODE_RESTORE_REQUESTED;
-        return 1;
-    }
-    int32_t pos = -1;
-    if (config_parse_choice(key, value, "sound_channels", &pos, config_names.sound_channel_names, 1)) {
-        if (pos == 3) {
-            p->sound_channels = 1;
-            p->sound_stereo_separation = 7;
-            p->sound_stereo_mixing_delay = 5;
-        } else {
-            p->sound_channels = pos;
-        }
-        return 1;
-    }
-    if (std::strcmp(key, "sound_channels") == 0)
-        return 0;
-    if (std::strcmp(key, "kbd_lang") == 0) {
-        pos = name_table_find(config_names.kbd_lang_names, value);
-        if (pos >= 0)
-            p->kbd_lang = pos;
-        else
-            log_message("Unknown keyboard language\n");
-        return 1;
-    }
-    if (std::strcmp(key, "config_version") == 0) {
-        parse_config_version(p, value);
-        return 1;
-    }
-    if (std::strcmp(key, "keyboard_leds") == 0) {
-        parse_keyboard_leds(p, value);
-        return 1;
-    }
-    return 0;
+    const config_key *k = find_key(config_section::host, key);
+    return k != nullptr ? k->parse(p, *k, key, value) : 0;
 }
-
 // ---------------------------------------------------------------------------------------------
 // Lines and files
 
@@ -739,7 +1327,7 @@ config_line *new_config_line(const char *key, const char *value, int unknown)
 
 int config_parse_option_typed(prefs_record *p, char *key, char *value, int type)
 {
-    if (std::strcmp(key, "config_hardware") == 0 || std::strcmp(key, "config_host") == 0)
+    if (find_key(config_section::file, key) != nullptr)
         return 1;
     if ((type == 0 || (type & 1)) && config_parse_hardware_option(p, key, value))
         return 1;
@@ -891,6 +1479,7 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
     }
     log_message("okay.\n");
 
+    const config_key *description = key_of_field(offsetof(prefs_record, config_description));
     char line[CONFIG_LINE_SIZE];
     char key[CONFIG_LINE_SIZE];
     char value[CONFIG_LINE_SIZE];
@@ -906,20 +1495,16 @@ int config_read_file(prefs_record *p, const char *filename, int full, int *type)
             continue;
         if (!config_split_line(line, key, value))
             continue;
-        int32_t flag = 0;
-        if (config_parse_yesno(key, value, "config_hardware", &flag)) {
+        if (const config_key *kind = find_key(config_section::file, key)) {
+            int32_t flag = 0;
+            flag_value(key, value, &flag);
             if (flag && type != nullptr)
-                *type |= 1;
-            continue;
-        }
-        if (config_parse_yesno(key, value, "config_host", &flag)) {
-            if (flag && type != nullptr)
-                *type |= 2;
+                *type |= static_cast<int>(kind->scale);
             continue;
         }
         if (full)
             config_parse_option(p, key, value, parse_type);
-        else if (std::strcmp(key, "config_description") == 0)
+        else if (std::strcmp(key, description->name) == 0)
             copy_bounded(p->config_description, 128, value);
     }
     if (type != nullptr && *type == 0)
@@ -970,195 +1555,11 @@ void config_write_line(FILE *f, const char *format, ...)
     std::fputs(line, f);
 }
 
-static const char *truth(int32_t flag)
-{
-    return flag ? "true" : "false";
-}
-
-static const char *yes_no(int32_t flag)
-{
-    return flag ? "yes" : "no";
-}
-
-static void write_home_path(FILE *f, const char *key, const char *path)
-{
-    const char *home = home_directory();
-    char *text = home ? substitute_path_prefix(home, "~", path) : xstrdup(path);
-    config_write_line(f, "%s=%s\n", key, text);
-    std::free(text);
-}
-
-static void write_prefixed(FILE *f, const char *key, const char *prefix, const char *path)
-{
-    char *text = substitute_path_prefix(prefix, FILE_PATH_TOKEN, path);
-    config_write_line(f, "%s=%s\n", key, text);
-    std::free(text);
-}
-
-static void write_game_port(FILE *f, const char *key, int32_t port)
-{
-    if (port >= 0 && port < 100)
-        config_write_line(f, "%s=kbd%d\n", key, port + 1);
-    else if (port >= 100 && port < 200)
-        config_write_line(f, "%s=joy%d\n", key, port - 100);
-    else if (port == 200)
-        config_write_line(f, "%s=mouse\n", key);
-    else if (port > 200 && port < 300)
-        config_write_line(f, "%s=mouse%d\n", key, port - 200);
-    else
-        config_write_line(f, "%s=none\n", key);
-}
-
 void config_write_all_keys(FILE *f, const prefs_record *p, int type)
 {
-    config_write_line(f, "config_description=%s\n", p->config_description);
-    config_write_line(f, "config_hardware=%s\n", truth(type & 1));
-    config_write_line(f, "config_host=%s\n", truth(type & 2));
-    if (p->config_info[0] != '\0')
-        config_write_line(f, "config_info=%s\n", p->config_info);
-    config_write_line(f, "config_version=%d.%d.%d\n", 0, 8, 29);
-
-    for (const config_line *node = p->config_lines; node != nullptr; node = node->next)
-        if (node->unknown)
-            config_write_line(f, "%s=%s\n", node->key, node->value ? node->value : "");
-
-    write_home_path(f, "amiga.rom_path", p->rom_path);
-    write_home_path(f, "amiga.floppy_path", p->floppy_path);
-    write_home_path(f, "amiga.hardfile_path", p->hardfile_path);
-    write_home_path(f, "amiga.savestate_path", p->savestate_path);
-    config_write_line(f, "amiga.cpu_idle=%d\n", p->cpu_idle);
-
-    tb_save_options(f, p);
-    host_save_options(f, p);
-    host_graphics.save_options(f, p);
-    host_sound.save(f, p);
-
-    config_write_line(f, "use_gui=%s\n", name_table_at(config_names.gui_names, p->use_gui));
-    config_write_line(f, "use_debugger=%s\n", truth(p->use_debugger));
-
-    write_prefixed(f, "kickstart_rom_file", p->rom_path, p->kickstart_rom_file);
-    write_prefixed(f, "kickstart_ext_rom_file", p->rom_path, p->kickstart_ext_rom_file);
-    write_prefixed(f, "kickstart_key_file", p->rom_path, p->kickstart_key_file);
-    write_prefixed(f, "flash_file", p->rom_path, p->flash_file);
-    write_prefixed(f, "cart_file", p->rom_path, p->cart_file);
-    config_write_line(f, "kickshifter=%s\n", truth(p->kickshifter));
-
-    for (int i = 0; i < 4; i++) {
-        char key[16];
-        std::snprintf(key, sizeof key, "floppy%d", i);
-        write_prefixed(f, key, p->floppy_path, p->floppy[i]);
-        config_write_line(f, "floppy%dtype=%d\n", i, p->floppy_type[i]);
-    }
-    for (int i = 0; i < 20; i++)
-        if (p->diskimage[i][0] != '\0')
-            config_write_line(f, "diskimage%d=%s\n", i, p->diskimage[i]);
-
-    config_write_line(f, "nr_floppies=%d\n", p->nr_floppies);
-    config_write_line(f, "floppy_speed=%d\n", p->floppy_speed);
-    config_write_line(f, "parallel_on_demand=%s\n", truth(p->parallel_on_demand));
-    config_write_line(f, "serial_on_demand=%s\n", truth(p->serial_on_demand));
-    config_write_line(f, "serial_hardware_ctsrts=%s\n", truth(p->serial_hardware_ctsrts));
-    config_write_line(f, "serial_direct=%s\n", truth(p->serial_direct));
-    config_write_line(f, "scsi=%s\n", truth(p->scsi));
-    config_write_line(f, "scsi_device=%s\n", p->scsi_device);
-
-    config_write_line(f, "sound_output=%s\n", name_table_at(config_names.sound_output_names, p->sound_output));
-    config_write_line(f, "sound_bits=%d\n", p->sound_bits);
-    config_write_line(f, "sound_channels=%s\n",
-                      name_table_at(config_names.sound_channel_names, p->sound_channels));
-    config_write_line(f, "sound_stereo_separation=%d\n", p->sound_stereo_separation);
-    config_write_line(f, "sound_stereo_mixing_delay=%d\n",
-                      p->sound_stereo_mixing_delay < 0 ? 0 : p->sound_stereo_mixing_delay);
-    config_write_line(f, "sound_frequency=%d\n", p->sound_frequency);
-    config_write_line(f, "sound_interpol=%s\n", name_table_at(config_names.interpol_names, p->sound_interpol));
-    config_write_line(f, "sound_adjust=%d\n", p->sound_adjust);
-    config_write_line(f, "sound_volume=%d\n", p->sound_volume);
-    config_write_line(f, "sound_latency=%d\n", p->sound_latency);
-
-    write_game_port(f, "joyport0", p->joyport0);
-    write_game_port(f, "joyport1", p->joyport1);
-
-    config_write_line(f, "bsdsocket_emu=%s\n", truth(p->bsdsocket_emu));
-    config_write_line(f, "synchronize_clock=%s\n", yes_no(p->synchronize_clock));
-    config_write_line(f, "maprom=0x%x\n", p->maprom);
-    config_write_line(f, "gfx_framerate=%d\n", p->gfx_framerate);
-    config_write_line(f, "gfx_width=%d\n", p->gfx_width_windowed);
-    config_write_line(f, "gfx_height=%d\n", p->gfx_height_windowed);
-    config_write_line(f, "gfx_width_windowed=%d\n", p->gfx_width_windowed);
-    config_write_line(f, "gfx_height_windowed=%d\n", p->gfx_height_windowed);
-    config_write_line(f, "gfx_width_fullscreen=%d\n", p->gfx_width_fullscreen);
-    config_write_line(f, "gfx_height_fullscreen=%d\n", p->gfx_height_fullscreen);
-    config_write_line(f, "gfx_refreshrate=%d\n", p->gfx_refreshrate);
-    config_write_line(f, "gfx_vsync=%s\n", truth(p->gfx_vsync));
-    config_write_line(f, "gfx_lores=%s\n", truth(p->gfx_lores));
-    config_write_line(f, "gfx_linemode=%s\n", name_table_at(config_names.linemode_names, p->gfx_linemode));
-    config_write_line(f, "gfx_correct_aspect=%s\n", truth(p->gfx_correct_aspect));
-    config_write_line(f, "gfx_fullscreen_amiga=%s\n", truth(p->gfx_fullscreen_amiga));
-    config_write_line(f, "gfx_fullscreen_picasso=%s\n", truth(p->gfx_fullscreen_picasso));
-    config_write_line(f, "gfx_center_horizontal=%s\n",
-                      name_table_at(config_names.centering_names, p->gfx_center_horizontal));
-    config_write_line(f, "gfx_center_vertical=%s\n",
-                      name_table_at(config_names.centering_names, p->gfx_center_vertical));
-    config_write_line(f, "gfx_colour_mode=%s\n",
-                      name_table_at(config_names.colour_mode_names, p->gfx_colour_mode));
-    config_write_line(f, "immediate_blits=%s\n", truth(p->immediate_blits));
-    config_write_line(f, "ntsc=%s\n", truth(p->ntsc));
-    config_write_line(f, "hide_cursor=%s\n", truth(p->hide_cursor));
-    config_write_line(f, "show_leds=%s\n", truth(p->show_leds));
-    config_write_line(f, "keyboard_leds=numlock:%s,capslock:%s,scrolllock:%s\n",
-                      name_table_at(config_names.led_names, p->keyboard_leds[0]),
-                      name_table_at(config_names.led_names, p->keyboard_leds[1]),
-                      name_table_at(config_names.led_names, p->keyboard_leds[2]));
-
-    const char *chipset = "ocs";
-    if (p->chipset & 4)
-        chipset = "aga";
-    else if ((p->chipset & 3) == 3)
-        chipset = "ecs";
-    else if (p->chipset & 1)
-        chipset = "ecs_agnus";
-    else if (p->chipset & 2)
-        chipset = "ecs_denise";
-    config_write_line(f, "chipset=%s\n", chipset);
-
-    config_write_line(f, "collision_level=%s\n", name_table_at(config_names.collision_names, p->collision_level));
-    config_write_line(f, "fastmem_size=%d\n", static_cast<int>(p->fastmem_size / 0x100000));
-    config_write_line(f, "a3000mem_size=%d\n", static_cast<int>(p->a3000mem_size / 0x100000));
-    config_write_line(f, "z3mem_size=%d\n", static_cast<int>(p->z3mem_size / 0x100000));
-    config_write_line(f, "bogomem_size=%d\n", static_cast<int>(p->bogomem_size / 0x40000));
-    config_write_line(f, "gfxcard_size=%d\n", static_cast<int>(p->gfxcard_size / 0x100000));
-    config_write_line(f, "chipmem_size=%d\n",
-                      p->chipmem_size == 0x40000 ? 0 : static_cast<int>(p->chipmem_size / 0x80000));
-
-    if (p->cpu_speed == -1)
-        config_write_line(f, "cpu_speed=max\n");
-    else if (p->cpu_speed < 1)
-        config_write_line(f, "cpu_speed=real\n");
-    else
-        config_write_line(f, "finegrain_cpu_speed=%d\n", p->cpu_speed);
-    int cpu_index = -1;
-    if (p->cpu_type >= 0 && p->cpu_type <= 6)
-        cpu_index = p->cpu_type * 2 + (p->cpu_24bit_addressing ? 0 : 1);
-    config_write_line(f, "cpu_type=%s\n", name_table_at(config_names.cpu_type_names, cpu_index));
-    config_write_line(f, "cpu_compatible=%s\n", truth(p->cpu_compatible));
-    config_write_line(f, "cpu_cycle_exact=%s\n", truth(p->cpu_cycle_exact));
-    config_write_line(f, "blitter_cycle_exact=%s\n", truth(p->blitter_cycle_exact));
-    config_write_line(f, "log_illegal_mem=%s\n", truth(p->log_illegal_mem));
-    config_write_line(f, "catweasel_io=0x%x\n", static_cast<unsigned>(p->catweasel_io));
-
-    const char *lang = p->kbd_lang >= 0 && p->kbd_lang <= 6 ? config_names.kbd_lang_names[p->kbd_lang] : "FOO";
-    config_write_line(f, "kbd_lang=%s\n", lang);
-
-    config_write_line(f, "state_replay=%s\n", yes_no(p->state_replay));
-    config_write_line(f, "state_replay_rate=%d\n", p->state_replay_rate);
-    config_write_line(f, "state_replay_buffer=%d\n", p->state_replay_buffer);
-
-    units_write_config(current_prefs.mount_table, FILE_PATH_TOKEN, p->hardfile_path, f);
-
-    if (p->filesys_no_fsdb)
-        config_write_line(f, "filesys_no_fsdb=true\n");
-
-    input_save_config(const_cast<prefs_record *>(p), f);
+    for (const config_key &k : config_keys)
+        if (k.write != nullptr)
+            k.write(f, p, k, type);
 }
 
 // Creates a new file beside path (same folder, so that it can be renamed over path) with

@@ -246,6 +246,8 @@ void run_loop_cycle_exact_000() { run_loop<LOOP_CYCLE_EXACT_000>(); }
 // The reset step of the main loop: restore, reset, and the first pass over the flags.
 static void reset_step(int32_t kind)
 {
+    // What was left behind the clock belongs to the machine before the restore or reset.
+    run_deferred_work();
     if (state_mode == STATE_MODE_RESTORING)
         savestate_restore_file(state_file_path);
     else if (state_mode == STATE_MODE_REWINDING)

@@ -24,6 +24,7 @@
 #include "custom_beam.h"
 #include "disk.h"
 #include "drawing.h"
+#include "events.h"
 #include "expansion.h"
 #include "host_timer.h"
 #include "host_ui.h"
@@ -750,6 +751,8 @@ constexpr uint32_t SPCFLAGS_KEPT_BY_RESET = SPCFLAG_BRK | 0x2000;
 
 void chipset_reset()
 {
+    // Work left behind the clock happened before the reset: it runs first, up to the clock.
+    run_deferred_work();
     log_message("reset at %x\n", guest_pc(&m68k));
     if (state_mode == STATE_MODE_IDLE) {
         current_prefs.chipset = pending_prefs.chipset;

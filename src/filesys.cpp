@@ -86,6 +86,11 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
     return nullptr;
 }
 
+const char MOUNT_KEY_DIRECTORY[] = "filesystem2";
+const char MOUNT_KEY_DIRECTORY_OLD[] = "filesystem";
+const char MOUNT_KEY_IMAGE[] = "hardfile2";
+const char MOUNT_KEY_IMAGE_OLD[] = "hardfile";
+
 void units_write_config(const mount_table *table, const char *token, const char *path_prefix,
                         FILE *f)
 {
@@ -97,15 +102,16 @@ void units_write_config(const mount_table *table, const char *token, const char 
         const char *device = u->device_name ? u->device_name : "";
         char *path = substitute_path_prefix(path_prefix, token, u->path);
         if (u->volume_name != nullptr) {
-            config_write_line(f, "filesystem2=%s,%s:%s:%s,%d\n", access, device, u->volume_name,
-                              path, u->boot_priority);
-            config_write_line(f, "filesystem=%s,%s:%s\n", access, u->volume_name, path);
+            config_write_line(f, "%s=%s,%s:%s:%s,%d\n", MOUNT_KEY_DIRECTORY, access, device,
+                              u->volume_name, path, u->boot_priority);
+            config_write_line(f, "%s=%s,%s:%s\n", MOUNT_KEY_DIRECTORY_OLD, access, u->volume_name,
+                              path);
         } else {
-            config_write_line(f, "hardfile2=%s,%s:%s,%d,%d,%d,%d,%d,%s\n", access, device, path,
-                              u->sectors, u->surfaces, u->reserved, u->block_size,
+            config_write_line(f, "%s=%s,%s:%s,%d,%d,%d,%d,%d,%s\n", MOUNT_KEY_IMAGE, access, device,
+                              path, u->sectors, u->surfaces, u->reserved, u->block_size,
                               u->boot_priority, u->filesys_file ? u->filesys_file : "");
-            config_write_line(f, "hardfile=%s,%d,%d,%d,%d,%s\n", access, u->sectors, u->surfaces,
-                              u->reserved, u->block_size, path);
+            config_write_line(f, "%s=%s,%d,%d,%d,%d,%s\n", MOUNT_KEY_IMAGE_OLD, access, u->sectors,
+                              u->surfaces, u->reserved, u->block_size, path);
         }
         std::free(path);
     }

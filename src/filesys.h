@@ -38,8 +38,12 @@ const char *unit_add(mount_table *table, const char *device_name, const char *vo
                      const char *path, int read_only, int sectors, int surfaces, int reserved,
                      int block_size, int boot_priority, const char *filesys_file);
 
-// Writes the configuration lines of every unit; a leading path_prefix of a unit's path is
-// written as token.
+// The keys of the mount lines: a host directory and a hard-disk image, each in the current
+// form and in the old one (the configuration reader's table names them).
+extern const char MOUNT_KEY_DIRECTORY[], MOUNT_KEY_DIRECTORY_OLD[], MOUNT_KEY_IMAGE[],
+    MOUNT_KEY_IMAGE_OLD[];
+// Writes the configuration lines of every unit, both forms of each; a leading path_prefix of
+// a unit's path is written as token.
 void units_write_config(const mount_table *table, const char *token, const char *path_prefix,
                         FILE *f);
 

@@ -1,6 +1,8 @@
 // The value-name tables shared by the configuration parsers and the writer, and the option
-// help table. Each name table is ended by a null entry.
+// help lines (made from the configuration keys' table). Each name table is ended by a null
+// entry.
 #pragma once
+#include <array>
 
 // Position of the first entry equal to value without regard to case, or -1.
 int name_table_find(const char *const *table, const char *value);
@@ -37,6 +39,7 @@ struct config_name_tables {
     const char *const *obsolete_keys;
     // Keyboard languages by their kbd_lang number.
     const char *const *kbd_lang_names;
-    const option_help_entry (&option_help)[OPTION_HELP_COUNT];
+    // The help lines of the configuration keys, in the order they are printed.
+    const std::array<option_help_entry, OPTION_HELP_COUNT> &option_help;
 };
 extern const config_name_tables config_names;

@@ -32,6 +32,16 @@ inline void boot_guest_rom(const std::string &name, const std::function<void(pre
     EXPECT_EQ(emulator.quit_state, 1);
 }
 
+// The 68000 with the cycle-exact blitter: the cycle-exact model on the chip bus, or else the
+// prefetch model.
+inline void set_68000_with_cycle_exact_blitter(prefs_record &p, bool cycle_exact_cpu)
+{
+    p.cpu_type = 0;
+    p.cpu_compatible = 1;
+    p.cpu_cycle_exact = cycle_exact_cpu;
+    p.blitter_cycle_exact = 1;
+}
+
 // Gives drawing a 32-bit host frame buffer of width x height pixels that the test owns (8 bits
 // a gun, rows reported one by one); release_test_frame() takes it back after the run.
 inline void draw_into_test_frame(uint32_t *pixels, int width, int height)

@@ -1,8 +1,8 @@
 // The cycle-exact blitter: the colour clocks its diagrams use on a free line and around the
 // refresh slots, BZERO while a blit runs, blits with no channels, blitter DMA switched off and
-// on, BLTCON0 written during a blit, cycle-exact blitting switched off during a blit, the
-// longest line, the CPU's share of the bus beside a busy blit with and without BLTPRI, and the
-// same results as the whole-blit engine on random blits.
+// on, BLTCON0 and BLTCON1 written during a blit, cycle-exact blitting switched off during a
+// blit, the longest line, the CPU's share of the bus beside a busy blit with and without
+// BLTPRI, and the same results as the whole-blit engine on random blits.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -190,8 +190,9 @@ TEST_F(BlitterCycleExact, StandsStillWithoutBlitterDma)
     EXPECT_EQ(blitter_slots(), (std::vector<int>{0, 2, 3, 41, 42, 44}));
 }
 
-// BLTCON0 written during a blit drops the D channel: the words already made are still
-// written and the blit ends instead of staying busy.
+// BLTCON0 written during a blit drops the D channel: the words waiting for their D cycles
+// are dropped with it, the rest of the source words are read, and the blit ends instead of
+// staying busy.
 TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
 {
     for (uint32_t i = 0; i < 8; i++)
@@ -202,11 +203,12 @@ TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
     write(0x040, 0x08F0);
     EXPECT_GE(step_to_end(200), 0);
     EXPECT_FALSE(get_word(0xDFF002) & DMAF_BBUSY);
-    // The first word was written before the change, the two pending after it in the flush.
+    // The first word was written before the change; the two waiting then are not written.
     EXPECT_EQ(chip_dma_read(DST), 0xA000);
-    EXPECT_EQ(chip_dma_read(DST + 2), 0xA001);
-    EXPECT_EQ(chip_dma_read(DST + 4), 0xA002);
-    EXPECT_EQ(chip_dma_read(DST + 6), 0);
+    EXPECT_EQ(chip_dma_read(DST + 2), 0);
+    EXPECT_EQ(chip_dma_read(DST + 4), 0);
+    EXPECT_EQ(blt.bltapt, SRC + 16);
+    EXPECT_EQ(blt.bltdpt, DST + 2);
 }
 
 // A new BLTSIZE write in the middle of a word of a running blit starts the new blit with
@@ -475,3 +477,38 @@ TEST_F(BlitterCycleExact, HostileStateChunks)
 }
 
 } // namespace
+
+// Every change of the channels in BLTCON0, and of the mode in BLTCON1 (ascending, descending,
+// inclusive and exclusive fill, line), written 0 to 7 colour clocks into a blit of 5 x 6
+// words (a line of 6 pixels) still ends, its interrupt requested: a D cycle finds no word
+// waiting when the write dropped the waiting words or moved the diagram onto D before the
+// reads of its word, and a blit left without channels ends by its idle cycles.
+TEST_F(BlitterCycleExact, EveryControlChangeDuringABlitEnds)
+{
+    const uint16_t modes[] = {0x0000, 0x0002, 0x000A, 0x0012, 0x0001};
+    for (uint16_t from_mode : modes) {
+        for (uint16_t to_mode : modes) {
+            for (int from = 0; from < 16; from++) {
+                for (int to = 0; to < 16; to++) {
+                    if (from_mode != to_mode && from != to)
+                        continue;
+                    for (int k = 0; k < 8; k++) {
+                        run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+                        beam_to(10);
+                        intreq_write(INTF_BLIT);
+                        start(static_cast<uint16_t>(from << 8 | 0xCA), (from_mode & 1) ? 2 : 5, 6, from_mode);
+                        blitter_cycle_step(10 + k);
+                        write(0x040, static_cast<uint16_t>(to << 8 | 0xCA));
+                        write(0x042, to_mode);
+                        for (int lines = 0; lines < 4 && blt.blitter_state != 0; lines++)
+                            run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+                        ASSERT_EQ(blt.blitter_state, 0) << std::hex << "BLTCON1 " << from_mode << " to " << to_mode
+                                                        << ", channels " << from << " to " << to << std::dec
+                                                        << " after " << k;
+                        ASSERT_TRUE(irq_dma.intreq & INTF_BLIT) << std::hex << from << " to " << to << " after " << k;
+                    }
+                }
+            }
+        }
+    }
+}

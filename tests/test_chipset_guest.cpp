@@ -167,12 +167,7 @@ TEST(ChipsetGuest, ACpuLoopSlowsByTheSlotsSixBitplanesTake)
         seen = true;
         request_quit();
     };
-    boot("cpu_bus_slowdown", [](prefs_record &p) {
-        p.cpu_type = 0;
-        p.cpu_compatible = 1;
-        p.cpu_cycle_exact = 1;
-        p.blitter_cycle_exact = 1;
-    });
+    boot("cpu_bus_slowdown", [](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, true); });
     ASSERT_TRUE(seen) << log.text();
     const int32_t off = distance(d[2], d[3]), on = distance(d[4], d[5]);
     // Without DMA: 2,000 passes of 9 colour clocks; the last DBF falling through, the closing

@@ -322,7 +322,7 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     EXPECT_EQ(lines[1], "=======================");
     EXPECT_EQ(lines[2], "config_description: ");
     EXPECT_EQ(lines[4], "use_gui: Enable the GUI?  If no, then goes straight to emulator");
-    EXPECT_EQ(lines[2 + 47], "flash_ram_file: Flash/battery backed RAM image file.");
+    EXPECT_EQ(lines[2 + 47], "flash_file: Flash/battery backed RAM image file.");
     EXPECT_EQ(lines[56], "filesystem: access,'Amiga volume-name':'host directory path' - where "
                          "'access' can be 'read-only' or 'read-write'");
     for (size_t i = 2; i < lines.size(); i++)
@@ -364,6 +364,46 @@ TEST_F(CommandLine, HelpGivesEachSizeInTheUnitsOfItsKey)
         EXPECT_EQ(c.field(), 2 * c.unit_bytes);
         EXPECT_NE(written_config(&current_prefs).find("\n" + std::string(c.key) + "=2\n"), std::string::npos);
     }
+}
+
+// Every key that "kyt -h" names is one that "-s" takes: given the value the writer gives it
+// (or "1" where the defaults write none; a bad value still leaves the line taken), the line
+// is not unknown.
+TEST_F(CommandLine, HelpNamesOnlyKeysThatDashSAccepts)
+{
+    LogCapture help;
+    config_print_help();
+    std::istringstream in(help.text());
+    std::vector<std::string> keys;
+    for (std::string line; std::getline(in, line);) {
+        size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.find(' ') > colon)
+            keys.push_back(line.substr(0, colon));
+    }
+    ASSERT_EQ(keys.size(), 55u);
+    const std::string defaults = written_config(&current_prefs);
+    for (const std::string &key : keys) {
+        SCOPED_TRACE(key);
+        size_t at = defaults.find("\n" + key + "=");
+        std::string value = "1";
+        if (at != std::string::npos) {
+            size_t start = at + key.size() + 2;
+            value = defaults.substr(start, defaults.find('\n', start) - start);
+        }
+        reset_config_state();
+        std::string log = run({"-s", key + "=" + value});
+        EXPECT_FALSE(reported_unknown(log, key, value)) << log;
+        ASSERT_NE(current_prefs.config_lines, nullptr);
+        EXPECT_EQ(current_prefs.config_lines->unknown, 0);
+    }
+}
+
+// The help's one switch that no file keeps: read like the letter "-t", and not written.
+TEST_F(CommandLine, TestSpeedKeyIsTheLetterTAndIsNotWritten)
+{
+    EXPECT_EQ(run({"-s", "gfx_test_speed=yes"}), "");
+    EXPECT_EQ(current_prefs.gfx_test_speed, 1);
+    EXPECT_EQ(written_config(&current_prefs).find("gfx_test_speed"), std::string::npos);
 }
 
 using CommandLineDeathTest = CommandLine;

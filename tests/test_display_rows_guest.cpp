@@ -200,6 +200,9 @@ uint64_t blit_pass_hash(int m)
     return h.h;
 }
 
+// The guest's vertical-blank handler overwrites D0, so once a frame its wait for the blitter
+// ends early and the next blit's register writes (BLTCON0 and BLTCON1 among them) meet the
+// blit still running: the hashes pin what those writes do to a running blit as well.
 TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
 {
     LogCapture log;
@@ -209,8 +212,8 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
         uint64_t expected;
     } cases[] = {
         {"cycle-exact blitter", 1, 0x1749be0b0ab1fc69ull},
-        {"68020 on the cycle-exact chip bus", 2, 0x3dbbaefebbe4ddacull},
-        {"cycle-exact 68000 on the chip bus", 3, 0xe4654d4c48206c59ull},
+        {"68020 on the cycle-exact chip bus", 2, 0x478317ac80e40de4ull},
+        {"cycle-exact 68000 on the chip bus", 3, 0xeaba0356836bc939ull},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -25,14 +25,16 @@
 
 sdlgfx_state sdlgfx;
 
+static const char MAP_RAW_KEYS[] = "map_raw_keys";
+
 int sdl_parse_option(prefs_record *p, const char *name, const char *value)
 {
-    return config_parse_yesno(name, value, "map_raw_keys", &p->map_raw_keys);
+    return config_parse_yesno(name, value, MAP_RAW_KEYS, &p->map_raw_keys);
 }
 
 void sdl_save_options(FILE *f, const prefs_record *p)
 {
-    config_write_line(f, "sdl.map_raw_keys=%s\n", p->map_raw_keys ? "true" : "false");
+    config_write_line(f, "sdl.%s=%s\n", MAP_RAW_KEYS, p->map_raw_keys ? "true" : "false");
 }
 
 // Raw key mapping is the default for the video drivers whose key events carry raw codes

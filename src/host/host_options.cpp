@@ -11,14 +11,16 @@ void tb_default_options(prefs_record *p)
     p->use_tbc = 1;
 }
 
+static const char USE_TBC[] = "use_tbc";
+
 void tb_save_options(FILE *f, const prefs_record *p)
 {
-    config_write_line(f, "ppc.use_tbc=%s\n", p->use_tbc ? "yes" : "no");
+    config_write_line(f, "ppc.%s=%s\n", USE_TBC, p->use_tbc ? "yes" : "no");
 }
 
 int tb_parse_option(prefs_record *p, const char *name, const char *value)
 {
-    return config_parse_yesno(name, value, "use_tbc", &p->use_tbc);
+    return config_parse_yesno(name, value, USE_TBC, &p->use_tbc);
 }
 
 // The "amiga" target's own keys are parsed by the configuration reader; the host adds none.

@@ -36,6 +36,16 @@
 	dbra	%d0,1b
 	.endm
 
+| Fills count words of chip RAM from dest with 0x8000, 0x8001 and so on (uses D0, D1, A0).
+	.macro	count_up_words dest, count
+	lea	\dest,%a0
+	move.w	#0x8000,%d0
+	move.w	#\count-1,%d1
+1:	move.w	%d0,(%a0)+
+	addq.w	#1,%d0
+	dbra	%d1,1b
+	.endm
+
 | A lores display window 0x2C81-0x2CC1 with data fetch 0x38-0xD0 and the given BPLCON0.
 	.macro	lores_window bplcon0
 	move.w	#0x2c81,0x8e(%a5)	| DIWSTRT

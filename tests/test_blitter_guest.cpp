@@ -1,0 +1,110 @@
+// Blits as guest programs of our own see them on the machines with the cycle-exact blitter: a
+// RESET instruction in the middle of a blit, and BLTCON0 rewritten while a blit runs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "blitter.h"
+#include "byteorder.h"
+#include "custom.h"
+#include "guest_boot.h"
+#include "guest_machine.h"
+#include "main.h"
+#include "memory.h"
+#include "newcpu.h"
+#include "options.h"
+#include "support.h"
+
+namespace {
+
+uint16_t chip_word(uint32_t addr) { return get_be16(mem.chip_ram + addr); }
+
+// The cycle-exact 68000 with the cycle-exact blitter: while the blit runs the CPU spends its
+// two NOPs and the RESET's own time from the ROM, so the blit's colour clocks may lie behind the
+// clock when RESET comes. They run before the reset stops the blit: the words of those colour
+// clocks are in memory, and none after them.
+TEST(BlitterGuest, ResetRunsTheBlitUpToItsOwnTime)
+{
+    LogCapture log;
+    std::vector<uint16_t> words;
+    guest_report = [&](cpu_regs *) {
+        if (!words.empty())
+            return;
+        for (uint32_t i = 0; i < 6; i++)
+            words.push_back(chip_word(0x30000 + 2 * i));
+        request_quit();
+    };
+    boot_guest_rom("blit_reset", [](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, true); });
+    ASSERT_EQ(words.size(), 6u) << log.text();
+    EXPECT_EQ(words, (std::vector<uint16_t>{0x8000, 0x8001, 0x8002, 0, 0, 0}));
+}
+
+struct control_change_run {
+    uint32_t first, second, passes, dmaconr, intreqr, frames, words;
+};
+
+// Runs blit_control_change on the prefetch 68000 or the cycle-exact 68000, both with the
+// cycle-exact blitter; answers what each run reported, with the words the blit wrote (the D
+// pointer's advance, the blit ascending without modulos).
+std::vector<control_change_run> control_change_runs(bool cycle_exact_cpu)
+{
+    std::vector<control_change_run> runs;
+    bool done = false;
+    guest_report = [&](cpu_regs *r) {
+        if (done)
+            return;
+        if (dreg(r, 0) == 0 || runs.size() >= 64) {
+            done = true;
+            request_quit();
+            return;
+        }
+        runs.push_back({dreg(r, 6) & 0xFFFF, dreg(r, 7) & 0xFFFF, dreg(r, 4) & 0xFFFF, dreg(r, 1) & 0xFFFF,
+                        dreg(r, 2) & 0xFFFF, dreg(r, 3) & 0xFFFF, (blt.bltdpt - 0x30000) / 2});
+    };
+    boot_guest_rom("blit_control_change",
+                   [&](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, cycle_exact_cpu); });
+    EXPECT_TRUE(done);
+    return runs;
+}
+
+// A blit of 20 x 40 words whose BLTCON0 changes while it runs ends (BBUSY clear, the blitter
+// interrupt requested) before the next vertical blank. Its D words: D alone has no words
+// waiting for D, so the blit writes its whole size; with source channels the write drops the
+// (at most two) words waiting for their D cycles; an A-only blit made its first words without
+// D.
+TEST(BlitterGuest, BltconWrittenDuringABlitEnds)
+{
+    const struct {
+        uint16_t first, second;
+        uint32_t fewest, most;   // D words written
+    } cases[] = {
+        {0x01F0, 0x0FCA, 800, 800},   // D, then A, B, C and D
+        {0x0DFC, 0x09F0, 798, 800},   // A, B and D, then A and D
+        {0x0800, 0x09F0, 780, 799},   // A, then A and D
+        {0x09F0, 0x0DFC, 798, 800},   // A and D, then A, B and D
+        {0x0FCA, 0x0BFA, 798, 800},   // A, B, C and D, then A, C and D, and BLTAFWM written
+    };
+    for (bool cycle_exact_cpu : {true, false}) {
+        SCOPED_TRACE(cycle_exact_cpu ? "cycle-exact 68000" : "prefetch 68000");
+        LogCapture log;
+        std::vector<control_change_run> runs = control_change_runs(cycle_exact_cpu);
+        ASSERT_EQ(runs.size(), 4 * std::size(cases));
+        for (size_t i = 0; i < runs.size(); i++) {
+            const control_change_run &r = runs[i];
+            const auto &c = cases[i % std::size(cases)];
+            SCOPED_TRACE(testing::Message() << std::hex << r.first << " to " << r.second << std::dec << " after "
+                                            << r.passes << " DBRA passes");
+            ASSERT_EQ(r.first, c.first);
+            ASSERT_EQ(r.second, c.second);
+            EXPECT_EQ(r.frames, 0u);
+            EXPECT_EQ(r.dmaconr & DMAF_BBUSY, 0u);
+            EXPECT_TRUE(r.intreqr & INTF_BLIT);
+            EXPECT_GE(r.words, c.fewest);
+            EXPECT_LE(r.words, c.most);
+        }
+    }
+}
+
+} // namespace
