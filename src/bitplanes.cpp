@@ -838,6 +838,20 @@ void decide_fetch_start(int hpos)
 
 void display_decide(int hpos) { decide_to(hpos); }
 
+void decide_fetch_start_over(int first, int last)
+{
+    if (first > last || bpl.fetch_state != fetch_not_started)
+        return;
+    // Only the first of the positions at or past the data fetch start can start the fetch
+    // (or refuse it, just after a DDFSTRT write; the later ones then find the decision made).
+    // Every other one only brings the sprite DMA up to itself, as the last one does for all.
+    const int start = bpl.ddfstrt_effective;
+    const int deciding = start <= first ? first : first + ((start - first + 1) & ~1);
+    if (bpl.decision_pos < start && deciding < last)
+        decide_fetch_start(deciding);
+    decide_fetch_start(last);
+}
+
 void display_catch_up(int hpos)
 {
     vertical_update();

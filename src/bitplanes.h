@@ -92,6 +92,10 @@ void decide_fetch_start(int hpos);
 // fetch starts) up to hpos, without the fetch: what a step that looks back over the line's
 // colour clocks needs to know of the display's slots there.
 void display_decide(int hpos);
+// The fetch-start decisions of the colour clocks first, first + 2, ... up to last, with what
+// each does, as if each were taken in turn (the copper's cycles that a waiting copper passes in
+// one step); in at most two decisions.
+void decide_fetch_start_over(int first, int last);
 // Outputs the pixels the shifter holds pending (the fetch leaves them there between
 // catch-ups).
 void flush_shifter();

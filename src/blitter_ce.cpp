@@ -323,10 +323,8 @@ bool line_cycle(int p)
         ce.blit_d_pending = 1;
         blit_line_pixel();
         note_d_word(blit_info.ddat);
-        if (blt.bltcon0 & 0x0200) {
-            display_chip_write(blt.bltdpt);
+        if (blt.bltcon0 & 0x0200)
             chip_ram_bank.wput(blt.bltdpt, blit_info.ddat);
-        }
         chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
         if (blit_info.vblitsize <= 0) {
             blt.bltdpt = blt.bltcpt;

@@ -127,8 +127,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
             *p = static_cast<uint8_t>(value);
         return;
     }
-    if (addr <= 0x1FFFFFu)
-        display_chip_write(addr);
+    // Chip RAM's bank lets the display look at the write first.
     if (size == 1)
         put_word(addr, value & 0xFFFF);
     else if (size == 0)

@@ -21,6 +21,7 @@
 #include "newcpu.h"
 #include "options.h"
 #include "savestate.h"
+#include "shortcuts.h"
 #include "sprites.h"
 
 copper_state cop_state;
@@ -141,6 +142,28 @@ static void copper_move(int c)
         sprite_dma_to_hpos(c + 1);
 }
 
+// The copper stands at hpos with every cycle before it stepped.
+static inline void copper_set_position(copper_state &s, int hpos)
+{
+    s.hpos = hpos;
+    s.passed_from = s.passed_to = 0;
+}
+
+// The fetch-start decisions of the cycles a wait passed in one step, up to end (exclusive).
+// Once the line's fetch has started they decide nothing.
+static void decide_passed_cycles(copper_state &s, int end)
+{
+    if (bpl.fetch_state != fetch_not_started) {
+        s.passed_from = s.passed_to;
+        return;
+    }
+    const int to = std::min(end, s.passed_to);
+    if (to <= s.passed_from)
+        return;
+    decide_fetch_start_over(s.passed_from, to - 2);
+    s.passed_from = to;
+}
+
 // A cycle the copper may use for a fetch or a WAIT test: not the line's last colour clock,
 // not taken by bitplane DMA.
 static inline bool cycle_free(int c, int len)
@@ -157,6 +180,8 @@ void run_copper_to_hpos(int until)
     const int end = (std::min(until, len - 1) & ~1) + 2;
     // WAIT and SKIP are evaluated only while c + 2 lies below this.
     const int eval_end = len & ~1;
+    if (s.passed_from < s.passed_to) [[unlikely]]
+        decide_passed_cycles(s, end);
     int c = s.hpos;
     for (; c < end; c += 2) {
         decide_fetch_start(c);
@@ -231,14 +256,19 @@ void run_copper_to_hpos(int until)
             }
             [[fallthrough]];
         case COP_wait: {
-            if (compare_line(s.i2) == s.vcmp && c + 2 < s.hcmp) {
+            if (!speed_shortcuts_off && compare_line(s.i2) == s.vcmp && c + 2 < s.hcmp) {
                 // No cycle before hcmp - 2 ends the wait (the position compared is at most
-                // c + 2): the copper's next cycle is that one.
+                // c + 2): the copper's next cycle is that one. The cycles passed keep their
+                // fetch-start decisions, those up to end now, the others at the catch-ups
+                // that reach them.
                 const int wake = s.hcmp - 2;
                 if (wake >= end) {
-                    s.hpos = wake;
+                    s.hpos = s.passed_to = wake;
+                    s.passed_from = c + 2;
+                    decide_passed_cycles(s, end);
                     return;
                 }
+                decide_fetch_start_over(c + 2, wake - 2);
                 c = wake - 2;
                 break;
             }
@@ -330,7 +360,7 @@ void restart_copper(int jump)
         s.saved_state = s.state;
     s.state = COP_ready;
     s.vpos = beam.vpos;
-    s.hpos = current_hpos() & ~1;
+    copper_set_position(s, current_hpos() & ~1);
     s.copper_active = 0;
     s.pending_jump = jump;
     if (copper_dma_on())
@@ -354,15 +384,17 @@ void copper_dma_switched(int hpos, bool on)
     event_table[EV_COPPER].active = 0;
     copper_sleep();
     if (on && copper_rearm_test()) {
-        // The copper goes on from now, not from where it stood when DMA went off.
+        // The copper goes on from now, not from where it stood when DMA went off; of the
+        // cycles a wait passed in one step, those from now on still decide.
         cop_state.hpos = std::max(cop_state.hpos, hpos & ~1);
+        cop_state.passed_from = std::max(cop_state.passed_from, hpos & ~1);
         copper_wake();
     }
 }
 
 void copper_line_start()
 {
-    cop_state.hpos = 0;
+    copper_set_position(cop_state, 0);
     copper_sleep();
     if (copper_rearm_test())
         copper_wake_with_dma();
@@ -379,7 +411,7 @@ void copper_reset()
     s.state = COP_stop;
     s.pending_jump = 0;
     s.skip_next = 0;
-    s.hpos = 0;
+    copper_set_position(s, 0);
     copper_sleep();
 }
 
@@ -390,7 +422,7 @@ void copper_blitter_done()
         return;
     copper_sleep();
     s.state = COP_wait_in1;
-    s.hpos = current_hpos() & ~1;
+    copper_set_position(s, current_hpos() & ~1);
     s.vpos = beam.vpos;
     copper_wake_with_dma();
 }

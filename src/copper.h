@@ -42,6 +42,10 @@ struct copper_state {
     uint32_t skip_next;     // a satisfied SKIP makes the next MOVE a no-operation
     int vcmp, hcmp;         // the compare positions of the current WAIT or SKIP
     int pending_jump;       // 0 none, 1 or 2: the list to jump to in the next cycle
+    // The cycles from passed_from up to passed_to (= hpos then) that a waiting copper passed
+    // in one step before their fetch-start decisions were taken: the catch-ups take them
+    // as they reach each. None while passed_from is not below passed_to.
+    int passed_from, passed_to;
     // The copper runs on the current line; with SPCFLAG_COPPER the CPU loops catch it up.
     uint32_t copper_active;
     uint16_t copcon;        // COPCON (bit 1: the copper may write from 0x40 up, all on AGA)

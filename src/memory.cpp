@@ -2,8 +2,8 @@
 // the Kickstart and the extended ROM, and the banks that read and write it.
 // Entry points: map_bank_range (every mapping of the memory map and the expansion boards),
 // host_alloc / host_free (storage of the areas and of other blocks the CPU runs from),
-// resize_area / free_area (the map's area storage), and the banks chip_ram_bank,
-// slow_ram_bank, board_ram_bank, rom_bank, rom_writable_bank, ext_rom_bank.
+// resize_area / free_area (the map's area storage), and the banks slow_ram_bank,
+// board_ram_bank, rom_bank, rom_writable_bank, ext_rom_bank (chip RAM's are chipbus_ram.cpp's).
 #include "memory.h"
 
 #include <cstdlib>
@@ -232,7 +232,7 @@ struct rom_writes {
 
 // ---- Chip, slow and motherboard RAM -----------------------------------------------------
 
-mem_bank chip_ram_bank = area_bank<chip_access>();
+// chip_ram_bank is chipbus_ram.cpp's: its writes tell the display.
 
 // Slow RAM sits at 0xC00000, motherboard RAM at 0x07000000 (counted from the part of the
 // base the mask covers).

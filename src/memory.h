@@ -4,7 +4,7 @@
 //   memory_map.cpp   the memory map built over them at start-up and at every reset
 //   unmapped.cpp     the unmapped bank and the fault path of translations into memory
 //                    without storage
-//   chipbus_ram.cpp  the chip-RAM bank that waits for the chip bus
+//   chipbus_ram.cpp  chip RAM's banks (beside the chip bus; their writes tell the display)
 //   rom.cpp          the ROM images
 // Entry points: get_bank and the get_/put_ accessors (guest accesses), map_bank_range,
 // host_alloc, memory_setup / memory_rebuild / set_overlay / memory_release (the map),

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "bitplanes.h"
+#include "blitter.h"
 #include "shortcuts.h"
 #include "chipbus.h"
 #include "chipset_fixture.h"
@@ -15,6 +17,7 @@
 #include "custom_beam.h"
 #include "drawing.h"
 #include "linerec.h"
+#include "memory.h"
 #include "newcpu.h"
 #include "options.h"
 
@@ -536,6 +539,78 @@ TEST_F(Bitplanes, BitplaneDmaOffFetchesNothing)
     put_word(0xDFF090, 0xC3C1);
     run_to_line(0xC8);
     EXPECT_EQ(pointer(0), PLANE1 + 40 * (0xC3 - 0x42));
+}
+
+// A blit that writes from addr, started through the registers at the current colour clock
+// (blitter DMA on): an 8-pixel line to the right (the line mode writes through the chip RAM
+// bank) or an area of 16 words of ones (D alone, through the DMA accessor).
+void start_blit_at(uint32_t addr, bool line)
+{
+    put_word(0xDFF040, line ? 0x0BCA : 0x01FF);
+    put_word(0xDFF042, line ? 0x0051 : 0x0000);
+    put_long(0xDFF044, 0xFFFFFFFF);
+    put_long(0xDFF048, addr);
+    put_long(0xDFF054, addr);
+    put_long(0xDFF050, 0xFFFFFFF0);   // the line's error term: -16
+    put_word(0xDFF060, 40);
+    put_word(0xDFF062, 0);
+    put_word(0xDFF064, 0xFFE0);
+    put_word(0xDFF066, 0);
+    put_word(0xDFF072, 0xFFFF);
+    put_word(0xDFF074, 0x8000);
+    put_word(0xDFF058, line ? (8 << 6) + 2 : (1 << 6) + 16);
+}
+
+// The fetch lags behind the chip bus's last colour clock (caught up to 0x40, the chip bus at
+// 0x48) when a chip RAM write lands in what the line has still to fetch: every writer brings
+// the fetch up to the chip bus first, so the word it read at 0x47 is the one from before.
+TEST_F(Bitplanes, EveryChipRamWriterBringsALaggingFetchUpFirst)
+{
+    chip_start_up_once();
+    const struct {
+        const char *what;
+        std::function<void(uint32_t)> write;
+        bool blit;   // the write comes at the blit's event, after the chip bus's colour clock
+        int immediate_blits;
+    } writers[] = {
+        {"DMA", [](uint32_t a) { chip_dma_write(a, 0xFFFF); }, false, 0},
+        {"chip RAM bank, long", [](uint32_t a) { chip_ram_bank.lput(a, 0xFFFFFFFF); }, false, 0},
+        {"chip RAM bank, word", [](uint32_t a) { chip_ram_bank.wput(a, 0xFFFF); }, false, 0},
+        {"chip RAM bank, byte", [](uint32_t a) { chip_ram_bank.bput(a, 0xFF); }, false, 0},
+        {"a host service's guest write", [](uint32_t a) { put_long(a, 0xFFFFFFFF); }, false, 0},
+        {"timed blitter, line", [](uint32_t a) { start_blit_at(a, true); }, true, 0},
+        {"timed blitter, area", [](uint32_t a) { start_blit_at(a, false); }, true, 0},
+        {"immediate blitter, line", [](uint32_t a) { start_blit_at(a, true); }, true, 1},
+        {"immediate blitter, area", [](uint32_t a) { start_blit_at(a, false); }, true, 1},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.what);
+        fresh();
+        chip_start_up_once();
+        current_prefs.immediate_blits = w.immediate_blits;
+        lores_display(0x1200, 0);
+        put_word(0xDFF096, 0x8240);   // DMAEN and BLTEN
+        beam_to(0x40);
+        display_catch_up(0x40);
+        ASSERT_EQ(bpl.fetch_pos, 0x40);
+        beam_to(0x48);
+        // The word that the fetch reads at 0x47.
+        const uint32_t target = pointer(0);
+        const uint16_t before = static_cast<uint16_t>(get_word(target));
+        if (w.blit) {
+            w.write(target);
+            bpl.stepped_clock = cycle_clock;
+            beam_to(0xA0);
+            EXPECT_EQ(blt.blitter_state, BLT_idle) << "the blit ended";
+        } else {
+            bpl.stepped_clock = cycle_clock;
+            w.write(target);
+        }
+        EXPECT_NE(get_word(target), before) << "written";
+        EXPECT_EQ(bpl.fetch_pos, 0x48);
+        EXPECT_EQ(bpl.fetched_word[0], before);
+    }
+    current_prefs.immediate_blits = 0;
 }
 
 // With ECS Agnus, bitplane DMA switched on inside the fetch range starts the fetch there.

@@ -15,6 +15,8 @@
 #include "custom_beam.h"
 #include "debug.h"
 #include "newcpu.h"
+#include "shortcuts.h"
+#include "sprites.h"
 #include "support.h"
 
 namespace {
@@ -514,6 +516,47 @@ TEST_F(Copper, CopperDmaOffStopsItWhereItIs)
     put_word(0xDFF096, 0x8080);
     run_to(120);
     EXPECT_EQ(record_hpos(), (std::vector<int>{44, 100, 104})) << "it goes on from the present";
+}
+
+// A copper waiting on a line passes the cycles before its position in one step; what each
+// cycle's fetch-start decision does (the sprite DMA up to it, the fetch start or its refusal
+// just after a DDFSTRT write) still happens by the catch-up that reaches it, as when every
+// cycle is stepped (the speed shortcuts off).
+TEST_F(Copper, AWaitKeepsTheFetchStartDecisionsOfTheCyclesItPasses)
+{
+    for (bool off : {false, true}) {
+        SCOPED_TRACE(off ? "speed shortcuts off" : "speed shortcuts on");
+        set_speed_shortcuts_off(off);
+        for (bool ddfstrt_ahead : {false, true}) {
+            SCOPED_TRACE(ddfstrt_ahead ? "DDFSTRT written at 0x36" : "no DDFSTRT write");
+            fresh();
+            // The reset keeps where DDFSTRT was last written: not on this line.
+            bpl.ddf_write_vpos = -1;
+            // One lores plane from 0x38, sprite DMA on; the copper waits on line 0x40 for 0xE0.
+            put_word(0xDFF08E, 0x2C81);
+            put_word(0xDFF090, 0x2CC1);
+            put_word(0xDFF092, 0x0038);
+            put_word(0xDFF094, 0x00D0);
+            put_word(0xDFF100, 0x1200);
+            put_word(0xDFF096, 0x8320);
+            run_to_line(0x40);
+            start(4, {0x40E1, 0xFFFE, END1, END2});
+            run_to(0x20);
+            EXPECT_EQ(cop_state.state, COP_wait);
+            EXPECT_EQ(spr.sprite_dma_pos, 0x20);
+            run_to(0x31);
+            EXPECT_EQ(spr.sprite_dma_pos, 0x30);
+            if (ddfstrt_ahead) {
+                beam_to(0x36);
+                put_word(0xDFF092, 0x0038);
+            }
+            run_to(0x60);
+            EXPECT_EQ(bpl.fetch_state != fetch_not_started, !ddfstrt_ahead);
+            EXPECT_EQ(bpl.decision_pos, ddfstrt_ahead ? 0x60 : 0x38);
+            EXPECT_EQ(cop_state.state, COP_wait);
+        }
+    }
+    set_speed_shortcuts_off(false);
 }
 
 TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)

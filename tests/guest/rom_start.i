@@ -55,6 +55,19 @@
 	move.w	#\bplcon0,0x100(%a5)	| BPLCON0
 	.endm
 
+| Every DMA channel off and a one-plane lores display (lores_window, BPL1MOD 0, COLOR00
+| black) of the plane at address plane, cleared (uses D0 and A0).
+	.macro	one_plane_display plane
+	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off
+	lea	\plane,%a0
+	move.w	#256*40/4-1,%d0
+1:	clr.l	(%a0)+
+	dbra	%d0,1b
+	lores_window 0x1200		| one plane, colour
+	clr.w	0x108(%a5)		| BPL1MOD
+	move.w	#0x0000,0x180(%a5)	| COLOR00 black
+	.endm
+
 | The level-3 handler at label level3 counts vertical-blank interrupts in the long at 0x100;
 | after the first one the program calls the report trap (its stub at 0xF0FF00) over and over.
 | When work names a macro, each pass of the loop runs it before the call.
