@@ -84,8 +84,8 @@ struct machine_case {
     int cycle_exact;
 };
 
-// Runs the named guest in warp, with guest_report as set, on machine m (0-3 as cycle_exact
-// above) until a quit request has taken effect; guest_report is cleared after.
+// Runs the named guest in warp, with guest_report as set, on machine m (a guest_machine_kind:
+// 0-3 as cycle_exact above) until a quit request has taken effect; guest_report is cleared after.
 void run_on_machine(const char *name, int m)
 {
     TempDir dir;
@@ -95,11 +95,7 @@ void run_on_machine(const char *name, int m)
     bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m](prefs_record &p) {
         p.cpu_speed = -1;
         p.gfx_framerate = 1;
-        p.blitter_cycle_exact = m >= 1;
-        if (m >= 2) {
-            p.cpu_type = m == 2 ? 2 : 0;
-            p.cpu_cycle_exact = 1;
-        }
+        guest_machine_prefs(p, m);
     });
     pacing.warp_mode = 0;
     guest_report = nullptr;

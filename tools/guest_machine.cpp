@@ -42,12 +42,37 @@ std::vector<uint8_t> guest_rom_image(const std::string &name)
     return rom;
 }
 
+const char *guest_machine_name(int machine)
+{
+    static const char *const names[GUEST_MACHINES] = {"default", "ceblit", "020-ce", "ce", "ce-timedblit"};
+    return machine >= 0 && machine < GUEST_MACHINES ? names[machine] : "?";
+}
+
+void guest_machine_prefs(prefs_record &p, int machine)
+{
+    p.blitter_cycle_exact = machine >= GUEST_CE_BLITTER && machine <= GUEST_CE;
+    if (machine >= GUEST_020_CE) {
+        p.cpu_type = machine == GUEST_020_CE ? 2 : 0;
+        p.cpu_cycle_exact = 1;
+    }
+}
+
 bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
                        const std::function<void(prefs_record &)> &configure,
                        const std::function<void(int report_trap_number)> &before_memory)
 {
     std::vector<uint8_t> rom = guest_rom_image(name);
-    FILE *f = rom.empty() ? nullptr : std::fopen(rom_path.c_str(), "wb");
+    if (rom.empty())
+        return false;
+    return run_guest_machine_image(std::move(rom), rom_path, defaults, configure, before_memory);
+}
+
+bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_path, const prefs_record &defaults,
+                             const std::function<void(prefs_record &)> &configure,
+                             const std::function<void(int report_trap_number)> &before_memory)
+{
+    rom_checksum_repair(rom.data());
+    FILE *f = rom.size() != ROM_SPACE_SIZE ? nullptr : std::fopen(rom_path.c_str(), "wb");
     if (f == nullptr)
         return false;
     bool written = std::fwrite(rom.data(), 1, rom.size(), f) == rom.size();
