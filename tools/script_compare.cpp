@@ -48,6 +48,9 @@ constexpr uint32_t SPRITE_BYTES = 0x800;
 constexpr uint32_t AREA_START = 0x24000;
 constexpr uint32_t AREA_END = 0x58000;
 
+// The reads of the wait for a blit's end before the next blit starts (about 11 frames).
+constexpr uint16_t LONG_POLL = 0xFFFF;
+
 enum script_op : uint16_t {
     OP_END = 0,
     OP_WRITE_WORD = 1,
@@ -86,6 +89,8 @@ struct generator {
     // they write.
     std::vector<uint32_t> move_data[COPPER_LIST_COUNT];
     std::vector<uint16_t> move_reg[COPPER_LIST_COUNT];
+    // Each sprite's first line and height in its data (height 0: none).
+    uint32_t sprite_start[8] = {}, sprite_height[8] = {};
 
     generator(uint32_t seed, script_program &program) : r(seed), p(program) {}
 
@@ -258,6 +263,10 @@ struct generator {
             uint32_t ctl = ((stop & 0xFF) << 8) | ((v >> 6) & 4) | ((stop >> 7) & 2) | (h & 1);
             if ((s & 1) && r.chance(20))
                 ctl |= 0x80;   // attached
+            if (use == 0) {
+                sprite_start[s] = v;
+                sprite_height[s] = height;
+            }
             put_be16(p.chip.data() + at, static_cast<uint16_t>(((v & 0xFF) << 8) | (h >> 1)));
             put_be16(p.chip.data() + at + 2, static_cast<uint16_t>(ctl));
             at += 4;
@@ -396,7 +405,7 @@ struct generator {
     void area_blit()
     {
         if (r.chance(60))
-            poll_blitter();
+            emit(OP_POLL_BLITTER, LONG_POLL, 0);
         uint32_t channels = r.below(16);
         uint32_t con0 = (r.below(16) << 12) | (channels << 8) | r.below(256);
         uint32_t con1 = (r.below(16) << 12);
@@ -423,7 +432,7 @@ struct generator {
     void line_blit()
     {
         if (r.chance(60))
-            poll_blitter();
+            emit(OP_POLL_BLITTER, LONG_POLL, 0);
         int dx = r.range(0, 200), dy = r.range(0, 200);
         int dmax = std::max(dx, dy), dmin = std::min(dx, dy);
         uint32_t octant = r.below(8);
@@ -463,9 +472,16 @@ struct generator {
             else
                 emit(OP_CHIP_WORD, r.below(0x10000), a);
         } else if (what < 8) {
-            // Sprite data, near where the sprite DMA reads it.
+            // Sprite data: mostly the words of a line the sprite shows, written near that
+            // line's sprite slots.
             uint32_t s = r.below(8);
-            emit(OP_CHIP_WORD, r.below(0x10000), SPRITE_DATA + SPRITE_BYTES * s + 2 * r.below(64));
+            uint32_t at = SPRITE_DATA + SPRITE_BYTES * s + 2 * r.below(64);
+            if (sprite_height[s] != 0 && r.chance(70)) {
+                uint32_t line = r.below(sprite_height[s]);
+                emit(OP_WAIT_BEAM, 4000, ((sprite_start[s] + line) << 8) | static_cast<uint32_t>(r.range(0x08, 0x40)));
+                at = SPRITE_DATA + SPRITE_BYTES * s + 4 + 4 * line + 2 * r.below(2);
+            }
+            emit(OP_CHIP_WORD, r.below(0x10000), at);
         } else {
             int k = static_cast<int>(r.below(COPPER_LIST_COUNT));
             if (move_data[k].empty())
@@ -580,7 +596,6 @@ struct run_context {
     std::vector<uint32_t> frame;
     uint32_t frames = 0, drawn = 0, hashed_drawn = ~0u;
     uint64_t frame_hash = 0;
-    int64_t busy_since = -1;
     bool started = false;
 };
 run_context *context;
@@ -659,16 +674,14 @@ void record_report(cpu_regs *regs)
         run.chip_at_capture.assign(mem.chip_ram, mem.chip_ram + CHIP_SIZE);
         run.frame_at_capture = c.frame;
     }
-    // A blit that stays busy with blitter DMA on far longer than any the programs start.
-    const uint16_t dmacon = irq_dma.dmacon;
-    if (blt.blitter_state != BLT_idle && (dmacon & 0x0240) == 0x0240) {
-        if (c.busy_since < 0)
-            c.busy_since = c.frames;
-        else if (c.frames - c.busy_since > STUCK_BLIT_FRAMES && run.stuck_report < 0)
-            run.stuck_report = index;
-    } else {
-        c.busy_since = -1;
-    }
+    // A blit still busy with blitter DMA on after the long wait for its end: that wait
+    // outlasts any blit the programs start many times over.
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    const uint8_t *entry = c.program->rom.data() + at;
+    if (step >= 1 && step < 0x10000 && at + 8 <= SCRIPT_END_OFFSET && get_be16(entry) == OP_POLL_BLITTER &&
+        get_be16(entry + 2) == LONG_POLL && blt.blitter_state != BLT_idle &&
+        (irq_dma.dmacon & 0x0240) == 0x0240 && run.stuck_report < 0)
+        run.stuck_report = index;
     if (step == 0xFFFFFFFFu || step == 0xFFFFFFFEu) {
         run.ended = step == 0xFFFFFFFFu;
         run.fault = step == 0xFFFFFFFEu;

@@ -41,8 +41,8 @@ struct script_run {
     bool ended = false;        // the script's end was reported
     bool hang = false;         // the frame limit was reached first
     bool fault = false;        // the guest took an exception
-    // The first report at which a blit had been busy with blitter DMA on for more than
-    // STUCK_BLIT_FRAMES frames (-1: none).
+    // The first report at which a blit was still busy, with blitter DMA on, after the
+    // program's long wait for its end (some 11 frames; -1: none).
     int stuck_report = -1;
     uint32_t frames = 0;
     double seconds = 0;
@@ -51,7 +51,6 @@ struct script_run {
     std::vector<uint32_t> frame_at_capture;
 };
 
-constexpr uint32_t STUCK_BLIT_FRAMES = 25;
 // The frame buffer the runs draw into (32-bit pixels, 8 bits a gun).
 constexpr int SCRIPT_FRAME_WIDTH = 720, SCRIPT_FRAME_HEIGHT = 300;
 

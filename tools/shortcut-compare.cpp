@@ -10,7 +10,7 @@
 // --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit),
 // comma-separated; default all five. --jobs runs seeds in that many processes (the machine
 // is global state, so each seed runs in a process of its own). --steps sets the program
-// length (default 120), --frames the frame limit of a run (default 400: a run that reaches it
+// length (default 100), --frames the frame limit of a run (default 400: a run that reaches it
 // is reported as a hang). --all goes on after the first difference and reports every one.
 // --same compares two runs with the shortcuts on instead (that the runs repeat). --picture
 // FILE writes the frame drawn by the middle report of the first seed on the first machine as a
@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ struct options {
     uint32_t first = 1, last = 1;
     std::vector<int> machines;
     int jobs = 1;
-    int steps = 120;
+    int steps = 100;
     uint32_t frames = 400;
     bool all = false, same = false;
     const char *picture = nullptr;
@@ -89,8 +90,8 @@ void run_seed(const options &o, uint32_t seed, FILE *out)
         for (const script_run *r : {&on, &off}) {
             const char *which = r == &on ? "on" : o.same ? "on (again)" : "off";
             if (r->stuck_report >= 0)
-                std::fprintf(out, "note %s shortcuts %s: a blit busy for over %u frames at report %d\n", name, which,
-                             STUCK_BLIT_FRAMES, r->stuck_report);
+                std::fprintf(out, "note %s shortcuts %s: a blit still busy after the long wait for its end, "
+                                  "at report %d\n", name, which, r->stuck_report);
             if (r->hang) {
                 std::fprintf(out, "note %s shortcuts %s: hang (no end after %u frames, %zu reports", name, which,
                              r->frames, r->reports.size());
@@ -136,6 +137,8 @@ struct child {
 struct totals {
     uint32_t seeds = 0, runs = 0, differences = 0, notes = 0;
     double on_seconds = 0, off_seconds = 0;
+    uint64_t frames = 0;
+    uint32_t most_frames = 0;
     bool stop = false;
 };
 
@@ -157,9 +160,12 @@ void report_seed(const options &o, const child &c, int status, totals &t)
             ok++;
             char m[32];
             double on = 0, off = 0;
-            if (std::sscanf(line.c_str(), "ok %31s %lf %lf", m, &on, &off) == 3) {
+            unsigned frames = 0;
+            if (std::sscanf(line.c_str(), "ok %31s %lf %lf %u", m, &on, &off, &frames) == 4) {
                 t.on_seconds += on;
                 t.off_seconds += off;
+                t.frames += frames;
+                t.most_frames = std::max(t.most_frames, static_cast<uint32_t>(frames));
             }
             t.runs++;
         } else if (line.compare(0, 5, "diff ") == 0) {
@@ -333,10 +339,11 @@ int main(int argc, char **argv)
         }
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const uint32_t agreed = t.runs - t.differences;
     std::printf("shortcut-compare: %u seeds, %u machine runs compared (%u runs each way), %u differences, %u findings, "
-                "%.1f s (%.3f s a run with the shortcuts on, %.3f s off, host time)\n",
-                t.seeds, t.runs, t.runs, t.differences, t.notes, seconds,
-                t.runs > t.differences ? t.on_seconds / (t.runs - t.differences) : 0.0,
-                t.runs > t.differences ? t.off_seconds / (t.runs - t.differences) : 0.0);
+                "%.1f s (a run with the shortcuts on %.3f s, off %.3f s host time; %.1f frames, at most %u)\n",
+                t.seeds, t.runs, t.runs, t.differences, t.notes, seconds, agreed ? t.on_seconds / agreed : 0.0,
+                agreed ? t.off_seconds / agreed : 0.0, agreed ? static_cast<double>(t.frames) / agreed : 0.0,
+                t.most_frames);
     return t.differences != 0 || t.notes != 0 ? 1 : 0;
 }
