@@ -31,22 +31,3 @@ inline void boot_guest_rom(const std::string &name, const std::function<void(pre
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
     EXPECT_EQ(emulator.quit_state, 1);
 }
-
-// Gives drawing a 32-bit host frame buffer of width x height pixels that the test owns (8 bits
-// a gun, rows reported one by one); release_test_frame() takes it back after the run.
-inline void draw_into_test_frame(uint32_t *pixels, int width, int height)
-{
-    build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
-    host_display.pixels = reinterpret_cast<uint8_t *>(pixels);
-    host_display.line_buffer = host_display.driver_buffer = nullptr;
-    host_display.row_bytes = width * 4;
-    host_display.pixel_bytes = 4;
-    host_display.width = width;
-    host_display.height = height;
-    host_display.block_lines = 0;
-}
-inline void release_test_frame()
-{
-    host_display.pixels = nullptr;
-    host_display.height = 0;
-}

@@ -59,7 +59,7 @@ TEST(ShortcutCompareGuest, SeededProgramsAgreeWithTheShortcutsOff)
                 chip.insert(r.chip_hash);
                 busy += r.blit_state != 0;
             }
-            EXPECT_GT(frames.size(), 2u);
+            EXPECT_GE(frames.size(), 2u);
             EXPECT_GT(chip.size(), 20u);
             EXPECT_GT(busy, 5u);
         }

@@ -7,6 +7,7 @@
 #include "byteorder.h"
 #include "custom.h"
 #include "drawing.h"
+#include "gfxutil.h"
 #include "host_timer.h"
 #include "inputdevice.h"
 #include "main.h"
@@ -113,4 +114,22 @@ bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_pa
     m68k_go(1);
     memory_release();
     return true;
+}
+
+void draw_into_test_frame(uint32_t *pixels, int width, int height)
+{
+    build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
+    host_display.pixels = reinterpret_cast<uint8_t *>(pixels);
+    host_display.line_buffer = host_display.driver_buffer = nullptr;
+    host_display.row_bytes = width * 4;
+    host_display.pixel_bytes = 4;
+    host_display.width = width;
+    host_display.height = height;
+    host_display.block_lines = 0;
+}
+
+void release_test_frame()
+{
+    host_display.pixels = nullptr;
+    host_display.height = 0;
 }

@@ -47,3 +47,8 @@ enum guest_machine_kind : int {
 const char *guest_machine_name(int machine);
 // Sets the CPU and blitter preferences of the numbered machine.
 void guest_machine_prefs(prefs_record &p, int machine);
+
+// Gives drawing a 32-bit host frame buffer of width x height pixels that the caller owns (8 bits
+// a gun, rows reported one by one); release_test_frame() takes it back after the run.
+void draw_into_test_frame(uint32_t *pixels, int width, int height);
+void release_test_frame();

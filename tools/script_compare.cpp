@@ -752,23 +752,13 @@ static script_run run_in_process(const script_program &program, int machine, boo
             p.bogomem_size = 0x80000;
             guest_machine_prefs(p, machine);
         },
-        [&c](int) {
-            build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
-            host_display.pixels = reinterpret_cast<uint8_t *>(c.frame.data());
-            host_display.line_buffer = host_display.driver_buffer = nullptr;
-            host_display.row_bytes = FRAME_WIDTH * 4;
-            host_display.pixel_bytes = 4;
-            host_display.width = FRAME_WIDTH;
-            host_display.height = FRAME_HEIGHT;
-            host_display.block_lines = 0;
-        });
+        [&c](int) { draw_into_test_frame(c.frame.data(), FRAME_WIDTH, FRAME_HEIGHT); });
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (c.started) {
         host_graphics.poll_events = saved_poll_events;
         host_display.unlock_display = saved_unlock;
     }
-    host_display.pixels = nullptr;
-    host_display.height = 0;
+    release_test_frame();
     pacing.warp_mode = 0;
     set_speed_shortcuts_off(false);
     guest_report = nullptr;
