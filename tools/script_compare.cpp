@@ -16,8 +16,6 @@
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
-#include "events.h"
-#include "gfxutil.h"
 #include "guest_machine.h"
 #include "host_drivers.h"
 #include "main.h"

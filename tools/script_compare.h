@@ -55,8 +55,11 @@ struct script_run {
 constexpr int SCRIPT_FRAME_WIDTH = 720, SCRIPT_FRAME_HEIGHT = 300;
 
 // Runs the program on the machine (a guest_machine_kind) in warp with every frame drawn and
-// the shortcuts on or off; ends at the script's end, at a fault, or after frame_limit frames.
-// capture_report >= 0 keeps chip RAM and the frame at that report.
+// the shortcuts on or off; ends at the script's end, at a fault, or after frame_limit frames
+// (a hang). The run takes place in a child process forked for it, so that every run starts
+// from the same state whatever ran before in this process; a child that has not ended after
+// two minutes of host time is ended and its run counts as a hang. capture_report >= 0 keeps
+// chip RAM and the frame at that report.
 script_run run_script(const script_program &program, int machine, bool shortcuts_off, uint32_t frame_limit,
                       int capture_report = -1);
 
