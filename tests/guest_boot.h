@@ -41,22 +41,3 @@ inline void set_68000_with_cycle_exact_blitter(prefs_record &p, bool cycle_exact
     p.cpu_cycle_exact = cycle_exact_cpu;
     p.blitter_cycle_exact = 1;
 }
-
-// Gives drawing a 32-bit host frame buffer of width x height pixels that the test owns (8 bits
-// a gun, rows reported one by one); release_test_frame() takes it back after the run.
-inline void draw_into_test_frame(uint32_t *pixels, int width, int height)
-{
-    build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
-    host_display.pixels = reinterpret_cast<uint8_t *>(pixels);
-    host_display.line_buffer = host_display.driver_buffer = nullptr;
-    host_display.row_bytes = width * 4;
-    host_display.pixel_bytes = 4;
-    host_display.width = width;
-    host_display.height = height;
-    host_display.block_lines = 0;
-}
-inline void release_test_frame()
-{
-    host_display.pixels = nullptr;
-    host_display.height = 0;
-}

@@ -91,7 +91,7 @@ constexpr const char *machine_names[] = {
     "cycle-exact 68000 on the chip bus with the timed blitter",
 };
 
-// Runs the named guest in warp, with guest_report as set, on machine m (0-4 as above), with
+// Runs the named guest in warp, with guest_report as set, on machine m (a guest_machine_kind, 0-4 as above), with
 // the speed shortcuts off when asked, until a quit request has taken effect; guest_report is
 // cleared and the shortcuts are on again after. more, when given, changes the machine's
 // preferences further.
@@ -106,11 +106,7 @@ void run_on_machine(const char *name, int m, bool shortcuts_off = false,
     bool ran = run_guest_machine(name, dir.file("kick.rom"), defaults, [m, &more](prefs_record &p) {
         p.cpu_speed = -1;
         p.gfx_framerate = 1;
-        p.blitter_cycle_exact = m >= 1 && m <= 3;
-        if (m >= 2) {
-            p.cpu_type = m == 2 ? 2 : 0;
-            p.cpu_cycle_exact = 1;
-        }
+        guest_machine_prefs(p, m);
         if (more)
             more(p);
     });

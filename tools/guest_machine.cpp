@@ -7,6 +7,7 @@
 #include "byteorder.h"
 #include "custom.h"
 #include "drawing.h"
+#include "gfxutil.h"
 #include "host_timer.h"
 #include "inputdevice.h"
 #include "main.h"
@@ -42,12 +43,37 @@ std::vector<uint8_t> guest_rom_image(const std::string &name)
     return rom;
 }
 
+const char *guest_machine_name(int machine)
+{
+    static const char *const names[GUEST_MACHINES] = {"default", "ceblit", "020-ce", "ce", "ce-timedblit"};
+    return machine >= 0 && machine < GUEST_MACHINES ? names[machine] : "?";
+}
+
+void guest_machine_prefs(prefs_record &p, int machine)
+{
+    p.blitter_cycle_exact = machine >= GUEST_CE_BLITTER && machine <= GUEST_CE;
+    if (machine >= GUEST_020_CE) {
+        p.cpu_type = machine == GUEST_020_CE ? 2 : 0;
+        p.cpu_cycle_exact = 1;
+    }
+}
+
 bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
                        const std::function<void(prefs_record &)> &configure,
                        const std::function<void(int report_trap_number)> &before_memory)
 {
     std::vector<uint8_t> rom = guest_rom_image(name);
-    FILE *f = rom.empty() ? nullptr : std::fopen(rom_path.c_str(), "wb");
+    if (rom.empty())
+        return false;
+    return run_guest_machine_image(std::move(rom), rom_path, defaults, configure, before_memory);
+}
+
+bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_path, const prefs_record &defaults,
+                             const std::function<void(prefs_record &)> &configure,
+                             const std::function<void(int report_trap_number)> &before_memory)
+{
+    rom_checksum_repair(rom.data());
+    FILE *f = rom.size() != ROM_SPACE_SIZE ? nullptr : std::fopen(rom_path.c_str(), "wb");
     if (f == nullptr)
         return false;
     bool written = std::fwrite(rom.data(), 1, rom.size(), f) == rom.size();
@@ -88,4 +114,22 @@ bool run_guest_machine(const std::string &name, const std::string &rom_path, con
     m68k_go(1);
     memory_release();
     return true;
+}
+
+void draw_into_test_frame(uint32_t *pixels, int width, int height)
+{
+    build_colour_tables(8, 8, 8, 16, 8, 0, 0, 0, 0, 0);
+    host_display.pixels = reinterpret_cast<uint8_t *>(pixels);
+    host_display.line_buffer = host_display.driver_buffer = nullptr;
+    host_display.row_bytes = width * 4;
+    host_display.pixel_bytes = 4;
+    host_display.width = width;
+    host_display.height = height;
+    host_display.block_lines = 0;
+}
+
+void release_test_frame()
+{
+    host_display.pixels = nullptr;
+    host_display.height = 0;
 }

@@ -27,3 +27,28 @@ std::vector<uint8_t> guest_rom_image(const std::string &name);
 bool run_guest_machine(const std::string &name, const std::string &rom_path, const prefs_record &defaults,
                        const std::function<void(prefs_record &)> &configure,
                        const std::function<void(int report_trap_number)> &before_memory = nullptr);
+// The same with the ROM image given (a guest_rom_image the caller may have added to; the
+// checksum is repaired before it is written).
+bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_path, const prefs_record &defaults,
+                             const std::function<void(prefs_record &)> &configure,
+                             const std::function<void(int report_trap_number)> &before_memory = nullptr);
+
+// The five machines the display, blit and shortcut comparisons run on, by number.
+enum guest_machine_kind : int {
+    GUEST_DEFAULT = 0,        // the fast 68000 model with the timed blitter
+    GUEST_CE_BLITTER = 1,     // the cycle-exact blitter
+    GUEST_020_CE = 2,         // also the 68020 on the cycle-exact chip bus
+    GUEST_CE = 3,             // the cycle-exact 68000 on the chip bus with the cycle-exact blitter
+    GUEST_CE_TIMED_BLIT = 4,  // the cycle-exact 68000 on the chip bus with the timed blitter
+    GUEST_MACHINES = 5,
+};
+// A short name of each machine for the tools' output ("default", "ceblit", "020-ce", "ce",
+// "ce-timedblit").
+const char *guest_machine_name(int machine);
+// Sets the CPU and blitter preferences of the numbered machine.
+void guest_machine_prefs(prefs_record &p, int machine);
+
+// Gives drawing a 32-bit host frame buffer of width x height pixels that the caller owns (8 bits
+// a gun, rows reported one by one); release_test_frame() takes it back after the run.
+void draw_into_test_frame(uint32_t *pixels, int width, int height);
+void release_test_frame();

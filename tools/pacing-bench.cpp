@@ -88,8 +88,8 @@ struct figures {
 struct machine_kind {
     int cpu_speed;
     bool ntsc;
-    // 1: the cycle-exact blitter; 2: also the 68020 with the cycle-exact chip bus; 3: the
-    // cycle-exact 68000 instead.
+    // A guest_machine_kind: 1 the cycle-exact blitter; 2 also the 68020 with the cycle-exact
+    // chip bus; 3 the cycle-exact 68000 instead.
     int cycle_exact;
 };
 
@@ -153,11 +153,7 @@ bool measure(const char *what, const char *rom_name, const run_length &length, c
     bool ran = run_guest_machine(rom_name, rom, defaults, [&](prefs_record &p) {
         p.cpu_speed = kind.cpu_speed;
         p.ntsc = kind.ntsc;
-        p.blitter_cycle_exact = kind.cycle_exact >= 1;
-        if (kind.cycle_exact >= 2) {
-            p.cpu_type = kind.cycle_exact == 2 ? 2 : 0;
-            p.cpu_cycle_exact = 1;
-        }
+        guest_machine_prefs(p, kind.cycle_exact);
     });
     unlink(rom);
     if (!ran || !done) {
