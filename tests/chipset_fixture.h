@@ -12,8 +12,13 @@
 #include "drawing.h"
 #include "events.h"
 #include "host_timer.h"
+#include "linerec.h"
 #include "memory_fixture.h"
+#include "options.h"
 #include "support.h"
+
+// The line records as the tests name them.
+inline constexpr line_record_state &lr = line_records;
 
 class ChipsetMachine : public MemoryMap {
 protected:
@@ -78,4 +83,22 @@ protected:
         return v;
     }
     LogCapture quiet_;
+};
+
+// A fresh display on the beam after the chipset's start-up: single lines, sprite collisions
+// checked, the display of fresh_display on the chipset of the mask (0 to begin with).
+class FreshDisplay : public ChipsetMachine {
+protected:
+    void SetUp() override
+    {
+        ChipsetMachine::SetUp();
+        chip_start_up_once();
+        use_chipset(0);
+    }
+    void use_chipset(uint32_t mask)
+    {
+        current_prefs.gfx_linemode = 0;
+        current_prefs.collision_level = 1;
+        fresh_display(mask);
+    }
 };

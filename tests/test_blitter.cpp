@@ -10,6 +10,7 @@
 
 #include "bitplanes.h"
 #include "blitter.h"
+#include "chipset_calls_fixture.h"
 #include "chipset_fixture.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -722,3 +723,79 @@ TEST_F(BlitterLine, DEndsAtTheAdvancedC)
 }
 
 } // namespace
+
+// ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
+
+namespace {
+
+TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
+{
+    // The bitplanes fetch from DDFSTRT 0x38 to 0xD8 (DDFSTOP 0xD0) in units of 8 colour
+    // clocks. Less 16 at the end, that is 18 units; an A-to-D blit is busy in both of its 2
+    // cycles, so it needs 144 of them and has 18 x the free colour clocks per unit: four
+    // lores planes leave 4 free of 8, one plane 7; in hires a unit holds the 4-clock pattern
+    // twice, so two hires planes leave 2 x 2 free, four none.
+    const struct {
+        uint16_t bplcon0;
+        int free_per_unit;
+        uint32_t delay;
+    } cases[] = {{0x4200, 4, 72}, {0x1200, 7, 18}, {0xA200, 4, 72}, {0xC200, 0, 144}};
+    current_prefs.blitter_cycle_exact = 0;
+    drawing.frame_skip_count = 0;
+    bpl.fmode = 0;
+    const uint64_t line = static_cast<uint64_t>(beam.cck_per_line) * 512;
+    // At a line's start: the display's registers, then 3 rows of 50 words from 0x3000 to
+    // 0x4000: 300 colour clocks, past the line's end.
+    auto start_blit = [](uint16_t con0) {
+        run_to_line_end();
+        lores_display(0);
+        custom_reg_bank.wput(0xDFF100, con0);
+        blt.bltapt = 0x3000;
+        blt.bltdpt = 0x4000;
+        custom_reg_bank.wput(0xDFF040, 0x09F0);
+        custom_reg_bank.wput(0xDFF058, (3 << 6) | 50);
+        ASSERT_EQ(blt.blitter_state, 3);
+        ASSERT_EQ(blitter_time_to_finish(), 300u * 512);
+    };
+    irq_dma.dmacon = DMAF_DMAEN | DMAF_BPLEN | DMAF_BLTEN;
+    for (const auto &c : cases) {
+        for (int open = 1; open >= 0; open--) {
+            start_blit(c.bplcon0);
+            bpl.display_window_open = open;
+            irq_dma.intreq = 0;
+            run_to_line_end();
+            if (open) {
+                int first, last, unit, free_per_unit;
+                bitplane_line_fetch_info(&first, &last, &unit, &free_per_unit);
+                EXPECT_EQ(first, 0x38) << std::hex << c.bplcon0;
+                EXPECT_EQ(last, 0xD8) << std::hex << c.bplcon0;
+                EXPECT_EQ(unit, 8) << std::hex << c.bplcon0;
+                EXPECT_EQ(free_per_unit, c.free_per_unit) << std::hex << c.bplcon0;
+            }
+            // The line's end keeps the due time; the delay is added when it comes.
+            ASSERT_EQ(blitter_time_to_finish(), 300u * 512 - line) << open;
+            advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
+            if (open) {
+                EXPECT_NE(blt.blitter_state, 0) << std::hex << c.bplcon0;
+                EXPECT_EQ(blitter_time_to_finish(), c.delay * 512) << std::hex << c.bplcon0;
+                EXPECT_EQ(irq_dma.intreq & INTF_BLIT, 0);
+                advance_event_clock(c.delay * 512);
+            }
+            EXPECT_EQ(blt.blitter_state, 0) << std::hex << c.bplcon0 << " " << open;
+            EXPECT_EQ(irq_dma.intreq & INTF_BLIT, INTF_BLIT) << open;
+            EXPECT_EQ(blitter_time_to_finish(), 0u) << open;
+        }
+    }
+    // The line without bitplane DMA adds no delay either.
+    irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN;
+    start_blit(0x4200);
+    bpl.display_window_open = 1;
+    irq_dma.intreq = 0;
+    run_to_line_end();
+    advance_event_clock(static_cast<uint32_t>(300u * 512 - line));
+    EXPECT_EQ(blt.blitter_state, 0);
+    EXPECT_EQ(irq_dma.intreq & INTF_BLIT, INTF_BLIT);
+    bpl.display_window_open = 0;
+}
+
+}   // namespace

@@ -10,6 +10,7 @@
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipbus.h"
+#include "chipset_calls_fixture.h"
 #include "chipset_fixture.h"
 #include "copper.h"
 #include "custom.h"
@@ -265,3 +266,23 @@ TEST_F(ChipBus, LongestLineUsesTheWholeMap)
 }
 
 } // namespace
+
+// ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
+
+namespace {
+
+TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
+{
+    current_prefs.blitter_cycle_exact = 1;
+    run_to_line_end();
+    calls.clear();
+    chip_bus.line_dma_slots[20] = 0x40;
+    run_to_line_end();
+    // The blitter's line step does nothing without the cycle-exact blitter; the slot map shows
+    // the line's cycle-exact work: cleared, with the refresh slots marked.
+    for (int slot = 0; slot < 12; slot++)
+        EXPECT_EQ(chip_bus.line_dma_slots[slot], (slot & 1) && slot <= 7 ? 0x01 : 0x00) << slot;
+    EXPECT_EQ(chip_bus.line_dma_slots[20], 0);
+}
+
+}   // namespace

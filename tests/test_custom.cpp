@@ -2,16 +2,26 @@
 // table, and the interrupt and DMA control registers behind it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "audio.h"
 #include "bitplanes.h"
 #include "blitter.h"
+#include "chipset_calls_fixture.h"
+#include "cia.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "disasm.h"
+#include "gameports.h"
+#include "inputdevice.h"
+#include "linerec.h"
 #include "memory_fixture.h"
+#include "serial.h"
+#include "sprites.h"
 #include "support.h"
 
 namespace {
@@ -468,6 +478,674 @@ TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)
     EXPECT_EQ(blt.blitter_state, 1);
     write_dmacon(0, 0x8200);
     EXPECT_NE(blt.blitter_state, 1);
+}
+
+}   // namespace
+
+// ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
+
+namespace {
+
+// ---- Reads ------------------------------------------------------------------------------
+
+TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
+{
+    at_hpos(0x40);
+    reg_space.last_bus_value = 0x8240;
+    calls.clear();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
+    EXPECT_EQ(irq_dma.dmacon, 0x0240);
+    EXPECT_EQ(custom_shadow_word(0x096), 0x8240);
+    // The bus read catches the display up first (the blitter's step that follows does nothing
+    // without cycle-exact blits): the display's fetch decision has reached the read.
+    EXPECT_EQ(bpl.decision_pos, 0x40);
+
+    // With the fetch running (one lores plane from 0x38, plane 1 read in the last colour
+    // clock of every eight) the display catch-up fetches up to the read first, so the bus
+    // value read and written back is the last word fetched: at 0x4F, the third.
+    drawing.frame_skip_count = 0;
+    run_to_line_end();
+    for (uint32_t i = 0; i < 8; i++)
+        chip_dma_write(0x4000 + 2 * i, static_cast<uint16_t>(0x8001 + i));
+    lores_display(1);
+    custom_reg_bank.wput(0xDFF0E0, 0x0000);
+    custom_reg_bank.wput(0xDFF0E2, 0x4000);
+    custom_reg_bank.wput(0xDFF096, 0x8300);
+    bpl.display_window_open = 1;
+    at_hpos(0x50);
+    reg_space.last_bus_value = 0x1111;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
+    EXPECT_EQ(bpl.fetch_pos, 0x50);
+    EXPECT_EQ(bpl.bplpt[0], 0x4006u);
+    EXPECT_EQ(irq_dma.dmacon, 0x0343);
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    bpl.display_window_open = 0;
+
+    // A blitter register read writes the bus value into it: BLTCDAT, BLTAMOD, BLTAPTL.
+    clear_blitter();
+    reg_space.last_bus_value = 0x8765;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF070), 0x8765u);
+    EXPECT_EQ(blit_info.cdat, 0x8765);
+    EXPECT_EQ(custom_shadow_word(0x070), 0x8765);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF064), 0x8765u);
+    EXPECT_EQ(blit_info.amod, static_cast<int16_t>(0x8764));
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF052), 0x8765u);
+    EXPECT_EQ(blt.bltapt, 0x8764u);
+    EXPECT_EQ(blit_info.bmod, 0);
+    EXPECT_EQ(blit_info.adat, 0);
+    EXPECT_EQ(blt.blitter_state, 0);
+
+    // A colour register read without RDRAM answers 0xFFFF and writes nothing.
+    bpl.bplcon2 = 0;
+    calls.clear();
+    reg_space.last_bus_value = 0x0ABC;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF182), 0xFFFFu);
+    EXPECT_EQ(joined(false), "");
+    EXPECT_EQ(custom_shadow_word(0x182), 0xFFFF);
+
+    // On ECS Agnus without AGA an unassigned register read drives the bus high afterwards,
+    // but returns the value from before.
+    current_prefs.chipset = 1;
+    reg_space.last_bus_value = 0x5555;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0x5555u);
+    EXPECT_EQ(custom_shadow_word(0x1FE), 0x5555);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
+}
+
+TEST_F(Review, AgaColourReadsNeedRdram)
+{
+    current_prefs.chipset = 7;
+    bpl.bplcon2 = 0x0100;
+    // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
+    lr.chip_colors.aga_colors[31] = 0x123456;
+    calls.clear();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
+    bpl.bplcon3 = 0x0E00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
+    // Bank 7 (BPLCON3 bits 13-15) holds register 255.
+    lr.chip_colors.aga_colors[255] = 0xABCDEF;
+    bpl.bplcon3 = 0xEC00;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
+    bpl.bplcon3 = 0x0C00;
+    EXPECT_EQ(joined(), "");
+    // RDRAM without AGA, and AGA without RDRAM: 0xFFFF.
+    current_prefs.chipset = 3;
+    calls.clear();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
+    current_prefs.chipset = 7;
+    bpl.bplcon2 = 0x00FF;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xFFFFu);
+    EXPECT_EQ(joined(false), "");
+    bpl.bplcon2 = 0;
+}
+
+TEST_F(Review, ReadableRegistersReturnTheirValues)
+{
+    // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
+    serial_idle();
+    irq_dma.intena = 0x4012;
+    irq_dma.intreq = 0x0520;
+    irq_dma.adkcon = 0x1100;
+    irq_dma.dmacon = 0x0380;
+    blt.blitter_state = 2;
+    blt.blitter_zero_flag = 1;
+    // Mice on both ports: their POTGOR input lines idle high.
+    gameports_reset();
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 1;
+    const struct {
+        uint32_t address;
+        uint32_t mask;
+        uint32_t expect;
+    } cases[] = {
+        {0xDFF01C, 7, 0x4012}, {0xDFF01E, 7, 0x0520}, {0xDFF010, 7, 0x1100}, {0xDFF002, 7, 0x6380},
+        {0xDFF02E, 7, 0xFFFF}, {0xDFF07C, 0, 0xFFFF}, {0xDFF07C, 1, 0xFFFF}, {0xDFF07C, 2, 0x00FC},
+        {0xDFF07C, 3, 0x00FC}, {0xDFF07C, 4, 0x00F8}, {0xDFF07C, 7, 0x00F8}, {0xDFF00E, 7, 0x8000},
+        {0xDFF016, 7, 0x5500}, {0xDFF018, 7, 0x3000},
+    };
+    for (const auto &c : cases) {
+        current_prefs.chipset = c.mask;
+        EXPECT_EQ(custom_reg_bank.wget(c.address), c.expect) << std::hex << c.address << " mask " << c.mask;
+        EXPECT_EQ(custom_shadow_word(c.address & 0x1FE), c.expect) << std::hex << c.address;
+    }
+    blt.blitter_state = 0;
+    blt.blitter_zero_flag = 0;
+    input_maps.mouse_on_port[0] = input_maps.mouse_on_port[1] = 0;
+    // The identification values read the same in every 512-byte block.
+    EXPECT_EQ(custom_reg_bank.wget(0xDFE07C), custom_reg_bank.wget(0xDFF07C));
+    EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
+}
+
+TEST_F(Review, OddWordReadsJoinTwoRegisters)
+{
+    irq_dma.intena = 0x4012;
+    irq_dma.intreq = 0x0520;
+    current_prefs.cpu_type = 0;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF01D) & 0xFFFF, 0x1205u);
+    // Both words were read in full: their values are in the shadow.
+    EXPECT_EQ(custom_shadow_word(0x01C), 0x4012);
+    EXPECT_EQ(custom_shadow_word(0x01E), 0x0520);
+    // Byte reads: the high byte at even addresses, the low byte at odd ones.
+    EXPECT_EQ(custom_reg_bank.bget(0xDFF01C), 0x40u);
+    EXPECT_EQ(custom_reg_bank.bget(0xDFF01D), 0x12u);
+    // A long read: the word at the address, then the word after it.
+    EXPECT_EQ(custom_reg_bank.lget(0xDFF01C), 0x40120520u);
+}
+
+TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
+{
+    irq_dma.intena = 0x4012;
+    const struct {
+        int cpu_type;
+        uint32_t address;
+        int size;   // 1 byte, 2 word, 4 long
+        uint32_t expect;
+    } cases[] = {
+        {2, 0xDE1000, 2, 0x7F7F},     {2, 0xDD0000, 2, 0xFFFF},     {2, 0xDEFFFE, 2, 0x7F7F},
+        {2, 0xDE1001, 1, 0x7F},       {2, 0xDD0000, 1, 0xFF},       {2, 0xDE0000, 4, 0x7F7F7F7F},
+        {2, 0xDD001C, 4, 0xFFFFFFFF}, {4, 0xDE101C, 2, 0x7F7F},     {2, 0xDD001D, 2, 0xFFFF},
+        {0, 0xDE101C, 2, 0x4012},     {0, 0xDD001C, 2, 0x4012},     {2, 0xDC001C, 2, 0x4012},
+        {2, 0xDF001C, 2, 0x4012},
+    };
+    for (const auto &c : cases) {
+        current_prefs.cpu_type = c.cpu_type;
+        uint32_t got = c.size == 1 ? custom_reg_bank.bget(c.address)
+                                   : c.size == 2 ? custom_reg_bank.wget(c.address) & 0xFFFF : custom_reg_bank.lget(c.address);
+        EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size;
+    }
+    // An odd word read from the last word of 0xDE into 0xDF: 0x7F then the register's high byte.
+    current_prefs.cpu_type = 2;
+    EXPECT_EQ(custom_reg_bank.wget(0xDEFFFF) & 0xFFFF, 0x7F00u | (custom_reg_bank.wget(0xDF0000) >> 8));
+}
+
+// ---- The name table ---------------------------------------------------------------------
+
+TEST_F(Review, NameTableRecordsAndFlags)
+{
+    ASSERT_EQ(custom_register_name_count, 219);
+    uint32_t previous = 0;
+    std::set<std::string> seen;
+    for (int i = 0; i < custom_register_name_count; i++) {
+        const auto &r = custom_register_names[i];
+        ASSERT_NE(r.name, nullptr);
+        EXPECT_GT(r.address, previous) << r.name;
+        EXPECT_EQ(r.address & ~0x1FEu, 0xDFF000u) << r.name;
+        previous = r.address;
+        EXPECT_TRUE(seen.insert(r.name).second) << r.name;
+    }
+    auto find = [](const char *name) -> const custom_register_name * {
+        for (int i = 0; i < custom_register_name_count; i++)
+            if (std::strcmp(custom_register_names[i].name, name) == 0)
+                return &custom_register_names[i];
+        return nullptr;
+    };
+    const struct {
+        const char *name;
+        uint32_t offset;
+        int access;
+        int flags;
+    } rows[] = {
+        {"DMACONR", 0x002, 1, 0},   {"VPOSR", 0x004, 1, 0},     {"JOT1DAT", 0x00C, 1, 0},   {"INTREQR", 0x01E, 1, 0},
+        {"DSKPTH", 0x020, 2, 1},    {"DSKPTL", 0x022, 2, 2},    {"VPOSW", 0x02A, 2, 0},     {"STRLONG", 0x03E, 2, 0},
+        {"BLTCPTH", 0x048, 2, 1},   {"BPTDPTH", 0x054, 2, 1},   {"BLTDPTL", 0x056, 2, 2},   {"BLTCON0L", 0x05A, 2, 4},
+        {"BLTSIZV", 0x05C, 2, 4},   {"BLTSIZH", 0x05E, 2, 4},   {"BLTADAT", 0x074, 2, 0},   {"LISAID", 0x07C, 1, 8},
+        {"DSKSYNC", 0x07E, 2, 0},   {"COP1LCH", 0x080, 2, 1},   {"COP2LCL", 0x086, 2, 2},   {"COPJMP2", 0x08A, 2, 0},
+        {"DMACON", 0x096, 2, 0},    {"ADKCON", 0x09E, 2, 0},    {"AUD0LCH", 0x0A0, 2, 1},   {"AUD3LCL", 0x0D2, 2, 2},
+        {"AUD3DAT", 0x0DA, 2, 0},   {"BPL1PTH", 0x0E0, 2, 1},   {"BPL5PTL", 0x0F2, 2, 2},   {"BPL6PTH", 0x0F4, 2, 9},
+        {"BPL6PTL", 0x0F6, 2, 10},  {"BPL7PTH", 0x0F8, 2, 9},   {"BPL8PTL", 0x0FE, 2, 10},  {"BPLCON0", 0x100, 2, 0},
+        {"BPLCON3", 0x106, 2, 8},   {"BPL2MOD", 0x10A, 2, 0},   {"BPLCON4", 0x10C, 2, 8},   {"CLXCON2", 0x10E, 2, 8},
+        {"BPL1DAT", 0x110, 2, 0},   {"BPL6DAT", 0x11A, 2, 0},   {"BPL7DAT", 0x11C, 2, 8},   {"BPL8DAT", 0x11E, 2, 8},
+        {"SPR0PTH", 0x120, 2, 1},   {"SPR7PTL", 0x13E, 2, 2},   {"SPR0POS", 0x140, 2, 0},   {"SPR7DATB", 0x17E, 2, 0},
+        {"COLOR00", 0x180, 2, 0},   {"COLOR31", 0x1BE, 2, 0},   {"HTOTAL", 0x1C0, 2, 4},    {"VBSTOP", 0x1CE, 2, 4},
+        {"BEAMCON0", 0x1DC, 2, 4},  {"HSSTRT", 0x1DE, 2, 4},    {"HCENTER", 0x1E2, 2, 4},   {"DIWHIGH", 0x1E4, 2, 4},
+        {"FMODE", 0x1FC, 2, 8},
+    };
+    for (const auto &row : rows) {
+        const custom_register_name *r = find(row.name);
+        ASSERT_NE(r, nullptr) << row.name;
+        EXPECT_EQ(r->address, 0xDFF000 + row.offset) << row.name;
+        EXPECT_EQ(r->access, row.access) << row.name;
+        EXPECT_EQ(r->flags, row.flags) << row.name;
+    }
+    int readable = 0;
+    for (int i = 0; i < custom_register_name_count; i++)
+        readable += custom_register_names[i].access == 1;
+    EXPECT_EQ(readable, 15);
+}
+
+// ---- Interrupts -------------------------------------------------------------------------
+
+TEST_F(Review, YoungRequestsWaitFourColourClocks)
+{
+    irq_dma.intena = 0x4020;
+    m68k.imask = 0;
+    intreq_write(0x8020);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    const uint32_t start = cycle_clock;
+    cycle_clock = start + 1000;
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    cycle_clock = start + 2047;
+    EXPECT_EQ(interrupt_level(), -1);
+    cycle_clock = start + 2048;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
+{
+    irq_dma.intena = 0x4028;
+    m68k.imask = 0;
+    const uint32_t start = cycle_clock;
+    intreq_write(0x8008);   // PORTS long ago
+    cycle_clock = start + 100000;
+    intreq_write(0x8020);   // VERTB just now
+    EXPECT_EQ(interrupt_level(), 2);
+    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
+    EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
+    // The young request is still to be taken: the check flag stays up.
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    cycle_clock += 2048;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, MarksKeepTheirFirstTime)
+{
+    irq_dma.intena = 0x4020;
+    const uint32_t start = cycle_clock;
+    intreq_write(0x8020);
+    cycle_clock = start + 1500;
+    intreq_write(0x8020);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, start);
+    cycle_clock = start + 2048;
+    m68k.imask = 0;
+    EXPECT_EQ(interrupt_level(), 3);
+}
+
+TEST_F(Review, MaskAndMasterEnable)
+{
+    const uint32_t start = cycle_clock;
+    irq_dma.intena = 0x4020;
+    intreq_write(0x8020);
+    cycle_clock = start + 4096;
+    // A mask at the level takes the interrupt but clears the check.
+    m68k.imask = 3;
+    m68k.special_flags |= SPCFLAG_INT;
+    EXPECT_EQ(interrupt_level(), 3);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+    // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
+    // no flag and no mark.
+    m68k.special_flags = 0;
+    for (auto &m : irq_dma.irq_pending)
+        m = {0, 0};
+    custom_reg_bank.wput(0xDFF09A, 0x4000);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
+    m68k.special_flags |= SPCFLAG_INT;
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+    // Setting INTENA marks the active requests.
+    custom_reg_bank.wput(0xDFF09A, 0xC000);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
+}
+
+TEST_F(Review, LevelsByRequestBit)
+{
+    const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
+    m68k.imask = 0;
+    for (int bit = 0; bit < 15; bit++) {
+        irq_dma.intreq = 0;
+        irq_dma.intena = 0;
+        for (auto &m : irq_dma.irq_pending)
+            m = {0, 0};
+        custom_reg_bank.wput(0xDFF09A, 0xC000 | (1 << bit));
+        custom_reg_bank.wput(0xDFF09C, 0x8000 | (1 << bit));
+        cycle_clock += 2048;
+        EXPECT_EQ(interrupt_level(), level[bit]) << "bit " << bit;
+    }
+    // INTEN in both registers is a level-6 request at once.
+    irq_dma.intreq = 0;
+    irq_dma.intena = 0;
+    custom_reg_bank.wput(0xDFF09A, 0xC000);
+    custom_reg_bank.wput(0xDFF09C, 0xC000);
+    EXPECT_EQ(interrupt_level(), 6);
+}
+
+TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
+{
+    // CIA-A has an unmasked flag, CIA-B a masked one.
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
+    cias.cia[CIA_B].icr = CIA_ICR_FLG;
+    cias.cia[CIA_B].imask = 0;
+    // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
+    audio_write_dat(0, 0x1234);
+    const std::vector<int64_t> channels = audio_snapshot();
+    calls.clear();
+    intreq_write(0x8080);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(audio_snapshot(), channels);
+    // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
+    EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
+    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
+    // Clearing PORTS while the flag stays unmasked raises it again.
+    intreq_write(INTF_PORTS);
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
+    // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
+    cias.cia[CIA_B].imask = CIA_ICR_FLG;
+    intreq_write(INTF_SETCLR);
+    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
+    // The core write does no rechecks: the CIA requests stay cleared.
+    calls.clear();
+    intreq_write_core(INTF_PORTS | INTF_EXTER);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(irq_dma.intreq, 0x0080);
+    calls.clear();
+    intreq_write_core(0x0080);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(audio_snapshot(), channels);
+    EXPECT_EQ(irq_dma.intreq, 0);
+    EXPECT_EQ(intreq_read(), 0);
+    audio_clear_channels();
+}
+
+// ---- DMA control and ADKCON -------------------------------------------------------------
+
+TEST_F(Review, DmaconSwitchesTheCopper)
+{
+    // A list that waits for line 100.
+    load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    irq_dma.dmacon = DMAF_COPEN;
+    custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
+    ASSERT_EQ(cop_state.state, COP_ready);
+    ASSERT_EQ(cop_state.copper_active, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x8200);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    // Off at once.
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    EXPECT_EQ(cop_state.copper_active, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    // On again: it goes on, reaches its wait for a later line and sleeps.
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    advance_event_clock(40 * 512);
+    custom_reg_bank.wget(0xDFF01C);
+    ASSERT_EQ(cop_state.state, COP_wait);
+    ASSERT_EQ(cop_state.copper_active, 0u);
+    // Off and on again: the re-arm test keeps the waiting copper asleep.
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(cop_state.copper_active, 0u);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
+    // not ask again; switching it off and on does.
+    beam.vpos = 100;
+    custom_reg_bank.wput(0xDFF096, 0x8001);
+    EXPECT_EQ(cop_state.copper_active, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x0080);
+    custom_reg_bank.wput(0xDFF096, 0x8080);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+}
+
+TEST_F(Review, DmaconBitsAndTheirFollowUps)
+{
+    custom_reg_bank.wput(0xDFF096, 0xFFFF);
+    EXPECT_EQ(irq_dma.dmacon, 0x1FFF);
+    current_prefs.chipset = 7;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    EXPECT_EQ(irq_dma.dmacon, 0);
+    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
+    // note the line of the change and, with the window open inside the fetch range, start
+    // the fetch at once (ECS Agnus).
+    drawing.frame_skip_count = 0;
+    lores_display(1);
+    bpl.display_window_open = 1;
+    at_hpos(0x60);
+    bpl.dma_change_line = -5;
+    current_prefs.sound_output = 2;
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8001);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
+    EXPECT_EQ(bpl.dma_change_line, -5);
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8100);
+    EXPECT_EQ(joined(), "");
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
+    EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
+    bpl.dma_change_line = -5;
+    calls.clear();
+    custom_reg_bank.wput(0xDFF096, 0x8200);
+    EXPECT_EQ(joined(), "");
+    // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
+    EXPECT_EQ(paula.audio_channel[0].dma_on, 1);
+    EXPECT_EQ(paula.audio_channel[0].state, 5);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 2);
+    EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
+    current_prefs.sound_output = 0;
+    audio_clear_channels();
+    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
+    EXPECT_NE(bpl.fetch_state, fetch_not_started);
+    EXPECT_EQ(bpl.fetch_origin, 0x60);
+    // Bitplane DMA off again for what follows.
+    custom_reg_bank.wput(0xDFF096, 0x0100);
+    bpl.display_window_open = 0;
+
+    // The blitter's follow-ups, step by step (BLTPRI coming on during a blit is checked
+    // below): the write, then the CPU held (special_flags 0x200) and the blitter's state.
+    const struct {
+        uint32_t address;
+        uint16_t value;
+        bool held;
+        int32_t state;
+        const char *what;
+    } steps[] = {
+        {0xDFF096, 0x8400, false, 0, "BLTPRI with the blitter idle changes nothing there"},
+        {0xDFF058, 0x0041, true, 1, "a blit started with BLTPRI and DMAEN holds the CPU, waits for BLTEN"},
+        {0xDFF096, 0x8001, false, 1, "a DMACON write without BLTEN releases the CPU"},
+        {0xDFF096, 0x8040, false, 2, "BLTEN: the blit works; BLTPRI did not come on now"},
+        {0xDFF096, 0x0200, false, 2, "DMAEN off (CPU held before): the blit works on, the CPU free"},
+    };
+    uint64_t due = 0;
+    for (const auto &st : steps) {
+        if (st.value == 0x0200)
+            m68k.special_flags |= SPCFLAG_BLTNASTY;
+        custom_reg_bank.wput(st.address, st.value);
+        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
+        EXPECT_EQ(blt.blitter_state, st.state) << st.what;
+        if (st.address == 0xDFF058)
+            due = blitter_time_to_finish();
+    }
+    ASSERT_NE(due, 0u);
+    // None of it moved the blit's due time.
+    EXPECT_EQ(blitter_time_to_finish(), due);
+    blitter_reset();
+}
+
+TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
+{
+    blt.blitter_state = 2;
+    LogCapture log;
+    custom_reg_bank.wput(0xDFF096, 0x8640);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x0400);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
+    custom_reg_bank.wput(0xDFF096, 0x8400);
+    const std::string text = log.text();
+    const size_t first = text.find("warning: program is doing blitpri hacks.\n");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.find("warning: program is doing blitpri hacks.\n", first + 1), std::string::npos);
+    // A started blit waiting for DMA becomes working when BLTEN and DMAEN are on.
+    custom_reg_bank.wput(0xDFF096, 0x7FFF);
+    blt.blitter_state = 1;
+    custom_reg_bank.wput(0xDFF096, 0x8240);
+    EXPECT_NE(blt.blitter_state, 1);
+    EXPECT_NE(blt.blitter_state, 0);
+    blt.blitter_state = 0;
+}
+
+TEST_F(Review, AdkconUartBreakFollowsTheRegister)
+{
+    // The break request has no effect on the port: a word written during it is sent.
+    const struct {
+        uint16_t value;
+        uint16_t adkcon;
+    } cases[] = {{0x8800, 0x0800}, {0x0800, 0x0000}, {0x8100, 0x0100}, {0x0900, 0x0000}};
+    current_prefs.sound_output = 1;
+    serial_idle();
+    for (const auto &c : cases) {
+        calls.clear();
+        // The write catches the channels up to the present, then takes their masks from it
+        // (none of these bits is a modulation bit).
+        paula.audio_last_cycle = cycle_clock - 1000;
+        for (paula_channel &ch : paula.audio_channel)
+            ch.output_mask = 0;
+        custom_reg_bank.wput(0xDFF09E, c.value);
+        EXPECT_EQ(joined(), "") << std::hex << c.value;
+        EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
+        for (const paula_channel &ch : paula.audio_channel)
+            EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
+        EXPECT_EQ(irq_dma.adkcon, c.adkcon) << std::hex << c.value;
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
+        custom_reg_bank.wput(0xDFF030, 0x0155);
+        EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
+        serial_hsync();
+        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
+    }
+    EXPECT_EQ(irq_dma.adkcon, 0);
+    current_prefs.sound_output = 0;
+    calls.clear();
+    paula.audio_last_cycle = cycle_clock - 1000;
+    custom_reg_bank.wput(0xDFF09E, 0x8001);
+    EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
+    EXPECT_EQ(irq_dma.adkcon, 1);
+    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
+    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
+}
+
+// ---- Catch-ups, long writes, bus-read indexing, the shadow ------------------------------
+
+TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
+{
+    // Each copper cycle first makes the display's fetch decision, which brings the sprite DMA
+    // up to it (reported once per position). The probe notes the copper's pending jump at
+    // that moment: the copper decides before it takes the jump, so the first run after
+    // start_copper sees 2. The long accesses are to COPJMP1/COPJMP2: the first half restarts
+    // the copper at the current position (a read writes the bus value back), so the second
+    // half's catch-up runs that cycle again and takes the first list.
+    const struct {
+        const char *what;
+        uint32_t address;
+        int runs;   // copper catch-ups the access performs
+    } cases[] = {{"wget", 0xDFF01C, 1}, {"bget", 0xDFF01C, 1}, {"lget", 0xDFF088, 2},
+                 {"wput", 0xDFF034, 1}, {"bput", 0xDFF034, 1}, {"lput", 0xDFF088, 2}};
+    load_list(0x2000, {0xFFFF, 0xFFFE});
+    load_list(0x3000, {0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    set_list(1, 0x3000);
+    at_hpos(0x30);
+    for (const auto &c : cases) {
+        start_copper();   // restarted at colour clock 0x30, not yet run
+        event_table[EV_COPPER].active = 1;
+        m68k.special_flags &= ~SPCFLAG_COPPER;
+        bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
+        calls.clear();
+        const std::string w = c.what;
+        if (w == "wget")
+            custom_reg_bank.wget(c.address);
+        else if (w == "bget")
+            custom_reg_bank.bget(c.address);
+        else if (w == "lget")
+            custom_reg_bank.lget(c.address);
+        else if (w == "wput")
+            custom_reg_bank.wput(c.address, 1);
+        else if (w == "bput") {
+            set_pc(&m68k, 0xF80000);   // from the ROM: leaves the byte-put messages alone
+            custom_reg_bank.bput(c.address, 1);
+            set_pc(&m68k, 0x1000);
+        }
+        else
+            custom_reg_bank.lput(c.address, 0x00010002);
+        EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
+        EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u) << w;
+        // The copper's cycle made the display's fetch decision, which brought the sprite DMA
+        // decision up to the copper's position.
+        EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;
+        // A second run, after the first half's restart, took the first list.
+        const int runs = 1 + (cop_state.ip == 0x2002u);
+        EXPECT_EQ(runs, c.runs) << w << ": " << joined(false);
+        // The copper took its jump and fetched the first word of a list in that cycle.
+        EXPECT_EQ(cop_state.fetched_first, 0xFFFF) << w;
+        EXPECT_EQ(cop_state.hpos, c.runs == 2 ? 0x30 : 0x32) << w;
+        if (c.runs == 2) {
+            EXPECT_EQ(cop_state.ip, 0x2002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 2) << w;
+        } else {
+            EXPECT_EQ(cop_state.ip, 0x3002u) << w;
+            EXPECT_EQ(cop_state.pending_jump, 0) << w;
+        }
+    }
+    copper_reset();
+    // A long write is the high half to the address, then the low half to the next register.
+    custom_reg_bank.lput(0xDFF180, 0x01230456);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[1], 0x445566u);
+}
+
+TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
+{
+    // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
+    reg_space.last_bus_value = 0x8200;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
+    EXPECT_EQ(irq_dma.dmacon, DMAF_DMAEN);
+    EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
+    // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
+    // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
+    custom_reg_bank.wput(0xDFF058, 0x0041);
+    ASSERT_EQ(blt.blitter_state, 1);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BBUSY | DMAF_BZERO);
+    blitter_reset();
+    EXPECT_EQ(custom_reg_bank.wget(0xDFFE02), DMAF_DMAEN | DMAF_BZERO);
+    spr.clxdat = 0x0204;
+    custom_reg_bank.wget(0xDFF002);
+    EXPECT_EQ(spr.clxdat, 0x0204);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8204u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
+}
+
+TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
+{
+    irq_dma.intena = 0x0020;
+    m68k.special_flags = 0;
+    intreq_write(0x8020);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
+    EXPECT_EQ(interrupt_level(), -1);
+    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+}
+
+TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
+{
+    custom_reg_bank.wput(0xDFF180, 0x0F0F);
+    custom_reg_bank.wput(0xDFF1FE, 0x1357);
+    const uint16_t bus = reg_space.last_bus_value;
+    chipset_reset();
+    EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
+    EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
+    EXPECT_EQ(reg_space.last_bus_value, bus);
+    // The peek shows the bus value for a write-only register and changes nothing.
+    reg_space.last_bus_value = 0x8200;
+    const uint16_t before = irq_dma.dmacon;
+    const uint16_t shadow = custom_shadow_word(0x096);
+    EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
+    EXPECT_EQ(irq_dma.dmacon, before);
+    EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
 }
 
 }   // namespace

@@ -1,17 +1,36 @@
 // The beam: frame geometry after a reset and after the beam registers change, the beam
-// registers, the line handler's frame end with its requests, and the last-line flag.
+// registers, the line handler's steps at a line's end and start and at the frame end with its
+// requests, the last-line flag, and the pacing of frames to the host's clock.
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <string>
+#include <SDL.h>
 
+#include <algorithm>
+#include <climits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio.h"
+#include "autoconf.h"
 #include "bitplanes.h"
+#include "chipset_calls_fixture.h"
+#include "cia.h"
+#include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
+#include "gameports.h"
+#include "gfx-sdl/rtg_screen.h"
 #include "host_timer.h"
 #include "chipset_fixture.h"
+#include "host_ui.h"
+#include "keybuf.h"
+#include "linerec.h"
+#include "picasso96.h"
+#include "serial.h"
 #include "support.h"
+#include "traps.h"
 
 namespace {
 
@@ -344,6 +363,733 @@ TEST_F(Beam, EveryFrameEndRaisesVerticalBlank)
     EXPECT_FALSE(irq_dma.intreq & INTF_VERTB);
     run_lines(1);
     EXPECT_TRUE(irq_dma.intreq & INTF_VERTB);
+}
+
+}   // namespace
+
+// ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
+
+namespace {
+
+// Lines whose records were finished while run() ran: each line's end entry is marked in both
+// halves first, and a finished line overwrites the mark in the half it was recorded into.
+template <typename F>
+int count_finished_lines(F run)
+{
+    for (auto &half : lr.line_draw_ranges)
+        for (auto &r : half)
+            r.end_color_change = -99;
+    run();
+    int n = 0;
+    for (int line = 0; line < LINE_RECORD_LINES; line++)
+        n += lr.line_draw_ranges[0][line].end_color_change != -99 ||
+             lr.line_draw_ranges[1][line].end_color_change != -99;
+    return n;
+}
+
+// ---- The line handler -------------------------------------------------------------------
+
+TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
+{
+    current_prefs.sound_output = 2;
+    current_prefs.gfx_linemode = 0;
+    drawing.frame_skip_count = 0;
+    run_to_line_end();   // line 0 ends
+    // The copper waits for line 2, colour clock 0x40, writes COLOR00 and ends its list.
+    load_list(0x2000, {0x0241, 0xFFFE, 0x0180, 0x0ABC, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    custom_reg_bank.wput(0xDFF088, 0);
+    // CIA-B counts lines in its time of day; the serial port sends one word a line and has
+    // one word in its shift register and one waiting.
+    cias.cia[CIA_B].tod_running = 1;
+    cias.cia[CIA_B].tod = 0x41;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
+    custom_reg_bank.wput(0xDFF030, 0x0156);
+    ASSERT_EQ(serdatr_read(), 0x0000);
+    irq_dma.intreq = 0;
+    // Channel 0 wants a word: the line end's audio DMA step fetches it (audio DMA is off, so
+    // the pointer stays and no slot is marked).
+    paula.audio_channel[0].fetch_request = 1;
+    paula.audio_channel[0].pointer = 0x3000;
+    put_word(0x3000, 0xBEEF);
+    // The pot counters step once a line.
+    gameports.pot_line = 0;
+    calls.clear();
+    // The line records: line 1 is finished and drawing has its state, line 2 is opened.
+    for (auto &half : lr.line_draw_ranges)
+        half[1].end_color_change = half[2].first_color_change = -7;
+    run_to_line_end();   // line 1 ends, line 2 starts
+    const auto &d = lr.line_draw_ranges[lr.change_set_index];
+    EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
+    EXPECT_EQ(drawing.line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
+    EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
+    EXPECT_EQ(lr.display_line_index, 2u);
+    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
+    EXPECT_EQ(lr.line_in_progress.snapshot_index, -1);
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
+    EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
+    EXPECT_EQ(gameports.pot_line, 1);
+    EXPECT_EQ(beam.vpos, 2u);
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x42u) << "the CIAs' line step";
+    // The serial line step: the first word has left, the waiting one moved on (TBE).
+    EXPECT_EQ(irq_dma.intreq & 0x0001, 0x0001);
+    EXPECT_EQ(serdatr_read(), 0x2000);
+    // The line start re-armed the copper, whose wait for this line is now met.
+    EXPECT_EQ(cop_state.state, COP_wait);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
+
+    // With the copper active it runs to the line end first; skipped frames record nothing but
+    // still hand the line state over; no sound, no DMA step.
+    current_prefs.sound_output = 0;
+    drawing.frame_skip_count = 1;
+    paula.audio_channel[0].fetch_request = 1;
+    put_word(0x3000, 0x1111);
+    calls.clear();
+    const int32_t changes_before = lr.color_change_next;
+    for (auto &half : lr.line_draw_ranges)
+        half[2].end_color_change = half[3].first_color_change = -7;
+    run_to_line_end();
+    EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
+    EXPECT_EQ(paula.audio_channel[0].fetch_request, 1);
+    audio_clear_channels();
+    EXPECT_EQ(drawing.line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
+    // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
+    // neither finished nor the next opened.
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(lr.color_change_next, changes_before);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][3].first_color_change, -7);
+    EXPECT_EQ(gameports.pot_line, 2) << "skipped frames step the pot counters too";
+    EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
+    EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
+    // The list has ended: the line start leaves the copper asleep at the line's start.
+    EXPECT_EQ(cop_state.state, COP_stop);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(cop_state.copper_active, 0u);
+    drawing.frame_skip_count = 0;
+}
+
+TEST_F(Review, LineKindsAndIndices)
+{
+    const struct {
+        int linemode;
+        uint16_t bplcon0;
+        uint16_t lof;
+        int kind;
+        uint32_t index;   // for line 5
+        bool redraw;
+    } cases[] = {
+        {0, 0, 0, 0, 5, false},        {1, 0, 0, 1, 10, false},        {2, 0, 0, 4, 10, false},
+        {1, 0x0004, 0x8000, 2, 10, true}, {1, 0x0004, 0, 3, 11, true}, {2, 0x0004, 0, 3, 11, true},
+        {0, 0x0004, 0x8000, 0, 5, false},   // interlace kinds come with line doubling only
+    };
+    for (const auto &c : cases) {
+        chipset_reset();
+        current_prefs.gfx_linemode = c.linemode;
+        drawing.frame_skip_count = 0;
+        while (beam.vpos != 4)
+            run_to_line_end();
+        bpl.bplcon0 = c.bplcon0;
+        beam.long_frame = c.lof;
+        calls.clear();
+        for (auto &half : lr.line_draw_ranges)
+            half[c.index].first_color_change = -7;
+        drawing.interlace_seen = 0;
+        run_to_line_end();   // line 5 starts
+        EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
+            << "the line's records are opened at its index";
+        EXPECT_EQ(drawing.interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
+        calls.clear();
+        run_to_line_end();   // line 5 ends with the same index and kind
+        // Drawing got the line's index and kind: the states of the line and its neighbours
+        // (every line counts as changed after the reset).
+        const uint8_t *s = drawing.line_state;
+        const uint32_t i = c.index;
+        switch (c.kind) {
+        case LINE_KIND_SINGLE:
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_UNDECIDED);
+            break;
+        case LINE_KIND_DOUBLED:
+            EXPECT_EQ(s[i], LINE_DRAW_DOUBLED);
+            EXPECT_EQ(s[i + 1], LINE_AS_BEFORE);
+            break;
+        case LINE_KIND_LACE_SHORT:
+            EXPECT_EQ(s[i - 1], LINE_BLACK);
+            EXPECT_EQ(s[i], LINE_DRAW);
+            break;
+        default:   // the long field and scan lines: the row below is black
+            EXPECT_EQ(s[i], LINE_DRAW);
+            EXPECT_EQ(s[i + 1], LINE_BLACK);
+            break;
+        }
+        bpl.bplcon0 = 0;
+        beam.long_frame = 0;
+    }
+}
+
+TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
+{
+    drawing.frame_skip_count = 0;
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    // The first list writes COLOR00 and ends. Copper DMA goes on with the copper stopped.
+    load_list(0x2000, {0x0180, 0x0123, 0xFFFF, 0xFFFE});
+    set_list(0, 0x2000);
+    custom_reg_bank.wput(0xDFF096, 0x8280);
+    ASSERT_EQ(cop_state.copper_active, 0u);
+    // CIA-A has an unmasked flag; the serial port has a word in its shift register.
+    cias.cia[CIA_A].icr = CIA_ICR_TA;
+    cias.cia[CIA_A].imask = CIA_ICR_TA;
+    serial_idle();
+    custom_reg_bank.wput(0xDFF030, 0x0155);
+    // The sound preferences are applied after the frame's drawing: the stereo weights of
+    // separation 10 (31 and 1) appear then.
+    current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 10;
+    paula.stereo.weight_own = 0;
+    // A host key waits in SDL's queue: the frame end's event pump puts it into the keyboard
+    // ring before the frame is drawn.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Event key{};
+    key.type = key.key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    while (keybuf_has_keys())
+        keybuf_take();
+    gameports.joydat_first_read = 0;
+    gameports.pot_line = 7;
+    calls.clear();
+    irq_dma.intreq = 0;
+    // Card palette changes made while the card is not shown wait for it.
+    picasso.palette_dirty_first = 3;
+    picasso.palette_dirty_end = 5;
+    static int32_t weight_at_draw;
+    static int ring_at_draw;
+    static uint8_t drawn_state;
+    weight_at_draw = ring_at_draw = -1;
+    for (auto &half : lr.line_draw_ranges)
+        half[0].first_color_change = -7;
+    call_probe = [](const std::string &name) {
+        if (name == "lock_display") {
+            weight_at_draw = paula.stereo.weight_own;
+            ring_at_draw = keybuf_has_keys();
+        }
+        if (name == "unlock_display")
+            drawn_state = drawing.line_state[drawing.visible_first_line];
+    };
+    run_to_line_end();   // the last line ends: the frame end, then line 0 starts
+    call_probe = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(beam.vpos, 0u);
+    EXPECT_EQ(irq_dma.intreq & INTF_VERTB, INTF_VERTB);
+    // The VERTB request's recheck raised the CIA's PORTS request again; the serial recheck
+    // has nothing received to raise.
+    EXPECT_EQ(irq_dma.intreq, INTF_VERTB | INTF_PORTS);
+    // The frame is drawn (its lock; its lines done), then the settings applied and the next
+    // frame begun: line index and kind back to 0, line 0's records opened, its lines undecided
+    // again, the input's frame work done (it marks the next JOYxDAT read as the frame's first)
+    // and the pot counters stepped at the line start.
+    expect_in_order({"lock_display", "unlock_display"});
+    EXPECT_EQ(ring_at_draw, 1);
+    ASSERT_TRUE(keybuf_has_keys());
+    EXPECT_EQ(keybuf_take(), 0x40u);
+    EXPECT_EQ(weight_at_draw, 0);
+    EXPECT_EQ(paula.stereo.weight_own, 31);
+    EXPECT_EQ(paula.stereo.weight_cross, 1);
+    current_prefs.sound_stereo_separation = pending_prefs.sound_stereo_separation = 7;
+    stereo_stage_setup(7, 0);
+    EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
+    EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
+    EXPECT_EQ(lr.display_line_index, 0u);
+    EXPECT_EQ(lr.line_kind, 0);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
+    EXPECT_EQ(gameports.joydat_first_read, 1);
+    EXPECT_EQ(gameports.pot_line, 8);
+    EXPECT_EQ(picasso.palette_dirty_first, 3);
+    EXPECT_EQ(picasso.palette_dirty_end, 5);
+    picasso.palette_dirty_first = 256;
+    picasso.palette_dirty_end = -1;
+    // The serial line step sent the word.
+    EXPECT_EQ(serdatr_read(), 0x3000);
+    // The copper restarted from the first list and the line start woke it; it has not run
+    // yet: its first catch-up takes the jump and runs the list's MOVE.
+    EXPECT_EQ(cop_state.state, COP_ready);
+    EXPECT_EQ(cop_state.pending_jump, 1);
+    EXPECT_EQ(cop_state.hpos, 0);
+    EXPECT_EQ(cop_state.copper_active, 1u);
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0u);
+    calls.clear();
+    run_to_line_end();
+    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(cop_state.state, COP_stop);
+}
+
+TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
+{
+    drawing.frame_skip_count = 0;
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    request_quit();
+    paula.stereo.weight_own = 0;
+    gameports.joydat_first_read = 0;
+    calls.clear();
+    const uint32_t last_index = lr.display_line_index;
+    for (auto &half : lr.line_draw_ranges)
+        half[last_index].first_color_change = half[0].first_color_change = -7;
+    // A copper restart would leave a pending jump to list 1.
+    cop_state.state = COP_stop;
+    cop_state.pending_jump = 0;
+    run_to_line_end();
+    EXPECT_GT(emulator.quit_state, 0);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
+    EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
+    EXPECT_EQ(paula.stereo.weight_own, 0) << "no sound preferences applied";
+    stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
+    // The line records restart when the frame end acts on the request (at the last line's
+    // index, the frame start being skipped), and again at the line start.
+    EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
+    emulator.quit_state = 0;
+}
+
+TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
+{
+    uint8_t *status = rtarea + RTAREA_STATUS_OFFSET;
+    traps.guest_call_pipe_pending = 1;
+    irq_dma.intreq = 0;
+    run_to_line_end();
+    EXPECT_NE(*status, 0);
+    EXPECT_EQ(irq_dma.intreq & INTF_PORTS, INTF_PORTS);
+    irq_dma.intreq = 0;
+    traps.guest_call_pipe_pending = 0;
+    run_to_line_end();
+    EXPECT_EQ(*status, 0) << "the status byte is cleared once the pipe has drained";
+    EXPECT_EQ(irq_dma.intreq & INTF_PORTS, 0);
+    // It is a copy of the flag, set again the next time.
+    traps.guest_call_pipe_pending = 1;
+    run_to_line_end();
+    EXPECT_NE(*status, 0);
+    traps.guest_call_pipe_pending = 0;
+    run_to_line_end();
+    EXPECT_EQ(*status, 0);
+}
+
+TEST_F(Review, TheBusValueAtALineStart)
+{
+    current_prefs.chipset = 1;
+    reg_space.last_bus_value = 0x1234;
+    run_to_line_end();
+    EXPECT_EQ(reg_space.last_bus_value, 0xFFFF);
+    current_prefs.chipset = 7;
+    std::set<uint16_t> values;
+    for (int i = 0; i < 8; i++) {
+        run_to_line_end();
+        values.insert(reg_space.last_bus_value);
+    }
+    EXPECT_GT(values.size(), 1u);
+}
+
+// ---- Pacing -----------------------------------------------------------------------------
+
+class Pacing : public Review {
+protected:
+    void SetUp() override
+    {
+        Review::SetUp();
+        // Both records alike: the frame end's display settings check takes a differing
+        // pending value over (and reopens the host screen).
+        current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+        current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
+        current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+        pacing.warp_mode = 0;
+        init_beam_timing();
+    }
+    void TearDown() override
+    {
+        pacing.warp_mode = 0;
+        current_prefs.cpu_speed = 0;
+        Review::TearDown();
+    }
+    static void run_to_frame_end()
+    {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+    }
+};
+
+TEST_F(Pacing, FiguresFollowTheRateAndWarp)
+{
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
+    EXPECT_EQ(pacing.reported_rate, 50u);
+    pacing.warp_mode = 1;
+    setup_frame_rate();
+    EXPECT_EQ(pacing.ticks_per_frame, 1u);
+    pacing.warp_mode = 0;
+    setup_frame_rate();
+    EXPECT_EQ(pacing.ticks_per_frame, host_timer.timebase_hz / 50);
+}
+
+TEST_F(Pacing, ADeadlineFarAwayIsRebasedInsteadOfWaitedFor)
+{
+    // Three seconds ahead: the frame end would wait that long without the re-base.
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
+    run_to_frame_end();
+    const int32_t left = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
+    EXPECT_GT(left, 0);
+    EXPECT_LE(left, static_cast<int32_t>(pacing.ticks_per_frame));
+    // Three seconds behind: no racing to catch up either.
+    pacing.frame_deadline = host_clock_now() - 3 * host_timer.timebase_hz;
+    run_to_frame_end();
+    const int32_t left2 = static_cast<int32_t>(pacing.frame_deadline - host_clock_now());
+    EXPECT_GT(left2, 0);
+    EXPECT_LE(left2, static_cast<int32_t>(pacing.ticks_per_frame));
+}
+
+TEST_F(Pacing, MaximumSpeedMovesTheDeadlineAndFlagsTheLastLine)
+{
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+    init_beam_timing();
+    const uint32_t now = host_clock_now();
+    pacing.frame_deadline = now + 10 * pacing.ticks_per_frame;
+    pacing.deadline_rebase_pending = 0;
+    run_to_frame_end();
+    EXPECT_EQ(pacing.frame_deadline, now + 11 * pacing.ticks_per_frame) << "the deadline only moves on by one frame";
+    pacing.frame_deadline = host_clock_now() - 5 * pacing.ticks_per_frame;   // late: re-based from now
+    run_to_frame_end();
+    EXPECT_LE(static_cast<int32_t>(pacing.frame_deadline - host_clock_now()), static_cast<int32_t>(pacing.ticks_per_frame));
+    EXPECT_GE(static_cast<int32_t>(pacing.frame_deadline - host_clock_now()), 0);
+
+    // The flag is up only during the last line; a re-base keeps it down until the next frame end.
+    uint32_t flagged = 0;
+    for (uint32_t line = 0; line < beam.lines_per_frame; line++) {
+        if (pacing.frame_last_line_flag != 0) {
+            flagged++;
+            EXPECT_EQ(beam.vpos + 1, beam.lines_per_frame);
+        }
+        run_to_line_end();
+    }
+    EXPECT_EQ(flagged, 1u);
+    LogCapture log;
+    rebase_frame_deadline();
+    EXPECT_NE(log.text().find("Resetting frame rate hack\n"), std::string::npos);
+    EXPECT_EQ(pacing.deadline_rebase_pending, 1u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
+    run_to_line_end();
+    EXPECT_EQ(pacing.deadline_rebase_pending, 0u);
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(pacing.frame_last_line_flag, 1u);
+}
+
+TEST_F(Pacing, RebaseOnlyAtMaximumSpeed)
+{
+    current_prefs.cpu_speed = 0;
+    pacing.deadline_rebase_pending = 0;
+    LogCapture log;
+    rebase_frame_deadline();
+    EXPECT_EQ(pacing.deadline_rebase_pending, 0u);
+    EXPECT_EQ(log.text().find("Resetting"), std::string::npos);
+}
+
+// A paced frame end waits for its deadline asleep: it ends at the deadline, not before, the
+// next deadline is a frame from then, and the wait counts once as idle time.
+TEST_F(Pacing, AFrameEndSleepsUntilItsDeadline)
+{
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    host_timer.idle_time = 0;
+    const uint32_t start = host_clock_now();
+    const uint32_t deadline = start + host_timer.timebase_hz / 20;
+    pacing.frame_deadline = deadline;
+    HostTimeSpent spent;
+    run_to_line_end();
+    const uint32_t end = host_clock_now();
+    ASSERT_EQ(beam.vpos, 0u);
+    EXPECT_GE(static_cast<int32_t>(end - deadline), 0) << "ended before the deadline";
+    const int32_t next = static_cast<int32_t>(pacing.frame_deadline - end);
+    EXPECT_LE(next, static_cast<int32_t>(pacing.ticks_per_frame));
+    EXPECT_GT(next, static_cast<int32_t>(pacing.ticks_per_frame - host_timer.timebase_hz / 100));
+    EXPECT_GE(host_timer.idle_time, deadline - start - host_timer.timebase_hz / 100) << "the wait is idle time";
+    EXPECT_LE(host_timer.idle_time, end - start) << "counted twice";
+    EXPECT_LT(spent.cpu_seconds(), 0.02);
+}
+
+// The last two milliseconds before a deadline, where a wait used to read the clock until it
+// was reached, are slept too but for a fraction of a millisecond, and the deadline is still met.
+TEST_F(Pacing, TheLastMillisecondsBeforeADeadlineAreSleptNotSpun)
+{
+    constexpr int WAITS = 50;
+    std::vector<int32_t> late;
+    HostTimeSpent spent;
+    for (int i = 0; i < WAITS; i++) {
+        const uint32_t deadline = host_clock_now() + host_timer.timebase_hz / 500;
+        pacing.frame_deadline = deadline;
+        wait_for_frame_deadline();
+        late.push_back(static_cast<int32_t>(host_clock_now() - deadline));
+    }
+    EXPECT_LT(spent.cpu_seconds(), 0.5 * spent.wall_seconds()) << "spun on the clock";
+    std::sort(late.begin(), late.end());
+    EXPECT_GE(late.front(), 0) << "a wait ended before its deadline";
+    EXPECT_LT(late[WAITS / 2], static_cast<int32_t>(host_timer.timebase_hz / 2000)) << "the median wait ended late";
+}
+
+TEST_F(Pacing, StatisticsFigures)
+{
+    pacing.warp_mode = 0;
+    pacing.reported_rate = 50;
+    pacing.ticks_per_frame = host_timer.timebase_hz / 50;
+    const struct {
+        uint64_t sum;
+        uint32_t idle;
+        int32_t rate;
+        int32_t load;
+    } cases[] = {
+        {640000, 0, 500, 1000},                 // 50 frames a second, never idle
+        {640000, 320000, 500, 500},             // idle half of the frame time
+        {1280000, 320000, 250, 1000},           // 25 frames a second: the load is scaled by 2
+        {0, 0, 0, 1000},                        // no time at all
+        {640000, 1000000, 500, 0},              // idle beyond the frame time clamps at 0
+        {32, 0, 9999, 1000},                    // a huge rate is capped
+    };
+    for (const auto &c : cases) {
+        int32_t rate = -1, load = -1;
+        frame_stats_figures(c.sum, c.idle, &rate, &load);
+        EXPECT_EQ(rate, c.rate) << c.sum << " " << c.idle;
+        EXPECT_EQ(load, c.load) << c.sum << " " << c.idle;
+    }
+    pacing.warp_mode = 1;
+    int32_t rate = -1, load = -1;
+    frame_stats_figures(640000, 320000, &rate, &load);
+    EXPECT_EQ(load, 1000);
+}
+
+// ---- Beam reads and frame details -------------------------------------------------------
+
+TEST_F(Review, BeamReadsUseTheLatches)
+{
+    current_prefs.chipset = 1;
+    current_prefs.ntsc = 0;
+    beam.vpos = 0x123;
+    at_hpos(0x45);
+    beam.long_frame = 0x8000;
+    bpl.bplcon0 = 0;
+    beam.beam_latch_vpos = -1;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA001u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2345u);
+    beam.beam_latch_vpos = 0x101;
+    beam.beam_latch_hpos = 0xE3;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x01E3u);
+    beam.beam_latch_vpos = -1;
+    bpl.bplcon0 = BPLCON0_ERSY;
+    beam.ersy_latch_vpos = 0x20;
+    beam.ersy_latch_hpos = 0x10;
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF006), 0x2010u);
+    EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0xA000u);
+    bpl.bplcon0 = 0;
+    beam.long_frame = 0;
+}
+
+TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
+{
+    beam.disk_frame_divider = 0;
+    std::vector<uint32_t> seen;
+    for (int frame = 0; frame < 6; frame++) {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+        seen.push_back(beam.disk_frame_divider);
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
+}
+
+// The frame end passes the card's changed palette entries to the host while the card is shown.
+static int passed_first = -1, passed_count = -1;
+static void record_palette(int first, int count)
+{
+    passed_first = first;
+    passed_count = count;
+}
+
+TEST_F(Review, TheCardDisplayGetsItsFrameCall)
+{
+    rtg_host_ops ops = sdl_rtg_ops;
+    ops.set_rtg_palette = record_palette;
+    rtg_ops = &ops;
+    drawing.rtg_shown = 1;
+    picasso.palette_dirty_first = 7;
+    picasso.palette_dirty_end = 9;
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(passed_first, -1) << "only at the frame end";
+    run_to_line_end();
+    EXPECT_EQ(passed_first, 7);
+    EXPECT_EQ(passed_count, 2);
+    EXPECT_EQ(picasso.palette_dirty_first, 256);
+    EXPECT_EQ(picasso.palette_dirty_end, -1);
+    drawing.rtg_shown = 0;
+    rtg_ops = &sdl_rtg_ops;
+}
+
+TEST_F(Review, LastLineOfALongFrame)
+{
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+    pacing.deadline_rebase_pending = 0;
+    beam.long_frame = 0x8000;
+    while (beam.vpos + 1 < beam.lines_per_frame)
+        run_to_line_end();
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u) << "a long frame has one line more";
+    run_to_line_end();
+    EXPECT_EQ(beam.vpos, beam.lines_per_frame);
+    EXPECT_EQ(pacing.frame_last_line_flag, 1u);
+    run_to_line_end();
+    EXPECT_EQ(beam.vpos, 0u);
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+    beam.long_frame = 0;
+}
+
+TEST_F(Review, FrameStatisticsCountFromTheSecondFrameAfterAReset)
+{
+    reset_frame_stats();
+    chipset_reset();   // stats_skip 1
+    EXPECT_EQ(pacing.frame_stats.skip, 1);
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+    };
+    frame();
+    EXPECT_EQ(pacing.frame_stats.frame_count, 0u);
+    EXPECT_EQ(pacing.frame_stats.skip, 0);
+    frame();
+    EXPECT_EQ(pacing.frame_stats.frame_count, 1u);
+    ui_status.frame_rate = -1;
+    for (int i = 0; i < 31; i++)
+        frame();
+    EXPECT_EQ(pacing.frame_stats.frame_count, 32u);
+    EXPECT_NE(ui_status.frame_rate, -1) << "the figures go out on the 32nd counted frame";
+    EXPECT_EQ(pacing.frame_stats.frame_time_sum, 0u);
+    EXPECT_EQ(host_timer.idle_time, 0u);
+}
+
+TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+    };
+    auto draws = [] {
+        int n = 0;
+        for (const auto &c : calls)
+            n += c == "lock_display";
+        return n;
+    };
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 3;
+    drawing.frame_skip_count = 0;
+    calls.clear();
+    int finished_lines = 0;
+    for (int i = 0; i < 9; i++)
+        finished_lines += count_finished_lines(frame);
+    EXPECT_EQ(draws(), 3);
+    // Skipped frames leave the line records alone.
+    EXPECT_EQ(finished_lines, 3 * static_cast<int>(beam.lines_per_frame));
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    drawing.inhibit_frame = 1;
+    frame();
+    calls.clear();
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_EQ(draws(), 0);
+    drawing.inhibit_frame = 0;
+    frame();
+    calls.clear();
+    frame();
+    EXPECT_EQ(draws(), 1);
+}
+
+TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
+{
+    state_mode = STATE_MODE_RESTORE_REQUESTED;
+    emulator.quit_state = 0;
+    gameports.joydat_first_read = 0;
+    calls.clear();
+    do
+        run_to_line_end();
+    while (beam.vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
+    EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
+    state_mode = STATE_MODE_REWIND_REQUESTED;
+    emulator.quit_state = 0;
+    do
+        run_to_line_end();
+    while (beam.vpos != 0);
+    EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
+    state_mode = 0;
+    emulator.quit_state = 0;
+    drawing.inhibit_frame = 0;
+}
+
+TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
+{
+    auto frame = [] {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+    };
+    request_reset(0);
+    frame();
+    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_NE(drawing.inhibit_frame & 2, 0u);
+    // The main loop acts on it with a reset.
+    emulator.quit_state = 0;
+    chipset_reset();
+    EXPECT_EQ(drawing.inhibit_frame, 0u);
+    frame();
+    calls.clear();
+    const int finished_lines = count_finished_lines(frame);
+    EXPECT_NE(index_of(names(), "lock_display"), -1);
+    EXPECT_EQ(finished_lines, static_cast<int>(beam.lines_per_frame));
+}
+
+TEST_F(Pacing, HostVsyncPacesAndTheLastLineHoldRebases)
+{
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 1;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 1;
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
+    const uint32_t deadline = pacing.frame_deadline;
+    run_to_frame_end();
+    EXPECT_EQ(pacing.frame_deadline, deadline) << "the display's vertical sync paces, the deadline stays";
+    current_prefs.gfx_vsync = pending_prefs.gfx_vsync = 0;
+    current_prefs.gfx_fullscreen_amiga = pending_prefs.gfx_fullscreen_amiga = 0;
+    // The run loops' hold: a deadline more than a second away is re-based to now.
+    pacing.frame_deadline = host_clock_now() + 3 * host_timer.timebase_hz;
+    last_line_hold();
+    EXPECT_LE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), static_cast<int32_t>(host_timer.timebase_hz / 10));
+    EXPECT_GE(static_cast<int32_t>(host_clock_now() - pacing.frame_deadline), 0);
+    // A deadline just ahead holds; one just behind lets time run.
+    pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 2;
+    EXPECT_TRUE(last_line_hold());
+    pacing.frame_deadline = host_clock_now() - 10;
+    EXPECT_FALSE(last_line_hold());
 }
 
 }   // namespace

@@ -18,11 +18,6 @@
 #include "sprites.h"
 
 namespace {
-// The line records as these tests name them.
-constexpr line_record_state &lr = line_records;
-} // namespace
-
-namespace {
 
 // Whether each display line was reported changed, by index, as drawing decided it when the
 // frame's drawing began (the display's lock): 1 to draw, 0 done, -1 neither.
@@ -34,19 +29,8 @@ int note_line_states(host_display_record *)
     return 1;
 }
 
-class LineRecords : public ChipsetMachine {
+class LineRecords : public FreshDisplay {
 protected:
-    void SetUp() override
-    {
-        ChipsetMachine::SetUp();
-        chip_start_up_once();
-        use_chipset(0);
-    }
-    void use_chipset(uint32_t mask)
-    {
-        current_prefs.gfx_linemode = 0;
-        fresh_display(mask);
-    }
     // The current line's change entries so far, with the entry after them.
     static std::vector<color_change_entry> line_changes()
     {

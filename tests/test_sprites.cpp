@@ -18,22 +18,8 @@
 
 namespace {
 
-// The line records as these tests name them.
-constexpr line_record_state &lr = line_records;
-
-class Sprites : public ChipsetMachine {
+class Sprites : public FreshDisplay {
 protected:
-    void SetUp() override
-    {
-        ChipsetMachine::SetUp();
-        chip_start_up_once();
-        use_chipset(0);
-    }
-    void use_chipset(uint32_t mask)
-    {
-        current_prefs.collision_level = 1;
-        fresh_display(mask);
-    }
     // The beam to colour clock h of the line, the display decisions (with the sprite DMA)
     // brought up to it.
     static void catch_up_to(int h)
