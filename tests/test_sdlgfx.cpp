@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 #include "gfx-sdl/hotkeys.h"
@@ -103,15 +104,28 @@ TEST_F(SdlDisplay, ProbeFailsWhenSdlVideoCannotStart)
     ASSERT_EQ(sdl_display_probe(), 1);
 }
 
-// Without a host display kyt ends at once with exit code 1, before it reads any ROM.
+// Without a host display kyt ends at once with exit code 1, before it reads any ROM; a screen
+// that SDL cannot make (a window too wide for its 16-bit pitch) ends the run with 1 as well,
+// before the machine runs.
 TEST(SdlDisplayRun, KytEndsWithCodeOneWhenTheDisplayCannotStart)
 {
-    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"}, {}, {}, 120,
-                   {"SDL_VIDEODRIVER=no-such-driver"});
-    ASSERT_TRUE(kyt.started());
-    EXPECT_EQ(kyt.wait(), 1) << kyt.log();
-    EXPECT_NE(kyt.log().find("SDLGFX: initialization failed - "), std::string::npos) << kyt.log();
-    EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
+    const struct {
+        std::vector<std::string> args, environment;
+        const char *message;
+    } cases[] = {
+        {{}, {"SDL_VIDEODRIVER=no-such-driver"}, "SDLGFX: initialization failed - "},
+        {{"-s", "gfx_width=60000"}, {}, "Unable to set video mode: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        KytProcess kyt(args, {}, {}, 120, c.environment);
+        ASSERT_TRUE(kyt.started());
+        EXPECT_EQ(kyt.wait(), 1) << kyt.log();
+        EXPECT_NE(kyt.log().find(c.message), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
+    }
 }
 
 TEST_F(SdlDisplay, UnavailableSizeTakesTheSmallestListedModeThatHoldsIt)
