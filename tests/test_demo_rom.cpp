@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -15,6 +17,7 @@
 #include "copper.h"
 #include "custom_beam.h"
 #include "guest_machine.h"
+#include "host_drivers.h"
 #include "host_ui.h"
 #include "kyt_run.h"
 #include "main.h"
@@ -55,6 +58,56 @@ TEST(DemoRom, KytRunsItUntilCtrlC)
     EXPECT_EQ(kyt.wait(), 0) << kyt.log();
     EXPECT_NE(kyt.log().find("COP1LC: "), std::string::npos) << kyt.log();
     EXPECT_EQ(kyt.log().find("Kickstart"), std::string::npos) << "the image is taken as a Kickstart";
+}
+
+// A paced run (real speed, no vertical sync): the frame statistics' millisecond total grows
+// with the wall clock, read at every frame end's event pump. Counted frames 10 to 100 are
+// compared, all paced alike (the first frames' pacing waits differ, and the pump comes after
+// the wait): their average frame time is within 1 % of theirs by the wall clock.
+struct frame_clock {
+    uint32_t counted;
+    uint64_t ms_total;
+    std::chrono::steady_clock::time_point at;
+};
+std::vector<frame_clock> *frame_clocks;
+constexpr uint32_t FIRST_PACED = 10, LAST_PACED = 100;
+
+void note_frame_end()
+{
+    frame_clocks->push_back({pacing.frame_stats.frame_count, pacing.frame_stats.ms_total,
+                             std::chrono::steady_clock::now()});
+    if (pacing.frame_stats.frame_count == LAST_PACED)
+        request_quit();
+}
+
+TEST(DemoRom, APacedRunsAverageFrameTimeIsItsWallClockFrameTime)
+{
+    std::vector<frame_clock> clocks;
+    frame_clocks = &clocks;
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    void (*pump)() = host_graphics.poll_events;
+    bool ran = run_guest_machine(
+        "demo_rom", dir.file("kick.rom"), defaults,
+        [](prefs_record &p) {
+            p.chipset = 1;
+            p.cpu_speed = 0;
+            p.gfx_vsync = 0;
+        },
+        [](int) { host_graphics.poll_events = note_frame_end; });
+    host_graphics.poll_events = pump;
+    ASSERT_TRUE(ran);
+    auto at_count = [&](uint32_t n) {
+        return std::find_if(clocks.begin(), clocks.end(), [n](const frame_clock &c) { return c.counted == n; });
+    };
+    auto first = at_count(FIRST_PACED), last = at_count(LAST_PACED);
+    ASSERT_TRUE(first != clocks.end() && last != clocks.end());
+    const double frames = LAST_PACED - FIRST_PACED;
+    const double wall_ms = std::chrono::duration<double, std::milli>(last->at - first->at).count() / frames;
+    const double average_ms = static_cast<double>(last->ms_total - first->ms_total) / frames;
+    EXPECT_NEAR(average_ms, wall_ms, wall_ms / 100);
+    std::printf("average frame time %.3f ms, by the wall clock %.3f ms\n", average_ms, wall_ms);
 }
 
 struct frame_seen {
