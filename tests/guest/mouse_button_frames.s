@@ -8,9 +8,7 @@ start:
 	machine_start
 	moveq	#0,%d7			| frames seen with the button down
 	move.w	#0x0f00,0x180(%a5)	| COLOR00
-	move.l	#level3,0x6c		| autovector 3
-	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
-	move.w	#0x2000,%sr
+	vertical_blanks_to_level3
 idle:
 	bra.s	idle
 
