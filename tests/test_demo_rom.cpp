@@ -18,6 +18,7 @@
 #include "custom_beam.h"
 #include "guest_machine.h"
 #include "host_drivers.h"
+#include "host_timer.h"
 #include "host_ui.h"
 #include "kyt_run.h"
 #include "main.h"
@@ -60,12 +61,14 @@ TEST(DemoRom, KytRunsItUntilCtrlC)
     EXPECT_EQ(kyt.log().find("Kickstart"), std::string::npos) << "the image is taken as a Kickstart";
 }
 
-// A paced run (real speed, no vertical sync): the frame statistics' millisecond total grows
-// with the wall clock, read at every frame end's event pump. Counted frames 10 to 100 are
-// compared, all paced alike (the first frames' pacing waits differ, and the pump comes after
-// the wait): their average frame time is within 1 % of theirs by the wall clock.
+// A paced run (real speed, no vertical sync): over counted frames 10 to 100 the frame
+// statistics' millisecond total grows as the host clock read at their frame ends (the time
+// each frame end's statistics step takes, kept as the last frame time): their average frame
+// time is within 1 % of theirs by that clock. That clock is the wall clock: the steady clock
+// read at the frame ends' event pump agrees within 3 % (the pump comes after the pacing wait,
+// which may differ from frame to frame on a loaded host).
 struct frame_clock {
-    uint32_t counted;
+    uint32_t counted, host_time;
     uint64_t ms_total;
     std::chrono::steady_clock::time_point at;
 };
@@ -74,9 +77,9 @@ constexpr uint32_t FIRST_PACED = 10, LAST_PACED = 100;
 
 void note_frame_end()
 {
-    frame_clocks->push_back({pacing.frame_stats.frame_count, pacing.frame_stats.ms_total,
-                             std::chrono::steady_clock::now()});
-    if (pacing.frame_stats.frame_count == LAST_PACED)
+    const frame_statistics &s = pacing.frame_stats;
+    frame_clocks->push_back({s.frame_count, s.last_frame_time, s.ms_total, std::chrono::steady_clock::now()});
+    if (s.frame_count == LAST_PACED)
         request_quit();
 }
 
@@ -104,10 +107,13 @@ TEST(DemoRom, APacedRunsAverageFrameTimeIsItsWallClockFrameTime)
     auto first = at_count(FIRST_PACED), last = at_count(LAST_PACED);
     ASSERT_TRUE(first != clocks.end() && last != clocks.end());
     const double frames = LAST_PACED - FIRST_PACED;
-    const double wall_ms = std::chrono::duration<double, std::milli>(last->at - first->at).count() / frames;
     const double average_ms = static_cast<double>(last->ms_total - first->ms_total) / frames;
-    EXPECT_NEAR(average_ms, wall_ms, wall_ms / 100);
-    std::printf("average frame time %.3f ms, by the wall clock %.3f ms\n", average_ms, wall_ms);
+    const double host_ms = (last->host_time - first->host_time) * 1000.0 / host_timer.timebase_hz / frames;
+    const double steady_ms = std::chrono::duration<double, std::milli>(last->at - first->at).count() / frames;
+    EXPECT_NEAR(average_ms, host_ms, host_ms / 100);
+    EXPECT_NEAR(host_ms, steady_ms, steady_ms * 3 / 100);
+    std::printf("average frame time %.3f ms; by the host clock %.3f ms, by the steady clock %.3f ms\n",
+                average_ms, host_ms, steady_ms);
 }
 
 struct frame_seen {
