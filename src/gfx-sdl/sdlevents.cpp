@@ -24,6 +24,9 @@
 int sdl_raw_keys_supported;
 
 // ---- The video driver ----
+const char *const sdl_graphical_drivers[SDL_GRAPHICAL_DRIVERS] = {
+    "x11", "dga", "svgalib", "fbcon", "directfb", "Quartz", "bwindow", "CGX", "OS4"};
+
 // Kept once SDL names its driver; asked before SDL's video starts, there is no name yet and
 // the answer (0) is not kept.
 int sdl_video_driver_kind()
@@ -31,14 +34,12 @@ int sdl_video_driver_kind()
     static int kind = -1;
     if (kind >= 0)
         return kind;
-    static const char *const names[] = {"x11", "dga", "svgalib", "fbcon", "directfb",
-                                        "Quartz", "bwindow", "CGX", "OS4"};
     char name[16];
     if (SDL_VideoDriverName(name, sizeof name) == nullptr)
         return 0;
     kind = 0;
-    for (int i = 0; i < 9; i++)
-        if (std::strcmp(name, names[i]) == 0)
+    for (int i = 0; i < SDL_GRAPHICAL_DRIVERS; i++)
+        if (std::strcmp(name, sdl_graphical_drivers[i]) == 0)
             kind = i + 1;
     return kind;
 }

@@ -46,15 +46,10 @@ void sdl_default_options(prefs_record *p)
     p->map_raw_keys = kind >= 6 && kind <= 9;
 }
 
-// The graphical video drivers SDL 1.2 may have, in its own order of preference. Left to pick
-// a driver by itself, SDL falls back on a text-mode one (aalib, caca) when none of these
-// starts, which draws into the terminal and holds it in raw mode; so without a driver named
-// in SDL_VIDEODRIVER, only these are tried.
-static const char *const graphical_drivers[] = {"x11", "dga", "fbcon", "directfb", "svgalib",
-                                                "Quartz", "bwindow", "CGX", "OS4"};
-
-// Starts SDL's video: with the driver named in SDL_VIDEODRIVER, or else with the first of the
-// graphical drivers that starts. On failure logs why and answers 0.
+// Starts SDL's video: with the driver named in SDL_VIDEODRIVER, or else with the first of
+// SDL's graphical drivers that starts. Left to pick a driver by itself, SDL would fall back on
+// a text-mode one (aalib, caca) when none of those starts, which draws into the terminal and
+// holds it in raw mode. On failure logs why and answers 0.
 static int start_sdl_video()
 {
     const char *named = std::getenv("SDL_VIDEODRIVER");
@@ -65,7 +60,7 @@ static int start_sdl_video()
         return 0;
     }
     char first_error[256] = "";
-    for (const char *driver : graphical_drivers) {
+    for (const char *driver : sdl_graphical_drivers) {
         setenv("SDL_VIDEODRIVER", driver, 1);
         const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         unsetenv("SDL_VIDEODRIVER");
