@@ -4,7 +4,8 @@
 // (the beam set-up), beam_reset (the chipset reset), read_vposr/read_vhposr, write_vposw,
 // write_beam_register and write_beamcon0 (the beam registers), advance_chipset_clock with
 // last_line_hold and wait_for_frame_deadline (the run loops' clock and the last line's hold),
-// setup_frame_rate, rebase_frame_deadline and reset_frame_stats (pacing), and the beam's
+// setup_frame_rate, rebase_frame_deadline and reset_frame_stats (pacing), frame_statistics_at
+// (the frame statistics, at every frame end), and the beam's
 // fields of the "CHIP" chunk (save_beam_position, save/restore_long_frame,
 // save/restore_beam_registers).
 #include "custom_beam.h"
@@ -415,17 +416,19 @@ void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_o
     *load_out = load_permille;
 }
 
-static void frame_statistics_step()
+// The millisecond total is formed from the sum of the durations in host ticks: a sum of
+// durations each cut to whole milliseconds would lose half a millisecond a frame.
+void frame_statistics_at(uint32_t now)
 {
-    uint32_t now = host_clock_now();
     uint32_t duration = now - pacing.frame_stats.last_frame_time;
     pacing.frame_stats.last_frame_time = now;
     if (pacing.frame_stats.skip != 0)
         return;
     pacing.frame_stats.frame_count++;
     pacing.frame_stats.frame_time_sum += duration;
+    pacing.frame_stats.tick_total += duration;
     uint32_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
-    pacing.frame_stats.ms_total += static_cast<uint64_t>(duration) * 1000 / hz;
+    pacing.frame_stats.ms_total = pacing.frame_stats.tick_total * 1000 / hz;
     if (pacing.frame_stats.frame_count % 32 != 0)
         return;
     int32_t rate, load;
@@ -433,6 +436,11 @@ static void frame_statistics_step()
     host_ui_frame_stats(rate, load);
     host_timer.idle_time = 0;
     pacing.frame_stats.frame_time_sum = 0;
+}
+
+static void frame_statistics_step()
+{
+    frame_statistics_at(host_clock_now());
 }
 
 // The waits for frame_deadline sleep rather than spin: in steps of 1 ms while more than 2 ms

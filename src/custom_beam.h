@@ -47,8 +47,9 @@ struct frame_statistics {
     uint32_t last_frame_time;
     int32_t skip;
     uint32_t frame_count;
-    uint64_t frame_time_sum;
-    uint64_t ms_total;
+    uint64_t frame_time_sum;    // host ticks of the frames since the last figures
+    uint64_t tick_total;        // host ticks of every counted frame
+    uint64_t ms_total;          // tick_total in whole milliseconds
 };
 
 // Real-time pacing and the frame statistics. Written by the beam's pacing functions and by the
@@ -76,6 +77,8 @@ void update_variable_sync();
 void setup_frame_rate();
 void rebase_frame_deadline();
 void reset_frame_stats();
+// The frame end's statistics step for a frame that ended at host time now (in ticks).
+void frame_statistics_at(uint32_t now);
 
 // The run loops' last-line rule: answers true while the host time is before frame_deadline,
 // so that time reaching the line's end is dropped. A host time more than a second away from

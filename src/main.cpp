@@ -188,8 +188,11 @@ static void run_machine()
     rebase_frame_deadline();
     cpu_init();
     host_ui_update();
-    if (!host_graphics.display_start())
+    // A display that cannot be opened fails the run (the driver has said why).
+    if (!host_graphics.display_start()) {
+        emulator.emulator_exit_code = EXIT_FAILURE_RUN;
         return;
+    }
     host_install_break();
     if (current_prefs.use_debugger && host_graphics.debugger_usable())
         debugger_report_absent();

@@ -27,9 +27,9 @@ void request_restart(int gui, const char *config_name);
 void register_memory_banks();
 void reset_all_subsystems();
 void shutdown_subsystems();
-// Corrects the four display sizes in place, full screen first: a width below 320 becomes 320,
-// a height below 200 becomes 200 and one above 1280 becomes 1280, and the width is rounded up
-// to a multiple of 8 (a width too close to INT32_MAX to round up becomes INT32_MAX / 8 * 8).
+// Corrects the four display sizes in place, full screen first: a width below 320 becomes 320
+// and one above 65528 (the widest SDL's 16-bit sizes hold) becomes 65528, a height below 200
+// becomes 200 and one above 1280 becomes 1280, and the width is rounded up to a multiple of 8.
 // Defined with the preference validation, which uses it.
 void clamp_display_sizes(prefs_record *p);
 // Logs the banner, the build date and the notice, then ends the process with exit code 0.

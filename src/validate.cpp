@@ -19,17 +19,21 @@ static bool bad_board_size(uint32_t size, uint32_t max)
     return size != 0 && (!is_power_of_two(size) || size < 0x100000 || size > max);
 }
 
-// Width at least 320 and a multiple of 8; height within 200 to 1280.
+// SDL 1.2 keeps a screen's size in 16 bits (SDL_Rect): the widest multiple of 8 it can take.
+static constexpr int32_t MAX_DISPLAY_WIDTH = 0xFFF8;
+
+// Width within 320 to MAX_DISPLAY_WIDTH and a multiple of 8; height within 200 to 1280.
 static void clamp_size(int32_t *width, int32_t *height)
 {
     if (*width < 320)
         *width = 320;
+    if (*width > MAX_DISPLAY_WIDTH)
+        *width = MAX_DISPLAY_WIDTH;
     if (*height < 200)
         *height = 200;
     if (*height > 1280)
         *height = 1280;
-    int64_t w = (static_cast<int64_t>(*width) + 7) / 8 * 8;
-    *width = w > INT32_MAX ? INT32_MAX / 8 * 8 : static_cast<int32_t>(w);
+    *width = (*width + 7) / 8 * 8;
 }
 
 void clamp_display_sizes(prefs_record *p)

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +18,7 @@ extern char **environ;
 
 KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &files,
                        const KytFiles &links, unsigned watchdog_seconds,
-                       const std::vector<std::string> &environment, bool stdout_in_log)
+                       const std::vector<std::string> &environment, KytStreams streams)
 {
     char dir[] = "/tmp/orvo-run-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
@@ -57,19 +59,27 @@ KytProcess::KytProcess(const std::vector<std::string> &args, const KytFiles &fil
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // fds[0] is read as the log; fds[1] is the child's end.
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        log_ = "pipe failed";
+    const bool terminal = streams == KytStreams::terminal;
+    if (terminal ? openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0 : pipe2(fds, O_CLOEXEC) != 0) {
+        log_ = terminal ? "openpty failed" : "pipe failed";
         return;
     }
+    if (terminal)
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     pid_ = fork();
     if (pid_ == 0) {
         int null_fd = open("/dev/null", O_RDWR);
         if (chdir(dir_.c_str()) != 0 || null_fd < 0)
             _exit(127);
-        dup2(null_fd, 0);
-        dup2(stdout_in_log ? fds[1] : null_fd, 1);
+        if (terminal && (setsid() < 0 || ioctl(fds[1], TIOCSCTTY, 0) != 0))
+            _exit(127);
+        dup2(terminal ? fds[1] : null_fd, 0);
+        dup2(streams == KytStreams::log_only ? null_fd : fds[1], 1);
         dup2(fds[1], 2);
+        if (terminal)
+            close(fds[1]);
         alarm(watchdog_seconds);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);

@@ -14,18 +14,23 @@ struct KytRun {
     long peak_rss_kb;       // the largest resident size kyt reached
 };
 
+// Where a kyt's standard streams go: standard error (the log) into a pipe, standard input
+// from /dev/null and standard output to /dev/null (log_only) or into the same pipe
+// (stdout_in_log); or all three on a pseudo-terminal of its own, the controlling terminal of
+// a new session (terminal), whose output is then the log, as a user's terminal would show it.
+enum class KytStreams { log_only, stdout_in_log, terminal };
+
 // A running kyt: started in a fresh temporary directory holding the given files and links,
-// with SDL's dummy drivers (unless the environment given names others), no input, and its standard error (the log) read through a pipe.
-// A run that has not ended after the watchdog's seconds is killed, so that a kyt that blocks
-// fails its test instead of holding up the suite.
+// with SDL's dummy drivers (unless the environment given names others) and its streams as
+// asked. A run that has not ended after the watchdog's seconds is killed, so that a kyt that
+// blocks fails its test instead of holding up the suite.
 class KytProcess {
 public:
     // environment: "NAME=value" entries that replace the inherited ones and the defaults; a
-    // plain "NAME" removes the variable. With stdout_in_log, standard output goes into the
-    // same pipe as the log (else to /dev/null).
+    // plain "NAME" removes the variable.
     KytProcess(const std::vector<std::string> &args, const KytFiles &files = {},
                const KytFiles &links = {}, unsigned watchdog_seconds = 120,
-               const std::vector<std::string> &environment = {}, bool stdout_in_log = false);
+               const std::vector<std::string> &environment = {}, KytStreams streams = KytStreams::log_only);
     ~KytProcess();
     KytProcess(const KytProcess &) = delete;
     KytProcess &operator=(const KytProcess &) = delete;

@@ -324,6 +324,44 @@ TEST_F(Beam, FrameStatisticsFiguresStayDefined)
     pacing.warp_mode = 0;
 }
 
+// Frames that end at given host times: the millisecond total and the exit line's average are
+// those of the ticks summed, not of each frame's duration cut to whole milliseconds.
+TEST_F(Beam, FrameTimeAverageIsThatOfTheSummedTicks)
+{
+    const struct {
+        const char *what;
+        uint32_t hz, start;
+        std::vector<uint32_t> durations;
+        uint64_t ms_total;
+        const char *line;
+    } cases[] = {
+        {"paced frames just short of and just past 20 ms", 1000000, 1000, {19990, 20010, 19995, 20005},
+         80, "Average frame time: 20.000000 ms [frames: 4 time: 80]\n"},
+        {"frames of 19.5 ms", 1000000, 1000, std::vector<uint32_t>(100, 19500), 1950,
+         "Average frame time: 19.500000 ms [frames: 100 time: 1950]\n"},
+        {"a clock that wraps within the run", 1000000, 0xFFFFFFFFu - 30000, {20000, 20000, 20000}, 60,
+         "Average frame time: 20.000000 ms [frames: 3 time: 60]\n"},
+        {"a fast host clock: no 32-bit overflow", 200000000, 1000, std::vector<uint32_t>(10, 4000000), 200,
+         "Average frame time: 20.000000 ms [frames: 10 time: 200]\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        host_timer.timebase_hz = c.hz;
+        uint32_t now = c.start;
+        pacing.frame_stats = {};
+        pacing.frame_stats.last_frame_time = now;
+        for (uint32_t d : c.durations)
+            frame_statistics_at(now += d);
+        EXPECT_EQ(pacing.frame_stats.frame_count, c.durations.size());
+        EXPECT_EQ(pacing.frame_stats.ms_total, c.ms_total);
+        LogCapture log;
+        log_frame_time_average();
+        EXPECT_EQ(log.text(), c.line);
+    }
+    host_timer.timebase_hz = 1000000;
+    pacing.frame_stats = {};
+}
+
 TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
 {
     const struct {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "copper.h"
 #include "custom_beam.h"
 #include "guest_machine.h"
+#include "host_drivers.h"
+#include "host_timer.h"
 #include "host_ui.h"
 #include "kyt_run.h"
 #include "main.h"
@@ -58,6 +62,61 @@ TEST(DemoRom, KytRunsItUntilCtrlC)
     EXPECT_EQ(kyt.wait(), 0) << kyt.log();
     EXPECT_NE(kyt.log().find("COP1LC: "), std::string::npos) << kyt.log();
     EXPECT_EQ(kyt.log().find("Kickstart"), std::string::npos) << "the image is taken as a Kickstart";
+}
+
+// A paced run (real speed, no vertical sync): over counted frames 10 to 100 the frame
+// statistics' millisecond total grows as the host clock read at their frame ends (the time
+// each frame end's statistics step takes, kept as the last frame time): their average frame
+// time is within 1 % of theirs by that clock. That clock is the wall clock: the steady clock
+// read at the frame ends' event pump agrees within 3 % (the pump comes after the pacing wait,
+// which may differ from frame to frame on a loaded host).
+struct frame_clock {
+    uint32_t counted, host_time;
+    uint64_t ms_total;
+    std::chrono::steady_clock::time_point at;
+};
+std::vector<frame_clock> *frame_clocks;
+constexpr uint32_t FIRST_PACED = 10, LAST_PACED = 100;
+
+void note_frame_end()
+{
+    const frame_statistics &s = pacing.frame_stats;
+    frame_clocks->push_back({s.frame_count, s.last_frame_time, s.ms_total, std::chrono::steady_clock::now()});
+    if (s.frame_count == LAST_PACED)
+        request_quit();
+}
+
+TEST(DemoRom, APacedRunsAverageFrameTimeIsItsWallClockFrameTime)
+{
+    std::vector<frame_clock> clocks;
+    frame_clocks = &clocks;
+    TempDir dir;
+    static prefs_record defaults;
+    prefs_set_defaults(&defaults, 0);
+    void (*pump)() = host_graphics.poll_events;
+    bool ran = run_guest_machine(
+        "demo_rom", dir.file("kick.rom"), defaults,
+        [](prefs_record &p) {
+            p.chipset = 1;
+            p.cpu_speed = 0;
+            p.gfx_vsync = 0;
+        },
+        [](int) { host_graphics.poll_events = note_frame_end; });
+    host_graphics.poll_events = pump;
+    ASSERT_TRUE(ran);
+    auto at_count = [&](uint32_t n) {
+        return std::find_if(clocks.begin(), clocks.end(), [n](const frame_clock &c) { return c.counted == n; });
+    };
+    auto first = at_count(FIRST_PACED), last = at_count(LAST_PACED);
+    ASSERT_TRUE(first != clocks.end() && last != clocks.end());
+    const double frames = LAST_PACED - FIRST_PACED;
+    const double average_ms = static_cast<double>(last->ms_total - first->ms_total) / frames;
+    const double host_ms = (last->host_time - first->host_time) * 1000.0 / host_timer.timebase_hz / frames;
+    const double steady_ms = std::chrono::duration<double, std::milli>(last->at - first->at).count() / frames;
+    EXPECT_NEAR(average_ms, host_ms, host_ms / 100);
+    EXPECT_NEAR(host_ms, steady_ms, steady_ms * 3 / 100);
+    std::printf("average frame time %.3f ms; by the host clock %.3f ms, by the steady clock %.3f ms\n",
+                average_ms, host_ms, steady_ms);
 }
 
 struct frame_seen {

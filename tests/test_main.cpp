@@ -45,16 +45,16 @@ TEST(Requests, RestartStoresModeAndName)
     emulator.restart_mode = 0;
 }
 
-TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsHeight)
+TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsBoth)
 {
     struct Case {
         int32_t w, h, want_w, want_h;
     } cases[] = {
         {100, 100, 320, 200}, {321, 240, 328, 240}, {640, 2000, 640, 1280},
         {4000, 200, 4000, 200}, {1000, 100, 1000, 200}, {328, 1280, 328, 1280},
-        // Rounding up near the top of the range does not overflow.
-        {INT32_MAX, 1280, INT32_MAX / 8 * 8, 1280}, {INT32_MAX - 7, 1280, INT32_MAX / 8 * 8, 1280},
-        {INT32_MAX / 8 * 8, 1280, INT32_MAX / 8 * 8, 1280},
+        // Widths beyond what SDL's 16-bit sizes hold stop at the widest multiple of 8 below 65536.
+        {60000, 1280, 60000, 1280}, {65521, 1280, 65528, 1280}, {65528, 1280, 65528, 1280},
+        {65529, 200, 65528, 200}, {INT32_MAX, 1280, 65528, 1280}, {INT32_MIN, 100, 320, 200},
     };
     for (const auto &c : cases) {
         prefs_record *p = new prefs_record{};

@@ -424,6 +424,43 @@ TEST_F(EventPump, TheWheelSendsOnlyPressedCodesAndButtonsReachTheMouseMapping)
     EXPECT_EQ(inputdev.port_buttons[0], 0x6u);
 }
 
+// What the Amiga sees of the mouse's buttons on port 0 (bit 0 left, 1 right, 2 middle) in the
+// frames that follow frame ends: each frame end runs the pump, then the frame's input work,
+// and the frame's events are pushed before its end. A press and release that reach one
+// drain hold the button down for a frame; those that reach different drains come as they
+// are.
+TEST_F(EventPump, AButtonPressedAndReleasedWithinOneFrameIsDownForAFrame)
+{
+    struct step {
+        std::vector<std::pair<int, bool>> events;   // (button, down) pushed before the frame end
+        uint32_t seen;                              // port 0's buttons in the frame after it
+    };
+    const int L = SDL_BUTTON_LEFT, R = SDL_BUTTON_RIGHT, M = SDL_BUTTON_MIDDLE;
+    const struct {
+        const char *what;
+        std::vector<step> frames;
+    } cases[] = {
+        {"a quick click", {{{{L, true}, {L, false}}, 1}, {{}, 0}, {{}, 0}}},
+        {"a press held over frames", {{{{L, true}}, 1}, {{}, 1}, {{{L, false}}, 0}, {{}, 0}}},
+        {"a held press right after a quick click",
+         {{{{L, true}, {L, false}}, 1}, {{}, 0}, {{{L, true}}, 1}, {{}, 1}, {{{L, false}}, 0}}},
+        {"pressed, released and pressed again in one frame",
+         {{{{L, true}, {L, false}, {L, true}}, 1}, {{}, 1}, {{{L, false}}, 0}}},
+        {"quick clicks of the right and middle buttons while the left is held",
+         {{{{L, true}}, 1}, {{{R, true}, {R, false}, {M, true}, {M, false}}, 7}, {{}, 1}, {{{L, false}}, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t f = 0; f < c.frames.size(); f++) {
+            for (const auto &[b, down] : c.frames[f].events)
+                button(b, down);
+            sdl_poll_events();
+            input_frame_tick();
+            EXPECT_EQ(inputdev.port_buttons[0] & 7, c.frames[f].seen) << "frame " << f;
+        }
+    }
+}
+
 TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
 {
     SDL_Event m{};

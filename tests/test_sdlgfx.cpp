@@ -4,9 +4,11 @@
 // reopen, and the close.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drawing.h"
 #include "gfx-sdl/hotkeys.h"
@@ -90,27 +92,83 @@ TEST_F(SdlDisplay, ProbeLogsTheVersionAndTheDummyDriversDepth)
     EXPECT_EQ(sdlgfx.host_mode_count, 0) << "the dummy driver takes any size: no list";
 }
 
+// A driver named in SDL_VIDEODRIVER is the only one tried; with none named and no X display,
+// no driver starts (none of the graphical ones can, and SDL's text-mode ones are never
+// tried), the log says how to name one, and SDL_VIDEODRIVER is left unset.
 TEST_F(SdlDisplay, ProbeFailsWhenSdlVideoCannotStart)
 {
     sdl_display_close();
     const std::string driver = video_driver_setting();
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    LogCapture log;
-    int result = sdl_display_probe();
+    const char *display = std::getenv("DISPLAY");
+    const std::string display_setting = display != nullptr ? display : "";
+    unsetenv("DISPLAY");
+    const struct {
+        const char *driver;   // nullptr: none named
+        const char *message;
+    } cases[] = {
+        {"no-such-driver", "SDLGFX: initialization failed - "},
+        {nullptr, "SDLGFX: No display can be opened (DISPLAY is not set).\n"
+                  "SDLGFX: SDL_VIDEODRIVER names the video driver to use (SDL_VIDEODRIVER=dummy runs "
+                  "without a window).\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.driver != nullptr)
+            setenv("SDL_VIDEODRIVER", c.driver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        LogCapture log;
+        EXPECT_EQ(sdl_display_probe(), 0);
+        EXPECT_NE(log.text().find(c.message), std::string::npos) << log.text();
+        const char *after = std::getenv("SDL_VIDEODRIVER");
+        EXPECT_STREQ(after, c.driver);
+    }
+    if (display != nullptr)
+        setenv("DISPLAY", display_setting.c_str(), 1);
     setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(log.text().find("SDLGFX: initialization failed - "), std::string::npos) << log.text();
     ASSERT_EQ(sdl_display_probe(), 1);
 }
 
-// Without a host display kyt ends at once with exit code 1, before it reads any ROM.
+// Without a host display kyt ends at once with exit code 1, before it reads any ROM; a screen
+// that SDL cannot make (a window too wide for its 16-bit pitch) ends the run with 1 as well,
+// before the machine runs.
 TEST(SdlDisplayRun, KytEndsWithCodeOneWhenTheDisplayCannotStart)
 {
-    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"}, {}, {}, 120,
-                   {"SDL_VIDEODRIVER=no-such-driver"});
-    ASSERT_TRUE(kyt.started());
+    const struct {
+        std::vector<std::string> args, environment;
+        const char *message;
+    } cases[] = {
+        {{}, {"SDL_VIDEODRIVER=no-such-driver"}, "SDLGFX: initialization failed - "},
+        {{"-s", "gfx_width=60000"}, {}, "Unable to set video mode: "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args = {"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        KytProcess kyt(args, {}, {}, 120, c.environment);
+        ASSERT_TRUE(kyt.started());
+        EXPECT_EQ(kyt.wait(), 1) << kyt.log();
+        EXPECT_NE(kyt.log().find(c.message), std::string::npos) << kyt.log();
+        EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
+    }
+}
+
+// Without an X display and without a video driver named, kyt leaves SDL no text-mode driver
+// to fall back on (one would draw into the terminal and hold it in raw mode, deaf to Ctrl-C):
+// run in a terminal of its own, it says that no display can be opened and how to name a
+// driver, and ends by itself at once with 1, writing no escape character.
+TEST(SdlDisplayRun, WithoutADisplayKytEndsWithCodeOneAndLeavesTheTerminalAlone)
+{
+    const auto start = std::chrono::steady_clock::now();
+    KytProcess kyt({"-r", std::string(ORVO_BINARY_DIR) + "/demo/demo.rom"}, {}, {}, 20,
+                   {"DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "TERM=xterm"}, KytStreams::terminal);
+    ASSERT_TRUE(kyt.started()) << kyt.log();
     EXPECT_EQ(kyt.wait(), 1) << kyt.log();
-    EXPECT_NE(kyt.log().find("SDLGFX: initialization failed - "), std::string::npos) << kyt.log();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), 5.0);
+    EXPECT_EQ(kyt.log().find('\x1b'), std::string::npos) << kyt.log().size() << " bytes written";
+    EXPECT_NE(kyt.log().find("SDLGFX: No display can be opened"), std::string::npos) << kyt.log().substr(0, 2000);
+    EXPECT_NE(kyt.log().find("SDL_VIDEODRIVER"), std::string::npos) << kyt.log().substr(0, 2000);
     EXPECT_EQ(kyt.log().find("PAL mode"), std::string::npos) << "the machine never ran";
 }
 

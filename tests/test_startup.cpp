@@ -33,10 +33,9 @@ TEST(Startup, HelpPrintsTheHeaderAndFiftyFiveOptionLines)
     EXPECT_NE(rest.find("\nfilesystem: access,'Amiga volume-name'"), std::string::npos);
 }
 
-// Help and version are answered before anything of the host's is opened. Without an X
-// display and without a chosen video driver, SDL would fall back to a text-mode driver that
-// writes terminal escapes; the run writes none (standard output and error alike) and never
-// reaches the display probe, whose lines begin with "SDLGFX:".
+// Help and version are answered before anything of the host's is opened: without an X
+// display and without a chosen video driver, the run never reaches the display probe, whose
+// lines begin with "SDLGFX:", and writes no terminal escapes (standard output and error alike).
 TEST(Startup, HelpAndVersionOpenNoDisplay)
 {
     const struct {
@@ -55,7 +54,7 @@ TEST(Startup, HelpAndVersionOpenNoDisplay)
         for (const std::string &a : c.args)
             words += a + " ";
         SCOPED_TRACE(words);
-        KytProcess kyt(c.args, {}, {}, 20, {"DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm"}, true);
+        KytProcess kyt(c.args, {}, {}, 20, {"DISPLAY", "SDL_VIDEODRIVER", "TERM=xterm"}, KytStreams::stdout_in_log);
         ASSERT_TRUE(kyt.started()) << kyt.log();
         EXPECT_EQ(kyt.wait(), 0) << kyt.log();
         EXPECT_NE(kyt.log().find(c.expect), std::string::npos) << kyt.log();

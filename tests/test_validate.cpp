@@ -208,12 +208,12 @@ TEST_F(Validation, OtherSettings)
          {{F(gfx_width_fullscreen), 1000}, {F(gfx_height_fullscreen), 200},
           {F(gfx_width_windowed), 328}, {F(gfx_height_windowed), 1280}},
          ""},
-        {"narrow display",
+        {"narrow and overwide display",
          [] {
              current_prefs.gfx_width_fullscreen = -5;
              current_prefs.gfx_width_windowed = 2147483647;
          },
-         {{F(gfx_width_fullscreen), 320}, {F(gfx_width_windowed), 2147483640}}, ""},
+         {{F(gfx_width_fullscreen), 320}, {F(gfx_width_windowed), 65528}}, ""},
     });
 }
 

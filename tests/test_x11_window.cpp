@@ -2,9 +2,9 @@
 // demo ROM opens a window titled "Orvo" that shows the demo's picture (line-doubled, as by
 // default), captured with xwd; keys sent to it with xdotool: the debugger hotkey leaves the
 // demo running, Pause freezes its picture at almost no processor time and the next Pause
-// moves it again; and
-// the display driver grabs and releases the pointer of a real window. Skipped with a message
-// when Xvfb, xwd or xdotool is not installed.
+// moves it again; a quick click reaches the Amiga for a frame (a guest of our own counts the
+// frames it sees the button down); and the display driver grabs and releases the pointer of a
+// real window. Skipped with a message when Xvfb, xwd or xdotool is not installed.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "demo_picture.h"
+#include "guest_machine.h"
 #include "kyt_run.h"
 #include "rom_maker.h"
 
@@ -230,17 +231,24 @@ private:
     std::string display_, shot_;
 };
 
-// The real window's tests: start() runs an X server of their own and kyt on the demo ROM in a
-// window of it.
+// The real window's tests: start() runs an X server of their own and kyt on the demo ROM (or
+// on the named guest ROM) in a window of it.
 class X11Window : public ::testing::Test {
 protected:
-    void start()
+    void start(const std::string &guest = "")
     {
         x_.emplace();
         ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
-        const std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
+        KytFiles files;
+        std::string rom = std::string(ORVO_BINARY_DIR) + "/demo/demo.rom";
+        if (!guest.empty()) {
+            const std::vector<uint8_t> image = guest_rom_image(guest);
+            ASSERT_FALSE(image.empty()) << guest;
+            files.push_back({"kick.rom", std::string(image.begin(), image.end())});
+            rom = "kick.rom";
+        }
         // Under LeakSanitizer the few bytes Xlib keeps for the process's lifetime are not ours.
-        kyt_.emplace(std::vector<std::string>{"-r", rom}, KytFiles{}, KytFiles{}, 120,
+        kyt_.emplace(std::vector<std::string>{"-r", rom}, files, KytFiles{}, 120,
                      std::vector<std::string>{"SDL_VIDEODRIVER=x11", "DISPLAY=" + x_->display(),
                                               std::string("LSAN_OPTIONS=suppressions=") + ORVO_TEST_DATA +
                                                   "/x11_leaks.supp"});
@@ -336,6 +344,49 @@ TEST_F(X11Window, PauseFreezesTheDemoAndTheDebuggerHotkeyLeavesItRunning)
     EXPECT_TRUE(window.wait_for_change_from(held, why)) << "the second Pause did not resume: " << why;
 
     ASSERT_TRUE(window.keys("keydown F12 key q keyup F12"));
+    EXPECT_EQ(kyt.wait(), 0) << kyt.log();
+}
+
+// The Amiga colour (0xRGB) a capture shows at the middle of the window.
+uint16_t middle_colour(const Capture &c)
+{
+    const uint32_t rgb = c.at(c.width / 2, c.height / 2);
+    return static_cast<uint16_t>((rgb >> 20 & 15) << 8 | (rgb >> 12 & 15) << 4 | (rgb >> 4 & 15));
+}
+
+// A click of the left mouse button whose press and release reach kyt at once (xdotool click)
+// reaches the Amiga: the guest, which counts the frames it sees the button down in COLOR00
+// (0xF00 plus the count), sees it down for a frame; a press held for 300 ms is seen for many.
+TEST_F(X11Window, AQuickClickReachesTheAmigaForAFrame)
+{
+    if (!installed("Xvfb") || !installed("xwd") || !installed("xdotool"))
+        GTEST_SKIP() << "Xvfb, xwd or xdotool is missing (Debian packages xvfb, x11-apps and xdotool): no "
+                        "clicks to send to a real window";
+    ASSERT_NO_FATAL_FAILURE(start("mouse_button_frames"));
+    KytProcess &kyt = *kyt_;
+    const OrvoWindow &window = *window_;
+    // Captures until the window shows a colour other than the given one (at most 10 s).
+    auto colour_after = [&](uint16_t before) {
+        Capture c;
+        std::string why;
+        for (int attempt = 0; attempt < 100; attempt++) {
+            usleep(100000);
+            if (window.capture(c, why) && c.width > 0 && middle_colour(c) != before)
+                return middle_colour(c);
+        }
+        return before;
+    };
+    ASSERT_EQ(colour_after(0x000), 0xF00) << "the guest does not run";
+    ASSERT_TRUE(window.keys("search --name '^Orvo$' mousemove --window %1 360 284"));
+    ASSERT_TRUE(window.keys("click 1"));
+    const uint16_t clicked = colour_after(0xF00);
+    EXPECT_GE(clicked - 0xF00, 1) << "the click never reached the Amiga";
+    ASSERT_TRUE(window.keys("mousedown 1 sleep 0.3 mouseup 1"));
+    const uint16_t held = colour_after(clicked);
+    EXPECT_GE(held - clicked, 5) << "a press held for 300 ms";
+    std::printf("frames seen down: %d for the click, %d for the press of 300 ms\n", clicked - 0xF00, held - clicked);
+
+    kyt.send_signal(SIGINT);
     EXPECT_EQ(kyt.wait(), 0) << kyt.log();
 }
 

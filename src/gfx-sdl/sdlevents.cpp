@@ -24,6 +24,9 @@
 int sdl_raw_keys_supported;
 
 // ---- The video driver ----
+const char *const sdl_graphical_drivers[SDL_GRAPHICAL_DRIVERS] = {
+    "x11", "dga", "svgalib", "fbcon", "directfb", "Quartz", "bwindow", "CGX", "OS4"};
+
 // Kept once SDL names its driver; asked before SDL's video starts, there is no name yet and
 // the answer (0) is not kept.
 int sdl_video_driver_kind()
@@ -31,14 +34,12 @@ int sdl_video_driver_kind()
     static int kind = -1;
     if (kind >= 0)
         return kind;
-    static const char *const names[] = {"x11", "dga", "svgalib", "fbcon", "directfb",
-                                        "Quartz", "bwindow", "CGX", "OS4"};
     char name[16];
     if (SDL_VideoDriverName(name, sizeof name) == nullptr)
         return 0;
     kind = 0;
-    for (int i = 0; i < 9; i++)
-        if (std::strcmp(name, names[i]) == 0)
+    for (int i = 0; i < SDL_GRAPHICAL_DRIVERS; i++)
+        if (std::strcmp(name, sdl_graphical_drivers[i]) == 0)
             kind = i + 1;
     return kind;
 }
@@ -307,18 +308,47 @@ static void key_event(const SDL_KeyboardEvent &e)
         input_amiga_key(code, pressed);
 }
 
+// A button pressed and released within one drain of SDL's queue (a quick click, a tap) would
+// be down for no emulated time at all: its release is held back to the next frame's drain, so
+// the Amiga sees the button down for a frame. Bit n stands for mouse button n.
+static uint32_t pressed_in_drain, release_held;
+
+static void mouse_button_change(int b, int pressed)
+{
+    const uint32_t bit = 1u << b;
+    if (pressed) {
+        pressed_in_drain |= bit;
+        release_held &= ~bit;
+        input_mouse_button(0, b, 1);
+    } else if (pressed_in_drain & bit) {
+        release_held |= bit;
+    } else {
+        input_mouse_button(0, b, 0);
+    }
+}
+
+// The releases held back by the last drain; a new drain begins.
+static void release_held_buttons()
+{
+    const uint32_t held = release_held;
+    release_held = pressed_in_drain = 0;
+    for (int b = 0; b < 3; b++)
+        if (held & (1u << b))
+            input_mouse_button(0, b, 0);
+}
+
 static void mouse_button_event(const SDL_MouseButtonEvent &e)
 {
     int pressed = e.type == SDL_MOUSEBUTTONDOWN;
     switch (e.button) {
     case SDL_BUTTON_LEFT:
-        input_mouse_button(0, 0, pressed);
+        mouse_button_change(0, pressed);
         break;
     case SDL_BUTTON_MIDDLE:
-        input_mouse_button(0, 2, pressed);
+        mouse_button_change(2, pressed);
         break;
     case SDL_BUTTON_RIGHT:
-        input_mouse_button(0, 1, pressed);
+        mouse_button_change(1, pressed);
         break;
     case SDL_BUTTON_WHEELUP:
         if (pressed)
@@ -336,6 +366,7 @@ static void mouse_button_event(const SDL_MouseButtonEvent &e)
 void sdl_poll_events()
 {
     host_ui_poll();
+    release_held_buttons();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {

@@ -13,6 +13,10 @@ int sdl_cooked_key_to_amiga(int symbol);
 int sdl_cooked_key_to_amiga_lang(int symbol, int lang);
 // Chooses raw or cooked translation from "sdl.map_raw_keys" and installs the hotkeys.
 void sdl_select_keymap_mode();
+// SDL 1.2's graphical video drivers, by kind: kind n is entry n - 1. Without a driver named in
+// SDL_VIDEODRIVER, the display driver tries these in this order.
+constexpr int SDL_GRAPHICAL_DRIVERS = 9;
+extern const char *const sdl_graphical_drivers[SDL_GRAPHICAL_DRIVERS];
 // The host video driver as a kind: 0 none of the known ones, 1 "x11" ... 9 "OS4".
 int sdl_video_driver_kind();
 // The raw-key lookup for a video driver kind (built afresh), null when it has no keymap.

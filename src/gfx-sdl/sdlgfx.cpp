@@ -6,6 +6,7 @@
 // sdl_switch_fullscreen and sdl_switch_grab (special events).
 #include "sdlgfx.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,12 +46,44 @@ void sdl_default_options(prefs_record *p)
     p->map_raw_keys = kind >= 6 && kind <= 9;
 }
 
-int sdl_display_probe()
+// Starts SDL's video: with the driver named in SDL_VIDEODRIVER, or else with the first of
+// SDL's graphical drivers that starts. Left to pick a driver by itself, SDL would fall back on
+// a text-mode one (aalib, caca) when none of those starts, which draws into the terminal and
+// holds it in raw mode. On failure logs why and answers 0.
+static int start_sdl_video()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const char *named = std::getenv("SDL_VIDEODRIVER");
+    if (named != nullptr && named[0] != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return 1;
         log_message("SDLGFX: initialization failed - %s\n", SDL_GetError());
         return 0;
     }
+    char first_error[256] = "";
+    for (const char *driver : sdl_graphical_drivers) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        unsetenv("SDL_VIDEODRIVER");
+        if (started)
+            return 1;
+        if (first_error[0] == '\0')
+            std::snprintf(first_error, sizeof first_error, "%s", SDL_GetError());
+    }
+    log_message("SDLGFX: initialization failed - %s\n", first_error);
+    const char *display = std::getenv("DISPLAY");
+    if (display == nullptr || display[0] == '\0')
+        log_message("SDLGFX: No display can be opened (DISPLAY is not set).\n");
+    else
+        log_message("SDLGFX: No display can be opened (no X display at DISPLAY=%s).\n", display);
+    log_message("SDLGFX: SDL_VIDEODRIVER names the video driver to use (SDL_VIDEODRIVER=dummy runs "
+                "without a window).\n");
+    return 0;
+}
+
+int sdl_display_probe()
+{
+    if (!start_sdl_video())
+        return 0;
     log_message("SDLGFX: Initialized.\n");
     const SDL_version *v = SDL_Linked_Version();
     log_message("SDLGFX: Using SDL version %d.%d.%d.\n", v->major, v->minor, v->patch);

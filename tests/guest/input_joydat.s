@@ -4,9 +4,7 @@
 	rom_vectors
 start:
 	machine_start
-	move.l	#level3,0x6c		| autovector 3
-	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
-	move.w	#0x2000,%sr
+	vertical_blanks_to_level3
 idle:
 	bra.s	idle
 

@@ -6,9 +6,7 @@
 start:
 	machine_start
 	clr.l	0x300
-	move.l	#level3,0x6c		| autovector 3
-	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
-	move.w	#0x2000,%sr
+	vertical_blanks_to_level3
 count:
 	addq.l	#1,0x300
 	bra.s	count

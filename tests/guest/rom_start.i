@@ -27,6 +27,14 @@
 	lea	0xdff000,%a5
 	.endm
 
+| The level-3 handler at label level3 takes the vertical blanks from here on: supervisor
+| mode, interrupt mask 0.
+	.macro	vertical_blanks_to_level3
+	move.l	#level3,0x6c		| autovector 3
+	move.w	#0xc020,0x9a(%a5)	| INTEN and VERTB
+	move.w	#0x2000,%sr
+	.endm
+
 | Copies the words from label first up to label end into chip RAM at dest (uses D0, A0, A1).
 	.macro	words_to_chip first, end, dest
 	lea	\first(%pc),%a0
