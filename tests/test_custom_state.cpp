@@ -250,7 +250,7 @@ std::vector<state_chunk> chipset_chunks()
                       restore_aga_colors});
     for (int s = 0; s < 8; s++) {
         chunks.push_back({"SPR" + std::to_string(s),
-                          [s] { return owned_body([s](size_t *n) { return save_sprite_state(s, nullptr, n); }); },
+                          [s] { return owned_body([s](size_t *n) { return save_sprite_state(s, n, nullptr); }); },
                           [s](const uint8_t *b, size_t n) { return restore_sprite_state(s, b, n); }});
     }
     chunks.push_back({"BLIT",
@@ -258,19 +258,16 @@ std::vector<state_chunk> chipset_chunks()
                       restore_blitter_state});
     for (int c : {CIA_A, CIA_B}) {
         chunks.push_back({c == CIA_A ? "CIAA" : "CIAB",
-                          [c] { return owned_body([c](size_t *n) { return save_cia_state(c, n); }); },
+                          [c] { return owned_body([c](size_t *n) { return save_cia_state(c, n, nullptr); }); },
                           [c](const uint8_t *b, size_t n) { return restore_cia_state(c, b, n); }});
     }
     chunks.push_back({"KEYB",
-                      [] { return owned_body([](size_t *n) { return save_keyboard_state(n); }); },
+                      [] { return owned_body([](size_t *n) { return save_keyboard_state(n, nullptr); }); },
                       restore_keyboard_state});
     for (int a = 0; a < 4; a++) {
         chunks.push_back({"AUD" + std::to_string(a),
-                          [a] { return owned_body([a](size_t *n) { return audio_state_save(a, n, nullptr); }); },
-                          [a](const uint8_t *b, size_t n) {
-                              audio_state_restore(a, b);
-                              return b + n;
-                          }});
+                          [a] { return owned_body([a](size_t *n) { return save_audio_state(a, n, nullptr); }); },
+                          [a](const uint8_t *b, size_t n) { return restore_audio_state(a, b, n); }});
     }
     return chunks;
 }
@@ -527,68 +524,19 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
 TEST_F(ChipState, EveryChunkRefusesAShortOrOversizedBodyAndCancelsTheRestore)
 {
     write_all(setting_a);
-    struct chunk {
-        const char *name;
-        size_t size;
-        std::vector<uint8_t> (*save)();
-        const uint8_t *(*restore)(const uint8_t *, size_t);
-    };
-    static auto owned = [](uint8_t *p, size_t n) {
-        std::vector<uint8_t> v(p, p + n);
-        std::free(p);
-        return v;
-    };
-    const chunk chunks[] = {
-        {"CHIP", CHIP_CHUNK_BYTES, [] { return chip_body(); }, restore_custom_state},
-        {"AGAC", AGAC_CHUNK_BYTES, [] { return agac_body(); }, restore_aga_colors},
-        {"CIAA", CIA_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_cia_state(CIA_A, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_A, b, n); }},
-        {"CIAB", CIA_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_cia_state(CIA_B, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_B, b, n); }},
-        {"SPR3", SPRITE_CHUNK_BYTES,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_sprite_state(3, nullptr, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_sprite_state(3, b, n); }},
-        {"KEYB", KEYB_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_keyboard_state(&n);
-             return owned(p, n);
-         },
-         restore_keyboard_state},
-        {"BLIT", BLITTER_CHUNK_BYTES,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_blitter_state(&n, nullptr);
-             return owned(p, n);
-         },
-         restore_blitter_state},
-    };
-    for (const chunk &c : chunks) {
+    const std::vector<state_chunk> chunks = chipset_chunks();
+    for (const state_chunk &c : chunks) {
         const std::vector<uint8_t> before = c.save();
-        ASSERT_EQ(before.size(), c.size) << c.name;
+        const size_t size = before.size();
         // A body unlike the state, so that a restore would show.
-        const std::vector<uint8_t> other(c.size + 1, 0x5A);
-        for (size_t length : {c.size - 1, c.size + 1}) {
+        const std::vector<uint8_t> other(size + 1, 0x5A);
+        for (size_t length : {size - 1, size + 1}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(length));
             state_mode = STATE_MODE_RESTORING;
             LogCapture log;
             EXPECT_EQ(c.restore(other.data(), length), nullptr);
             EXPECT_NE(log.text().find("State chunk " + std::string(c.name) + " is " + std::to_string(length) +
-                                      " bytes, " + std::to_string(c.size) + " expected: not restored"),
+                                      " bytes, " + std::to_string(size) + " expected: not restored"),
                       std::string::npos)
                 << log.text();
             EXPECT_EQ(state_mode, STATE_MODE_IDLE);
