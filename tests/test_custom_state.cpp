@@ -227,8 +227,7 @@ struct state_chunk {
     std::function<const uint8_t *(const uint8_t *, size_t)> restore;
 };
 
-// The body a save answers, taken over: save is called with the length to fill and answers the
-// allocated body.
+// The body a save answers (a new buffer), taken over.
 template <class F> std::vector<uint8_t> owned_body(F &&save)
 {
     size_t n = 0;
@@ -238,37 +237,39 @@ template <class F> std::vector<uint8_t> owned_body(F &&save)
     return v;
 }
 
+// A chunk of its own, and the chunk of one unit of a set (a sprite, a CIA, an audio channel): every chunk
+// function takes ([unit,] length, buffer) to save and ([unit,] body, length) to restore.
+using plain_save = uint8_t *(*)(size_t *, uint8_t *);
+using plain_restore = const uint8_t *(*)(const uint8_t *, size_t);
+using unit_save = uint8_t *(*)(int, size_t *, uint8_t *);
+using unit_restore = const uint8_t *(*)(int, const uint8_t *, size_t);
+
+state_chunk plain_chunk(const char *name, plain_save save, plain_restore restore)
+{
+    return {name, [save] { return owned_body([save](size_t *n) { return save(n, nullptr); }); }, restore};
+}
+
+state_chunk unit_chunk(const std::string &name, int unit, unit_save save, unit_restore restore)
+{
+    return {name, [unit, save] { return owned_body([unit, save](size_t *n) { return save(unit, n, nullptr); }); },
+            [unit, restore](const uint8_t *b, size_t n) { return restore(unit, b, n); }};
+}
+
 // Every chipset chunk in the state file's order: "CHIP" first, the blitter's after it.
 std::vector<state_chunk> chipset_chunks()
 {
     std::vector<state_chunk> chunks;
-    chunks.push_back({"CHIP",
-                      [] { return owned_body([](size_t *n) { return save_custom_state(n, nullptr, 0); }); },
-                      restore_custom_state});
-    chunks.push_back({"AGAC",
-                      [] { return owned_body([](size_t *n) { return save_aga_colors(n, nullptr); }); },
-                      restore_aga_colors});
-    for (int s = 0; s < 8; s++) {
-        chunks.push_back({"SPR" + std::to_string(s),
-                          [s] { return owned_body([s](size_t *n) { return save_sprite_state(s, n, nullptr); }); },
-                          [s](const uint8_t *b, size_t n) { return restore_sprite_state(s, b, n); }});
-    }
-    chunks.push_back({"BLIT",
-                      [] { return owned_body([](size_t *n) { return save_blitter_state(n, nullptr); }); },
-                      restore_blitter_state});
-    for (int c : {CIA_A, CIA_B}) {
-        chunks.push_back({c == CIA_A ? "CIAA" : "CIAB",
-                          [c] { return owned_body([c](size_t *n) { return save_cia_state(c, n, nullptr); }); },
-                          [c](const uint8_t *b, size_t n) { return restore_cia_state(c, b, n); }});
-    }
-    chunks.push_back({"KEYB",
-                      [] { return owned_body([](size_t *n) { return save_keyboard_state(n, nullptr); }); },
-                      restore_keyboard_state});
-    for (int a = 0; a < 4; a++) {
-        chunks.push_back({"AUD" + std::to_string(a),
-                          [a] { return owned_body([a](size_t *n) { return save_audio_state(a, n, nullptr); }); },
-                          [a](const uint8_t *b, size_t n) { return restore_audio_state(a, b, n); }});
-    }
+    chunks.push_back(plain_chunk("CHIP", [](size_t *n, uint8_t *b) { return save_custom_state(n, b, 0); },
+                                 restore_custom_state));
+    chunks.push_back(plain_chunk("AGAC", save_aga_colors, restore_aga_colors));
+    for (int s = 0; s < 8; s++)
+        chunks.push_back(unit_chunk("SPR" + std::to_string(s), s, save_sprite_state, restore_sprite_state));
+    chunks.push_back(plain_chunk("BLIT", save_blitter_state, restore_blitter_state));
+    chunks.push_back(unit_chunk("CIAA", CIA_A, save_cia_state, restore_cia_state));
+    chunks.push_back(unit_chunk("CIAB", CIA_B, save_cia_state, restore_cia_state));
+    chunks.push_back(plain_chunk("KEYB", save_keyboard_state, restore_keyboard_state));
+    for (int a = 0; a < 4; a++)
+        chunks.push_back(unit_chunk("AUD" + std::to_string(a), a, save_audio_state, restore_audio_state));
     return chunks;
 }
 
