@@ -4,14 +4,13 @@
 // Entry points: the channel register handlers audio_write_lch ... audio_write_dat,
 // audio_event_handler (event slot 2), audio_dma_change (DMACON writes and the line end),
 // audio_set_modulation (ADKCON writes), audio_clear_channels (reset and state restore),
-// audio_state_save and audio_state_restore (the "AUD0"-"AUD3" chunks), the mixers called
+// save_audio_state and restore_audio_state (the "AUD0"-"AUD3" chunks), the mixers called
 // through sample_mixer, audio_apply_pref_changes (the frame end).
 #include "audio.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "byteorder.h"
 #include "chipbus.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -402,44 +401,41 @@ void audio_clear_channels()
 
 // ---- State chunks ----
 
-uint8_t *audio_state_save(int n, size_t *length, uint8_t *buffer)
+// The "AUDn" body of channel n. The period is kept in colour clocks, 0 for none.
+static void describe_audio_chunk(state_io &io, int n)
 {
-    const paula_channel &c = paula.audio_channel[n & 3];
+    paula_channel &c = paula.audio_channel[n & 3];
+    io.u8(c.state);
+    io.u8(c.volume);
+    io.u8(c.wrap_pending);
+    const uint32_t fetch_request = io.value_u8(static_cast<uint32_t>(c.fetch_request));
+    if (io.restoring())
+        c.fetch_request = static_cast<int8_t>(fetch_request);
+    io.u16(c.length);
+    io.u16(c.length_left);
+    const uint32_t period = io.value_u16(c.period == AUDIO_NONE ? 0 : static_cast<uint16_t>(c.period >> 9));
+    if (io.restoring())
+        c.period = period == 0 ? AUDIO_NONE : period * 512u;
+    io.u16(c.data_latch);
+    io.u32(c.location);
+    io.u32(c.pointer);
+    io.u32(c.event_time);
+}
+
+uint8_t *save_audio_state(int n, size_t *length, uint8_t *buffer)
+{
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(std::calloc(1, 100));
     if (buffer == nullptr)
         return nullptr;
-    buffer[0] = static_cast<uint8_t>(c.state);
-    buffer[1] = static_cast<uint8_t>(c.volume);
-    buffer[2] = c.wrap_pending;
-    buffer[3] = static_cast<uint8_t>(c.fetch_request);
-    put_be16(buffer + 4, static_cast<uint16_t>(c.length));
-    put_be16(buffer + 6, static_cast<uint16_t>(c.length_left));
-    put_be16(buffer + 8, c.period == AUDIO_NONE ? 0 : static_cast<uint16_t>(c.period >> 9));
-    put_be16(buffer + 10, c.data_latch);
-    put_be32(buffer + 12, c.location);
-    put_be32(buffer + 16, c.pointer);
-    put_be32(buffer + 20, c.event_time);
-    if (length != nullptr)
-        *length = AUDIO_CHUNK_BYTES;
-    return buffer;
+    return state_save_body(buffer, length, [n](state_io &io) { describe_audio_chunk(io, n); });
 }
 
-void audio_state_restore(int n, const uint8_t *buffer)
+const uint8_t *restore_audio_state(int n, const uint8_t *body, size_t length)
 {
-    paula_channel &c = paula.audio_channel[n & 3];
-    c.state = buffer[0];
-    c.volume = buffer[1];
-    c.wrap_pending = buffer[2];
-    c.fetch_request = static_cast<int8_t>(buffer[3]);
-    c.length = get_be16(buffer + 4);
-    c.length_left = get_be16(buffer + 6);
-    const uint32_t period = get_be16(buffer + 8);
-    c.period = period == 0 ? AUDIO_NONE : period * 512u;
-    c.data_latch = get_be16(buffer + 10);
-    c.location = get_be32(buffer + 12);
-    c.pointer = get_be32(buffer + 16);
-    c.event_time = get_be32(buffer + 20);
+    static const char *const names[4] = {"AUD0", "AUD1", "AUD2", "AUD3"};
+    return state_restore_body(names[n & 3], body, length, AUDIO_CHUNK_BYTES,
+                              [n](state_io &io) { describe_audio_chunk(io, n); });
 }
 
 // ---- Mixers ----

@@ -50,10 +50,12 @@ void audio_clear_channels();
 uint32_t audio_minimum_period();
 
 // The "AUD0"-"AUD3" chunk bodies (24 bytes). Save writes into buffer, or into a new 100-byte
-// buffer (freed with free) when buffer is null, and returns it.
+// buffer (freed with free) when buffer is null, and returns it. Restore answers the position
+// after the body, or null (nothing restored, the restore under way cancelled) when it is not
+// its size.
 constexpr size_t AUDIO_CHUNK_BYTES = 24;
-uint8_t *audio_state_save(int channel, size_t *length, uint8_t *buffer);
-void audio_state_restore(int channel, const uint8_t *buffer);
+uint8_t *save_audio_state(int channel, size_t *length, uint8_t *buffer);
+const uint8_t *restore_audio_state(int channel, const uint8_t *body, size_t length);
 
 // ---- Sample output ----
 constexpr size_t SOUND_BUFFER_SIZE = 88200;

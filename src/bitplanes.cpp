@@ -6,7 +6,7 @@
 // (the copper's and the cycle-exact bus's slot test), the write_* register handlers,
 // bitplane_dma_changed (DMACON), bitplanes_line_start, bitplanes_frame_start and
 // bitplanes_reset (the beam, the reset), build_fetch_patterns and rebuild_fetch_patterns, and
-// the CHIP-chunk functions save_/restore_window_and_fetch_registers, _bitplane_registers,
+// the CHIP-chunk descriptions describe_window_and_fetch_registers, _bitplane_registers,
 // _diwhigh and _fmode. Its state is bpl; the fetch tables are file-static.
 #include "bitplanes.h"
 
@@ -1024,59 +1024,38 @@ void bitplanes_reset()
 
 // ---- State chunk ------------------------------------------------------------------------------
 
-void save_window_and_fetch_registers(uint8_t **p)
-{
-    state_put_u16(p, bpl.diwstrt);
-    state_put_u16(p, bpl.diwstop);
-    state_put_u16(p, bpl.ddfstrt);
-    state_put_u16(p, bpl.ddfstop);
-}
-
-void restore_window_and_fetch_registers(state_reader *r)
+void describe_window_and_fetch_registers(state_io &io)
 {
     // The data-fetch positions hold the bits their register writes keep on this chipset.
     const uint16_t ddf_mask = (current_prefs.chipset & CHIPSET_ECS_AGNUS) ? 0xFE : 0xFC;
-    bpl.diwstrt = state_get_u16(r);
-    bpl.diwstop = state_get_u16(r);
-    bpl.ddfstrt = state_get_u16(r) & ddf_mask;
-    bpl.ddfstop = state_get_u16(r) & ddf_mask;
+    io.u16(bpl.diwstrt);
+    io.u16(bpl.diwstop);
+    io.u16(bpl.ddfstrt, ddf_mask);
+    io.u16(bpl.ddfstop, ddf_mask);
 }
 
-void save_bitplane_registers(uint8_t **p)
+void describe_bitplane_registers(state_io &io)
 {
-    display_sync();
-    for (uint32_t pt : bpl.bplpt)   // 0x0E0-0x0FE
-        state_put_u32(p, pt);
-    state_put_u16(p, bpl.bplcon0);   // 0x100
-    state_put_u16(p, bpl.bplcon1);
-    state_put_u16(p, bpl.bplcon2);
-    state_put_u16(p, bpl.bplcon3);
-    state_put_u16(p, static_cast<uint16_t>(bpl.bpl1mod));   // 0x108
-    state_put_u16(p, static_cast<uint16_t>(bpl.bpl2mod));
-    state_put_u16(p, bpl.bplcon4);   // 0x10C
-}
-
-void restore_bitplane_registers(state_reader *r)
-{
+    if (io.saving())
+        display_sync();
     for (uint32_t &pt : bpl.bplpt)   // 0x0E0-0x0FE
-        pt = state_get_u32(r) & ~1u;
-    bpl.bplcon0 = state_get_u16(r);   // 0x100
-    bpl.bplcon1 = state_get_u16(r);
-    bpl.bplcon2 = state_get_u16(r);
-    bpl.bplcon3 = state_get_u16(r);
-    bpl.bpl1mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);   // 0x108
-    bpl.bpl2mod = static_cast<int16_t>(state_get_u16(r) & 0xFFFE);
-    bpl.bplcon4 = state_get_u16(r);   // 0x10C
+        io.u32(pt, ~1u);
+    io.u16(bpl.bplcon0);   // 0x100
+    io.u16(bpl.bplcon1);
+    io.u16(bpl.bplcon2);
+    io.u16(bpl.bplcon3);
+    io.u16(bpl.bpl1mod, 0xFFFE);   // 0x108
+    io.u16(bpl.bpl2mod, 0xFFFE);
+    io.u16(bpl.bplcon4);   // 0x10C
 }
 
-void save_diwhigh(uint8_t **p) { state_put_u16(p, bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u)); }
-
-void restore_diwhigh(state_reader *r)
+void describe_diwhigh(state_io &io)
 {
-    const uint16_t diwhigh = state_get_u16(r);
-    bpl.diwhigh = diwhigh & 0x7FFF;
-    bpl.diwhigh_valid = diwhigh >> 15;
+    const uint32_t diwhigh = io.value_u16(bpl.diwhigh | (bpl.diwhigh_valid ? 0x8000u : 0u));
+    if (io.restoring()) {
+        bpl.diwhigh = diwhigh & 0x7FFF;
+        bpl.diwhigh_valid = diwhigh >> 15;
+    }
 }
 
-void save_fmode(uint8_t **p) { state_put_u16(p, bpl.fmode); }
-void restore_fmode(state_reader *r) { bpl.fmode = state_get_u16(r); }
+void describe_fmode(state_io &io) { io.u16(bpl.fmode); }

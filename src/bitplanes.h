@@ -4,7 +4,7 @@
 // register accesses, the chip bus and the line end), bitplane_slot_owner (the copper's and the
 // cycle-exact bus's slot test), the write_* register handlers, bitplane_dma_changed (DMACON),
 // bitplanes_line_start/bitplanes_frame_start/bitplanes_reset (the beam and the reset),
-// build_fetch_patterns/rebuild_fetch_patterns (start-up, chipset change), and the save_/restore_
+// build_fetch_patterns/rebuild_fetch_patterns (start-up, chipset change), and the describe_
 // functions of its words of the "CHIP" chunk.
 #pragma once
 #include <algorithm>
@@ -14,7 +14,7 @@
 #include "linerec.h"
 #include "memory.h"
 
-struct state_reader;
+class state_io;
 
 constexpr uint16_t BPLCON0_ERSY = 0x0002;
 constexpr uint16_t BPLCON0_LACE = 0x0004;
@@ -222,11 +222,7 @@ void bitplane_line_fetch_info(int *first, int *last, int *unit_length, int *free
 // BPL1MOD, BPL2MOD and BPLCON4 (0x0E0-0x10C; pointers and modulos restored even); DIWHIGH
 // (0x1E4, bit 15 set when it was written since reset); FMODE (0x1FC). A restore stores the
 // values without a register write.
-void save_window_and_fetch_registers(uint8_t **p);
-void restore_window_and_fetch_registers(state_reader *r);
-void save_bitplane_registers(uint8_t **p);
-void restore_bitplane_registers(state_reader *r);
-void save_diwhigh(uint8_t **p);
-void restore_diwhigh(state_reader *r);
-void save_fmode(uint8_t **p);
-void restore_fmode(state_reader *r);
+void describe_window_and_fetch_registers(state_io &io);
+void describe_bitplane_registers(state_io &io);
+void describe_diwhigh(state_io &io);
+void describe_fmode(state_io &io);

@@ -2,8 +2,8 @@
 // its fast routines, and line mode. The colour-clock blitter is in blitter_ce.cpp.
 // Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
 // (event slot 4: a timed blit's end), blitter_nasty_wait (the CPU's idle cycles under BLTPRI),
-// blit_slowdown (the line end's bitplane fetch), save_blitter_registers /
-// restore_blitter_registers (the registers' segment of "CHIP"), save_blitter_state /
+// blit_slowdown (the line end's bitplane fetch), describe_blitter_registers
+// (the registers' segment of "CHIP"), save_blitter_state /
 // restore_blitter_state (the "BLIT" chunk), blitter_time_to_finish (the time a timed blit has
 // left), build_blit_tables and blitter_reset (chipset start-up and reset). Its state is blt and
 // blit_info; blit control's own state is file-static.
@@ -670,47 +670,63 @@ int blitter_nasty_wait()
     return count;
 }
 
-void save_blitter_registers(uint8_t **p)
+void describe_blitter_registers(state_io &io)
 {
     const blit_params &b = blit_info;
-    state_put_u16(p, blt.bltcon0);               // 0x040
-    state_put_u16(p, blt.bltcon1);               // 0x042
-    state_put_u16(p, b.afwm);                    // 0x044
-    state_put_u16(p, b.alwm);                    // 0x046
-    state_put_u32(p, blt.bltcpt);                // 0x048
-    state_put_u32(p, blt.bltbpt);                // 0x04C
-    state_put_u32(p, blt.bltapt);                // 0x050
-    state_put_u32(p, blt.bltdpt);                // 0x054
-    state_put_u32(p, 0);                         // 0x058-0x05A
+    // Every register but the sizes is restored through its register write, in register order.
+    auto word = [&io](uint32_t offset, uint32_t saved) {
+        const uint32_t v = io.value_u16(saved);
+        if (io.restoring())
+            restore_register(offset, static_cast<uint16_t>(v));
+    };
+    auto pointer = [&io](uint32_t offset, uint32_t saved) {   // made even by the write
+        const uint32_t pt = io.value_u32(saved);
+        if (io.restoring()) {
+            restore_register(offset, static_cast<uint16_t>(pt >> 16));
+            restore_register(offset + 2, static_cast<uint16_t>(pt));
+        }
+    };
+    word(BLTCON0, blt.bltcon0);                  // 0x040
+    word(BLTCON1, blt.bltcon1);                  // 0x042
+    word(BLTAFWM, b.afwm);                       // 0x044
+    word(BLTALWM, b.alwm);                       // 0x046
+    pointer(BLTCPTH, blt.bltcpt);                // 0x048
+    pointer(BLTBPTH, blt.bltbpt);                // 0x04C
+    pointer(BLTAPTH, blt.bltapt);                // 0x050
+    pointer(BLTDPTH, blt.bltdpt);                // 0x054
+    io.zeros(4);                                 // 0x058-0x05A
     // The sizes as a restore takes them, so that a blitter that never ran saves the same
     // body again after a restore.
-    state_put_u16(p, static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(b.vblitsize), BLIT_MAX_HEIGHT)));
-    state_put_u16(p, static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(b.hblitsize), BLIT_MAX_WIDTH)));
-    for (int mod : {b.cmod, b.bmod, b.amod, b.dmod})   // 0x060-0x066
-        state_put_u16(p, static_cast<uint32_t>(mod));
-    state_put_u64(p, 0);                         // 0x068-0x06E
-    state_put_u16(p, b.cdat);                    // 0x070
-    state_put_u16(p, b.bdat);
-    state_put_u16(p, b.adat);
+    const uint32_t height = io.value_u16(
+        static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(b.vblitsize), BLIT_MAX_HEIGHT)));   // 0x05C
+    const uint32_t width = io.value_u16(
+        static_cast<uint32_t>(blit_size_in_range(static_cast<uint16_t>(b.hblitsize), BLIT_MAX_WIDTH)));    // 0x05E
+    if (io.restoring()) {
+        blit_info.vblitsize = blit_size_in_range(static_cast<uint16_t>(height), BLIT_MAX_HEIGHT);
+        blit_info.hblitsize = blit_size_in_range(static_cast<uint16_t>(width), BLIT_MAX_WIDTH);
+    }
+    word(BLTCMOD, static_cast<uint32_t>(b.cmod));   // 0x060-0x066
+    word(BLTBMOD, static_cast<uint32_t>(b.bmod));
+    word(BLTAMOD, static_cast<uint32_t>(b.amod));
+    word(BLTDMOD, static_cast<uint32_t>(b.dmod));
+    io.zeros(8);                                 // 0x068-0x06E
+    word(BLTCDAT, b.cdat);                       // 0x070
+    word(BLTBDAT, b.bdat);
+    word(BLTADAT, b.adat);
 }
 
-void restore_blitter_registers(state_reader *r)
+// The "BLIT" body: whether a blit was under way (at a save, one that waits for its DMA). A
+// restored waiting blit starts again from the registers the "CHIP" chunk restored.
+static void describe_blitter_chunk(state_io &io)
 {
-    for (uint32_t offset = BLTCON0; offset <= BLTALWM; offset += 2)
-        restore_register(offset, state_get_u16(r));   // BLTCON0, BLTCON1, BLTAFWM, BLTALWM
-    for (uint32_t offset = BLTCPTH; offset <= BLTDPTH; offset += 4) {
-        const uint32_t pt = state_get_u32(r);          // C, B, A, D: made even
-        restore_register(offset, static_cast<uint16_t>(pt >> 16));
-        restore_register(offset + 2, static_cast<uint16_t>(pt));
+    const uint32_t started = io.value_u32(blt.blitter_state != BLT_idle ? 1 : 0);
+    if (io.restoring()) {
+        blt.blitter_state = static_cast<int32_t>(started & 1);
+        if (blt.blitter_state == BLT_waiting_dma) {
+            log_message("blitter was started but DMA was inactive during save\n");
+            blitter_start(0);
+        }
     }
-    state_get_u32(r);                                  // 0x058-0x05A
-    blit_info.vblitsize = blit_size_in_range(state_get_u16(r), BLIT_MAX_HEIGHT);   // 0x05C
-    blit_info.hblitsize = blit_size_in_range(state_get_u16(r), BLIT_MAX_WIDTH);    // 0x05E
-    for (uint32_t offset = BLTCMOD; offset <= BLTDMOD; offset += 2)
-        restore_register(offset, state_get_u16(r));   // the modulos
-    state_get_u64(r);                                  // 0x068-0x06E
-    for (uint32_t offset = BLTCDAT; offset <= BLTADAT; offset += 2)
-        restore_register(offset, state_get_u16(r));   // BLTCDAT, BLTBDAT, BLTADAT
 }
 
 uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
@@ -732,23 +748,12 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
     }
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(16));
-    uint8_t *p = buffer;
-    state_put_u32(&p, blt.blitter_state != BLT_idle ? 1 : 0);
-    *length = BLITTER_CHUNK_BYTES;
-    return buffer;
+    return state_save_body(buffer, length, describe_blitter_chunk);
 }
 
 const uint8_t *restore_blitter_state(const uint8_t *body, size_t length)
 {
-    if (!state_body_fits("BLIT", body, length, BLITTER_CHUNK_BYTES))
-        return nullptr;
-    state_reader in = state_reader_make(body, BLITTER_CHUNK_BYTES);
-    blt.blitter_state = static_cast<int32_t>(state_get_u32(&in) & 1);
-    if (blt.blitter_state == BLT_waiting_dma) {
-        log_message("blitter was started but DMA was inactive during save\n");
-        blitter_start(0);
-    }
-    return body + BLITTER_CHUNK_BYTES;
+    return state_restore_body("BLIT", body, length, BLITTER_CHUNK_BYTES, describe_blitter_chunk);
 }
 
 uint64_t blitter_time_to_finish()

@@ -3,14 +3,14 @@
 // Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
 // (event slot 4: a timed blit's end), blitter_cycle_step (brings a cycle-exact blit up to the
 // beam), blitter_nasty_wait (the CPU's idle cycles under BLTPRI), blit_slowdown (the line
-// end's bitplane fetch), save_blitter_registers / restore_blitter_registers (the registers'
+// end's bitplane fetch), describe_blitter_registers (the registers'
 // segment of "CHIP"), save_blitter_state / restore_blitter_state (the "BLIT" chunk),
 // build_blit_tables and blitter_reset (chipset start-up and reset).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct state_reader;
+class state_io;
 
 // The register offsets.
 enum blitter_register : uint32_t {
@@ -91,10 +91,9 @@ void build_blit_tables();
 // Chipset reset: the blitter becomes idle.
 void blitter_reset();
 // The registers' segment of the "CHIP" chunk body, offsets 0x040-0x074 (54 bytes, the
-// unassigned words 0): the writer stores it at *p and advances *p; the reader puts the values
+// unassigned words 0), described for the save and the restore: a restore puts the values
 // back through the register writes (pointers made even, sizes within the engine's tables).
-void save_blitter_registers(uint8_t **p);
-void restore_blitter_registers(state_reader *r);
+void describe_blitter_registers(state_io &io);
 // The "BLIT" chunk body (4 bytes: bit 0 set when a blit waited for blitter DMA at the save).
 // Saving finishes a running blit first; it writes into buffer, or into a new 16-byte buffer
 // when buffer is null, and stores the length written.

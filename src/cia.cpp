@@ -717,87 +717,73 @@ void print_cia_state()
     }
 }
 
-uint8_t *save_cia_state(int num, size_t *len)
+// A value of up to 24 bits stored low byte first.
+static void u8_run_low_first(state_io &io, uint32_t &field, int bytes)
 {
-    const cia_state &c = cias.cia[num & 1];
-    cia_elapsed_ticks();
-    uint8_t *body = static_cast<uint8_t *>(xmalloc(CIA_CHUNK_SIZE));
-    uint8_t *p = body;
-    state_put_u8(&p, c.pra);
-    state_put_u8(&p, c.prb);
-    state_put_u8(&p, c.ddra);
-    state_put_u8(&p, c.ddrb);
-    state_put_u16(&p, c.ta - c.elapsed_a);
-    state_put_u16(&p, c.tb - c.elapsed_b);
-    state_put_u8(&p, c.tod);
-    state_put_u8(&p, c.tod >> 8);
-    state_put_u8(&p, c.tod >> 16);
-    state_put_u8(&p, 0);
-    state_put_u8(&p, c.sdr);
-    state_put_u8(&p, c.icr);
-    state_put_u8(&p, c.cra);
-    state_put_u8(&p, c.crb);
-    state_put_u8(&p, c.imask);
-    state_put_u8(&p, c.latch_a);
-    state_put_u8(&p, c.latch_a >> 8);
-    state_put_u8(&p, c.latch_b);
-    state_put_u8(&p, c.latch_b >> 8);
-    for (uint32_t v : {c.tod_latch, c.alarm}) {
-        state_put_u8(&p, v);
-        state_put_u8(&p, v >> 8);
-        state_put_u8(&p, v >> 16);
-    }
-    state_put_u8(&p, (c.tod_latched ? 1u : 0u) | (c.tod_running ? 2u : 0u));
-    // Colour clocks into the E-clock tick under way now.
-    uint32_t units = static_cast<uint32_t>(
-        (static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + cias.eclock_remainder) % ECLOCK_UNITS);
-    state_put_u8(&p, units / 512);
-    state_put_u8(&p, c.sdr_shift_count);
-    *len = static_cast<size_t>(p - body);
-    return body;
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++)
+        v |= io.value_u8(field >> (8 * i)) << (8 * i);
+    if (io.restoring())
+        field = v;
 }
 
-static uint32_t get_u24_low_first(state_reader *r)
+// The "CIAA" or "CIAB" body of chip num.
+static void describe_cia_chunk(state_io &io, int num)
 {
-    uint32_t v = state_get_u8(r);
-    v |= static_cast<uint32_t>(state_get_u8(r)) << 8;
-    return v | static_cast<uint32_t>(state_get_u8(r)) << 16;
+    cia_state &c = cias.cia[num & 1];
+    if (io.saving())
+        cia_elapsed_ticks();
+    io.u8(c.pra);
+    io.u8(c.prb);
+    io.u8(c.ddra);
+    io.u8(c.ddrb);
+    // The counters as they stand now.
+    const uint32_t ta = io.value_u16(c.ta - c.elapsed_a);
+    const uint32_t tb = io.value_u16(c.tb - c.elapsed_b);
+    if (io.restoring()) {
+        c.ta = ta;
+        c.tb = tb;
+    }
+    u8_run_low_first(io, c.tod, 3);
+    io.zeros(1);
+    io.u8(c.sdr);
+    io.u8(c.icr);
+    io.u8(c.cra, 0x6F);   // LOAD and CRA bit 7 are never stored
+    io.u8(c.crb, 0xEF);
+    io.u8(c.imask, 0x1F);
+    u8_run_low_first(io, c.latch_a, 2);
+    u8_run_low_first(io, c.latch_b, 2);
+    u8_run_low_first(io, c.tod_latch, 3);
+    u8_run_low_first(io, c.alarm, 3);
+    const uint32_t flags = io.value_u8((c.tod_latched ? 1u : 0u) | (c.tod_running ? 2u : 0u));
+    if (io.restoring()) {
+        c.tod_latched = flags & 1;
+        c.tod_running = (flags >> 1) & 1;
+    }
+    // Colour clocks into the E-clock tick under way now. Only CIA-B's copy counts on a
+    // restore; a value past the tick is taken as 0.
+    uint32_t units = 0;
+    if (io.saving())
+        units = static_cast<uint32_t>(
+            (static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + cias.eclock_remainder) % ECLOCK_UNITS);
+    const uint32_t fraction = io.value_u8(units / 512);
+    if (io.restoring() && num == CIA_B)
+        cias.eclock_remainder = fraction < ECLOCK_UNITS / 512 ? fraction * 512 : 0;
+    io.u8(c.sdr_shift_count);
+    if (io.restoring())
+        c.elapsed_a = c.elapsed_b = 0;
+}
+
+uint8_t *save_cia_state(int num, size_t *len, uint8_t *buffer)
+{
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(CIA_CHUNK_SIZE));
+    return state_save_body(buffer, len, [num](state_io &io) { describe_cia_chunk(io, num); });
 }
 
 const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len)
 {
     static const char *const names[2] = {"CIAA", "CIAB"};
-    if (!state_body_fits(names[num & 1], body, len, CIA_CHUNK_SIZE))
-        return nullptr;
-    state_reader r = state_reader_make(body, CIA_CHUNK_SIZE);
-    cia_state &c = cias.cia[num & 1];
-    c.pra = state_get_u8(&r);
-    c.prb = state_get_u8(&r);
-    c.ddra = state_get_u8(&r);
-    c.ddrb = state_get_u8(&r);
-    c.ta = state_get_u16(&r);
-    c.tb = state_get_u16(&r);
-    c.tod = get_u24_low_first(&r);
-    state_get_u8(&r);
-    c.sdr = state_get_u8(&r);
-    c.icr = state_get_u8(&r);
-    c.cra = state_get_u8(&r) & 0x6F;   // LOAD and CRA bit 7 are never stored
-    c.crb = state_get_u8(&r) & 0xEF;
-    c.imask = state_get_u8(&r) & 0x1F;
-    c.latch_a = state_get_u8(&r);
-    c.latch_a |= static_cast<uint32_t>(state_get_u8(&r)) << 8;
-    c.latch_b = state_get_u8(&r);
-    c.latch_b |= static_cast<uint32_t>(state_get_u8(&r)) << 8;
-    c.tod_latch = get_u24_low_first(&r);
-    c.alarm = get_u24_low_first(&r);
-    uint32_t flags = state_get_u8(&r);
-    c.tod_latched = flags & 1;
-    c.tod_running = (flags >> 1) & 1;
-    uint32_t fraction = state_get_u8(&r);
-    // Only CIA-B's copy of the E-clock fraction counts; a value past the tick is taken as 0.
-    if (num == CIA_B)
-        cias.eclock_remainder = fraction < ECLOCK_UNITS / 512 ? fraction * 512 : 0;
-    c.sdr_shift_count = state_get_u8(&r);
-    c.elapsed_a = c.elapsed_b = 0;
-    return body + CIA_CHUNK_SIZE;
+    return state_restore_body(names[num & 1], body, len, CIA_CHUNK_SIZE,
+                              [num](state_io &io) { describe_cia_chunk(io, num); });
 }

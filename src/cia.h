@@ -84,9 +84,9 @@ void cia_tod_tick();
 void reset_cias();
 void print_cia_state();
 
-// The "CIAA" (0) and "CIAB" (1) chunk bodies. Saving answers an xmalloc'ed body and stores
-// its length; restoring answers the position behind the body, or null (with a message and
+// The "CIAA" (0) and "CIAB" (1) chunk bodies. Saving writes into buffer, or into a new
+// (xmalloc'ed) one when it is null, and answers it with its length stored; restoring answers the position behind the body, or null (with a message and
 // the chip unchanged, the restore under way cancelled) when the body is not its size.
 constexpr size_t CIA_CHUNK_SIZE = 30;
-uint8_t *save_cia_state(int num, size_t *len);
+uint8_t *save_cia_state(int num, size_t *len, uint8_t *buffer);
 const uint8_t *restore_cia_state(int num, const uint8_t *body, size_t len);

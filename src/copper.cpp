@@ -4,7 +4,7 @@
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
 // the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
 // beam, DMACON, the blitter), the write_cop* register handlers, and the CHIP-chunk functions
-// save_/restore_copper_pointers and save_/restore_copcon; copper_handler is its event slot's
+// describe_copper_pointers and describe_copcon; copper_handler is its event slot's
 // handler (never armed). Its state is cop_state.
 #include "copper.h"
 
@@ -453,17 +453,15 @@ uint32_t copper_list_address(int kind)
     }
 }
 
-void save_copper_pointers(uint8_t **p)
+void describe_copper_pointers(state_io &io)
 {
-    state_put_u32(p, cop_state.cop1lc);
-    state_put_u32(p, cop_state.cop2lc);
+    io.u32(cop_state.cop1lc, ~1u);
+    io.u32(cop_state.cop2lc, ~1u);
 }
 
-void restore_copper_pointers(state_reader *r)
+void describe_copcon(state_io &io)
 {
-    cop_state.cop1lc = state_get_u32(r) & ~1u;
-    cop_state.cop2lc = state_get_u32(r) & ~1u;
+    const uint32_t copcon = io.value_u16(cop_state.copcon);
+    if (io.restoring())
+        write_copcon(static_cast<uint16_t>(copcon));
 }
-
-void save_copcon(uint8_t **p) { state_put_u16(p, cop_state.copcon); }
-void restore_copcon(state_reader *r) { write_copcon(state_get_u16(r)); }

@@ -3,12 +3,12 @@
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups of the register accesses,
 // the CPU loops, the chip bus and the line end), write_coplc/write_copjmp/write_copcon (its
 // registers), copper_line_start, copper_frame_restart, copper_dma_switched and
-// copper_blitter_done (the beam, the DMA control and the blitter), save_/restore_copper_pointers
-// and save_/restore_copcon (its words of the "CHIP" chunk).
+// copper_blitter_done (the beam, the DMA control and the blitter), describe_copper_pointers
+// and describe_copcon (its words of the "CHIP" chunk).
 #pragma once
 #include <cstdint>
 
-struct state_reader;
+class state_io;
 
 // The copper's state machine (the restart and re-arm tests compare these numbers).
 enum copper_states : uint8_t {
@@ -84,7 +84,5 @@ void copper_blitter_done();
 // For the debugger: 1 COP1LC, 2 COP2LC, -1 the instruction pointer, otherwise 0.
 uint32_t copper_list_address(int kind);
 // "CHIP" chunk words: COP1LC and COP2LC (0x080-0x086; restored even), and COPCON (0x02E).
-void save_copper_pointers(uint8_t **p);
-void restore_copper_pointers(state_reader *r);
-void save_copcon(uint8_t **p);
-void restore_copcon(state_reader *r);
+void describe_copper_pointers(state_io &io);
+void describe_copcon(state_io &io);

@@ -5,7 +5,7 @@
 // without effect), intreq_write/intreq_write_core, interrupt_level and post_level7_interrupt
 // (interrupts), write_dmacon/write_intena/write_adkcon, custom_chip_init, chipset_reset,
 // apply_chipset_prefs, dump_custom_registers, and the fields of the "CHIP" chunk kept here
-// (save/restore_chipset_mask, _dmacon_register, _interrupt_registers, _adkcon_register,
+// (describe_chipset_mask, _dmacon_register, _interrupt_registers, _adkcon_register,
 // _bus_value).
 #include "custom.h"
 
@@ -586,56 +586,32 @@ uint32_t peek_long(uint32_t addr)
 
 // ---- The "CHIP" chunk's fields ------------------------------------------------------------------
 
-void save_chipset_mask(uint8_t **p)
+void describe_chipset_mask(state_io &io)
 {
-    state_put_u32(p, current_prefs.chipset);
+    const uint32_t mask = io.value_u32(current_prefs.chipset);
+    if (io.restoring())
+        current_prefs.chipset = pending_prefs.chipset = mask & 7;
 }
 
-void restore_chipset_mask(state_reader *r)
+void describe_dmacon_register(state_io &io)
 {
-    current_prefs.chipset = pending_prefs.chipset = state_get_u32(r) & 7;
+    io.u16(irq_dma.dmacon, 0x1FFF);   // never the blitter's status bits
 }
 
-void save_dmacon_register(uint8_t **p)
+void describe_interrupt_registers(state_io &io)
 {
-    state_put_u16(p, irq_dma.dmacon);
+    io.u16(irq_dma.intena, 0x7FFF);
+    io.u16(irq_dma.intreq, 0x7FFF);
 }
 
-void restore_dmacon_register(state_reader *r)
+void describe_adkcon_register(state_io &io)
 {
-    irq_dma.dmacon = state_get_u16(r) & 0x1FFF;   // never the blitter's status bits
+    io.u16(irq_dma.adkcon, 0x7FFF);
 }
 
-void save_interrupt_registers(uint8_t **p)
+void describe_bus_value(state_io &io)
 {
-    state_put_u16(p, irq_dma.intena);
-    state_put_u16(p, irq_dma.intreq);
-}
-
-void restore_interrupt_registers(state_reader *r)
-{
-    irq_dma.intena = state_get_u16(r) & 0x7FFF;
-    irq_dma.intreq = state_get_u16(r) & 0x7FFF;
-}
-
-void save_adkcon_register(uint8_t **p)
-{
-    state_put_u16(p, irq_dma.adkcon);
-}
-
-void restore_adkcon_register(state_reader *r)
-{
-    irq_dma.adkcon = state_get_u16(r) & 0x7FFF;
-}
-
-void save_bus_value(uint8_t **p)
-{
-    state_put_u16(p, reg_space.last_bus_value);
-}
-
-void restore_bus_value(state_reader *r)
-{
-    reg_space.last_bus_value = state_get_u16(r);
+    io.u16(reg_space.last_bus_value);
 }
 
 // ---- The bank ---------------------------------------------------------------------------------

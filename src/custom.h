@@ -10,7 +10,7 @@
 #include "options.h"
 
 struct cpu_regs;
-struct state_reader;
+class state_io;
 
 // The chipset mask ("chipset" preference).
 constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
@@ -32,7 +32,7 @@ void custom_register_banks();
 // The register space's own state. Written by the write dispatch and the read path, and
 // besides them: the line handler (the bus value at every line start), the bitplane and sprite
 // DMA (the bus value of their fetches) and the "CHIP" chunk restore (through
-// restore_bus_value). Read by the debugger, the register dump and the state chunk.
+// describe_bus_value). Read by the debugger, the register dump and the state chunk.
 struct register_space_state {
     // The register file as last written or read, 256 big-endian words indexed by offset.
     uint8_t custom_reg_shadow[512] = {};
@@ -152,16 +152,11 @@ uint16_t dmaconr_value();
 // The fields of the "CHIP" state chunk that belong here: the chipset mask (restored into both
 // preference records), DMACON (restored without the blitter's status bits), INTENA and INTREQ,
 // ADKCON, and the bus value.
-void save_chipset_mask(uint8_t **p);
-void restore_chipset_mask(state_reader *r);
-void save_dmacon_register(uint8_t **p);
-void restore_dmacon_register(state_reader *r);
-void save_interrupt_registers(uint8_t **p);
-void restore_interrupt_registers(state_reader *r);
-void save_adkcon_register(uint8_t **p);
-void restore_adkcon_register(state_reader *r);
-void save_bus_value(uint8_t **p);
-void restore_bus_value(state_reader *r);
+void describe_chipset_mask(state_io &io);
+void describe_dmacon_register(state_io &io);
+void describe_interrupt_registers(state_io &io);
+void describe_adkcon_register(state_io &io);
+void describe_bus_value(state_io &io);
 
 // ---- Start-up, reset and preferences ----------------------------------------------------
 

@@ -5,9 +5,8 @@
 // write_beam_register and write_beamcon0 (the beam registers), advance_chipset_clock with
 // last_line_hold and wait_for_frame_deadline (the run loops' clock and the last line's hold),
 // setup_frame_rate, rebase_frame_deadline and reset_frame_stats (pacing), frame_statistics_at
-// (the frame statistics, at every frame end), and the beam's
-// fields of the "CHIP" chunk (save_beam_position, save/restore_long_frame,
-// save/restore_beam_registers).
+// (the frame statistics, at every frame end), and the beam's fields of the "CHIP" chunk
+// (describe_beam_position, describe_long_frame, describe_beam_registers).
 #include "custom_beam.h"
 
 #include "access_report.h"
@@ -315,44 +314,28 @@ constexpr int BEAM_RUN_GAP_WORDS = 6;
 
 } // namespace
 
-void save_beam_position(uint8_t **p)
+void describe_beam_position(state_io &io)
 {
-    state_put_u16(p, read_vposr());              // 0x004
-    state_put_u16(p, read_vhposr());             // 0x006
+    io.saved_u16(read_vposr);                    // 0x004
+    io.saved_u16(read_vhposr);                   // 0x006
 }
 
-void save_long_frame(uint8_t **p)
+void describe_long_frame(state_io &io)
 {
-    state_put_u16(p, beam.long_frame);           // 0x02A
+    io.u16(beam.long_frame, 0x8000);             // 0x02A
 }
 
-void restore_long_frame(state_reader *r)
-{
-    beam.long_frame = state_get_u16(r) & 0x8000;
-}
-
-void save_beam_registers(uint8_t **p)
+void describe_beam_registers(state_io &io)
 {
     for (uint16_t *reg : first_beam_run)         // 0x1C0-0x1CE
-        state_put_u16(p, *reg);
-    for (int i = 0; i < BEAM_RUN_GAP_WORDS; i++) // 0x1D0-0x1DA
-        state_put_u16(p, 0);
-    state_put_u16(p, beam.applied_beamcon0);     // 0x1DC
+        io.u16(*reg);
+    io.zeros(2 * BEAM_RUN_GAP_WORDS);            // 0x1D0-0x1DA
+    // The BEAMCON0 of the last beam set-up is saved; restored, without ECS Denise only PAL.
+    const uint16_t beamcon0 = static_cast<uint16_t>(io.value_u16(beam.applied_beamcon0));   // 0x1DC
+    if (io.restoring())
+        beam.beamcon0 = ecs_denise() ? beamcon0 : beamcon0 & 0x20;
     for (uint16_t *reg : second_beam_run)        // 0x1DE-0x1E2
-        state_put_u16(p, *reg);
-}
-
-void restore_beam_registers(state_reader *r)
-{
-    for (uint16_t *reg : first_beam_run)
-        *reg = state_get_u16(r);
-    for (int i = 0; i < BEAM_RUN_GAP_WORDS; i++)
-        state_get_u16(r);
-    beam.beamcon0 = state_get_u16(r);            // without ECS Denise only PAL
-    if (!ecs_denise())
-        beam.beamcon0 &= 0x20;
-    for (uint16_t *reg : second_beam_run)
-        *reg = state_get_u16(r);
+        io.u16(*reg);
 }
 
 // ---- Pacing and statistics ----------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "events.h"
 
-struct state_reader;
+class state_io;
 
 // The beam registers.
 struct beam_registers {
@@ -113,11 +113,9 @@ void beam_reset();
 // The register dump's line on the frame statistics (when frames were counted).
 void log_frame_time_average();
 
-// The beam's fields of the "CHIP" state chunk: VPOSR and VHPOSR as a read would give them,
-// VPOSW (LOF), and the beam registers 0x1C0-0x1E2 with BEAMCON0 at 0x1DC (the BEAMCON0 of the
+// The beam's fields of the "CHIP" state chunk: VPOSR and VHPOSR as a read would give them
+// (saved only), VPOSW (LOF), and the beam registers 0x1C0-0x1E2 with BEAMCON0 at 0x1DC (the BEAMCON0 of the
 // last beam set-up is saved; the restore masks it to PAL without ECS Denise).
-void save_beam_position(uint8_t **p);
-void save_long_frame(uint8_t **p);
-void restore_long_frame(state_reader *r);
-void save_beam_registers(uint8_t **p);
-void restore_beam_registers(state_reader *r);
+void describe_beam_position(state_io &io);
+void describe_long_frame(state_io &io);
+void describe_beam_registers(state_io &io);

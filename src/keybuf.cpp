@@ -107,21 +107,27 @@ void keybuf_reset()
 }
 
 
-uint8_t *save_keyboard_state(size_t *len)
+// The "KEYB" body: the host's lock-key state (asked of the host driver when saving, handed
+// back to it when restoring), then a word 0.
+static void describe_keyboard_chunk(state_io &io)
 {
-    uint8_t *body = static_cast<uint8_t *>(xmalloc(KEYB_CHUNK_SIZE));
-    uint8_t *p = body;
-    state_put_u32(&p, host_input.get_lock_keys() != 0 ? 1 : 0);
-    state_put_u32(&p, 0);
-    *len = KEYB_CHUNK_SIZE;
-    return body;
+    uint32_t lock_keys = 0;
+    if (io.saving())
+        lock_keys = host_input.get_lock_keys() != 0 ? 1 : 0;
+    lock_keys = io.value_u32(lock_keys);
+    if (io.restoring())
+        host_input.set_lock_keys(static_cast<int>(lock_keys));
+    io.zeros(4);
+}
+
+uint8_t *save_keyboard_state(size_t *len, uint8_t *buffer)
+{
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(KEYB_CHUNK_SIZE));
+    return state_save_body(buffer, len, describe_keyboard_chunk);
 }
 
 const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len)
 {
-    if (!state_body_fits("KEYB", body, len, KEYB_CHUNK_SIZE))
-        return nullptr;
-    state_reader r = state_reader_make(body, KEYB_CHUNK_SIZE);
-    host_input.set_lock_keys(static_cast<int>(state_get_u32(&r)));
-    return body + KEYB_CHUNK_SIZE;
+    return state_restore_body("KEYB", body, len, KEYB_CHUNK_SIZE, describe_keyboard_chunk);
 }

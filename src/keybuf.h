@@ -34,8 +34,9 @@ struct keybuf_state {
 };
 extern keybuf_state keybuf;
 
-// The "KEYB" state chunk: an allocated body of *len bytes; the restore answers the body's
-// end, or null when it is not KEYB_CHUNK_SIZE bytes long.
+// The "KEYB" state chunk: saved into buffer, or into a new (xmalloc'ed) one when it is null,
+// with its length stored; the restore answers the body's end, or null when it is not
+// KEYB_CHUNK_SIZE bytes long.
 constexpr size_t KEYB_CHUNK_SIZE = 8;
-uint8_t *save_keyboard_state(size_t *len);
+uint8_t *save_keyboard_state(size_t *len, uint8_t *buffer);
 const uint8_t *restore_keyboard_state(const uint8_t *body, size_t len);

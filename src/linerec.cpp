@@ -6,8 +6,8 @@
 // (the line end), record_color_change (colour and bitplane-control writes), swap_change_tables
 // (drawing's frame start), write_color_register and read_color_register (COLOR00-COLOR31), the
 // reset and restore functions line_records_reset, line_records_clear_frame_tables and
-// line_records_rerecord_colors, and save_/restore_color_registers and
-// save_/restore_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
+// line_records_rerecord_colors, and describe_color_registers and
+// describe_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
 // line_records.
 #include "linerec.h"
 
@@ -447,26 +447,14 @@ void refresh_host_colors()
 
 // ---- State chunks -----------------------------------------------------------------------------
 
-void save_color_registers(uint8_t **p)
-{
-    for (uint16_t c : lr.chip_colors.ecs_colors)
-        state_put_u16(p, c);
-}
-
-void restore_color_registers(state_reader *r)
+void describe_color_registers(state_io &io)
 {
     for (uint16_t &c : lr.chip_colors.ecs_colors)
-        c = state_get_u16(r) & 0xFFF;
+        io.u16(c, 0xFFF);
 }
 
-void save_aga_color_registers(uint8_t **p)
-{
-    for (uint32_t c : lr.chip_colors.aga_colors)
-        state_put_u32(p, c);
-}
-
-void restore_aga_color_registers(state_reader *r)
+void describe_aga_color_registers(state_io &io)
 {
     for (uint32_t &c : lr.chip_colors.aga_colors)
-        c = state_get_u32(r) & 0xFFFFFF;
+        io.u32(c, 0xFFFFFF);
 }

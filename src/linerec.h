@@ -7,12 +7,12 @@
 // (the line end), record_color_change and remember_line_colors (colour and bitplane-control
 // writes), swap_change_tables (drawing, at the frame start), write_color_register and
 // read_color_register (COLOR00-COLOR31), line_records_reset/line_records_clear_frame_tables/
-// line_records_rerecord_colors (reset and restore), and save_/restore_color_registers and
-// save_/restore_aga_color_registers (the colour words of "CHIP" and the "AGAC" body).
+// line_records_rerecord_colors (reset and restore), and describe_color_registers and
+// describe_aga_color_registers (the colour words of "CHIP" and the "AGAC" body).
 #pragma once
 #include <cstdint>
 
-struct state_reader;
+class state_io;
 
 // Table sizes.
 constexpr int LINE_RECORD_LINES = 1155;   // line_playfield, line_draw_ranges
@@ -163,7 +163,5 @@ void refresh_host_colors();
 // "CHIP" chunk words 0x180-0x1BE: COLOR00-COLOR31 as the 12-bit registers hold them (restored
 // masked to 12 bits). The "AGAC" body: the 256 AGA colour registers (0x00RRGGBB; restored
 // masked to 24 bits).
-void save_color_registers(uint8_t **p);
-void restore_color_registers(state_reader *r);
-void save_aga_color_registers(uint8_t **p);
-void restore_aga_color_registers(state_reader *r);
+void describe_color_registers(state_io &io);
+void describe_aga_color_registers(state_io &io);

@@ -2,7 +2,7 @@
 // the state mode, and the restore, rewind and quick-slot requests (this build holds no state
 // file, so a restore ends before anything is changed).
 // Entry points: state_put_u8 ... state_put_string and state_reader_make, state_get_u8 ...
-// state_get_string, state_body_fits (the components' chunk functions), crc32_block,
+// state_get_string, state_body_fits, state_io (the components' chunk descriptions), crc32_block,
 // savestate_restore_file and savestate_restore_capture (the main loop), savestate_close,
 // savestate_restore_failed, savestate_load_ram (the memory map), savestate_take_capture (the
 // frame end), savestate_request_rewind, savestate_quick_slot (the state hotkeys).
@@ -130,6 +130,55 @@ void state_get_string(state_reader *r, char *out, size_t out_size)
         out[copy] = '\0';
     }
     r->pos += n + 1;
+}
+
+state_io state_io::saver(uint8_t *buffer)
+{
+    state_io io;
+    io.direction_ = direction::save;
+    io.start_ = io.out_ = buffer;
+    return io;
+}
+
+state_io state_io::restorer(const uint8_t *body, size_t len)
+{
+    state_io io;
+    io.direction_ = direction::restore;
+    io.in_ = state_reader_make(body, len);
+    return io;
+}
+
+uint32_t state_io::value_u8(uint32_t v)
+{
+    if (saving()) {
+        state_put_u8(&out_, v);
+        return v & 0xFF;
+    }
+    return state_get_u8(&in_);
+}
+
+uint32_t state_io::value_u16(uint32_t v)
+{
+    if (saving()) {
+        state_put_u16(&out_, v);
+        return v & 0xFFFF;
+    }
+    return state_get_u16(&in_);
+}
+
+uint32_t state_io::value_u32(uint32_t v)
+{
+    if (saving()) {
+        state_put_u32(&out_, v);
+        return v;
+    }
+    return state_get_u32(&in_);
+}
+
+void state_io::zeros(size_t bytes)
+{
+    for (size_t i = 0; i < bytes; i++)
+        value_u8(0);
 }
 
 uint32_t crc32_block(const void *p, uint32_t len)

@@ -1,5 +1,6 @@
-// Save states: the state mode word, the requested state file, and the big-endian value
-// writers and readers that every chunk body is built from.
+// Save states: the state mode word, the requested state file, the big-endian value writers
+// and readers, and state_io, on which every chunk body is described once for its save and
+// its restore.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,86 @@ uint64_t state_get_u64(state_reader *r);
 // terminated) and consumes it with its zero byte. A text without a zero byte before the
 // end is an overrun.
 void state_get_string(state_reader *r, char *out, size_t out_size);
+
+// One description of a chunk body, walked in both directions, so that no field is saved
+// and not restored. A component describes its body once, field by field, on a state_io:
+// saving, each call writes at the cursor; restoring, each call reads the value there (through
+// the bounded reader) and stores it. What a restore does beyond storing a value (a register
+// write, a value worked out again) the description does as a step of its own under
+// restoring(); what only a save does, under saving().
+class state_io {
+public:
+    // Saving into buffer, which the caller sizes for the body.
+    static state_io saver(uint8_t *buffer);
+    // Restoring from a body of len bytes.
+    static state_io restorer(const uint8_t *body, size_t len);
+
+    bool saving() const { return direction_ == direction::save; }
+    bool restoring() const { return direction_ == direction::restore; }
+    // The bytes written (saving), or the position after the bytes read (restoring).
+    size_t saved_length() const { return static_cast<size_t>(out_ - start_); }
+    const uint8_t *read_end() const { return in_.pos; }
+
+    // A field: saved as it stands at the width given; restored as the value read, masked.
+    template <class T> void u8(T &field, uint32_t mask = 0xFF) { store(field, value_u8(field_bits(field)), mask); }
+    template <class T> void u16(T &field, uint32_t mask = 0xFFFF) { store(field, value_u16(field_bits(field)), mask); }
+    template <class T> void u32(T &field, uint32_t mask = 0xFFFFFFFFu) { store(field, value_u32(field_bits(field)), mask); }
+    // A value: saving writes v and answers it as written; restoring answers the value read
+    // (the description then says where it goes).
+    uint32_t value_u8(uint32_t v);
+    uint32_t value_u16(uint32_t v);
+    uint32_t value_u32(uint32_t v);
+    // A value that is only saved (a register as a read gives it): get runs when saving;
+    // restoring passes over its bytes.
+    template <class F> void saved_u16(F &&get) { value_u16(saving() ? static_cast<uint32_t>(get()) : 0u); }
+    // Unassigned bytes: saved as zeros, passed over by a restore.
+    void zeros(size_t bytes);
+    // Fields that are saved but not restored: restoring, describe's bytes are passed over,
+    // nothing is stored and its restore steps do not run.
+    template <class F> void saved_only(F &&describe)
+    {
+        const direction was = direction_;
+        if (was == direction::restore)
+            direction_ = direction::pass_over;
+        describe(*this);
+        direction_ = was;
+    }
+
+private:
+    enum class direction { save, restore, pass_over };
+    template <class T> static uint32_t field_bits(const T &field) { return static_cast<uint32_t>(field); }
+    template <class T> void store(T &field, uint32_t v, uint32_t mask)
+    {
+        if (restoring())
+            field = static_cast<T>(v & mask);
+    }
+    direction direction_ = direction::save;
+    uint8_t *start_ = nullptr;
+    uint8_t *out_ = nullptr;
+    state_reader in_{};
+};
+
+// The two ends of a chunk: a save describes the body into buffer and stores its length; a
+// restore takes a body only at its exact size (state_body_fits: otherwise nothing is
+// restored) and answers the position after it.
+template <class F> uint8_t *state_save_body(uint8_t *buffer, size_t *length, F &&describe)
+{
+    state_io io = state_io::saver(buffer);
+    describe(io);
+    if (length != nullptr)
+        *length = io.saved_length();
+    return buffer;
+}
+
+template <class F>
+const uint8_t *state_restore_body(const char *name, const uint8_t *body, size_t length, size_t need, F &&describe)
+{
+    if (!state_body_fits(name, body, length, need))
+        return nullptr;
+    state_io io = state_io::restorer(body, need);
+    describe(io);
+    return io.read_end();
+}
 
 // CRC-32 of a block (the zlib polynomial).
 uint32_t crc32_block(const void *p, uint32_t len);

@@ -7,8 +7,8 @@
 // paths), record_sprite_entries (register writes, the line end), collision_checks (the line
 // end), the write_sprite_*/write_clxcon*/clxdat_read register handlers, sprites_line_start and
 // sprites_reset (the beam, the reset), the "SPRn" chunk functions save_/restore_sprite_state,
-// and the CHIP-chunk functions save_/restore_clxdat, _clxcon, _clxcon2 and
-// save_sprite_registers. Its state is spr; the collision tables are file-static.
+// and the CHIP-chunk descriptions describe_clxdat, _clxcon, _clxcon2 and
+// describe_sprite_registers. Its state is spr; the collision tables are file-static.
 #include "sprites.h"
 
 #include <algorithm>
@@ -583,22 +583,28 @@ void sprites_line_start()
     spr.sprite_decided_x = 0;
 }
 
-uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length)
+// The "SPRn" body of sprite n.
+static void describe_sprite_chunk(state_io &io, int n)
+{
+    sprite_registers &r = spr.sprite_regs[n];
+    io.u32(spr.sprites[n].pointer);
+    io.u16(r.pos);
+    io.u16(r.ctl);
+    for (int i = 0; i < 4; i++) {
+        io.u16(r.data[i]);
+        io.u16(r.datb[i]);
+    }
+    // The armed count is taken again by the reset that completes the restore.
+    const uint32_t armed = io.value_u8(spr.sprites[n].armed ? 1 : 0);
+    if (io.restoring())
+        spr.sprites[n].armed = armed != 0 ? 1 : 0;
+}
+
+uint8_t *save_sprite_state(int n, size_t *length, uint8_t *buffer)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(SPRITE_CHUNK_BYTES));
-    const sprite_registers &r = spr.sprite_regs[n & 7];
-    uint8_t *p = buffer;
-    state_put_u32(&p, spr.sprites[n & 7].pointer);
-    state_put_u16(&p, r.pos);
-    state_put_u16(&p, r.ctl);
-    for (int i = 0; i < 4; i++) {
-        state_put_u16(&p, r.data[i]);
-        state_put_u16(&p, r.datb[i]);
-    }
-    state_put_u8(&p, spr.sprites[n & 7].armed ? 1 : 0);
-    *length = SPRITE_CHUNK_BYTES;
-    return buffer;
+    return state_save_body(buffer, length, [n](state_io &io) { describe_sprite_chunk(io, n & 7); });
 }
 
 const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
@@ -609,40 +615,41 @@ const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length)
         return nullptr;
     }
     static const char *const names[8] = {"SPR0", "SPR1", "SPR2", "SPR3", "SPR4", "SPR5", "SPR6", "SPR7"};
-    if (!state_body_fits(names[n], body, length, SPRITE_CHUNK_BYTES))
-        return nullptr;
-    state_reader in = state_reader_make(body, SPRITE_CHUNK_BYTES);
-    sprite_registers &r = spr.sprite_regs[n];
-    spr.sprites[n].pointer = state_get_u32(&in);
-    r.pos = state_get_u16(&in);
-    r.ctl = state_get_u16(&in);
-    for (int i = 0; i < 4; i++) {
-        r.data[i] = state_get_u16(&in);
-        r.datb[i] = state_get_u16(&in);
-    }
-    // The armed count is taken again by the reset that completes the restore.
-    spr.sprites[n].armed = state_get_u8(&in) != 0 ? 1 : 0;
-    return body + SPRITE_CHUNK_BYTES;
+    return state_restore_body(names[n], body, length, SPRITE_CHUNK_BYTES,
+                              [n](state_io &io) { describe_sprite_chunk(io, n); });
 }
 
 // ---- State chunk ------------------------------------------------------------------------------
 
-void save_clxdat(uint8_t **p) { state_put_u16(p, spr.clxdat & 0x7FFF); }
-void restore_clxdat(state_reader *r) { spr.clxdat = state_get_u16(r) & 0x7FFF; }
+void describe_clxdat(state_io &io)
+{
+    const uint32_t clxdat = io.value_u16(spr.clxdat & 0x7FFF);
+    if (io.restoring())
+        spr.clxdat = static_cast<uint16_t>(clxdat & 0x7FFF);
+}
 
-void save_clxcon(uint8_t **p) { state_put_u16(p, spr.clxcon); }
-void restore_clxcon(state_reader *r) { write_clxcon(state_get_u16(r)); }
+// CLXCON and CLXCON2 are restored through their register writes.
+void describe_clxcon(state_io &io)
+{
+    const uint32_t clxcon = io.value_u16(spr.clxcon);
+    if (io.restoring())
+        write_clxcon(static_cast<uint16_t>(clxcon));
+}
 
-void save_clxcon2(uint8_t **p) { state_put_u16(p, spr.clxcon2); }
-void restore_clxcon2(state_reader *r) { write_clxcon2(state_get_u16(r)); }
+void describe_clxcon2(state_io &io)
+{
+    const uint32_t clxcon2 = io.value_u16(spr.clxcon2);
+    if (io.restoring())
+        write_clxcon2(static_cast<uint16_t>(clxcon2));
+}
 
-void save_sprite_registers(uint8_t **p)
+void describe_sprite_registers(state_io &io)
 {
     for (int n = 0; n < 8; n++) {
-        state_put_u32(p, spr.sprites[n].pointer);
-        state_put_u16(p, spr.sprite_regs[n].pos);
-        state_put_u16(p, spr.sprite_regs[n].ctl);
-        state_put_u16(p, spr.sprite_regs[n].data[0]);
-        state_put_u16(p, spr.sprite_regs[n].datb[0]);
+        io.u32(spr.sprites[n].pointer);
+        io.u16(spr.sprite_regs[n].pos);
+        io.u16(spr.sprite_regs[n].ctl);
+        io.u16(spr.sprite_regs[n].data[0]);
+        io.u16(spr.sprite_regs[n].datb[0]);
     }
 }

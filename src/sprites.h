@@ -4,13 +4,13 @@
 // paths), record_sprite_entries (register writes, BPLCON0/BPLCON3, the line end),
 // write_sprite_pointer/write_sprite_register/write_clxcon/write_clxcon2/clxdat_read (its
 // registers), collision_checks (the line end), sprites_line_start/sprites_reset (the beam and
-// the reset), save_/restore_sprite_state (the "SPRn" chunks) and the save_/restore_ functions
+// the reset), save_/restore_sprite_state (the "SPRn" chunks) and the describe_ functions
 // of its words of the "CHIP" chunk.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-struct state_reader;
+class state_io;
 
 // One hardware sprite.
 struct sprite_record {
@@ -82,18 +82,15 @@ void sprites_line_start();
 // "SPRn" chunk body of sprite n: written into buffer (a new 25-byte buffer when it is null)
 // and returned with its length; read back from a body of length bytes, answering the position
 // after it, or null (nothing restored, the fault logged) for a short body or a bad number.
-uint8_t *save_sprite_state(int n, uint8_t *buffer, size_t *length);
+uint8_t *save_sprite_state(int n, size_t *length, uint8_t *buffer);
 const uint8_t *restore_sprite_state(int n, const uint8_t *body, size_t length);
 // "CHIP" chunk words: CLXDAT (0x00E, the collision bits without bit 15, not cleared), CLXCON
 // (0x098, restored with its enable and match bits), CLXCON2 (0x10E), and for the debugger's
 // full image each sprite's pointer, POS, CTL, DATA and DATB (0x120-0x17E).
-void save_clxdat(uint8_t **p);
-void restore_clxdat(state_reader *r);
-void save_clxcon(uint8_t **p);
-void restore_clxcon(state_reader *r);
-void save_clxcon2(uint8_t **p);
-void restore_clxcon2(state_reader *r);
-void save_sprite_registers(uint8_t **p);
+void describe_clxdat(state_io &io);
+void describe_clxcon(state_io &io);
+void describe_clxcon2(state_io &io);
+void describe_sprite_registers(state_io &io);
 
 // Tables for the sprite and collision code, built once at start-up by build_sprite_tables:
 // a byte's bits spread to the even (or odd) bits of a word, which of a byte's nibbles are

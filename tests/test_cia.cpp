@@ -734,7 +734,7 @@ TEST_F(Cia, StateChunkLayout)
     ciab_register_write(14, 0x01);
     advance(3 * E + 1100);   // three ticks and two colour clocks into the fourth
     size_t len = 0;
-    uint8_t *body = save_cia_state(CIA_B, &len);
+    uint8_t *body = save_cia_state(CIA_B, &len, nullptr);
     ASSERT_EQ(len, CIA_CHUNK_SIZE);
     const uint8_t expect[30] = {0x11, 0x22, 0x33, 0x44, 0x12, 0x31, 0xFF, 0xFF, 0xEF, 0xCD,
                                 0xAB, 0,    0x55, 0,    0x01, 0x04, 0x1F, 0x34, 0x12, 0xFF,

@@ -5,10 +5,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audio.h"
 #include "blitter.h"
 #include "cia.h"
 #include "keybuf.h"
@@ -216,6 +219,168 @@ TEST_F(ChipState, EveryChunkSavesRestoresAndSavesAgainTheSame)
     }
 }
 
+// A chunk of the chipset's part of a state file: its name, its writer (the body as saved) and
+// its reader, as the state file takes them.
+struct state_chunk {
+    std::string name;
+    std::function<std::vector<uint8_t>()> save;
+    std::function<const uint8_t *(const uint8_t *, size_t)> restore;
+};
+
+// The body a save answers (a new buffer), taken over.
+template <class F> std::vector<uint8_t> owned_body(F &&save)
+{
+    size_t n = 0;
+    uint8_t *p = save(&n);
+    std::vector<uint8_t> v(p, p + n);
+    std::free(p);
+    return v;
+}
+
+// A chunk of its own, and the chunk of one unit of a set (a sprite, a CIA, an audio channel): every chunk
+// function takes ([unit,] length, buffer) to save and ([unit,] body, length) to restore.
+using plain_save = uint8_t *(*)(size_t *, uint8_t *);
+using plain_restore = const uint8_t *(*)(const uint8_t *, size_t);
+using unit_save = uint8_t *(*)(int, size_t *, uint8_t *);
+using unit_restore = const uint8_t *(*)(int, const uint8_t *, size_t);
+
+state_chunk plain_chunk(const char *name, plain_save save, plain_restore restore)
+{
+    return {name, [save] { return owned_body([save](size_t *n) { return save(n, nullptr); }); }, restore};
+}
+
+state_chunk unit_chunk(const std::string &name, int unit, unit_save save, unit_restore restore)
+{
+    return {name, [unit, save] { return owned_body([unit, save](size_t *n) { return save(unit, n, nullptr); }); },
+            [unit, restore](const uint8_t *b, size_t n) { return restore(unit, b, n); }};
+}
+
+// Every chipset chunk in the state file's order: "CHIP" first, the blitter's after it.
+std::vector<state_chunk> chipset_chunks()
+{
+    std::vector<state_chunk> chunks;
+    chunks.push_back(plain_chunk("CHIP", [](size_t *n, uint8_t *b) { return save_custom_state(n, b, 0); },
+                                 restore_custom_state));
+    chunks.push_back(plain_chunk("AGAC", save_aga_colors, restore_aga_colors));
+    for (int s = 0; s < 8; s++)
+        chunks.push_back(unit_chunk("SPR" + std::to_string(s), s, save_sprite_state, restore_sprite_state));
+    chunks.push_back(plain_chunk("BLIT", save_blitter_state, restore_blitter_state));
+    chunks.push_back(unit_chunk("CIAA", CIA_A, save_cia_state, restore_cia_state));
+    chunks.push_back(unit_chunk("CIAB", CIA_B, save_cia_state, restore_cia_state));
+    chunks.push_back(plain_chunk("KEYB", save_keyboard_state, restore_keyboard_state));
+    for (int a = 0; a < 4; a++)
+        chunks.push_back(unit_chunk("AUD" + std::to_string(a), a, save_audio_state, restore_audio_state));
+    return chunks;
+}
+
+// A machine in motion (display, sprites, audio and both CIAs running, a blit waiting for its
+// DMA) saves every chipset chunk; restored into a fresh machine it saves the same bytes
+// again, and those bytes are the ones this layout has always had.
+TEST_F(ChipState, AMachineInMotionSavesRestoresIntoAFreshOneAndSavesTheSameBytes)
+{
+    current_prefs.sound_output = pending_prefs.sound_output = 2;
+    fresh_display(CHIPSET_AGA | CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE);
+    reset_cias();
+    write_all(setting_a);
+    put_word(0xDFF106, 0x4000);
+    put_word(0xDFF184, 0x0357);
+    put_word(0xDFF1FC, 0x0003);
+    for (uint32_t n = 0; n < 4; n++) {   // the four audio channels playing from chip RAM
+        const uint32_t base = 0xDFF0A0 + 0x10 * n;
+        put_word(base + 0, 0x0001);
+        put_word(base + 2, static_cast<uint16_t>(0x8000 + 0x100 * n));
+        put_word(base + 4, static_cast<uint16_t>(8 + n));
+        put_word(base + 6, static_cast<uint16_t>(200 + 17 * n));
+        put_word(base + 8, static_cast<uint16_t>(16 * n + 5));
+    }
+    for (uint32_t s = 0; s < 8; s++) {   // sprites with pointers and data
+        put_word(0xDFF120 + 4 * s, 0x0001);
+        put_word(0xDFF122 + 4 * s, static_cast<uint16_t>(0x6000 + 0x40 * s));
+        put_word(0xDFF140 + 8 * s, static_cast<uint16_t>(0x3040 + 0x0808 * s));
+        put_word(0xDFF142 + 8 * s, static_cast<uint16_t>(0x4000 + s));
+        put_word(0xDFF144 + 8 * s, static_cast<uint16_t>(0x1111 * s));
+        put_word(0xDFF146 + 8 * s, static_cast<uint16_t>(0xF0F0 ^ s));
+    }
+    ciaa_register_write(2, 0x03);   // port directions, timers running, alarms
+    ciaa_register_write(4, 0x34);
+    ciaa_register_write(5, 0x02);
+    ciaa_register_write(14, 0x11);
+    ciab_register_write(3, 0xFF);
+    ciab_register_write(1, 0x5A);
+    ciab_register_write(6, 0x80);
+    ciab_register_write(7, 0x01);
+    ciab_register_write(15, 0x11);
+    put_word(0xDFF096, 0x820F);      // audio DMA on
+    run_to_line(40);
+    beam_to(77);
+    put_word(0xDFF096, 0x0040);      // a blit started without its DMA waits
+    put_word(0xDFF058, static_cast<uint16_t>((6 << 6) | 5));
+    spr.clxdat = 0x2345;
+    serdat_write(0x0155);
+    serper_write(0x0171);
+
+    std::vector<state_chunk> chunks = chipset_chunks();
+    std::vector<std::vector<uint8_t>> saved;
+    for (const state_chunk &c : chunks)
+        saved.push_back(c.save());
+
+    // A fresh machine of another chipset with other registers, then the chunks in file order.
+    current_prefs.sound_output = pending_prefs.sound_output = 0;
+    fresh_display(0);
+    write_all(setting_b);
+    run_to_line(40);   // the beam where it was: its position is saved, not restored
+    beam_to(77);
+    reset_cias();
+    audio_clear_channels();
+    state_mode = STATE_MODE_RESTORING;
+    for (size_t i = 0; i < chunks.size(); i++)
+        ASSERT_EQ(chunks[i].restore(saved[i].data(), saved[i].size()), saved[i].data() + saved[i].size()) << chunks[i].name;
+    EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
+    for (size_t i = 0; i < chunks.size(); i++)
+        EXPECT_EQ(chunks[i].save(), saved[i]) << chunks[i].name << differences(chunks[i].save(), saved[i]);
+
+    // What was under way is in the bodies: the waiting blit, playing channels.
+    EXPECT_EQ(saved[10], (std::vector<uint8_t>{0, 0, 0, 1}));
+    for (size_t i = 14; i < 18; i++)
+        EXPECT_NE(saved[i][0], 0) << chunks[i].name;
+    // The bytes themselves, chunk by chunk: the length and CRC-32 of each body.
+    struct pinned_body {
+        const char *name;
+        size_t length;
+        uint32_t crc;
+    };
+    const pinned_body pinned[] = {
+        {"CHIP", 356, 0x84514F78u},
+        {"AGAC", 1024, 0x799B626Au},
+        {"SPR0", 25, 0xA3C529E2u},
+        {"SPR1", 25, 0x0661C11Eu},
+        {"SPR2", 25, 0x50D49672u},
+        {"SPR3", 25, 0xF5707E8Eu},
+        {"SPR4", 25, 0xA88DA46Au},
+        {"SPR5", 25, 0x0D294C96u},
+        {"SPR6", 25, 0xAF7D560Bu},
+        {"SPR7", 25, 0x0AD9BEF7u},
+        {"BLIT", 4, 0x5643EF8Au},
+        {"CIAA", 30, 0x1C72C6D0u},
+        {"CIAB", 30, 0x0BAAFD76u},
+        {"KEYB", 8, 0x6522DF69u},
+        {"AUD0", 24, 0x995C0B35u},
+        {"AUD1", 24, 0xA190404Eu},
+        {"AUD2", 24, 0xE9082A40u},
+        {"AUD3", 24, 0x2D24DEC5u},
+    };
+    ASSERT_EQ(std::size(pinned), chunks.size());
+    for (size_t i = 0; i < chunks.size(); i++) {
+        EXPECT_EQ(chunks[i].name, pinned[i].name);
+        EXPECT_EQ(saved[i].size(), pinned[i].length) << chunks[i].name;
+        EXPECT_EQ(crc32_block(saved[i].data(), static_cast<uint32_t>(saved[i].size())), pinned[i].crc) << chunks[i].name;
+    }
+    state_mode = STATE_MODE_IDLE;
+    chipset_reset();
+    current_prefs.sound_output = pending_prefs.sound_output = 0;
+    audio_clear_channels();
+}
+
 TEST_F(ChipState, ARestoreSetsTheRegistersWithoutRunningTheirHandlers)
 {
     write_all(setting_b);
@@ -360,68 +525,19 @@ TEST_F(ChipState, AShortChunkRestoresNothingAndCancelsTheRestore)
 TEST_F(ChipState, EveryChunkRefusesAShortOrOversizedBodyAndCancelsTheRestore)
 {
     write_all(setting_a);
-    struct chunk {
-        const char *name;
-        size_t size;
-        std::vector<uint8_t> (*save)();
-        const uint8_t *(*restore)(const uint8_t *, size_t);
-    };
-    static auto owned = [](uint8_t *p, size_t n) {
-        std::vector<uint8_t> v(p, p + n);
-        std::free(p);
-        return v;
-    };
-    const chunk chunks[] = {
-        {"CHIP", CHIP_CHUNK_BYTES, [] { return chip_body(); }, restore_custom_state},
-        {"AGAC", AGAC_CHUNK_BYTES, [] { return agac_body(); }, restore_aga_colors},
-        {"CIAA", CIA_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_cia_state(CIA_A, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_A, b, n); }},
-        {"CIAB", CIA_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_cia_state(CIA_B, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_cia_state(CIA_B, b, n); }},
-        {"SPR3", SPRITE_CHUNK_BYTES,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_sprite_state(3, nullptr, &n);
-             return owned(p, n);
-         },
-         [](const uint8_t *b, size_t n) { return restore_sprite_state(3, b, n); }},
-        {"KEYB", KEYB_CHUNK_SIZE,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_keyboard_state(&n);
-             return owned(p, n);
-         },
-         restore_keyboard_state},
-        {"BLIT", BLITTER_CHUNK_BYTES,
-         [] {
-             size_t n = 0;
-             uint8_t *p = save_blitter_state(&n, nullptr);
-             return owned(p, n);
-         },
-         restore_blitter_state},
-    };
-    for (const chunk &c : chunks) {
+    const std::vector<state_chunk> chunks = chipset_chunks();
+    for (const state_chunk &c : chunks) {
         const std::vector<uint8_t> before = c.save();
-        ASSERT_EQ(before.size(), c.size) << c.name;
+        const size_t size = before.size();
         // A body unlike the state, so that a restore would show.
-        const std::vector<uint8_t> other(c.size + 1, 0x5A);
-        for (size_t length : {c.size - 1, c.size + 1}) {
+        const std::vector<uint8_t> other(size + 1, 0x5A);
+        for (size_t length : {size - 1, size + 1}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(length));
             state_mode = STATE_MODE_RESTORING;
             LogCapture log;
             EXPECT_EQ(c.restore(other.data(), length), nullptr);
             EXPECT_NE(log.text().find("State chunk " + std::string(c.name) + " is " + std::to_string(length) +
-                                      " bytes, " + std::to_string(c.size) + " expected: not restored"),
+                                      " bytes, " + std::to_string(size) + " expected: not restored"),
                       std::string::npos)
                 << log.text();
             EXPECT_EQ(state_mode, STATE_MODE_IDLE);

@@ -145,7 +145,7 @@ TEST_F(KeyboardJoystick, AFullRingNeverKeepsALayoutKeyHeld)
 TEST_F(KeyboardRing, TheStateChunkIsEightZeroBytes)
 {
     size_t len = 0;
-    uint8_t *body = save_keyboard_state(&len);
+    uint8_t *body = save_keyboard_state(&len, nullptr);
     ASSERT_EQ(len, 8u);
     for (size_t i = 0; i < len; i++)
         EXPECT_EQ(body[i], 0) << i;

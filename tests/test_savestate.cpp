@@ -41,6 +41,74 @@ TEST(StateValues, WritersStoreBigEndianAndReadersGiveTheValuesBack)
     EXPECT_EQ(r.pos, r.end);
 }
 
+// One description walked both ways: fields keep what their registers hold, a value goes
+// where the description says, unassigned bytes are zeros, and a saved-only run is passed over
+// by the restore (nothing stored, its restore steps not run) before the next field is read.
+struct sample_record {
+    uint16_t masked = 0;
+    int16_t signed_word = 0;
+    uint32_t pointer = 0;
+    uint8_t byte = 0;
+    uint16_t saved_only = 0;
+    uint32_t through_step = 0;
+    int steps = 0;
+};
+
+void describe_sample(state_io &io, sample_record &r)
+{
+    io.u16(r.masked, 0x7FFF);
+    io.u16(r.signed_word, 0xFFFE);
+    io.zeros(3);
+    io.saved_only([&r](state_io &inner) {
+        inner.u16(r.saved_only);
+        if (inner.restoring())
+            r.steps += 100;
+    });
+    io.u32(r.pointer, ~1u);
+    io.u8(r.byte);
+    io.saved_u16([] { return 0xBEEF; });
+    const uint32_t v = io.value_u16(r.through_step * 2);
+    if (io.restoring()) {
+        r.through_step = v / 2;
+        r.steps++;
+    }
+}
+
+TEST(StateValues, ADescriptionSavesAndRestoresTheSameFields)
+{
+    sample_record saved{0xFFFF, -16, 0x00012345, 0xA5, 0x4321, 0x1234, 0};
+    uint8_t buf[32];
+    size_t length = 0;
+    EXPECT_EQ(state_save_body(buf, &length, [&saved](state_io &io) { describe_sample(io, saved); }), buf);
+    const uint8_t expect[] = {0xFF, 0xFF, 0xFF, 0xF0, 0, 0, 0, 0x43, 0x21, 0x00, 0x01,
+                              0x23, 0x45, 0xA5, 0xBE, 0xEF, 0x24, 0x68};
+    ASSERT_EQ(length, sizeof expect);
+    EXPECT_EQ(std::memcmp(buf, expect, sizeof expect), 0);
+    EXPECT_EQ(saved.steps, 0) << "no restore step runs on a save";
+
+    sample_record back;
+    back.saved_only = 7;
+    EXPECT_EQ(state_restore_body("TEST", buf, length, sizeof expect, [&back](state_io &io) { describe_sample(io, back); }),
+              buf + length);
+    EXPECT_EQ(back.masked, 0x7FFF);
+    EXPECT_EQ(back.signed_word, -16);
+    EXPECT_EQ(back.pointer, 0x00012344u);
+    EXPECT_EQ(back.byte, 0xA5);
+    EXPECT_EQ(back.saved_only, 7) << "a saved-only field is not restored";
+    EXPECT_EQ(back.through_step, 0x1234u);
+    EXPECT_EQ(back.steps, 1) << "only the restore step outside the saved-only run";
+
+    // A body not of its size restores nothing.
+    sample_record untouched;
+    LogCapture log;
+    EXPECT_EQ(state_restore_body("TEST", buf, length - 1, sizeof expect,
+                                 [&untouched](state_io &io) { describe_sample(io, untouched); }),
+              nullptr);
+    EXPECT_EQ(untouched.masked, 0);
+    EXPECT_EQ(untouched.steps, 0);
+    EXPECT_NE(log.text().find("State chunk TEST is 17 bytes, 18 expected: not restored"), std::string::npos);
+}
+
 // Each read works on an exact-size heap block, so an over-read shows in the sanitizer build.
 struct short_case {
     size_t len;

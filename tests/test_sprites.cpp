@@ -496,7 +496,7 @@ TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
     spr.sprite_regs[3] = {0x6050, 0x7001, {1, 2, 3, 4}, {5, 6, 7, 8}};
     spr.sprites[3].armed = 1;
     size_t length = 0;
-    uint8_t *body = save_sprite_state(3, nullptr, &length);
+    uint8_t *body = save_sprite_state(3, &length, nullptr);
     ASSERT_EQ(length, SPRITE_CHUNK_BYTES);
     const uint8_t expect[25] = {0x00, 0x12, 0xAB, 0xCE, 0x60, 0x50, 0x70, 0x01, 0, 1, 0, 5, 0,
                                 2,    0,    6,    0,    3,    0,    7,    0,    4, 0, 8, 1};
@@ -505,7 +505,7 @@ TEST_F(Sprites, ChunkRoundTripsAndShortInputIsRefused)
     ASSERT_EQ(restore_sprite_state(5, body, length), body + SPRITE_CHUNK_BYTES);
     uint8_t again[SPRITE_CHUNK_BYTES];
     size_t length2 = 0;
-    EXPECT_EQ(save_sprite_state(5, again, &length2), again);
+    EXPECT_EQ(save_sprite_state(5, &length2, again), again);
     EXPECT_EQ(length2, SPRITE_CHUNK_BYTES);
     EXPECT_EQ(std::memcmp(body, again, SPRITE_CHUNK_BYTES), 0);
     // Hostile input changes nothing and is reported.
