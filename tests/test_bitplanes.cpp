@@ -699,6 +699,29 @@ TEST_F(Bitplanes, DmaSwitchedOnMidLineOwnsTheSlotsUpToItsOwnEnd)
     }
 }
 
+// A reset during a line's fetch comes after the fetch's colour clocks up to the chip bus's
+// position: the pointers hold the words it read, whether the fetch was caught up before the
+// reset or lagged behind.
+TEST_F(Bitplanes, AResetDuringTheFetchKeepsWhatItFetched)
+{
+    for (int lagging = 0; lagging < 2; lagging++) {
+        SCOPED_TRACE(lagging ? "the fetch lagging" : "the fetch caught up");
+        fresh();
+        lores_display(0x1200, 0);
+        run_to_line(0x41);
+        const uint32_t start = pointer(0);
+        beam_to(0x38);
+        display_catch_up(0x38);
+        beam_to(0x80);
+        bpl.stepped_clock = cycle_clock;
+        if (!lagging)
+            display_catch_up(0x80);
+        chipset_reset();
+        run_to_line(0x10);
+        EXPECT_EQ(pointer(0), start + 2 * ((0x80 - 0x38) / 8));
+    }
+}
+
 // The copper's fetches inside the data fetch go to the colour clocks the fetch leaves free:
 // with six lores planes only positions 0 and 4 of each 8-clock pattern.
 TEST_F(Bitplanes, CopperFetchesOnlyInTheFreeSlots)
