@@ -713,7 +713,9 @@ void write_ddfstrt(int hpos, uint16_t value)
     if (value == bpl.ddfstrt && hpos != bpl.ddfstrt_effective - 2)
         return;
     bpl.dma_change_line = static_cast<int>(beam.vpos);
-    decide_to(hpos);
+    // A running fetch reads the start (its playfield delays) and the stop derived from it:
+    // it comes up to the write with the old values.
+    display_catch_up(hpos);
     bpl.ddf_write_hpos = hpos;
     bpl.ddf_write_vpos = static_cast<int>(beam.vpos);
     bpl.ddfstrt = value;
@@ -920,6 +922,7 @@ void bitplane_dma_changed(int hpos)
         if (bpl.had_bitplane_dma)
             bpl.fetch_end_state = 1;
         start_bitplane_dma(hpos, hpos);
+        bpl.fetch_end = fetch_end_from(hpos);
     }
 }
 

@@ -727,8 +727,11 @@ constexpr uint32_t SPCFLAGS_KEPT_BY_RESET = SPCFLAG_BRK | 0x2000;
 
 void chipset_reset()
 {
-    // Work left behind the clock happened before the reset: it runs first, up to the clock.
+    // Work left behind the clock happened before the reset: it runs first, up to the clock,
+    // and so does a fetch that lags behind the chip bus (its reads move the plane pointers).
     run_deferred_work();
+    if (state_mode == STATE_MODE_IDLE)
+        display_sync();
     log_message("reset at %x\n", guest_pc(&m68k));
     if (state_mode == STATE_MODE_IDLE) {
         current_prefs.chipset = pending_prefs.chipset;

@@ -527,6 +527,38 @@ TEST_F(Bitplanes, DdfstrtWrittenTwoClocksAheadDoesNotStartTheLine)
     EXPECT_EQ(pointer(0), before + 40);
 }
 
+// A DDFSTRT write while the line is fetched: the fetch has loaded plane 1 at 0x40 with the
+// old start (its playfield delays), whether it was caught up before the write or lags behind
+// it. Pixels, pointers and the line's record are the same either way.
+TEST_F(Bitplanes, DdfstrtWrittenDuringTheFetchFindsItCaughtUp)
+{
+    std::vector<uint32_t> rows[2];
+    uint32_t pointers[2];
+    int playfield_end[2];
+    for (int lagging = 0; lagging < 2; lagging++) {
+        SCOPED_TRACE(lagging ? "the fetch lagging at 0x38" : "the fetch caught up to the write");
+        fresh();
+        lores_display(0x2200, 0);
+        put_word(0xDFF102, 0x0016);
+        run_to_line(0x41);
+        beam_to(0x38);
+        display_catch_up(0x38);
+        beam_to(0x42);
+        if (!lagging)
+            display_catch_up(0x42);
+        put_word(0xDFF092, 0x003C);
+        finish_line_records(static_cast<int>(beam.cck_per_line));
+        const uint32_t *r = &current_plane_rows()[0][0];
+        rows[lagging].assign(r, r + 2 * PLANE_ROW_WORDS);
+        pointers[lagging] = pointer(0);
+        playfield_end[lagging] = line_records.line_in_progress.playfield_end;
+        EXPECT_EQ(line_records.line_in_progress.plfleft, 0x40);
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_EQ(pointers[1], pointers[0]);
+    EXPECT_EQ(playfield_end[1], playfield_end[0]);
+}
+
 TEST_F(Bitplanes, BitplaneDmaOffFetchesNothing)
 {
     lores_display(0x1200, 0);
@@ -630,6 +662,63 @@ TEST_F(Bitplanes, DmaSwitchedOnMidLineStartsTheFetchOnEcs)
         put_word(0xDFF096, 0x8100);
         run_to_line(0x42);
         EXPECT_EQ(pointer(0), PLANE1 + c.advanced) << "chipset " << c.chipset;
+    }
+}
+
+// A fetch that DMA starts mid-line on ECS owns the slots of its pattern up to its own end:
+// not to an end estimated before from a fetch that a reset cut off mid-unit (the fetch
+// clock it left behind is not a whole number of units).
+TEST_F(Bitplanes, DmaSwitchedOnMidLineOwnsTheSlotsUpToItsOwnEnd)
+{
+    for (int cut : {0, 1}) {
+        SCOPED_TRACE(cut ? "after a reset during a fetch" : "fresh");
+        fresh();
+        use_chipset(CHIPSET_ECS_AGNUS);
+        if (cut) {
+            lores_display(0x1200, 0);
+            run_to_line(0x41);
+            beam_to(0x5C);
+            display_catch_up(0x5C);
+            ASSERT_NE(bpl.fetch_clock % 8, 0);
+            chipset_reset();
+        }
+        lores_display(0x1200, 0);
+        put_word(0xDFF096, 0x0100);
+        run_to_line(0x41);
+        beam_to(0x10);
+        put_word(0xDFF100, 0x6200);
+        beam_to(0x80);
+        put_word(0xDFF096, 0x8100);
+        ASSERT_NE(bpl.fetch_state, fetch_not_started);
+        // Six lores planes from 0x80; the fetch's last unit starts at 0xD0.
+        const int expect[8] = {0, 4, 6, 2, 0, 3, 5, 1};
+        for (int pos = 0x80; pos < 0xE0; pos++)
+            EXPECT_EQ(bitplane_slot_owner(pos), pos < 0xD8 ? expect[(pos - 0x80) & 7] : 0) << "pos " << std::hex << pos;
+        run_to_line(0x42);
+        EXPECT_EQ(pointer(5), PLANE1 + 0x5000 + 2 * ((0xD8 - 0x80) / 8));
+    }
+}
+
+// A reset during a line's fetch comes after the fetch's colour clocks up to the chip bus's
+// position: the pointers hold the words it read, whether the fetch was caught up before the
+// reset or lagged behind.
+TEST_F(Bitplanes, AResetDuringTheFetchKeepsWhatItFetched)
+{
+    for (int lagging = 0; lagging < 2; lagging++) {
+        SCOPED_TRACE(lagging ? "the fetch lagging" : "the fetch caught up");
+        fresh();
+        lores_display(0x1200, 0);
+        run_to_line(0x41);
+        const uint32_t start = pointer(0);
+        beam_to(0x38);
+        display_catch_up(0x38);
+        beam_to(0x80);
+        bpl.stepped_clock = cycle_clock;
+        if (!lagging)
+            display_catch_up(0x80);
+        chipset_reset();
+        run_to_line(0x10);
+        EXPECT_EQ(pointer(0), start + 2 * ((0x80 - 0x38) / 8));
     }
 }
 
