@@ -640,9 +640,11 @@ void restore_bus_value(state_reader *r)
 
 // ---- The bank ---------------------------------------------------------------------------------
 
-// Every access first brings the copper up to the current position.
+// Every access first runs the work left behind the clock (a CPU off the chip bus comes here
+// straight from its own time), then brings the copper up to the current position.
 static inline void copper_catch_up(int hpos)
 {
+    run_deferred_work();
     if (event_table[EV_COPPER].active) {
         event_table[EV_COPPER].active = 0;
         schedule_next_event();
