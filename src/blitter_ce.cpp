@@ -402,11 +402,14 @@ bool blitter_defer_begin()
 {
     if (speed_shortcuts_off || deferred_work != nullptr || !blit_steps_on_the_bus())
         return false;
-    // The run examines the cursor's positions up to the clock's as well: a CPU off the chip
-    // bus (a 68020) leaves them behind while it runs. With a margin of four colour clocks the
-    // blit cannot end among them or the ones left behind.
+    // A margin of four colour clocks: the blit cannot end among the ones left behind, nor
+    // among the cursor's positions up to the clock's, which the run examines too (a CPU off
+    // the chip bus, the 68020, leaves them behind while it runs).
+    int left = blit_cycles_left_bound() - 4;
+    if (left <= 0)
+        return false;
     const int hpos = current_hpos();
-    const int left = blit_cycles_left_bound() - 4 - std::max(0, hpos + 1 - ce.blit_start_hpos);
+    left -= std::max(0, hpos + 1 - ce.blit_start_hpos);
     if (left <= 0)
         return false;
     blitter_deferral_state &d = blitter_deferral;
