@@ -922,6 +922,7 @@ void bitplane_dma_changed(int hpos)
         if (bpl.had_bitplane_dma)
             bpl.fetch_end_state = 1;
         start_bitplane_dma(hpos, hpos);
+        // Its end from its own start, as the fetch-start decision sets it.
         bpl.fetch_end = fetch_end_from(hpos);
     }
 }

@@ -64,7 +64,9 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n);
 // chipset clocks they span, span how far past from the run may reach before the blit could
 // end. They are pending while deferred_work is blitter_run_deferred; nothing but the CPU's
 // internal time and its accesses outside the chip bus happens in them, and the chip bus, the
-// events, the host's traps, a reset and every blitter step run them first (run_deferred_work).
+// custom registers' bank, the run loops' copper catch-up, the events, the host's traps, a
+// reset and every blitter step run them first (run_deferred_work): a sprite slot's decision,
+// taken one colour clock after the slot, marks a slot the run has still to examine.
 struct blitter_deferral_state {
     uint32_t from, to, span;
     int from_hpos;

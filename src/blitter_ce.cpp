@@ -402,13 +402,19 @@ bool blitter_defer_begin()
 {
     if (speed_shortcuts_off || deferred_work != nullptr || !blit_steps_on_the_bus())
         return false;
-    // A margin of four colour clocks: the blit cannot end among the ones left behind.
-    const int left = blit_cycles_left_bound() - 4;
+    // A margin of four colour clocks: the blit cannot end among the ones left behind, nor
+    // among the cursor's positions up to the clock's, which the run examines too (a CPU off
+    // the chip bus, the 68020, leaves them behind while it runs).
+    int left = blit_cycles_left_bound() - 4;
+    if (left <= 0)
+        return false;
+    const int hpos = current_hpos();
+    left -= std::max(0, hpos + 1 - ce.blit_start_hpos);
     if (left <= 0)
         return false;
     blitter_deferral_state &d = blitter_deferral;
     d.from = d.to = cycle_clock;
-    d.from_hpos = current_hpos();
+    d.from_hpos = hpos;
     d.span = 512u * static_cast<uint32_t>(left);
     deferred_work = blitter_run_deferred;
     return true;

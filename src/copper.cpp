@@ -331,6 +331,7 @@ void run_copper_to_hpos(int until)
 
 void sync_copper()
 {
+    run_deferred_work();
     if (cop_state.copper_active)
         run_copper_to_hpos(current_hpos());
     else

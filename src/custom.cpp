@@ -616,9 +616,11 @@ void describe_bus_value(state_io &io)
 
 // ---- The bank ---------------------------------------------------------------------------------
 
-// Every access first brings the copper up to the current position.
+// Every access first runs the work left behind the clock (a CPU off the chip bus comes here
+// straight from its own time), then brings the copper up to the current position.
 static inline void copper_catch_up(int hpos)
 {
+    run_deferred_work();
     if (event_table[EV_COPPER].active) {
         event_table[EV_COPPER].active = 0;
         schedule_next_event();

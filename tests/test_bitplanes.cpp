@@ -722,6 +722,32 @@ TEST_F(Bitplanes, AResetDuringTheFetchKeepsWhatItFetched)
     }
 }
 
+// The fetch that the switch starts ends by the DDFSTOP in force, and the slots the chip bus
+// sees before the fetch is caught up end with it: not where an earlier line's fetch ended.
+TEST_F(Bitplanes, DmaSwitchedOnMidLineOwnsTheSlotsOfItsOwnWords)
+{
+    use_chipset(CHIPSET_ECS_AGNUS);
+    lores_display(0x1200, 0);
+    run_to_line(0x41);   // line 0x40 fetched up to 0xD8
+    beam_to(0x10);
+    put_word(0xDFF096, 0x0100);
+    put_word(0xDFF094, 0xA0);
+    beam_to(0x80);
+    put_word(0xDFF096, 0x8100);
+    const uint32_t from = pointer(0);
+    int owned = 0, last = -1;
+    for (int pos = 0; pos < 0xE3; pos++) {
+        if (bitplane_slot_owner(pos) != 0) {
+            owned++;
+            last = pos;
+        }
+    }
+    run_to_line(0x42);
+    EXPECT_EQ(pointer(0) - from, 2u * ((0xA8 - 0x80) / 8));
+    EXPECT_EQ(owned, (0xA8 - 0x80) / 8);
+    EXPECT_LT(last, 0xA8);
+}
+
 // The copper's fetches inside the data fetch go to the colour clocks the fetch leaves free:
 // with six lores planes only positions 0 and 4 of each 8-clock pattern.
 TEST_F(Bitplanes, CopperFetchesOnlyInTheFreeSlots)

@@ -66,4 +66,36 @@ TEST(ShortcutCompareGuest, SeededProgramsAgreeWithTheShortcutsOff)
     }
 }
 
+// Seeds at which the shortcuts once changed a result, each on the machine that showed it.
+TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
+{
+    LogCapture log;
+    struct seed_case {
+        uint32_t seed;
+        int machine;
+        const char *what;
+    };
+    const seed_case cases[] = {
+        // The 68020 leaves the blitter's colour clocks unstepped while it runs from ROM; its
+        // next exception reads the ROM through the chip-bus model, which leaves the blitter's
+        // colour clocks behind the clock from the cursor on: the blit ended among them, its
+        // interrupt taken some 40 colour clocks late.
+        {72, GUEST_020_CE, "the colour clocks behind the cursor count towards the deferral's bound"},
+        // A register write of the 68020 took the sprite decisions past the colour clocks left
+        // behind before they ran: the blitter found a sprite slot taken that it takes itself
+        // when stepped at each colour clock.
+        {103, GUEST_020_CE, "a custom register access runs the blitter's deferred colour clocks first"},
+    };
+    for (const seed_case &c : cases) {
+        SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
+                     ": " + c.what);
+        script_program program = make_script_program(c.seed, STEPS);
+        ASSERT_FALSE(program.rom.empty()) << "the script_runner image";
+        script_run on = run_script(program, c.machine, false, FRAME_LIMIT);
+        script_run off = run_script(program, c.machine, true, FRAME_LIMIT);
+        ASSERT_TRUE(on.ended) << "hang " << on.hang << ", fault " << on.fault << ", reports " << on.reports.size();
+        EXPECT_EQ(compare_script_runs(on, off), "");
+    }
+}
+
 }   // namespace
