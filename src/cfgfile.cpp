@@ -606,7 +606,7 @@ static int parse_state_file(prefs_record *, const config_key &, const char *, ch
 static int parse_mount(prefs_record *p, const config_key &, const char *key, char *value)
 {
     if (!parse_mount_line(p, key, value))
-        log_message("Invalid filesystem/hardfile specification.\n");
+        log_message("Invalid filesystem/hardfile mount line.\n");
     return 1;
 }
 
