@@ -1006,8 +1006,6 @@ void bitplanes_frame_start()
     bpl.had_bitplane_dma = 0;
 }
 
-void flush_shifter() { output_pending(); }
-
 fetch_table_set &fetch_tables() { return tables; }
 uint32_t bulk_fetch_count() { return bulk_fetches; }
 

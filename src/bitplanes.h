@@ -96,9 +96,6 @@ void display_decide(int hpos);
 // each does, as if each were taken in turn (the copper's cycles that a waiting copper passes in
 // one step); in at most two decisions.
 void decide_fetch_start_over(int first, int last);
-// Outputs the pixels the shifter holds pending (the fetch leaves them there between
-// catch-ups).
-void flush_shifter();
 
 // The display's share of one colour clock of the chip bus, when hpos has reached cc_next: the
 // vertical window, the fetch-start decision (with the sprite DMA before the fetch starts) and,

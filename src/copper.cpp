@@ -370,7 +370,9 @@ void restart_copper(int jump)
         s.state = COP_stop;
 }
 
-int copper_rearm_test()
+// The re-arm test: answers 1 when the copper is to run (not stopped, not waiting for the
+// blitter, not waiting for a line not yet reached).
+static int copper_rearm_test()
 {
     const copper_state &s = cop_state;
     if (s.state == COP_stop || s.state == COP_wait_blitter)

@@ -68,9 +68,6 @@ void write_copjmp(int hpos, int list);
 void write_copcon(uint16_t value);
 // The jump of COPJMP1 (1), COPJMP2 (2) and the frame restart (1), from the current position.
 void restart_copper(int jump);
-// The re-arm test: answers 1 when the copper is to run (not stopped, not waiting for the
-// blitter, not waiting for a line not yet reached).
-int copper_rearm_test();
 // DMACON switched copper DMA (COPEN with DMAEN) on or off at hpos.
 void copper_dma_switched(int hpos, bool on);
 // Line start: position reset, copper_active cleared, the re-arm test when COPEN and DMAEN.

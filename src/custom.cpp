@@ -280,7 +280,7 @@ void write_dmacon(int hpos, uint16_t value)
     schedule_next_event();
 }
 
-void write_adkcon(int hpos, uint16_t value)
+static void write_adkcon(int hpos, uint16_t value)
 {
     if (current_prefs.sound_output > 0)
         audio_catch_up();

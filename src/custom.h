@@ -145,7 +145,6 @@ int interrupt_level();
 void post_level7_interrupt();
 void write_dmacon(int hpos, uint16_t value);
 void write_intena(uint16_t value);
-void write_adkcon(int hpos, uint16_t value);
 // DMACONR: DMACON with the blitter's busy and zero bits.
 uint16_t dmaconr_value();
 

@@ -14,7 +14,9 @@ constexpr int LINE_KIND_SCANLINES = 4;
 // ---- Host display ----------------------------------------------------------------------------
 
 // What the host driver fills in when it opens a screen. Pixels are in the host's native byte
-// order.
+// order. Drawing installs no-op callbacks first; with block_lines 0 every finished row goes to
+// line_done, which a driver that shows rows one by one replaces (the SDL driver keeps the
+// no-op: its hardware surface, the one screen with block_lines 0, needs no row reports).
 struct host_display_record {
     void (*line_done)(host_display_record *, int row);
     void (*lines_done)(host_display_record *, int first_row, int last_row);

@@ -36,7 +36,8 @@ void keyjoy_setup()
     }
 }
 
-void keyjoy_update(int port)
+// Pushes a port's keyboard-joystick flags to its emulated joystick.
+static void keyjoy_update(int port)
 {
     const int device = input_maps.keyjoy_device[port];
     const keyjoy_flags &f = keybuf.keyjoy_state[port];

@@ -15,8 +15,6 @@ bool keybuf_has_keys();
 uint32_t keybuf_take();
 // Re-attaches the three layouts to the ports whose settings select them.
 void keyjoy_setup();
-// Pushes a port's keyboard-joystick flags to its emulated joystick.
-void keyjoy_update(int port);
 
 // The flags of one port's keyboard joystick.
 struct keyjoy_flags {

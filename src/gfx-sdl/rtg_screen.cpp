@@ -17,6 +17,9 @@
 
 rtg_screen_state rtg_screen;
 
+// The display driver's reopen of the SDL screen, the table's reopen_screen.
+static int sdl_reopen_rtg_screen(int card_shown, int width, int height);
+
 const rtg_host_ops sdl_rtg_ops = {
     sdl_add_rtg_modes, sdl_switch_rtg,  sdl_set_rtg_mode,   sdl_set_rtg_palette, sdl_lock_rtg,
     sdl_unlock_rtg,    sdl_mark_rtg_lines, sdl_fill_rtg_rect, sdl_blit_rtg_rect,  sdl_bits_per_gun,
@@ -207,7 +210,7 @@ void sdl_set_rtg_mode(int width, int height, int depth)
         rtg_ops->reopen_screen(1, width, height);
 }
 
-int sdl_reopen_rtg_screen(int card_shown, int width, int height)
+static int sdl_reopen_rtg_screen(int card_shown, int width, int height)
 {
     sdl_free_surfaces();
     sdlgfx.width = card_shown ? width : host_display.width;

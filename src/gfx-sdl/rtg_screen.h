@@ -60,8 +60,6 @@ int sdl_bits_per_gun();
 
 extern const rtg_host_ops sdl_rtg_ops;
 
-// The display driver's reopen of the SDL screen, the table's reopen_screen.
-int sdl_reopen_rtg_screen(int card_shown, int width, int height);
 // Back to the reset dirty state: no row dirty.
 void rtg_reset_dirty();
 // The event pump's part: every run of consecutive dirty rows goes to push (first row, row

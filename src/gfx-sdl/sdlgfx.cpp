@@ -201,7 +201,7 @@ int sdl_display_start()
 
 // ---- Callbacks of the host display ----
 
-void sdl_update_lines(host_display_record *, int first, int last)
+static void sdl_update_lines(host_display_record *, int first, int last)
 {
     if (sdlgfx.sdl_draw_surface == nullptr || last < first)
         return;
@@ -217,7 +217,7 @@ void sdl_update_lines_locked(host_display_record *d, int first, int last)
     SDL_LockSurface(sdlgfx.sdl_draw_surface);
 }
 
-void sdl_frame_nop(host_display_record *, int, int) {}
+static void sdl_frame_nop(host_display_record *, int, int) {}
 
 void sdl_flip_buffers(host_display_record *, int, int)
 {
@@ -229,7 +229,7 @@ void sdl_flip_buffers(host_display_record *, int, int)
     host_timer.idle_time += host_clock_now() - start;
 }
 
-void sdl_clear_screen(host_display_record *)
+static void sdl_clear_screen(host_display_record *)
 {
     SDL_Surface *s = sdlgfx.sdl_draw_surface;
     if (s == nullptr)
@@ -255,7 +255,7 @@ int sdl_lock_surface(host_display_record *d)
     return 1;
 }
 
-int sdl_lock_nop(host_display_record *)
+static int sdl_lock_nop(host_display_record *)
 {
     return sdlgfx.sdl_draw_surface != nullptr;
 }
@@ -266,7 +266,7 @@ void sdl_unlock_surface(host_display_record *)
         SDL_UnlockSurface(sdlgfx.sdl_draw_surface);
 }
 
-void sdl_unlock_nop(host_display_record *) {}
+static void sdl_unlock_nop(host_display_record *) {}
 
 // ---- Opening and closing the screen ----
 

@@ -60,18 +60,13 @@ int sdl_palette_alloc(int red, int green, int blue, uint32_t *slot);
 // least as large in both directions, else the first (largest) one. The list must not be empty.
 void sdl_listed_mode_for(int *width, int *height);
 
-// The host display's callbacks: the screen open installs the locked or the plain forms, and
-// the buffer flip for a double-buffered screen.
+// The host display's callbacks for a locked surface and the buffer flip for a double-buffered
+// screen (the screen open installs them; the plain forms are the file's own).
 struct host_display_record;
-void sdl_update_lines(host_display_record *d, int first, int last);
 void sdl_update_lines_locked(host_display_record *d, int first, int last);
-void sdl_frame_nop(host_display_record *d, int first, int last);
 void sdl_flip_buffers(host_display_record *d, int first, int last);
-void sdl_clear_screen(host_display_record *d);
 int sdl_lock_surface(host_display_record *d);
-int sdl_lock_nop(host_display_record *d);
 void sdl_unlock_surface(host_display_record *d);
-void sdl_unlock_nop(host_display_record *d);
 
 // The host event pump, run at every frame end, its key mode choice and its hotkey state.
 void sdl_poll_events();

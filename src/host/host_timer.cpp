@@ -1,7 +1,7 @@
 // Host timing: the 1 MHz tick from CLOCK_MONOTONIC for the time base and the EClock, sleeps,
 // and the wall-clock time.
 // Entry points: host_clock_now, host_eclock_init and tb_calibrate (start-up), host_sleep_ms,
-// host_wallclock_now.
+// host_timer.host_wallclock_source.
 #include "host_timer.h"
 
 #include <cerrno>
@@ -11,7 +11,9 @@
 #include "log.h"
 #include "options.h"
 
-host_timer_state host_timer;
+static host_wallclock host_wallclock_now();
+
+host_timer_state host_timer = {0, 0, 0, 0, host_wallclock_now};
 
 uint32_t host_clock_now()
 {
@@ -76,7 +78,7 @@ void sleep_setup()
 
 void host_init_hook() {}
 
-host_wallclock host_wallclock_now()
+static host_wallclock host_wallclock_now()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);

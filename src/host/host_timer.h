@@ -16,13 +16,12 @@ void sleep_setup();
 void host_init_hook();
 
 // The host's wall-clock time: seconds since 1 January 1970 and microseconds. The clock chip
-// and the time-of-day host mode read it through host_wallclock_source, which tests replace
-// to inject a time.
+// and the time-of-day host mode read it through host_wallclock_source (the host's clock
+// unless a test replaces it to inject a time).
 struct host_wallclock {
     int64_t seconds;
     int32_t microseconds;
 };
-host_wallclock host_wallclock_now();
 
 // Host timing's state: the time base's rate and whether the time base and the EClock are set
 // up; the host time spent idle, in ticks (host_sleep_ms, the beam's wait for the frame's
@@ -33,6 +32,6 @@ struct host_timer_state {
     uint32_t timebase_ready;
     uint32_t eclock_ready;
     uint32_t idle_time;
-    host_wallclock (*host_wallclock_source)() = host_wallclock_now;
+    host_wallclock (*host_wallclock_source)();
 };
 extern host_timer_state host_timer;

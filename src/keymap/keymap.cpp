@@ -1,6 +1,6 @@
 // Raw host key codes to input events: the keymaps of the host video drivers whose key events
 // carry usable raw codes.
-// Entry points: keymap_key_event, keymap_build, raw_keymaps.
+// Entry points: keymap_build, raw_keymaps.
 #include "keymap.h"
 
 #include <array>
@@ -107,7 +107,8 @@ const raw_keymap_entry raw_keymaps[] = {
     {0, nullptr, nullptr, nullptr, nullptr},
 };
 
-int keymap_key_event(uint16_t key)
+// The event of a symbolic key: the unit-0 event whose data is the key, 0 for none.
+static int keymap_key_event(uint16_t key)
 {
     if (key == KEYMAP_NO_EVENT)
         return 0;

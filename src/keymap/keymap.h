@@ -26,8 +26,6 @@ struct raw_keymap_entry {
 // The records, ended by one of kind 0.
 extern const raw_keymap_entry raw_keymaps[];
 
-// The event of a symbolic key: the unit-0 event whose data is the key, 0 for none.
-int keymap_key_event(uint16_t key);
 // A new lookup of (host code, event number) pairs ended by host code -1; the caller frees
 // it. Null when the allocation fails.
 int32_t *keymap_build(const keymap_pair *pairs);
