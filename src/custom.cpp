@@ -3,7 +3,7 @@
 // Entry points: custom_reg_bank (the CPU's accesses), custom_register_write (the one write
 // dispatch: CPU, copper, state restore), custom_register_peek/peek_word/peek_long (reads
 // without effect), intreq_write/intreq_write_core, interrupt_level and post_level7_interrupt
-// (interrupts), write_dmacon/write_intena/write_adkcon, custom_chip_init, chipset_reset,
+// (interrupts), write_dmacon/write_intena, custom_chip_init, chipset_reset,
 // apply_chipset_prefs, dump_custom_registers, and the fields of the "CHIP" chunk kept here
 // (describe_chipset_mask, _dmacon_register, _interrupt_registers, _adkcon_register,
 // _bus_value).
