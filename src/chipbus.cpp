@@ -2,7 +2,8 @@
 // and the blitter current while the CPU spends its time, and the CPU's share of the line's
 // DMA slot map.
 // Entry points: cpu_chip_read_wait and cpu_chip_write_wait (the CPU's accesses to chip RAM
-// and 0xC00000-0xDFFFFF), step_cycle_exact (CPU time spent in colour clocks).
+// and 0xC00000-0xDFFFFF), step_cycle_exact (CPU time spent in colour clocks), and ce_bus
+// (newcpu.h), which it fills in for the CPU core.
 #include "chipbus.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "bitplanes.h"
 #include "blitter.h"
 #include "copper.h"
+#include "cpu-handlers/cpu_cycle_exact.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "events.h"
@@ -18,6 +20,12 @@
 #include "newcpu.h"
 
 chip_bus_state chip_bus;
+
+// The core's exception processing and prefetch loads reach the cycle-exact 68000's bus
+// through ce_bus.
+static const struct ce_bus_install {
+    ce_bus_install() { ce_bus = {ce_read_word, ce_write_word, step_cycle_exact}; }
+} ce_bus_installed;
 
 namespace {
 

@@ -664,7 +664,7 @@ mem_bank cia_regs_bank = {cia_reg_lget, cia_wget, cia_bget, cia_reg_lput, cia_wp
 
 void cia_register_banks()
 {
-    memory_map_register(map_step::cia_regs, &cia_regs_bank, 0xA0, 0x20);
+    memory_map_register(map_step::cia_regs, &cia_regs_bank, 0xA0, 0x20, bus_route::cia);
 }
 
 // ---- Reset, dump and state chunks --------------------------------------------------------

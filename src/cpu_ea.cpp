@@ -3,7 +3,6 @@
 // effective-address helpers are inline in cpu_ea.h.
 #include "cpu_ea.h"
 
-#include "cpu-handlers/cpu_cycle_exact.h"
 #include "options.h"
 
 // The cycle-exact 68000 loads them through its routed reads, every other model through the
@@ -12,8 +11,8 @@ void load_prefetch_words(cpu_regs *r)
 {
     uint32_t pc = guest_pc(r);
     if (current_prefs.cpu_cycle_exact) {
-        r->prefetch_op = static_cast<uint16_t>(ce_read_word(pc));
-        r->prefetch_ext = static_cast<uint16_t>(ce_read_word(pc + 2));
+        r->prefetch_op = static_cast<uint16_t>(ce_bus.read_word(pc));
+        r->prefetch_ext = static_cast<uint16_t>(ce_bus.read_word(pc + 2));
     } else {
         r->prefetch_op = static_cast<uint16_t>(get_word(pc));
         r->prefetch_ext = static_cast<uint16_t>(get_word(pc + 2));

@@ -699,7 +699,7 @@ mem_bank custom_reg_bank = {custom_reg_lget, custom_reg_wget, custom_reg_bget, c
 
 void custom_register_banks()
 {
-    memory_map_register(map_step::custom_regs, &custom_reg_bank, 0xC0, 0x20);
+    memory_map_register(map_step::custom_regs, &custom_reg_bank, 0xC0, 0x20, bus_route::chip_bus);
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------

@@ -690,7 +690,8 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
         }
         audio_apply_pref_changes();
         apply_chipset_prefs();
-        apply_cpu_prefs();
+        if (apply_cpu_prefs())
+            rebase_frame_deadline();
         if (drawing.inhibit_frame != 0)
             drawing.frame_skip_count = 1;
         if (drawing.frame_skip_count == 0)

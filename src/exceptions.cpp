@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "cpu-handlers/cc.h"
-#include "cpu-handlers/cpu_cycle_exact.h"
 #include "cpu_ea.h"
 #include "debug.h"
 #include "events.h"
@@ -96,7 +95,7 @@ static void take_exception_ce(int nr, cpu_regs *r, uint32_t pc, uint8_t old_s)
         internal = 0xA00;
     else if (nr == 6 || (nr >= 25 && nr <= 31))
         internal = 0xC00;
-    step_cycle_exact(static_cast<int32_t>(internal));
+    ce_bus.spend(static_cast<int32_t>(internal));
 
     if (!old_s) {
         r->s = 1;
@@ -107,21 +106,21 @@ static void take_exception_ce(int nr, cpu_regs *r, uint32_t pc, uint8_t old_s)
     if (nr == 2 || nr == 3) {
         const address_error_record &ai = exceptions.address_error_info;
         uint32_t sp = areg(r, 7) -= 14;
-        ce_write_word(sp + 12, ai.info_pc & 0xFFFF);
-        ce_write_word(sp + 8, r->sr);
-        ce_write_word(sp + 10, ai.info_pc >> 16);
-        ce_write_word(sp + 6, ai.info_opcode);
-        ce_write_word(sp + 4, ai.info_address & 0xFFFF);
-        ce_write_word(sp, access_info_word(0x10, old_s));
-        ce_write_word(sp + 2, ai.info_address >> 16);
+        ce_bus.write_word(sp + 12, ai.info_pc & 0xFFFF);
+        ce_bus.write_word(sp + 8, r->sr);
+        ce_bus.write_word(sp + 10, ai.info_pc >> 16);
+        ce_bus.write_word(sp + 6, ai.info_opcode);
+        ce_bus.write_word(sp + 4, ai.info_address & 0xFFFF);
+        ce_bus.write_word(sp, access_info_word(0x10, old_s));
+        ce_bus.write_word(sp + 2, ai.info_address >> 16);
     } else {
         uint32_t sp = areg(r, 7) -= 6;
-        ce_write_word(sp + 4, pc & 0xFFFF);
-        ce_write_word(sp, r->sr);
-        ce_write_word(sp + 2, pc >> 16);
+        ce_bus.write_word(sp + 4, pc & 0xFFFF);
+        ce_bus.write_word(sp, r->sr);
+        ce_bus.write_word(sp + 2, pc >> 16);
     }
-    uint32_t newpc = ce_read_word(v) << 16;
-    newpc |= ce_read_word(v + 2);
+    uint32_t newpc = ce_bus.read_word(v) << 16;
+    newpc |= ce_bus.read_word(v + 2);
     if (nr == 2 || nr == 3)
         log_message("Exception %d at %08x -> %08x!\n", nr, pc, newpc);
     enter_handler(nr, r, pc, newpc, r->t1, r->t0);

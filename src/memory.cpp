@@ -191,6 +191,12 @@ void map_bank_range(mem_bank *bank, int start, int size, int realsize)
     }
 }
 
+void map_bus_route(int start, int slots, bus_route route)
+{
+    for (int64_t slot = start < 0 ? 0 : start; slot < static_cast<int64_t>(start) + slots && slot < BANK_SLOTS; slot++)
+        bank_map.route[slot] = route;
+}
+
 void fill_unmapped()
 {
     fill_bank_table(&unmapped_bank);

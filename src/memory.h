@@ -38,10 +38,23 @@ constexpr uint32_t BANK_SLOT_SIZE = 65536;
 // first byte, do). The CPU's bank accesses (cpu_ops.h bank_access) use the plain pointers and
 // call the bank only where there is none. Written only by the mapping functions below, which
 // keep the three together; with the speed shortcuts off no slot has plain pointers.
+//
+// Beside them, the route of every slot for the cycle-exact 68000 (bus_route). A route belongs
+// to the range a component registered with it (memory_map_register) or the map gave it (chip
+// RAM's 2 MB), not to the bank mapped there: mapping a bank leaves it, so a bank mapped over
+// part of such a range (slow RAM, the overlay's ROM) takes the range's route. The 24-bit
+// mirrors of a range keep the route other, as the cycle-exact 68000 routes by the full
+// 32-bit address. Written only by map_bus_route.
+enum class bus_route : uint8_t {
+    other,      // 4 cycles, then the bank
+    chip_bus,   // the chip bus's wait for a free colour-clock slot (cpu_chip_read_wait)
+    cia,        // the bank alone, which waits for the E clock itself
+};
 struct bank_slots {
     mem_bank *bank[BANK_SLOTS];
     uint8_t *plain_read[BANK_SLOTS];
     uint8_t *plain_write[BANK_SLOTS];
+    bus_route route[BANK_SLOTS];
 };
 extern bank_slots bank_map;
 // The banks, read-only: map_bank_range, map_bank_slot and fill_bank_table change them.
@@ -56,6 +69,9 @@ inline mem_bank *const (&bank_table)[BANK_SLOTS] = bank_map.bank;
         return nullptr;
     return p + (a & (BANK_SLOT_SIZE - 1));
 }
+
+// The route of the access at a (see bank_slots).
+[[gnu::always_inline]] inline bus_route bus_route_at(uint32_t a) { return bank_map.route[a >> 16]; }
 
 inline mem_bank *get_bank(uint32_t addr) { return bank_table[addr >> 16]; }
 inline uint32_t get_long(uint32_t addr) { return get_bank(addr)->lget(addr); }
@@ -94,6 +110,8 @@ void map_bank_slot(int slot, mem_bank *bank);
 void fill_bank_table(mem_bank *bank);
 // Stores the unmapped bank in every slot of the table.
 void fill_unmapped();
+// Gives the slots from start on (those inside the table) the route; their banks stay.
+void map_bus_route(int start, int slots, bus_route route);
 
 // Makes bank plain host memory wherever read_slot (write_slot) answers a host address for the
 // first byte of a slot (see bank_slots): each answers it for the guest address of the slot's
@@ -224,10 +242,13 @@ enum class map_step {
 };
 
 // Adds a component's banks to the map: at its step of every rebuild, either one fixed range
-// (the bank, its first 64 KB slot, the number of slots) or the component's own function,
-// which maps what it decides. Registering a step again replaces what it held. Components
-// register at start-up (register_memory_banks), before the first memory_rebuild.
-void memory_map_register(map_step step, mem_bank *bank, int start, int slots);
+// (the bank, its first 64 KB slot, the number of slots, and the route of the cycle-exact
+// 68000's accesses there, which the range keeps whatever a later step maps over part of it)
+// or the component's own function, which maps what it decides. Registering a step again
+// replaces what it held. Components register at start-up (register_memory_banks), before the
+// first memory_rebuild.
+void memory_map_register(map_step step, mem_bank *bank, int start, int slots,
+                         bus_route route = bus_route::other);
 void memory_map_register(map_step step, void (*map_banks)());
 
 // ---- ROM images (rom.cpp) ----

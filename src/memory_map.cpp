@@ -229,6 +229,8 @@ static void map_kickstart_rom()
 static void map_chip_ram()
 {
     map_bank_range(chip_bank_variant(), 0, overlay_slots(), static_cast<int>(mem.chip_ram_allocated));
+    // Chip RAM's 2 MB are on the chip bus, the overlay's ROM there too.
+    map_bus_route(0, 0x20, bus_route::chip_bus);
     retranslate_pc();
 }
 
@@ -255,6 +257,7 @@ struct bank_provider {
     mem_bank *bank = nullptr;
     int start = 0;
     int slots = 0;
+    bus_route route = bus_route::other;
 };
 
 // In the order of map_step. The map fills its own steps; the components register theirs.
@@ -283,10 +286,10 @@ static bank_provider *provider_at(map_step step)
     return &map_steps[i];
 }
 
-void memory_map_register(map_step step, mem_bank *bank, int start, int slots)
+void memory_map_register(map_step step, mem_bank *bank, int start, int slots, bus_route route)
 {
     if (bank_provider *p = provider_at(step))
-        *p = {nullptr, bank, start, slots};
+        *p = {nullptr, bank, start, slots, route};
 }
 
 void memory_map_register(map_step step, void (*map_banks)())
@@ -315,6 +318,7 @@ void memory_rebuild()
     current_prefs.bogomem_size = pending_prefs.bogomem_size;
     unmapped.bad_translation_count = 0;
     fill_unmapped();
+    map_bus_route(0, BANK_SLOTS, bus_route::other);
 
     // Chip RAM: without it the machine cannot run, so the run ends here, before anything
     // could map a null area.
@@ -353,8 +357,10 @@ void memory_rebuild()
     for (const bank_provider &p : map_steps) {
         if (p.map_banks != nullptr)
             p.map_banks();
-        else if (p.bank != nullptr)
+        else if (p.bank != nullptr) {
             map_bank_range(p.bank, p.start, p.slots, 0);
+            map_bus_route(p.start, p.slots, p.route);
+        }
     }
 }
 

@@ -9,8 +9,6 @@
 
 #include "cpu_ea.h"
 #include "cpu_table.h"
-#include "custom.h"
-#include "custom_beam.h"
 #include "exceptions.h"
 #include "fpu.h"
 #include "log.h"
@@ -20,6 +18,7 @@
 #include "savestate.h"
 
 cpu_regs m68k;
+ce_bus_ops ce_bus;
 
 cpu_core_state cpu_core;
 
@@ -214,7 +213,7 @@ void cpu_init()
     build_handler_table();
 }
 
-void apply_cpu_prefs()
+bool apply_cpu_prefs()
 {
     prefs_record &c = current_prefs;
     prefs_record &p = pending_prefs;
@@ -233,13 +232,14 @@ void apply_cpu_prefs()
         c.blitter_cycle_exact = p.cpu_cycle_exact;
         build_handler_table();
     }
-    if (c.cpu_speed != p.cpu_speed) {
+    bool speed_changed = c.cpu_speed != p.cpu_speed;
+    if (speed_changed) {
         c.cpu_speed = p.cpu_speed;
-        rebase_frame_deadline();
         set_cycle_scaling(c.cpu_speed);
     }
     c.cpu_idle = p.cpu_idle;
     c.sleep_word = p.sleep_word;
+    return speed_changed;
 }
 
 void cpu_shutdown_stub() {}

@@ -153,6 +153,17 @@ inline bool cpu_request_pending()
     return false;
 }
 
+// The cycle-exact 68000's bus as the core's own steps use it (exception processing, the
+// prefetch loads): the word accesses of its handlers, routed as theirs are, and CPU time in
+// units (256 a cycle, whole colour clocks spent). The chip bus fills it in at start-up
+// (chipbus.cpp), so that the core reaches no chip for it.
+struct ce_bus_ops {
+    uint32_t (*read_word)(uint32_t addr);
+    void (*write_word)(uint32_t addr, uint32_t value);
+    void (*spend)(int32_t units);
+};
+extern ce_bus_ops ce_bus;
+
 using cpuop_func = uint32_t (*)(uint32_t opcode, cpu_regs *r);
 
 struct op_table_entry {
@@ -188,7 +199,9 @@ void pack_status_register(cpu_regs *r);
 void unpack_status_register(cpu_regs *r);
 void cpu_reset();
 void cpu_init();
-void apply_cpu_prefs();
+// Takes over the pending CPU settings; answers true when the CPU speed changed (the caller
+// then starts the frame pacing afresh).
+bool apply_cpu_prefs();
 void cpu_shutdown_stub();
 void m68k_go(int may_run);
 

@@ -168,7 +168,8 @@ mem_bank rtc_bank = {rtc_lget, rtc_wget, rtc_bget, rtc_lput, rtc_wput, rtc_bput,
 
 void rtc_register_banks()
 {
-    memory_map_register(map_step::battery_clock, &rtc_bank, 0xDC, 1);
+    // On the chip bus, as the custom registers' range it lies in.
+    memory_map_register(map_step::battery_clock, &rtc_bank, 0xDC, 1, bus_route::chip_bus);
 }
 
 // Seconds between 1 January 1970 and 1 January 1978.

@@ -12,6 +12,7 @@
 #include "custom_beam.h"
 #include "debug.h"
 #include "events.h"
+#include "flat_ram.h"
 #include "host_timer.h"
 #include "main.h"
 #include "memory.h"
@@ -42,6 +43,7 @@ inline void map_test_ram()
         std::memset(test_ram, 0, TEST_RAM_SIZE + HOST_BLOCK_GUARD);
     test_ram_bank.base = test_ram;
     fill_bank_table(&test_ram_bank);
+    flat_ram_routes();
 }
 
 inline uint32_t peek32(uint32_t a) { return test_ram_lget(a); }

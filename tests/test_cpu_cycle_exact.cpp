@@ -127,6 +127,33 @@ TEST(CycleExactRouting, BankSlotOfTheWholeUpperHalf)
     EXPECT_TRUE(chip_calls.empty());
 }
 
+// The route is the slot's, as the map registered it, not a decoding of the address: a slot of
+// fast RAM given the chip bus's route waits for a slot, chip RAM given the other route spends
+// 4 cycles and calls no wait, and a slot given the CIAs' route spends nothing.
+TEST(CycleExactRouting, TheSlotsRegisteredRouteDecides)
+{
+    hook_off off;
+    const struct {
+        uint32_t addr;
+        bus_route route;
+        bool chip;
+        uint32_t time;
+    } cases[] = {
+        {0x300000, bus_route::chip_bus, true, 0x400},
+        {0x010000, bus_route::other, false, 0x400},
+        {0xE80000, bus_route::cia, false, 0},
+    };
+    for (const auto &c : cases) {
+        cycle_exact_machine();
+        map_bus_route(static_cast<int>(c.addr >> 16), 1, c.route);
+        uint32_t start = cycle_clock;
+        ce_read_word(c.addr);
+        EXPECT_EQ(chip_calls.size(), c.chip ? 1u : 0u) << std::hex << c.addr;
+        EXPECT_EQ(cycle_clock - start, c.time) << std::hex << c.addr;
+    }
+    flat_ram_routes();
+}
+
 TEST(CycleExactRouting, LongsRouteEachWord)
 {
     hook_off off;

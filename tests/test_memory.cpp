@@ -353,18 +353,22 @@ void expect_plain_path_as_the_banks(const char *what)
     }
 }
 
+// The configurations that the CPU's paths through the table are checked in.
+const std::vector<table_case> cpu_path_configurations = {
+    {"512 KB chip RAM, 24-bit", 1, 0x80000, 0, 0, 0, 0, 0, -1, nullptr},
+    {"ROM overlay at 0", 1, 0x80000, 0, 0, 0, 0, 0, 0, nullptr},
+    {"overlay back to chip RAM", 1, 0x80000, 0, 0, 0, 0, 0, 1, nullptr},
+    {"32-bit, slow, board RAM, maprom", 0, 0x80000, 0x80000, 0x100000, 0x200000, 0, 0, -1, nullptr},
+    {"2 MB chip, 1.5 MB slow, cycle-exact 68020", 1, 0x200000, 0x180000, 0, 0, 2, 1, -1, nullptr},
+    {"1 MB chip, 1.5 MB slow, 68000", 1, 0x100000, 0x180000, 0, 0, 0, 0, -1, nullptr},
+    {"4 MB chip, 2 MB slow and board, maprom at the top", 0, 0x400000, 0x200000, 0x200000, 0xFFFC0000, 4, 0, -1, nullptr},
+    {"1 MB chip, 1.5 MB slow, maprom in the CIAs' range", 1, 0x100000, 0x180000, 0, 0xA80000, 0, 0, -1, nullptr},
+    {"4 MB chip under the overlay, 32-bit, board RAM", 0, 0x400000, 0x80000, 0x100000, 0x200000, 4, 0, 0, nullptr},
+};
+
 TEST_F(MemoryMap, CpuReachesPlainMemoryAsTheBanksDoInEveryConfiguration)
 {
-    const std::vector<table_case> cases = {
-        {"512 KB chip RAM, 24-bit", 1, 0x80000, 0, 0, 0, 0, 0, -1, nullptr},
-        {"ROM overlay at 0", 1, 0x80000, 0, 0, 0, 0, 0, 0, nullptr},
-        {"overlay back to chip RAM", 1, 0x80000, 0, 0, 0, 0, 0, 1, nullptr},
-        {"32-bit, slow, board RAM, maprom", 0, 0x80000, 0x80000, 0x100000, 0x200000, 0, 0, -1, nullptr},
-        {"2 MB chip, 1.5 MB slow, cycle-exact 68020", 1, 0x200000, 0x180000, 0, 0, 2, 1, -1, nullptr},
-        {"1 MB chip, 1.5 MB slow, 68000", 1, 0x100000, 0x180000, 0, 0, 0, 0, -1, nullptr},
-        {"4 MB chip, 2 MB slow and board, maprom at the top", 0, 0x400000, 0x200000, 0x200000, 0xFFFC0000, 4, 0, -1, nullptr},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : cpu_path_configurations) {
         apply_settings(c);
         fill_area(mem.chip_ram, mem.chip_ram_allocated, 1);
         if (mem.slow_ram != nullptr)
@@ -373,6 +377,54 @@ TEST_F(MemoryMap, CpuReachesPlainMemoryAsTheBanksDoInEveryConfiguration)
             fill_area(mem.board_ram, mem.board_ram_allocated, 3);
         expect_plain_path_as_the_banks(c.what);
     }
+}
+
+// ---- The cycle-exact 68000's routes ----
+
+// The route the cycle-exact 68000 takes by the full 32-bit address, whatever is mapped there:
+// chip RAM's 2 MB and 0xC00000-0xDFFFFF over the chip bus, 0xA00000-0xBFFFFF to the CIAs'
+// bank, everything else (every 24-bit mirror too) as other memory.
+bus_route route_by_address(uint32_t a)
+{
+    if (a <= 0x1FFFFFu || (a >= 0xC00000u && a <= 0xDFFFFFu))
+        return bus_route::chip_bus;
+    if (a >= 0xA00000u && a <= 0xBFFFFFu)
+        return bus_route::cia;
+    return bus_route::other;
+}
+
+// In every configuration, the overlay's ROM, slow RAM, the battery clock, a maprom view in the
+// CIAs' range, large chip RAM and the mirrors included, each slot keeps that route.
+TEST_F(MemoryMap, EverySlotTakesTheRouteOfItsFullAddressInEveryConfiguration)
+{
+    for (const auto &c : cpu_path_configurations) {
+        apply_settings(c);
+        int mismatches = 0;
+        for (int slot = 0; slot < BANK_SLOTS && mismatches < 5; slot++) {
+            uint32_t a = static_cast<uint32_t>(slot) << 16;
+            if (bus_route_at(a) != route_by_address(a) || bus_route_at(a | 0xFFFF) != route_by_address(a)) {
+                ADD_FAILURE() << c.what << ": slot " << std::hex << slot << " route "
+                              << static_cast<int>(bus_route_at(a));
+                mismatches++;
+            }
+        }
+    }
+}
+
+// The routes are the ranges', not the banks': a bank mapped anywhere takes the route of where it
+// is mapped, and a whole-table fill leaves the routes alone.
+TEST_F(MemoryMap, MappingABankLeavesTheRouteOfItsSlots)
+{
+    map_bank_range(&chip_ram_bank, 0x30, 2, 0);
+    map_bank_slot(0xA4, &rom_bank);
+    map_bank_slot(0xE0, &custom_reg_bank);
+    EXPECT_EQ(bus_route_at(0x300000), bus_route::other);
+    EXPECT_EQ(bus_route_at(0xA40000), bus_route::cia);
+    EXPECT_EQ(bus_route_at(0xE00000), bus_route::other);
+    fill_unmapped();
+    EXPECT_EQ(bus_route_at(0x000000), bus_route::chip_bus);
+    EXPECT_EQ(bus_route_at(0xBF0000), bus_route::cia);
+    EXPECT_EQ(bus_route_at(0xDF0000), bus_route::chip_bus);
 }
 
 TEST_F(MemoryMap, CpuReadsFollowTheKickstartThroughTheWriteOnceMode)
@@ -471,10 +523,14 @@ TEST_F(MemoryMap, RegisteredStepsMapInTheirOrderAndARegistrationReplacesTheLast)
     EXPECT_EQ(get_bank(0x200000), &test_bank_b);
     EXPECT_EQ(get_bank(0x210000), &test_bank_b);
     EXPECT_EQ(get_bank(0x300000), &unmapped_bank) << "the function replaced the fixed range";
+    EXPECT_EQ(bus_route_at(0xA00000), bus_route::other) << "the CIAs' route went with their range";
+    EXPECT_EQ(bus_route_at(0xC80000), bus_route::other) << "the range registered without a route";
     register_memory_banks();
     rebuild();
     EXPECT_EQ(get_bank(0xA00000), &cia_regs_bank);
     EXPECT_EQ(get_bank(0x200000), &unmapped_bank);
+    EXPECT_EQ(bus_route_at(0xA00000), bus_route::cia);
+    EXPECT_EQ(bus_route_at(0xC80000), bus_route::chip_bus);
 }
 
 TEST(BankMappingDeathTest, RealSizeBeyondTheRangeIsABrokenMapping)

@@ -86,8 +86,17 @@ void flat_ram_install()
     flat_bank.base = flat_ram;
     register_flat_bank();
     fill_bank_table(&flat_bank);
+    flat_ram_routes();
     // No ROM overlays the flat RAM: a RESET instruction's CIA reset leaves address 0 alone.
     kickstart_replacement_active = 1;
+}
+
+void flat_ram_routes()
+{
+    map_bus_route(0, BANK_SLOTS, bus_route::other);
+    map_bus_route(0x00, 0x20, bus_route::chip_bus);
+    map_bus_route(0xA0, 0x20, bus_route::cia);
+    map_bus_route(0xC0, 0x20, bus_route::chip_bus);
 }
 
 void flat_ram_track_writes(bool on)

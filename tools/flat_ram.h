@@ -21,6 +21,10 @@ extern std::vector<uint32_t> flat_ram_writes;
 
 // Allocates the RAM on first use and maps it into all of bank_table; the RAM is cleared.
 void flat_ram_install();
+// Routes the cycle-exact 68000's accesses as the Amiga's map does (flat_ram_install calls
+// it): chip RAM's 2 MB and 0xC00000-0xDFFFFF over the chip bus, 0xA00000-0xBFFFFF to the
+// bank alone, the rest (the 24-bit mirrors too) as other memory.
+void flat_ram_routes();
 void flat_ram_put_word(uint32_t addr, uint32_t v);
 uint32_t flat_ram_get_word(uint32_t addr);
 

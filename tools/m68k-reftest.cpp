@@ -195,7 +195,7 @@ void note(bool write, bool byte, uint32_t a, bool long_half = false)
 {
     if (recording)
         accesses.push_back({write, byte, a & FLAT_RAM_MASK, long_half});
-    if (charge_cia && ce_route(a) == CE_CIA)
+    if (charge_cia && bus_route_at(a) == bus_route::cia)
         step_cycle_exact(0x400);
 }
 uint32_t rec_lget(uint32_t a)

@@ -1,11 +1,11 @@
 // The cycle-exact 68000's bus and time discipline, on top of the shared operation layer.
 //
-// Every access is routed by its full 32-bit address (no 24-bit folding), three unsigned
-// comparisons inline:
-//   chip bus  0x000000-0x1FFFFF and 0xC00000-0xDFFFFF: cpu_chip_read_wait/cpu_chip_write_wait,
-//             which wait for a free colour-clock slot and spend the access's time;
-//   CIA       0xA00000-0xBFFFFF: the bank alone, which waits for the E clock itself;
-//   other     every other address: 4 cycles (0x400 units), then the bank.
+// Every access takes the route of its address's slot (bus_route_at, memory.h: the route the
+// slot's range was registered with, by its full 32-bit address):
+//   chip bus  cpu_chip_read_wait/cpu_chip_write_wait, which wait for a free colour-clock slot
+//             and spend the access's time;
+//   CIA       the bank alone, which waits for the E clock itself;
+//   other     4 cycles (0x400 units), then the bank.
 // A long is two word accesses, high word first, each routed by its own address. Internal
 // time goes through ce_idle. Every instruction word is read through ce_read_word, the policy's
 // read_word, by the prefetch pair steps of cpu_ops.h (prefetch_take, prefetch_close,
@@ -18,19 +18,6 @@
 #include "memory.h"
 #include "newcpu.h"
 
-enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
-
-// The route of one access; the one rule for handlers, exception processing and the prefetch
-// loads.
-[[gnu::always_inline]] inline int ce_route(uint32_t addr)
-{
-    if (addr <= 0x1FFFFFu || addr - 0xC00000u <= 0x1FFFFFu)
-        return CE_CHIP_BUS;
-    if (addr - 0xA00000u <= 0x1FFFFFu)
-        return CE_CIA;
-    return CE_OTHER;
-}
-
 // Internal time of n CPU cycles; nothing for n <= 0.
 [[gnu::always_inline]] inline void ce_idle(int32_t n)
 {
@@ -42,10 +29,10 @@ enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
 // bytes (plain_at), as the banks' functions would move them.
 [[gnu::always_inline]] inline uint32_t ce_read_word(uint32_t addr)
 {
-    int route = ce_route(addr);
-    if (route == CE_CHIP_BUS)
+    bus_route route = bus_route_at(addr);
+    if (route == bus_route::chip_bus)
         return cpu_chip_read_wait(addr, 1) & 0xFFFF;
-    if (route == CE_OTHER) {
+    if (route == bus_route::other) {
         step_cycle_exact(0x400);
         if (const uint8_t *p = plain_at(bank_map.plain_read, addr))
             return get_be16(p);
@@ -55,10 +42,10 @@ enum ce_route_kind : int { CE_CHIP_BUS, CE_CIA, CE_OTHER };
 
 inline uint32_t ce_read_byte(uint32_t addr)
 {
-    int route = ce_route(addr);
-    if (route == CE_CHIP_BUS)
+    bus_route route = bus_route_at(addr);
+    if (route == bus_route::chip_bus)
         return cpu_chip_read_wait(addr, 0) & 0xFF;
-    if (route == CE_OTHER) {
+    if (route == bus_route::other) {
         step_cycle_exact(0x400);
         if (const uint8_t *p = plain_at(bank_map.plain_read, addr))
             return *p;
@@ -68,12 +55,12 @@ inline uint32_t ce_read_byte(uint32_t addr)
 
 inline void ce_write_word(uint32_t addr, uint32_t value)
 {
-    int route = ce_route(addr);
-    if (route == CE_CHIP_BUS) {
+    bus_route route = bus_route_at(addr);
+    if (route == bus_route::chip_bus) {
         cpu_chip_write_wait(addr, 1, value & 0xFFFF);
         return;
     }
-    if (route == CE_OTHER) {
+    if (route == bus_route::other) {
         step_cycle_exact(0x400);
         if (uint8_t *p = plain_at(bank_map.plain_write, addr)) {
             put_be16(p, static_cast<uint16_t>(value));
@@ -85,12 +72,12 @@ inline void ce_write_word(uint32_t addr, uint32_t value)
 
 inline void ce_write_byte(uint32_t addr, uint32_t value)
 {
-    int route = ce_route(addr);
-    if (route == CE_CHIP_BUS) {
+    bus_route route = bus_route_at(addr);
+    if (route == bus_route::chip_bus) {
         cpu_chip_write_wait(addr, 0, value & 0xFF);
         return;
     }
-    if (route == CE_OTHER) {
+    if (route == bus_route::other) {
         step_cycle_exact(0x400);
         if (uint8_t *p = plain_at(bank_map.plain_write, addr)) {
             *p = static_cast<uint8_t>(value);
