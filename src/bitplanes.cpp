@@ -405,8 +405,11 @@ int bulk_fetch(int p, int until, int stop)
     if (n < plen)
         return p;
     n -= n % plen;
-    // The playfield starts with the first words loaded, as in the per-cycle path.
+    // The playfield starts with the first words loaded, as in the per-cycle path: the pixels
+    // pending before it are dropped, not output (a BPLCON1 write after the fetch start clears
+    // the pending count, so that some can be pending at this pattern boundary).
     if (lr.line_in_progress.plfleft == -1) {
+        bpl.toscr_nbits = 0;
         start_playfield_delays(p);
         bpl.pf1_delay_applied = bpl.pf1_delay;
         bpl.pf2_delay_applied = bpl.pf2_delay;

@@ -807,6 +807,9 @@ struct fetch_case {
     uint32_t pointers[8];
     int catch_ups[3];   // colour clocks of mid-line catch-ups on each line, 0 none
     uint32_t seed;
+    // On the last line: BPLCON1 written at this colour clock (0: not written).
+    int con1_write_hpos = 0;
+    uint16_t con1_written = 0;
 };
 
 class BitplanesBulk : public Bitplanes {
@@ -845,6 +848,10 @@ protected:
             }
             if (line == 0x46)
                 break;
+        }
+        if (c.con1_write_hpos > current_hpos()) {
+            beam_to(c.con1_write_hpos);
+            put_word(0xDFF102, c.con1_written);
         }
         finish_line_records(static_cast<int>(beam.cck_per_line));
         set_speed_shortcuts_off(false);
@@ -931,6 +938,41 @@ TEST_F(BitplanesBulk, ACatchUpInTheLastUnitLeavesThePlayfieldEndAsItIs)
             fetch_outcome with = run(c, shortcuts);
             EXPECT_EQ(with.playfield_end, without.playfield_end) << std::hex << h << " " << shortcuts;
             EXPECT_TRUE(with.rows == without.rows) << std::hex << h << " " << shortcuts;
+        }
+    }
+}
+
+// BPLCON1 written after the fetch has started but before plane 1's first words are loaded
+// gives the line its delays from the playfield's start: the pixels the fetch counted before
+// that start are never output, so the line is the one drawn with the new value all along,
+// wherever the write falls, with the speed shortcuts on and off. (A write that takes the
+// delays to those of the line start lets the bulk fetch take the playfield's start.)
+TEST_F(BitplanesBulk, Bplcon1WrittenBeforeThePlayfieldStartsIsTheLinesDelay)
+{
+    for (uint32_t chipset : {0u, 7u}) {
+        for (uint16_t con0 : {uint16_t{0x6200}, uint16_t{0xA200}}) {
+            fetch_case c{};
+            c.chipset = chipset;
+            c.con0 = con0;
+            c.ddfstrt = 0x38;
+            c.ddfstop = 0xD0;
+            for (int k = 0; k < 8; k++)
+                c.pointers[k] = 0x10000 + 0x2000 * static_cast<uint32_t>(k);
+            c.seed = 3;
+            c.con1 = 0;
+            const fetch_outcome plain = run(c, false);
+            c.con1 = 0x00B7;
+            for (int h = 0x38; h < plain.plfleft; h++) {
+                c.con1_write_hpos = h;
+                for (bool shortcuts : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << "chipset " << chipset << std::hex << " BPLCON0 " << con0
+                                                    << " written at " << h << (shortcuts ? " on" : " off"));
+                    const fetch_outcome o = run(c, shortcuts);
+                    EXPECT_EQ(o.plfleft, plain.plfleft);
+                    EXPECT_EQ(o.playfield_end, plain.playfield_end);
+                    EXPECT_TRUE(o.rows == plain.rows);
+                }
+            }
         }
     }
 }

@@ -85,6 +85,11 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         // behind before they ran: the blitter found a sprite slot taken that it takes itself
         // when stepped at each colour clock.
         {103, GUEST_020_CE, "a custom register access runs the blitter's deferred colour clocks first"},
+        // A BPLCON1 write after the fetch start, before plane 1's first words, left pixels
+        // pending in the shifter; the bulk fetch that took the playfield's start output them,
+        // where the per-cycle path drops them: one line drawn 4 pixels late.
+        {9278, GUEST_DEFAULT, "the bulk fetch drops the pixels pending before the playfield's start"},
+        {9278, GUEST_CE_BLITTER, "the bulk fetch drops the pixels pending before the playfield's start"},
     };
     for (const seed_case &c : cases) {
         SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
