@@ -48,7 +48,6 @@ blit_span last_span = {-1, -1, -1, -1};
 // blt.blit_diagram's rows: start-up length, steady length, steady codes).
 const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
 
-
 // The diagram as a run of codes from blit_tc on, read afresh when blit control changed it or
 // the flush row replaced it. The diagram changes only through register writes and the flush,
 // never within a run of colour clocks.
