@@ -1,5 +1,6 @@
 // The cycle-exact CPU bus and the line's DMA slot map.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "bitplanes.h"
@@ -29,17 +30,14 @@ inline void chip_bus_mark_slot(int h, uint8_t marks) { chip_bus.line_dma_slots[h
 // The marks of colour clock h (within the map).
 inline uint8_t chip_bus_slot_marks(int h) { return chip_bus.line_dma_slots[h]; }
 // Clears the marks of the first n colour clocks of the line.
-inline void chip_bus_clear_slots(int n)
-{
-    for (int h = 0; h < n; h++)
-        chip_bus.line_dma_slots[h] = 0;
-}
+inline void chip_bus_clear_slots(int n) { std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + n, 0); }
 // The line end: the whole map cleared, the refresh slots of the next line marked.
 inline void chip_bus_new_line()
 {
-    chip_bus_clear_slots(LINE_DMA_SLOTS);
+    for (auto &slot : chip_bus.line_dma_slots)
+        slot = 0;
     for (int s = 1; s <= 7; s += 2)
-        chip_bus_mark_slot(s, SLOT_REFRESH);
+        chip_bus.line_dma_slots[s] = SLOT_REFRESH;
 }
 
 // One CPU access on the chip bus (chip RAM and 0xC00000-0xDFFFFF): waits, colour clock by
