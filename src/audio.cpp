@@ -359,7 +359,7 @@ void audio_dma_change(int at_line_end)
             c.data_latch = chip_dma_read(c.pointer);
             step = c.fetch_request > 1;
             if (on) {
-                chip_bus.line_dma_slots[13 + 2 * n] |= 0x02;
+                chip_bus_mark_slot(13 + 2 * n, SLOT_AUDIO);
                 if (c.fetch_request != 3)
                     c.pointer += 2;
             }

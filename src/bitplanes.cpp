@@ -51,14 +51,6 @@ const uint8_t *plane_order(int active)
 
 uint32_t ddf_strange_count, ddf_strange_stop_count;
 
-// What the display does at the chip bus's colour clocks may have changed: the next colour
-// clock looks again.
-inline void display_wake()
-{
-    bpl.cc_next = 0;
-    chip_bus_wake();
-}
-
 
 inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
@@ -287,7 +279,7 @@ int fetch_cycle(int pos, int stop, bool dma)
                     data = (data << 16) | w;
                 }
                 bpl.fetched_word[k] = data;
-                reg_space.last_bus_value = w;
+                drive_bus_value(w);
                 bpl.bplpt[k] += 2u << bpl.fetchmode;
                 if (bpl.fetch_end_state == 2 && bpl.fetch_clock % u >= u - bpl.pattern_length)
                     add_modulo(k);
@@ -368,7 +360,7 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
         bpl.plane_out[k] = out;
         bpl.bplpt[k] = pt;
         if (units > 0)
-            reg_space.last_bus_value = word;
+            drive_bus_value(word);
     }
     if (bpl.shifter_planes > 0) {
         bpl.out_word_index = index;
@@ -992,7 +984,7 @@ void bitplanes_line_start()
     bpl.fetch_end_state = 0;
     bpl.decision_pos = bpl.sprite_decision_pos = bpl.fetch_pos = -1;
     display_wake();
-    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
+    chip_bus_line_restart();
     bpl.read_span = 0;
     bpl.window_last_x = -1;
     bpl.toscr_nbits = bpl.out_nbits = bpl.out_word_index = 0;
@@ -1022,7 +1014,7 @@ void bitplanes_reset()
     bpl.had_bitplane_dma = 0;
     bpl.display_window_open = 0;
     display_wake();
-    bpl.stepped_clock = event_table[EV_HSYNC].previous - 512;
+    chip_bus_line_restart();
     compute_fetch_geometry();
     compute_display_window();
 }

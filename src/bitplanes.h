@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "chipbus_record.h"
 #include "events.h"
 #include "linerec.h"
 #include "memory.h"
@@ -67,12 +68,10 @@ struct bitplane_state {
     unsigned __int128 plane_shift[8];
     uint32_t plane_out[8];
     // The chip bus's colour clocks: the next colour clock at which the display has work there
-    // (0: look at the next one), the chipset clock of the last colour clock its steps have
-    // reached (before the line's start while none has), and the chip RAM (masked addresses
-    // from read_lo, read_span bytes) that the rest of the line's fetch may still read
-    // (read_span 0 while no fetch runs).
+    // (0: look at the next one), and the chip RAM (masked addresses from read_lo, read_span
+    // bytes) that the rest of the line's fetch may still read (read_span 0 while no fetch
+    // runs). The colour clock the bus's steps have reached is the bus's (chip_bus.stepped_clock).
     int cc_next;
-    uint32_t stepped_clock;
     uint32_t read_lo, read_span;
 };
 // Written only by this component's functions. Read where a register's value decides what
@@ -107,11 +106,20 @@ void display_colour_clock(int hpos);
 // before the fetch starts the decision with its sprite DMA (display_sync_slow when there is
 // something to do).
 void display_sync_slow(int stepped);
+// The vertical window closed (every chipset reset, a restore's too).
+inline void display_window_close() { bpl.display_window_open = 0; }
+// What the display does at the chip bus's colour clocks may have changed: the next colour
+// clock looks again.
+inline void display_wake()
+{
+    bpl.cc_next = 0;
+    chip_bus_wake();
+}
 // The colour clock of the current line that the chip bus's steps have reached; negative
 // while none has.
 inline int display_stepped_pos()
 {
-    return static_cast<int32_t>(bpl.stepped_clock - event_table[EV_HSYNC].previous) >> 9;
+    return static_cast<int32_t>(chip_bus.stepped_clock - event_table[EV_HSYNC].previous) >> 9;
 }
 inline void display_sync()
 {

@@ -735,7 +735,7 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
         log_message("blitter was running, forcing immediate finish\n");
         log_message("forcing blitter finish\n");
         const uint16_t old = irq_dma.dmacon;
-        irq_dma.dmacon |= DMAF_BLTEN | DMAF_DMAEN;
+        dmacon_hold(old | DMAF_BLTEN | DMAF_DMAEN);
         const bool ce = blitter_ce_active();
         if (ce)
             blitter_ce_run_to_end();
@@ -744,7 +744,7 @@ uint8_t *save_blitter_state(size_t *length, uint8_t *buffer)
         // The cycle-exact blit has ended itself, unless it froze.
         if (!ce || blt.blitter_state != BLT_idle)
             blitter_finished();
-        irq_dma.dmacon = old;
+        dmacon_hold(old);
     }
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(16));

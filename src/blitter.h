@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chipbus_record.h"
+#include "events.h"
+
 class state_io;
 
 // The register offsets.
@@ -78,6 +81,20 @@ bool blitter_defer_begin();
 // Runs the colour clocks left behind, each at its own clock, as blitter_quiet_colour_clocks
 // would have run them (as deferred_work).
 void blitter_run_deferred();
+// The t units from the clock on (no event due in them, the copper and the display quiet) are
+// left to a busy cycle-exact blit to run later: answers false when they are not.
+[[gnu::always_inline]] inline bool blitter_defer(uint32_t t)
+{
+    blitter_deferral_state &d = blitter_deferral;
+    if (deferred_work != blitter_run_deferred ? !blitter_defer_begin() : cycle_clock != d.to)
+        return false;
+    if (cycle_clock + t - d.from > d.span)
+        return false;
+    cycle_clock += t;
+    chip_bus_stepped_to(cycle_clock);
+    d.to = cycle_clock;
+    return true;
+}
 // Forgets the colour clocks left behind (a new blit; the blitter's reset, which a chipset reset
 // calls only after running them).
 void blitter_drop_deferred();
@@ -121,7 +138,7 @@ blit_span blitter_ce_last_span();
 // decodes from the two control registers (the masks, sizes, modulos and data registers are
 // fields of blit_info). Written by the register writes, blit control, the engine and line
 // mode (blitter.cpp) and the colour-clock blitter (blitter_ce.cpp). Other readers:
-// custom.cpp (DMACONR; a DMACON write moves BLT_waiting_dma on), custom_beam.cpp (each line
+// custom.cpp (DMACONR; a DMACON write calls blitter_dma_came_on), custom_beam.cpp (each line
 // end) and chipbus.cpp (each cycle-exact CPU bus cycle) read blitter_state.
 struct blitter_regs {
     int32_t blitter_state;        // a blitter_states value
@@ -143,6 +160,12 @@ struct blitter_regs {
     int blit_wait_warned;         // the no-wait warning was handled (once per run)
 };
 extern blitter_regs blt;
+// Blitter DMA is on (a DMACON write): a blit started while it was off moves on.
+inline void blitter_dma_came_on()
+{
+    if (blt.blitter_state == BLT_waiting_dma)
+        blt.blitter_state = BLT_dma_resumed;
+}
 
 // ---- The blit engine --------------------------------------------------------------------
 

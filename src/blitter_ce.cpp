@@ -48,8 +48,6 @@ blit_span last_span = {-1, -1, -1, -1};
 // blt.blit_diagram's rows: start-up length, steady length, steady codes).
 const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
 
-constexpr uint8_t BLITTER_SLOT_MARK = 0x20;
-
 // The diagram as a run of codes from blit_tc on, read afresh when blit control changed it or
 // the flush row replaced it. The diagram changes only through register writes and the flush,
 // never within a run of colour clocks.
@@ -226,7 +224,7 @@ struct behind_the_clock {
     [[gnu::always_inline]] void at(int p) const
     {
         cycle_clock = from + 512 * static_cast<uint32_t>(std::max(1, p - from_hpos));
-        bpl.stepped_clock = cycle_clock;
+        chip_bus_stepped_to(cycle_clock);
     }
 };
 
@@ -246,11 +244,11 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
         next_cycle();
         return false;
     }
-    const uint8_t b = chip_bus.line_dma_slots[p];
+    const uint8_t b = chip_bus_slot_marks(p);
     if (b != 0) {
         // A refresh slot lets an idle cycle pass; it counts towards a channel-less blit's
         // idle cycles like any other.
-        if ((b & 0x01) && code == 0 && !view.plane_slot(p)) {
+        if ((b & SLOT_REFRESH) && code == 0 && !view.plane_slot(p)) {
             next_cycle();
             if (ce.blit_tc >= ce.blit_tc_limit) {
                 view.at(p);
@@ -264,7 +262,7 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
         return false;
     switch (code) {
     case -1:
-        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus_mark_slot(p, SLOT_BLITTER);
         next_cycle();
         break;
     case 0:
@@ -279,7 +277,7 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
     case 2:
     case 3:
         if (ce.blit_rows_read < blit_info.vblitsize) {
-            chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            chip_bus_mark_slot(p, SLOT_BLITTER);
             source_read(code);
         }
         next_cycle();
@@ -291,7 +289,7 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
         view.at(p);
         if (d_write()) {
             view.load_planes();
-            chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+            chip_bus_mark_slot(p, SLOT_BLITTER);
         }
         next_cycle();
         break;
@@ -307,8 +305,8 @@ bool line_cycle(int p)
 {
     const int code = diagram_code();
     if (code != 0) {
-        const uint8_t b = chip_bus.line_dma_slots[p];
-        if ((b != 0 && !(b & 0x01)) || bitplane_slot_owner_inline(p))
+        const uint8_t b = chip_bus_slot_marks(p);
+        if ((b != 0 && !(b & SLOT_REFRESH)) || bitplane_slot_owner_inline(p))
             return false;
     }
     next_cycle();
@@ -316,7 +314,7 @@ bool line_cycle(int p)
         if (blt.bltcon0 & 0x0200)
             blit_info.cdat = static_cast<uint16_t>(chip_ram_bank.wget(blt.bltcpt));
         blt.blitter_state = BLT_working;
-        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus_mark_slot(p, SLOT_BLITTER);
     } else if (code == 4) {
         if (ce.blit_d_pending)
             blt.bltdpt = blt.bltcpt;
@@ -325,7 +323,7 @@ bool line_cycle(int p)
         note_d_word(blit_info.ddat);
         if (blt.bltcon0 & 0x0200)
             chip_ram_bank.wput(blt.bltdpt, blit_info.ddat);
-        chip_bus.line_dma_slots[p] |= BLITTER_SLOT_MARK;
+        chip_bus_mark_slot(p, SLOT_BLITTER);
         if (blit_info.vblitsize <= 0) {
             blt.bltdpt = blt.bltcpt;
             blitter_finished();
@@ -428,14 +426,14 @@ void blitter_run_deferred()
     // cursor's positions up to d.from_hpos + 1 are examined at the first, each later one at
     // its own (blitter_quiet_colour_clocks' order).
     const blitter_deferral_state &d = blitter_deferral;
-    const uint32_t clock = cycle_clock, stepped = bpl.stepped_clock;
+    const uint32_t clock = cycle_clock, stepped = chip_bus.stepped_clock;
     sync_diagram();
     const int n = static_cast<int>((d.to - d.from) / 512);
     behind_the_clock view{d.from, d.from_hpos};
     if (n > 0)
         run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
     cycle_clock = clock;
-    bpl.stepped_clock = stepped;
+    chip_bus_stepped_to(stepped);
 }
 
 void blitter_drop_deferred()
@@ -495,7 +493,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     on_the_clock view;
     while (done < n && chip_bus_dma_quiet(512)) {
         cycle_clock += 512;
-        bpl.stepped_clock = cycle_clock;
+        chip_bus_stepped_to(cycle_clock);
         done++;
         const int last = std::min(current_hpos(), line_end - 1);
         if (line ? run_line_to(last) : run_area_to(last, view))
@@ -518,15 +516,16 @@ namespace {
     if (!current_prefs.blitter_cycle_exact) {
         // Cycle-exact blitting was switched off during the blit: the rest happens now, with
         // the bus to itself.
-        uint8_t kept = chip_bus.line_dma_slots[0];
+        const uint8_t kept = chip_bus_slot_marks(0);
         sync_diagram();
         on_the_clock view;
         for (uint32_t guard = 0; blt.blitter_state != BLT_idle && guard < 0x40000000u; guard++) {
-            chip_bus.line_dma_slots[0] = 0;
+            chip_bus_clear_slots(1);
             if (blt.blit_line ? line_cycle(0) : area_cycle(0, view))
                 break;
         }
-        chip_bus.line_dma_slots[0] = kept;
+        chip_bus_clear_slots(1);
+        chip_bus_mark_slot(0, kept);
         if (blt.blitter_state != BLT_idle)
             blitter_finished();
         ce.blit_cycle_exact_active = 0;
@@ -561,7 +560,7 @@ void blitter_ce_run_to_end()
     // The steps run on past the beam: they take none of the display's decisions, which are the
     // beam's to take when it gets there.
     for (; count > 0 && blt.blitter_state != BLT_idle; count--) {
-        std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + line_end, 0);
+        chip_bus_clear_slots(line_end);
         step_to(line_end, false);
     }
     if (blt.blitter_state != BLT_idle)

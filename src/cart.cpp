@@ -42,6 +42,7 @@ void cart_register_banks()
 
 void cart_hrt_set_idle() {}
 void cart_hrt_request_hide() {}
+void cart_hrt_hide() { cart.hrtmon_state = ACTION_REPLAY_HIDE; }
 void cart_hrt_enter() {}
 void cart_enter() {}
 

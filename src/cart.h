@@ -39,6 +39,8 @@ void cart_register_banks();
 // Run-loop hooks.
 void cart_hrt_set_idle();
 void cart_hrt_request_hide();
+// The monitor, active, is entered again: it hides once the CPU leaves its ROM.
+void cart_hrt_hide();
 void cart_hrt_enter();
 void cart_enter();
 int cart_pc_in_rom();

@@ -30,7 +30,6 @@ static const struct ce_bus_install {
 namespace {
 
 constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
-constexpr uint8_t CPU_SLOT_MARK = 0x40;
 
 // The mark byte of hpos; a position past the map (a line longer than HTOTAL allows) holds
 // no DMA.
@@ -61,7 +60,7 @@ inline uint8_t slot_byte(int hpos)
     }
     if (hpos >= bpl.cc_next)
         display_colour_clock(hpos);
-    bpl.stepped_clock = cycle_clock;
+    chip_bus.stepped_clock = cycle_clock;
     return hpos;
 }
 
@@ -109,7 +108,7 @@ inline uint32_t quiet_colour_clocks(uint32_t max)
 {
     if (chip_bus_dma_quiet(COLOUR_CLOCK_UNITS)) {
         cycle_clock += COLOUR_CLOCK_UNITS;
-        bpl.stepped_clock = cycle_clock;
+        chip_bus.stepped_clock = cycle_clock;
         return current_hpos();
     }
     int hpos = colour_clock_step();
@@ -161,7 +160,7 @@ void chip_bus_take_slot()
     }
     chip_bus.cpu_wait_count = 0;
     if (hpos < LINE_DMA_SLOTS)
-        chip_bus.line_dma_slots[hpos] |= CPU_SLOT_MARK;
+        chip_bus_mark_slot(hpos, SLOT_CPU);
     update_quiet_end();
 }
 

@@ -1,41 +1,49 @@
 // The cycle-exact CPU bus and the line's DMA slot map.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "bitplanes.h"
 #include "blitter.h"
 #include "byteorder.h"
+#include "chipbus_record.h"
 #include "copper.h"
 #include "custom_beam.h"
 #include "events.h"
 #include "memory.h"
 
-constexpr int LINE_DMA_SLOTS = 256;
-
-// The chip bus. The DMA components mark the slots they take as they fetch (copper, sprites,
-// blitter, audio), the line handler clears the map at every line end; the CPU's accesses
-// below mark theirs and count their waits.
-struct chip_bus_state {
-    // One byte of bus marks per colour clock of the current line (0x01 refresh, 0x02 disk,
-    // 0x04 sprite, 0x10 copper, 0x20 blitter, 0x40 CPU); HTOTAL allows 256 clocks.
-    uint8_t line_dma_slots[LINE_DMA_SLOTS] = {};
-    // Colour clocks the CPU has waited in a row while a blit ran with blitter DMA on; 0 after
-    // every access.
-    int32_t cpu_wait_count = 0;
-    // The chipset clock before which the copper and the display have no work on the bus (the
-    // frame's last line not held), as last computed; events and a busy blitter are checked
-    // apart. Behind the clock when something may have changed.
-    uint32_t quiet_end = 0;
+// The marks of the line's slot map, one bit each; a slot's byte is an OR of them. Bits 0x08
+// and 0x80 are not used; the bitplane fetch's slots are computed, not marked
+// (bitplane_slot_owner_inline).
+enum slot_mark : uint8_t {
+    SLOT_REFRESH = 0x01,         // slots 1, 3, 5 and 7 of every line
+    SLOT_DISK = 0x02,            // disk DMA
+    SLOT_AUDIO = SLOT_DISK,      // audio DMA shares the disk's mark
+    SLOT_SPRITE = 0x04,
+    SLOT_COPPER = 0x10,
+    SLOT_BLITTER = 0x20,
+    SLOT_CPU = 0x40,
 };
-extern chip_bus_state chip_bus;
 
-// The copper, the display or the blitter may have work sooner than quiet_end says.
-inline void chip_bus_wake() { chip_bus.quiet_end = cycle_clock; }
+// Adds marks (an OR of slot_mark) to colour clock h of the current line; h within the map.
+inline void chip_bus_mark_slot(int h, uint8_t marks) { chip_bus.line_dma_slots[h] |= marks; }
+// The marks of colour clock h (within the map).
+inline uint8_t chip_bus_slot_marks(int h) { return chip_bus.line_dma_slots[h]; }
+// Clears the marks of the first n colour clocks of the line.
+inline void chip_bus_clear_slots(int n) { std::fill(chip_bus.line_dma_slots, chip_bus.line_dma_slots + n, 0); }
+// The line end: the whole map cleared, the refresh slots of the next line marked.
+inline void chip_bus_new_line()
+{
+    for (auto &slot : chip_bus.line_dma_slots)
+        slot = 0;
+    for (int s = 1; s <= 7; s += 2)
+        chip_bus.line_dma_slots[s] = SLOT_REFRESH;
+}
 
 // One CPU access on the chip bus (chip RAM and 0xC00000-0xDFFFFF): waits, colour clock by
 // colour clock, for a slot that neither the slot map nor the bitplane fetch uses (without
 // BLTPRI a CPU held back three colour clocks by a busy blitter takes the next free one),
-// marks it 0x40, accesses through the bank table (size 1 a word, 0 a byte; a negative size
+// marks it the CPU's, accesses through the bank table (size 1 a word, 0 a byte; a negative size
 // takes the slot and accesses nothing) and spends one more colour clock. At least two
 // colour clocks; the read answers 0 for a negative size. A pending quit, reset or break
 // (cpu_request_pending) ends the wait at the colour clock it has reached.
@@ -86,9 +94,9 @@ void step_colour_clocks(int32_t units);
         uint32_t clock = cycle_clock + 512;
         int h = static_cast<int>((clock - event_table[EV_HSYNC].previous) >> 9);
         if (h < LINE_DMA_SLOTS && chip_bus_slot_free(h)) {
-            bpl.stepped_clock = clock;
+            chip_bus.stepped_clock = clock;
             chip_bus.cpu_wait_count = 0;
-            chip_bus.line_dma_slots[h] |= 0x40;
+            chip_bus_mark_slot(h, SLOT_CPU);
             if (plain && chip_bus_quiet(1024)) {
                 cycle_clock = clock + 512;
                 return true;
@@ -135,21 +143,6 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     advance_chipset_clock(512);
 }
 
-// The t units from the clock on (no event due in them, the copper and the display quiet) are
-// left to a busy cycle-exact blit to run later: answers false when they are not.
-[[gnu::always_inline]] inline bool blitter_defer(uint32_t t)
-{
-    blitter_deferral_state &d = blitter_deferral;
-    if (deferred_work != blitter_run_deferred ? !blitter_defer_begin() : cycle_clock != d.to)
-        return false;
-    if (cycle_clock + t - d.from > d.span)
-        return false;
-    cycle_clock += t;
-    bpl.stepped_clock = cycle_clock;
-    d.to = cycle_clock;
-    return true;
-}
-
 [[gnu::always_inline]] inline void step_cycle_exact(int32_t units)
 {
     if (units <= 0)
@@ -158,7 +151,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     if (chip_bus_dma_quiet(t)) {
         if (blt.blitter_state == BLT_idle) {
             cycle_clock += t;
-            bpl.stepped_clock = cycle_clock;
+            chip_bus.stepped_clock = cycle_clock;
             return;
         }
         if (blitter_defer(t))

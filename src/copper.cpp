@@ -116,7 +116,7 @@ static inline uint16_t fetch_word(int c)
     uint16_t w = chip_dma_read(cop_state.ip);
     cop_state.ip += 2;
     if (c < LINE_DMA_SLOTS)
-        chip_bus.line_dma_slots[c] |= 0x10;
+        chip_bus_mark_slot(c, SLOT_COPPER);
     return w;
 }
 

@@ -40,8 +40,7 @@ static void advance_clock_waiting(uint32_t t)
 // Takes the pending interrupt when its level is above the mask.
 static inline void check_interrupt()
 {
-    if (irq_dma.level7_request) {
-        irq_dma.level7_request = 0;
+    if (take_level7_request()) {
         take_interrupt(7);
         return;
     }
@@ -60,7 +59,7 @@ static void cartridge_hooks()
         if (cart.hrtmon_state == ACTION_REPLAY_IDLE && inside)
             cart_hrt_request_hide();
         if (cart.hrtmon_state == ACTION_REPLAY_ACTIVE && inside)
-            cart.hrtmon_state = ACTION_REPLAY_HIDE;
+            cart_hrt_hide();
         if (cart.hrtmon_state == ACTION_REPLAY_ACTIVATE)
             cart_hrt_enter();
     }
@@ -310,7 +309,7 @@ void m68k_go(int may_run)
             break;
         if (emulator.quit_state == 2 || emulator.quit_state == 3) {
             int32_t kind = emulator.quit_state;
-            emulator.quit_state = 0;
+            quit_state_done();
             reset_step(kind);
         }
         if (debugger.debugger_on) {

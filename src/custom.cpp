@@ -265,8 +265,8 @@ void write_dmacon(int hpos, uint16_t value)
         m68k.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
-    if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) && blt.blitter_state == BLT_waiting_dma)
-        blt.blitter_state = BLT_dma_resumed;
+    if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
+        blitter_dma_came_on();
     if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
         m68k.special_flags &= ~SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
@@ -481,8 +481,7 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
     // A fetch lagging behind the chip bus's colour clocks is brought up before the write can
     // change what it reads or the bus value; the display looks at the next colour clock again.
     display_sync();
-    bpl.cc_next = 0;
-    chip_bus_wake();
+    display_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
     reg_space.last_bus_value = v;
@@ -756,7 +755,7 @@ void chipset_reset()
 
     copper_reset();
     blitter_reset();
-    bpl.display_window_open = 0;
+    display_window_close();
     beam_reset();
 
     audio_clear_channels();

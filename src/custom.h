@@ -29,10 +29,10 @@ extern mem_bank custom_reg_bank;
 // Adds the registers to the memory map (start-up): 0xC00000, 2 MB.
 void custom_register_banks();
 
-// The register space's own state. Written by the write dispatch and the read path, and
-// besides them: the line handler (the bus value at every line start), the bitplane and sprite
-// DMA (the bus value of their fetches) and the "CHIP" chunk restore (through
-// describe_bus_value). Read by the debugger, the register dump and the state chunk.
+// The register space's own state. Written by the write dispatch and the read path, the "CHIP"
+// chunk restore (through describe_bus_value) and drive_bus_value (the line handler at every
+// line start, the bitplane and sprite DMA with the words they fetch). Read by the debugger,
+// the register dump and the state chunk.
 struct register_space_state {
     // The register file as last written or read, 256 big-endian words indexed by offset.
     uint8_t custom_reg_shadow[512] = {};
@@ -42,6 +42,8 @@ struct register_space_state {
     uint32_t byte_put_warnings = 0;           // "Byte put" messages logged
 };
 extern register_space_state reg_space;
+// The value a DMA fetch or the line start leaves on the chip bus.
+inline void drive_bus_value(uint16_t v) { reg_space.last_bus_value = v; }
 inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
 
 // The seeded source of the bus value at line starts, so that runs repeat.
@@ -101,8 +103,8 @@ struct irq_mark {
 constexpr int IRQ_MARKS = 14;
 
 // Interrupts and DMA control. Written by the functions below (the register writes, the chipset
-// reset, the "CHIP" chunk restore) and by the CPU loop, which takes level7_request. Read by
-// every DMA component on its hot path (dmacon) and by the audio channels (adkcon).
+// reset, the "CHIP" chunk restore, take_level7_request, dmacon_hold). Read by every DMA
+// component on its hot path (dmacon) and by the audio channels (adkcon).
 struct irq_dma_state {
     uint16_t intena = 0;   // INTENA (bit 15 never stored)
     uint16_t intreq = 0;   // INTREQ (bit 15 never stored)
@@ -143,6 +145,17 @@ uint16_t intreq_read();
 int interrupt_level();
 // Asks for a level-7 interrupt (level7_request).
 void post_level7_interrupt();
+// The CPU loop's take of a level-7 request: true (and the request gone) when there was one.
+inline bool take_level7_request()
+{
+    if (!irq_dma.level7_request)
+        return false;
+    irq_dma.level7_request = 0;
+    return true;
+}
+// DMACON set to value as it stands, without a write's effects: a forced blit end holds the
+// blitter's DMA on while it runs and then puts the old value back.
+inline void dmacon_hold(uint16_t value) { irq_dma.dmacon = value; }
 void write_dmacon(int hpos, uint16_t value);
 void write_intena(uint16_t value);
 // DMACONR: DMACON with the blitter's busy and zero bits.

@@ -200,8 +200,7 @@ void beam_standard_from_prefs()
 void beam_reset()
 {
     beam.alive_countdown = 0;
-    line_records.display_line_index = 0;
-    line_records.line_kind = LINE_KIND_SINGLE;
+    line_records_restart_lines();
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
     if (state_mode != STATE_MODE_RESTORING)
@@ -602,7 +601,7 @@ static void frame_end(uint32_t last_line)
         picasso_vsync();
     end_of_frame_display(beam.long_frame, static_cast<int>(beam.lof_changed));
     if (emulator.quit_state > 0) {
-        drawing.frame_skip_count = 0;
+        drawing_draw_next_frame();
         begin_line_records();
         return;
     }
@@ -658,14 +657,11 @@ void hsync_event_handler()
     // switched off (the step then finishes it).
     blitter_cycle_step(h0);
     if (p.cpu_cycle_exact || p.blitter_cycle_exact) {
-        for (auto &slot : chip_bus.line_dma_slots)
-            slot = 0;
-        for (int s = 1; s <= 7; s += 2)
-            chip_bus.line_dma_slots[s] = 0x01;
+        chip_bus_new_line();
     }
-    reg_space.last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
-                         ? 0xFFFF
-                         : bus_noise_next();
+    drive_bus_value((current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
+                        ? 0xFFFF
+                        : bus_noise_next());
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
         (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;

@@ -52,9 +52,9 @@ struct frame_statistics {
     uint64_t ms_total;          // tick_total in whole milliseconds
 };
 
-// Real-time pacing and the frame statistics. Written by the beam's pacing functions and by the
-// warp switch (warp_mode, the input component); the run loops read frame_last_line_flag after
-// every instruction (advance_chipset_clock below).
+// Real-time pacing and the frame statistics. Written by the beam's pacing functions and
+// pacing_set_warp (the input component's warp switch); the run loops read
+// frame_last_line_flag after every instruction (advance_chipset_clock below).
 struct pacing_state {
     uint32_t ticks_per_frame = 1000000 / 50;
     uint32_t frame_deadline = 0;          // host time at which the current frame should end
@@ -66,6 +66,8 @@ struct pacing_state {
     frame_statistics frame_stats = {};
 };
 extern pacing_state pacing;
+// The warp switch: the frame rate warp mode keeps to come back to (0: warp off).
+inline void pacing_set_warp(uint32_t mode) { pacing.warp_mode = mode; }
 
 // The figures of 32 counted frames that took frame_time_sum host ticks with idle ticks idle:
 // the rate in tenths of a frame per second (0-9999) and the load per mille.

@@ -51,7 +51,7 @@ void debugger_check()
     // The break key's quit, acted on at once: m68k_go calls this outside the run loop, where
     // the frame end would have brought a quit request. Any other request runs on.
     if (break_quit_pending.exchange(0) != 0)
-        emulator.quit_state = 1;
+        quit_now();
 }
 
 static copper_record_buffer copper_records[2];

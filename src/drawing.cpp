@@ -175,10 +175,7 @@ void begin_drawing_frame()
 {
     drawing.res_shift = current_prefs.gfx_lores ? 0 : 1;
     swap_change_tables();
-    if (line_records.frame_first_bitplane_line == -1)
-        line_records.frame_first_bitplane_line = static_cast<int32_t>(beam.first_display_line);
-    if (line_records.frame_last_bitplane_line < line_records.frame_first_bitplane_line)
-        line_records.frame_last_bitplane_line = line_records.frame_first_bitplane_line;
+    line_records_settle_bitplane_extent(static_cast<int32_t>(beam.first_display_line));
     int entries = line_doubling() ? 2 * static_cast<int>(beam.lines_per_frame) + 3 : static_cast<int>(beam.lines_per_frame) + 2;
     entries = std::min(entries, LINE_STATE_ENTRIES);
     for (int i = 0; i < entries; i++) {
@@ -197,7 +194,7 @@ void begin_drawing_frame()
         drawing.redraw_count--;
     centre_visible_window();
     forget_colour_snapshot();
-    line_records.frame_first_bitplane_line = line_records.frame_last_bitplane_line = -1;
+    line_records_forget_bitplane_extent();
 }
 
 void drawing_reinit()
@@ -208,9 +205,7 @@ void drawing_reinit()
     build_line_maps();
     setup_row_starts();
     drawing.frames_since_draw = 0;
-    if (line_records.sprite_pixel_buffers.sprite_attach_marks != nullptr)
-        std::memset(line_records.sprite_pixel_buffers.sprite_attach_marks, 0,
-                    2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
+    line_records_clear_attach_marks();
     begin_drawing_frame();
     host_display.clear_display(&host_display);
     drawing.redraw_count = 2;
@@ -656,7 +651,7 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
             request_reset(0);
         }
         if (emulator.quit_state < 0) {
-            emulator.quit_state = -emulator.quit_state;
+            take_quit_request();
             drawing.inhibit_frame |= 2;
             m68k.special_flags |= SPCFLAG_BRK;
             units_free_ainos();

@@ -56,9 +56,8 @@ enum : uint8_t {
 // Drawing's state: the frame skip and the bits that inhibit frames, the output resolution
 // shift, the picture geometry (row starts, line maps, the visible window, the display-window
 // extent), the redraw state, the card's display flags and the per-line states. Written by
-// drawing; besides, the graphics card sets rtg_requested, the special events flip
-// inhibit_frame's display-off bit (1) and the beam's frame end clears frame_skip_count on a
-// quit. Read by the chipset's line recording on its per-line paths (res_shift,
+// drawing and the functions after it (the graphics card's request, the special event that
+// switches the display off, the beam's frame end on a quit). Read by the chipset's line recording on its per-line paths (res_shift,
 // frame_skip_count), the status line (row_starts), the input mapping's pointer trap
 // (rtg_shown) and the card.
 struct drawing_state {
@@ -85,6 +84,13 @@ struct drawing_state {
     uint8_t line_state[LINE_STATE_ENTRIES];
 };
 extern drawing_state drawing;
+// The graphics card asks for its screen to be shown (or the Amiga display back); drawing's
+// frame end switches.
+inline void drawing_request_rtg(bool shown) { drawing.rtg_requested = shown ? 1 : 0; }
+// The special event that switches the display off and on (inhibit_frame's bit 1).
+inline void drawing_toggle_display_off() { drawing.inhibit_frame ^= 1; }
+// The next frame is drawn, whatever the frame skip (the frame end of a quit).
+inline void drawing_draw_next_frame() { drawing.frame_skip_count = 0; }
 
 void drawing_setup();
 void drawing_reinit();

@@ -23,6 +23,8 @@ struct exception_state {
     uint32_t kick_68020_warned;
 };
 extern exception_state exceptions;
+// A CPU reset: the 68020 Kickstart warning may come again.
+inline void exceptions_cpu_reset() { exceptions.kick_68020_warned = 0; }
 // Fills all five fields of address_error_info, so no field keeps a value from an earlier fault.
 void set_address_error_info(uint32_t instruction, uint32_t write, uint32_t address, uint32_t pc,
                             uint16_t opcode);

@@ -56,23 +56,19 @@ void mouse_move_percent(int percent)
             int32_t &counter = a == 0 ? gameports.mouse_counter_x[p] : gameports.mouse_counter_y[p];
             const int32_t d = static_cast<int32_t>(static_cast<int64_t>(inputdev.pending_motion[p][a]) * percent / 100);
             counter = static_cast<int32_t>(static_cast<int64_t>(counter) + d);
-            if (!inputdev.motion_held[p][a])
-                inputdev.pending_motion[p][a] -= d;
+            input_motion_used(p, a, d);
         }
         const int64_t w = static_cast<int64_t>(inputdev.pending_motion[p][2]) * percent / 100;
         if (w > 0)
             keybuf_put(0xF4);
         else if (w < 0)
             keybuf_put(0xF6);
-        if (!inputdev.motion_held[p][2])
-            inputdev.pending_motion[p][2] = 0;
+        input_motion_used_all(p, 2);
         clamp_to_anchor(gameports.mouse_counter_x[p], gameports.counter_anchor_x[p]);
         clamp_to_anchor(gameports.mouse_counter_y[p], gameports.counter_anchor_y[p]);
         if (percent == 100) {
-            if (!inputdev.motion_held[p][0])
-                inputdev.pending_motion[p][0] = 0;
-            if (!inputdev.motion_held[p][1])
-                inputdev.pending_motion[p][1] = 0;
+            input_motion_used_all(p, 0);
+            input_motion_used_all(p, 1);
             gameports.counter_anchor_x[p] = gameports.mouse_counter_x[p];
             gameports.counter_anchor_y[p] = gameports.mouse_counter_y[p];
         }
@@ -217,7 +213,7 @@ void input_update_pots()
     }
     if (gameports.pot_line < 255)
         gameports.pot_line++;
-    if (inputdev.driver_read_countdown > 0 && --inputdev.driver_read_countdown == 0) {
+    if (input_driver_read_due()) {
         poll_driver(input_drivers.active_joystick_driver);
         poll_driver(input_drivers.active_keyboard_driver);
     }

@@ -780,7 +780,7 @@ static void perform_special(int32_t code)
     case 0x20d: post_level7_interrupt(); break;
     case 0x20e: input_set_pause(-1); break;
     case 0x20f: input_set_warp(-1); break;
-    case 0x210: drawing.inhibit_frame ^= 1; break;
+    case 0x210: drawing_toggle_display_off(); break;
     case 0x211: savestate_request_rewind(1); break;
     case 0x212: host_sound.volume(-1); break;
     case 0x213: host_sound.volume(1); break;
@@ -826,7 +826,7 @@ void input_special_event()
 static void warp_on()
 {
     if (pacing.warp_mode == 0)
-        pacing.warp_mode = static_cast<uint32_t>(current_prefs.gfx_framerate);
+        pacing_set_warp(static_cast<uint32_t>(current_prefs.gfx_framerate));
     if (pacing.warp_mode == 0) {
         host_sound.resume(SOUND_HOLD_WARP);
         setup_frame_rate();
@@ -842,7 +842,7 @@ static void warp_off()
 {
     if (static_cast<int32_t>(pacing.warp_mode) > 0) {
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = static_cast<int32_t>(pacing.warp_mode);
-        pacing.warp_mode = 0;
+        pacing_set_warp(0);
     }
     host_sound.resume(SOUND_HOLD_WARP);
     setup_frame_rate();

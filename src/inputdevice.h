@@ -83,9 +83,9 @@ struct special_request {
 };
 constexpr int SPECIAL_QUEUE_SIZE = 64;
 
-// The event engine's state. Written by inputdevice.cpp; the game ports read the per-port
-// state, move pending_motion on and count driver_read_countdown down; tests inspect and set
-// it.
+// The event engine's state. Written by inputdevice.cpp and the functions after it, through
+// which the game ports move pending_motion on and count driver_read_countdown down; the game
+// ports read the per-port state; tests inspect and set it.
 struct input_state {
     // Per-port state, ports 0-3 (the game ports and the parallel adapter's two joysticks).
     uint32_t port_buttons[4];
@@ -110,6 +110,23 @@ struct input_state {
     uint32_t poll_line_seed = 0x2545F491u;
 };
 extern input_state inputdev;
+// The game ports have used d of axis a's pending motion of port p (all of it for
+// input_motion_used_all): gone from it unless the axis is held.
+inline void input_motion_used(int p, int a, int32_t d)
+{
+    if (!inputdev.motion_held[p][a])
+        inputdev.pending_motion[p][a] -= d;
+}
+inline void input_motion_used_all(int p, int a)
+{
+    if (!inputdev.motion_held[p][a])
+        inputdev.pending_motion[p][a] = 0;
+}
+// One line of the frame's count down to the drivers' poll: true at the line that polls.
+inline bool input_driver_read_due()
+{
+    return inputdev.driver_read_countdown > 0 && --inputdev.driver_read_countdown == 0;
+}
 
 // The port and device state that applying a configuration starts afresh: buttons,
 // directions, pending motion, CD32 shift counters, held keys, the delay queue's countdowns,

@@ -292,11 +292,35 @@ int finish_line_records(int hpos)
 
 int line_has_playfield() { return lr.line_in_progress.plfleft != -1; }
 
-void line_records_frame_start()
+void line_records_restart_lines()
 {
     lr.display_line_index = 0;
     lr.line_kind = LINE_KIND_SINGLE;
+}
+
+void line_records_frame_start()
+{
+    line_records_restart_lines();
     bitplanes_frame_start();
+}
+
+void line_records_settle_bitplane_extent(int32_t first_display_line)
+{
+    if (lr.frame_first_bitplane_line == -1)
+        lr.frame_first_bitplane_line = first_display_line;
+    if (lr.frame_last_bitplane_line < lr.frame_first_bitplane_line)
+        lr.frame_last_bitplane_line = lr.frame_first_bitplane_line;
+}
+
+void line_records_forget_bitplane_extent()
+{
+    lr.frame_first_bitplane_line = lr.frame_last_bitplane_line = -1;
+}
+
+void line_records_clear_attach_marks()
+{
+    if (lr.sprite_pixel_buffers.sprite_attach_marks != nullptr)
+        std::memset(lr.sprite_pixel_buffers.sprite_attach_marks, 0, 2 * static_cast<size_t>(SPRITE_BUFFER_HALF));
 }
 
 void swap_change_tables()

@@ -140,8 +140,17 @@ void remember_line_colors();
 int finish_line_records(int hpos);
 // The line has a playfield (collision checks run then).
 int line_has_playfield();
-// Frame end: display line index and line kind back to 0, the window state and fetch reset.
+// Display line index and line kind back to 0 (the first line of a frame, a beam reset).
+void line_records_restart_lines();
+// Frame end: line_records_restart_lines, the window state and fetch reset.
 void line_records_frame_start();
+// Drawing's frame start: a frame that recorded no bitplane line takes first_display_line as
+// its first, and the last is at least the first; then, once drawing has them,
+// line_records_forget_bitplane_extent sets both back to -1 for the next frame.
+void line_records_settle_bitplane_extent(int32_t first_display_line);
+void line_records_forget_bitplane_extent();
+// The sprite attach marks of both frame halves cleared (when the buffer exists).
+void line_records_clear_attach_marks();
 // Frame start after drawing: lazy clear of the sprite pixels, table growth, the halves
 // swapped.
 void swap_change_tables();

@@ -70,6 +70,11 @@ void request_quit()
     emulator.quit_state = -1;
 }
 
+void quit_now() { emulator.quit_state = 1; }
+void take_quit_request() { emulator.quit_state = -emulator.quit_state; }
+void quit_state_done() { emulator.quit_state = 0; }
+void set_exit_code(int32_t code) { emulator.emulator_exit_code = code; }
+
 void request_restart(int gui, const char *config_name)
 {
     emulator.quit_state = -1;

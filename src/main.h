@@ -21,6 +21,14 @@ extern emulator_state emulator;
 void emulator_main(int argc, char **argv);
 void request_reset(int hard);
 void request_quit();
+// A quit acted on at once (the break key outside the run loop).
+void quit_now();
+// The frame end takes a pending request (negative quit_state): it is acted on from now on.
+void take_quit_request();
+// The run loop has acted on a reset request.
+void quit_state_done();
+// The process's exit code when the run ends.
+void set_exit_code(int32_t code);
 void request_restart(int gui, const char *config_name);
 // Lets every component that owns banks add them to the memory map; before memory_setup in
 // every start-up pass (and wherever a test or tool builds a machine).

@@ -210,6 +210,8 @@ struct unmapped_state {
     uint32_t bad_translation_count;
 };
 extern unmapped_state unmapped;
+// A memory rebuild: no bad translation since.
+inline void unmapped_forget_bad_translations() { unmapped.bad_translation_count = 0; }
 
 // ---- The memory map (memory_map.cpp) ----
 

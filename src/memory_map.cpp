@@ -181,10 +181,10 @@ static bool rebuild_rom()
         host_ui_info("Name a Kickstart image with -r FILE or the kickstart_rom_file setting, or put one "
                      "in the current directory as kick.rom.\n");
         request_restart(-1, nullptr);
-        emulator.emulator_exit_code = EXIT_FAILURE_RUN;
+        set_exit_code(EXIT_FAILURE_RUN);
         return false;
     }
-    emulator.emulator_exit_code = EXIT_NORMAL;
+    set_exit_code(EXIT_NORMAL);
     mem.rom_mask = static_cast<uint32_t>(size) - 1;
     if (current_prefs.kickshifter)
         kick_shifter_patch(mem.rom_image);
@@ -316,7 +316,7 @@ void memory_rebuild()
     current_prefs.a3000mem_size = pending_prefs.a3000mem_size;
     current_prefs.chipmem_size = pending_prefs.chipmem_size;
     current_prefs.bogomem_size = pending_prefs.bogomem_size;
-    unmapped.bad_translation_count = 0;
+    unmapped_forget_bad_translations();
     fill_unmapped();
     map_bus_route(0, BANK_SLOTS, bus_route::other);
 

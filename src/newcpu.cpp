@@ -163,7 +163,7 @@ void cpu_reset()
     m68k.vbr = m68k.sfc = m68k.dfc = 0;
     fpu_reset(&m68k);
     load_prefetch_words(&m68k);
-    exceptions.kick_68020_warned = 0;
+    exceptions_cpu_reset();
 }
 
 void cpu_init()

@@ -403,7 +403,7 @@ void picasso_init()
     picasso.panning_used = picasso.mode_set = 0;
     picasso.palette_dirty_first = 256;
     picasso.palette_dirty_end = -1;
-    drawing.rtg_requested = 0;
+    drawing_request_rtg(false);
     if (modes_built)
         return;
     modes_built = true;
@@ -606,7 +606,7 @@ static uint32_t picasso_fill_rect(cpu_regs *r)
 // Service 18.
 static uint32_t picasso_display_switch(cpu_regs *r)
 {
-    drawing.rtg_requested = dw(r, 0) != 0 ? 1 : 0;
+    drawing_request_rtg(dw(r, 0) != 0);
     return dw(r, 0) == 0 ? 1 : 0;
 }
 

@@ -16,6 +16,5 @@ void set_speed_shortcuts_off(bool off)
     // (and with them the CPU's plain PC block), the chip bus's quiet stretch and the display's
     // next colour clock with work.
     plain_pointers_refresh();
-    chip_bus_wake();
-    bpl.cc_next = 0;
+    display_wake();
 }

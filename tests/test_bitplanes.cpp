@@ -631,11 +631,11 @@ TEST_F(Bitplanes, EveryChipRamWriterBringsALaggingFetchUpFirst)
         const uint16_t before = static_cast<uint16_t>(get_word(target));
         if (w.blit) {
             w.write(target);
-            bpl.stepped_clock = cycle_clock;
+            chip_bus.stepped_clock = cycle_clock;
             beam_to(0xA0);
             EXPECT_EQ(blt.blitter_state, BLT_idle) << "the blit ended";
         } else {
-            bpl.stepped_clock = cycle_clock;
+            chip_bus.stepped_clock = cycle_clock;
             w.write(target);
         }
         EXPECT_NE(get_word(target), before) << "written";
@@ -713,7 +713,7 @@ TEST_F(Bitplanes, AResetDuringTheFetchKeepsWhatItFetched)
         beam_to(0x38);
         display_catch_up(0x38);
         beam_to(0x80);
-        bpl.stepped_clock = cycle_clock;
+        chip_bus.stepped_clock = cycle_clock;
         if (!lagging)
             display_catch_up(0x80);
         chipset_reset();
