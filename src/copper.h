@@ -81,6 +81,9 @@ void copper_frame_restart();
 void copper_reset();
 // A blit ended: a copper that waits for the blitter goes on.
 void copper_blitter_done();
+// Takes the fetch-start decisions of the cycles up to hpos that a waiting copper passed in one
+// step (cop_state.passed_from, passed_to), for a decision at hpos that must come after them.
+void copper_decide_passed_cycles(int hpos);
 // For the debugger: 1 COP1LC, 2 COP2LC, -1 the instruction pointer, otherwise 0.
 uint32_t copper_list_address(int kind);
 // "CHIP" chunk words: COP1LC and COP2LC (0x080-0x086; restored even), and COPCON (0x02E).

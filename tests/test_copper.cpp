@@ -559,6 +559,42 @@ TEST_F(Copper, AWaitKeepsTheFetchStartDecisionsOfTheCyclesItPasses)
     set_speed_shortcuts_off(false);
 }
 
+// DDFSTRT written by the CPU at an odd colour clock h for h + 1: the copper's cycle at h + 1
+// decides the fetch start and starts the fetch, which the display's own decision at h + 2
+// would refuse. A waiting copper that passed that cycle in one step has it decide before the
+// display's decision, at a colour clock the CPU's access left without a catch-up.
+TEST_F(Copper, ACycleAWaitPassedDecidesBeforeTheDisplayAfterIt)
+{
+    for (bool off : {false, true}) {
+        SCOPED_TRACE(off ? "speed shortcuts off" : "speed shortcuts on");
+        set_speed_shortcuts_off(off);
+        fresh();
+        bpl.ddf_write_vpos = -1;
+        put_word(0xDFF08E, 0x2C81);
+        put_word(0xDFF090, 0x2CC1);
+        put_word(0xDFF092, 0x0038);
+        put_word(0xDFF094, 0x00D0);
+        put_word(0xDFF100, 0x1200);
+        put_word(0xDFF096, 0x8320);
+        run_to_line(0x40);
+        start(4, {0x40E1, 0xFFFE, END1, END2});
+        run_to(0x20);
+        ASSERT_EQ(cop_state.state, COP_wait);
+        beam_to(0x33);
+        put_word(0xDFF092, 0x0034);
+        // The access's second colour clock passes without a catch-up; the chip bus's next
+        // colour clock runs the display.
+        advance_event_clock(512);
+        step_colour_clocks(512);
+        EXPECT_NE(bpl.fetch_state, fetch_not_started);
+        EXPECT_EQ(bpl.decision_pos, 0x34);
+        run_to(0x60);
+        EXPECT_EQ(bpl.fetch_origin, 0x34);
+        EXPECT_EQ(cop_state.state, COP_wait);
+    }
+    set_speed_shortcuts_off(false);
+}
+
 TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)
 {
     start(40, {0x0096, 0x0080, 0x0108, 0x0001, END1, END2});
