@@ -3,7 +3,8 @@
 // it up to the beam before anything could see what it did.
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
 // the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
-// beam, DMACON, the blitter), the write_cop* register handlers, and the CHIP-chunk functions
+// beam, DMACON, the blitter), copper_decide_passed_cycles (the fetch-start decision), the
+// write_cop* register handlers, and the CHIP-chunk functions
 // describe_copper_pointers and describe_copcon; copper_handler is its event slot's
 // handler (never armed). Its state is cop_state.
 #include "copper.h"

@@ -3,8 +3,9 @@
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups of the register accesses,
 // the CPU loops, the chip bus and the line end), write_coplc/write_copjmp/write_copcon (its
 // registers), copper_line_start, copper_frame_restart, copper_dma_switched and
-// copper_blitter_done (the beam, the DMA control and the blitter), describe_copper_pointers
-// and describe_copcon (its words of the "CHIP" chunk).
+// copper_blitter_done (the beam, the DMA control and the blitter), copper_decide_passed_cycles
+// (the fetch-start decision), describe_copper_pointers and describe_copcon (its words of the
+// "CHIP" chunk).
 #pragma once
 #include <cstdint>
 
