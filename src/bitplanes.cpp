@@ -16,6 +16,7 @@
 
 #include "blitter.h"
 #include "chipbus.h"
+#include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
@@ -819,6 +820,15 @@ void decide_fetch_start(int hpos)
 {
     if (bpl.decision_pos >= hpos || bpl.fetch_state != fetch_not_started)
         return;
+    // The copper's cycles up to hpos decide first, also those a waiting copper passed in one
+    // step: a cycle between a DDFSTRT write and the colour clock two after it can start the
+    // fetch that the decision there refuses.
+    if (cop_state.passed_from <= hpos && cop_state.passed_from < cop_state.passed_to && cop_state.copper_active)
+        [[unlikely]] {
+        copper_decide_passed_cycles(hpos);
+        if (bpl.decision_pos >= hpos || bpl.fetch_state != fetch_not_started)
+            return;
+    }
     int start = bpl.ddfstrt_effective;
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < start && start <= hpos &&
         !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(beam.vpos) == bpl.ddf_write_vpos)) {

@@ -3,7 +3,8 @@
 // it up to the beam before anything could see what it did.
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
 // the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
-// beam, DMACON, the blitter), the write_cop* register handlers, and the CHIP-chunk functions
+// beam, DMACON, the blitter), copper_decide_passed_cycles (the fetch-start decision), the
+// write_cop* register handlers, and the CHIP-chunk functions
 // describe_copper_pointers and describe_copcon; copper_handler is its event slot's
 // handler (never armed). Its state is cop_state.
 #include "copper.h"
@@ -157,12 +158,15 @@ static void decide_passed_cycles(copper_state &s, int end)
         s.passed_from = s.passed_to;
         return;
     }
-    const int to = std::min(end, s.passed_to);
-    if (to <= s.passed_from)
+    const int to = std::min(end, s.passed_to), from = s.passed_from;
+    if (to <= from)
         return;
-    decide_fetch_start_over(s.passed_from, to - 2);
+    // Marked taken first: the decisions below then find none left before them.
     s.passed_from = to;
+    decide_fetch_start_over(from, to - 2);
 }
+
+void copper_decide_passed_cycles(int hpos) { decide_passed_cycles(cop_state, (hpos & ~1) + 2); }
 
 // A cycle the copper may use for a fetch or a WAIT test: not the line's last colour clock,
 // not taken by bitplane DMA.

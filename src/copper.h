@@ -3,8 +3,9 @@
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups of the register accesses,
 // the CPU loops, the chip bus and the line end), write_coplc/write_copjmp/write_copcon (its
 // registers), copper_line_start, copper_frame_restart, copper_dma_switched and
-// copper_blitter_done (the beam, the DMA control and the blitter), describe_copper_pointers
-// and describe_copcon (its words of the "CHIP" chunk).
+// copper_blitter_done (the beam, the DMA control and the blitter), copper_decide_passed_cycles
+// (the fetch-start decision), describe_copper_pointers and describe_copcon (its words of the
+// "CHIP" chunk).
 #pragma once
 #include <cstdint>
 
@@ -78,6 +79,9 @@ void copper_frame_restart();
 void copper_reset();
 // A blit ended: a copper that waits for the blitter goes on.
 void copper_blitter_done();
+// Takes the fetch-start decisions of the cycles up to hpos that a waiting copper passed in one
+// step (cop_state.passed_from, passed_to), for a decision at hpos that must come after them.
+void copper_decide_passed_cycles(int hpos);
 // For the debugger: 1 COP1LC, 2 COP2LC, -1 the instruction pointer, otherwise 0.
 uint32_t copper_list_address(int kind);
 // "CHIP" chunk words: COP1LC and COP2LC (0x080-0x086; restored even), and COPCON (0x02E).

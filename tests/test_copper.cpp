@@ -521,14 +521,30 @@ TEST_F(Copper, CopperDmaOffStopsItWhereItIs)
 // A copper waiting on a line passes the cycles before its position in one step; what each
 // cycle's fetch-start decision does (the sprite DMA up to it, the fetch start or its refusal
 // just after a DDFSTRT write) still happens by the catch-up that reaches it, as when every
-// cycle is stepped (the speed shortcuts off).
+// cycle is stepped (the speed shortcuts off), and before any later decision: DDFSTRT written
+// by the CPU at an odd colour clock h for h + 1 has the copper's cycle at h + 1 start the
+// fetch, which the display's decision at h + 2 (the chip bus's next colour clock with a
+// catch-up, after the access's second one) would refuse.
 TEST_F(Copper, AWaitKeepsTheFetchStartDecisionsOfTheCyclesItPasses)
 {
+    struct ddfstrt_case {
+        const char *what;
+        int write_at;     // the colour clock of the CPU's DDFSTRT write, -1 none
+        uint16_t value;
+        bool bus_steps;   // the access's second colour clock, then one chip-bus colour clock
+        bool started;
+        int decision;
+    };
+    const ddfstrt_case cases[] = {
+        {"no DDFSTRT write", -1, 0, false, true, 0x38},
+        {"DDFSTRT 0x38 written at 0x36", 0x36, 0x0038, false, false, 0x60},
+        {"DDFSTRT 0x34 written at 0x33", 0x33, 0x0034, true, true, 0x34},
+    };
     for (bool off : {false, true}) {
         SCOPED_TRACE(off ? "speed shortcuts off" : "speed shortcuts on");
         set_speed_shortcuts_off(off);
-        for (bool ddfstrt_ahead : {false, true}) {
-            SCOPED_TRACE(ddfstrt_ahead ? "DDFSTRT written at 0x36" : "no DDFSTRT write");
+        for (const ddfstrt_case &c : cases) {
+            SCOPED_TRACE(c.what);
             fresh();
             // The reset keeps where DDFSTRT was last written: not on this line.
             bpl.ddf_write_vpos = -1;
@@ -546,13 +562,17 @@ TEST_F(Copper, AWaitKeepsTheFetchStartDecisionsOfTheCyclesItPasses)
             EXPECT_EQ(spr.sprite_dma_pos, 0x20);
             run_to(0x31);
             EXPECT_EQ(spr.sprite_dma_pos, 0x30);
-            if (ddfstrt_ahead) {
-                beam_to(0x36);
-                put_word(0xDFF092, 0x0038);
+            if (c.write_at >= 0) {
+                beam_to(c.write_at);
+                put_word(0xDFF092, c.value);
+            }
+            if (c.bus_steps) {
+                advance_event_clock(512);
+                step_colour_clocks(512);
             }
             run_to(0x60);
-            EXPECT_EQ(bpl.fetch_state != fetch_not_started, !ddfstrt_ahead);
-            EXPECT_EQ(bpl.decision_pos, ddfstrt_ahead ? 0x60 : 0x38);
+            EXPECT_EQ(bpl.fetch_state != fetch_not_started, c.started);
+            EXPECT_EQ(bpl.decision_pos, c.decision);
             EXPECT_EQ(cop_state.state, COP_wait);
         }
     }

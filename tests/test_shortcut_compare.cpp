@@ -90,6 +90,12 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         // where the per-cycle path drops them: one line drawn 4 pixels late.
         {9278, GUEST_DEFAULT, "the bulk fetch drops the pixels pending before the playfield's start"},
         {9278, GUEST_CE_BLITTER, "the bulk fetch drops the pixels pending before the playfield's start"},
+        // DDFSTRT written at an odd colour clock for the next one while the copper waited on
+        // the line: the copper's cycle there starts the fetch, but the waiting copper had
+        // passed it, and the display's decision two colour clocks after the write refused the
+        // start; the CPU then found the fetch's slots free.
+        {9122, GUEST_CE, "a waiting copper's passed cycles decide before a later decision"},
+        {9122, GUEST_CE_TIMED_BLIT, "a waiting copper's passed cycles decide before a later decision"},
     };
     for (const seed_case &c : cases) {
         SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
