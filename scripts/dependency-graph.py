@@ -21,6 +21,7 @@ Usage: scripts/dependency-graph.py [--build DIR] [--through NAME ...] [--members
                    custom_beam); given more than once, a pair counts once
   --members        print the members of the largest cycles
   --pairs          print every mutual pair
+  --why A B        print the symbols that object A uses of object B and back (by source name)
 """
 import argparse
 import os
@@ -155,7 +156,7 @@ def symbol_graph(library, skipped):
             other = owner.get(s)
             if other is not None and other != obj:
                 edges.setdefault(obj, set()).add(other)
-    return set(objects), edges
+    return set(objects), edges, used, owner
 
 
 def source_name(obj):
@@ -173,6 +174,7 @@ def main():
     parser.add_argument("--members", action="store_true")
     parser.add_argument("--pairs", action="store_true")
     parser.add_argument("--with-generated", action="store_true")
+    parser.add_argument("--why", nargs=2, metavar=("A", "B"))
     args = parser.parse_args()
 
     nodes, edges = include_graph()
@@ -190,7 +192,7 @@ def main():
     generated = os.path.join(args.build, "cpu-handlers")
     if not args.with_generated and os.path.isdir(generated):
         skipped = {os.path.splitext(n)[0] for n in os.listdir(generated) if n.endswith(".cpp")}
-    objects, oedges = symbol_graph(library, skipped)
+    objects, oedges, used, owner = symbol_graph(library, skipped)
     ocycles = strongly_connected(objects, oedges)
     olargest = max(ocycles, key=len)
     print(f"symbol graph: {len(objects)} objects, largest symbol cycle {len(olargest)} objects")
@@ -204,6 +206,14 @@ def main():
         through = set(args.through)
         hits = [p for p in pairs if source_name(p[0]) in through or source_name(p[1]) in through]
         print(f"  through {' or '.join(sorted(through))}: {len(hits)}")
+    if args.why:
+        by_name = {source_name(o): o for o in objects}
+        a, b = (by_name.get(n, n) for n in args.why)
+        for x, y in ((a, b), (b, a)):
+            symbols = sorted(s for s in used.get(x, ()) if owner.get(s) == y)
+            demangled = subprocess.run(["c++filt"], input="\n".join(symbols), capture_output=True,
+                                       text=True).stdout.split("\n") if symbols else []
+            print(f"{source_name(x)} -> {source_name(y)}: " + ", ".join(d for d in demangled if d))
     if args.pairs:
         for a, b in pairs:
             print(f"  {source_name(a)} <-> {source_name(b)}")

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "irq_dma.h"
+
 class state_io;
 
 // The register offsets.
@@ -143,6 +145,17 @@ struct blitter_regs {
     int blit_wait_warned;         // the no-wait warning was handled (once per run)
 };
 extern blitter_regs blt;
+
+// DMACONR: DMACON with the blitter's busy and zero bits.
+inline uint16_t dmaconr_value()
+{
+    uint16_t v = irq_dma.dmacon;
+    if (blt.blitter_state != BLT_idle)
+        v |= DMAF_BBUSY;
+    if (blt.blitter_zero_flag)
+        v |= DMAF_BZERO;
+    return v;
+}
 
 // ---- The blit engine --------------------------------------------------------------------
 

@@ -6,9 +6,9 @@
 #include "blitter.h"
 #include "byteorder.h"
 #include "copper.h"
-#include "custom_beam.h"
 #include "events.h"
 #include "memory.h"
+#include "pacing.h"
 
 constexpr int LINE_DMA_SLOTS = 256;
 

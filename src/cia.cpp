@@ -15,7 +15,6 @@
 #include "akiko.h"
 #include "cart.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "disk.h"
 #include "events.h"
 #include "host_timer.h"
@@ -28,6 +27,7 @@
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "savestate.h"
 
 cias_state cias;

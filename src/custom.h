@@ -1,4 +1,4 @@
-// The custom chipset's register space, interrupts and DMA control, start-up and reset.
+// The custom chipset's register space, the DMACON and ADKCON writes, start-up and reset.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +6,7 @@
 #include "bitplanes.h"
 #include "byteorder.h"
 #include "events.h"
+#include "irq_dma.h"
 #include "memory.h"
 #include "options.h"
 
@@ -40,6 +41,7 @@ struct register_space_state {
     uint16_t last_bus_value = 0;
     uint32_t bus_noise_state = 0x2545F491u;   // the xorshift state of bus_noise_next
     uint32_t byte_put_warnings = 0;           // "Byte put" messages logged
+    uint32_t blitpri_warned = 0;              // the BLTPRI warning was logged
 };
 extern register_space_state reg_space;
 inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
@@ -91,71 +93,15 @@ inline bool pc_in_rom_space(uint32_t pc) { return pc >= 0xE00000 && pc <= 0x0FFF
 uint32_t peek_word(uint32_t addr);
 uint32_t peek_long(uint32_t addr);
 
-// ---- Interrupts and DMA control ---------------------------------------------------------
+// ---- DMA control and ADKCON (the bits are in irq_dma.h) ----------------------------------
 
-// A mark per INTREQ bit 0-13: the request became active recently, at time.
-struct irq_mark {
-    uint32_t set;
-    uint32_t time;
-};
-constexpr int IRQ_MARKS = 14;
-
-// Interrupts and DMA control. Written by the functions below (the register writes, the chipset
-// reset, the "CHIP" chunk restore) and by the CPU loop, which takes level7_request. Read by
-// every DMA component on its hot path (dmacon) and by the audio channels (adkcon).
-struct irq_dma_state {
-    uint16_t intena = 0;   // INTENA (bit 15 never stored)
-    uint16_t intreq = 0;   // INTREQ (bit 15 never stored)
-    uint16_t dmacon = 0;   // DMACON, bits 0-12
-    uint16_t adkcon = 0;   // ADKCON (bit 15 never stored)
-    irq_mark irq_pending[IRQ_MARKS] = {};
-    // A level-7 interrupt asked for outside the CPU (the special event): set until the CPU
-    // takes it at its next instruction boundary, whatever the interrupt mask.
-    int32_t level7_request = 0;
-    uint32_t blitpri_warned = 0;   // the BLTPRI warning was logged
-};
-extern irq_dma_state irq_dma;
-
-constexpr uint16_t INTF_SETCLR = 0x8000;
-constexpr uint16_t INTF_INTEN = 0x4000;
-constexpr uint16_t INTF_EXTER = 0x2000;
-constexpr uint16_t INTF_BLIT = 0x0040;
-constexpr uint16_t INTF_VERTB = 0x0020;
-constexpr uint16_t INTF_COPER = 0x0010;
-constexpr uint16_t INTF_PORTS = 0x0008;
-
-constexpr uint16_t DMAF_AUDIO = 0x000F;
-constexpr uint16_t DMAF_SPREN = 0x0020;
-constexpr uint16_t DMAF_BLTEN = 0x0040;
-constexpr uint16_t DMAF_COPEN = 0x0080;
-constexpr uint16_t DMAF_BPLEN = 0x0100;
-constexpr uint16_t DMAF_DMAEN = 0x0200;
-constexpr uint16_t DMAF_BLTPRI = 0x0400;
-constexpr uint16_t DMAF_BZERO = 0x2000;
-constexpr uint16_t DMAF_BBUSY = 0x4000;
-
-// Raises (bit 15 set) or clears requests, then re-checks the serial and CIA interrupts.
-void intreq_write(uint16_t value);
-// The same without the re-checks (for the CIAs and the serial port themselves).
-void intreq_write_core(uint16_t value);
-uint16_t intreq_read();
-// The level 1-6 of the interrupt to take, or -1.
-int interrupt_level();
-// Asks for a level-7 interrupt (level7_request).
-void post_level7_interrupt();
+// The DMACON and ADKCON writes with their effects on the chips.
 void write_dmacon(int hpos, uint16_t value);
-void write_intena(uint16_t value);
 void write_adkcon(int hpos, uint16_t value);
-// DMACONR: DMACON with the blitter's busy and zero bits.
-uint16_t dmaconr_value();
 
 // The fields of the "CHIP" state chunk that belong here: the chipset mask (restored into both
-// preference records), DMACON (restored without the blitter's status bits), INTENA and INTREQ,
-// ADKCON, and the bus value.
+// preference records) and the bus value.
 void describe_chipset_mask(state_io &io);
-void describe_dmacon_register(state_io &io);
-void describe_interrupt_registers(state_io &io);
-void describe_adkcon_register(state_io &io);
 void describe_bus_value(state_io &io);
 
 // ---- Start-up, reset and preferences ----------------------------------------------------

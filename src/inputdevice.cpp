@@ -14,9 +14,9 @@
 #include <cstring>
 
 #include "audio.h"
+#include "beam.h"
 #include "cart.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "debug.h"
 #include "disk.h"
 #include "drawing.h"
@@ -28,6 +28,7 @@
 #include "main.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "picasso96.h"
 #include "savestate.h"
 
@@ -534,7 +535,7 @@ void input_frame_tick()
     }
     mouse_move_percent(100);
     // With fewer than two lines there is no line to pick.
-    inputdev.driver_read_countdown = beam.lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (beam.lines_per_frame - 1)) : 0;
+    inputdev.driver_read_countdown = beam_lines_per_frame() > 1 ? static_cast<int32_t>(next_poll_random() % (beam_lines_per_frame() - 1)) : 0;
     if (input_drivers.active_mouse_driver.read != nullptr)
         input_drivers.active_mouse_driver.read();
     gameports_frame_start();
@@ -815,8 +816,8 @@ void input_special_event()
         const special_request &s = taken[i];
         if (s.code == 0)
             continue;
-        if (beam.vpos != 0)
-            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(beam.vpos));
+        if (beam_line() != 0)
+            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(beam_line()));
         if (s.state == 0 || s.code < 0x200 || s.code > 0x231)
             continue;
         perform_special(s.code);
@@ -826,7 +827,7 @@ void input_special_event()
 static void warp_on()
 {
     if (pacing.warp_mode == 0)
-        pacing.warp_mode = static_cast<uint32_t>(current_prefs.gfx_framerate);
+        pacing_set_warp(static_cast<uint32_t>(current_prefs.gfx_framerate));
     if (pacing.warp_mode == 0) {
         host_sound.resume(SOUND_HOLD_WARP);
         setup_frame_rate();
@@ -842,7 +843,7 @@ static void warp_off()
 {
     if (static_cast<int32_t>(pacing.warp_mode) > 0) {
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = static_cast<int32_t>(pacing.warp_mode);
-        pacing.warp_mode = 0;
+        pacing_set_warp(0);
     }
     host_sound.resume(SOUND_HOLD_WARP);
     setup_frame_rate();

@@ -15,7 +15,7 @@
 #include "cia.h"
 #include "cmdline.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "pacing.h"
 #include "keybuf.h"
 #include "debug.h"
 #include "disk.h"

@@ -10,13 +10,13 @@
 #include "cpu_ea.h"
 #include "cpu_table.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "exceptions.h"
 #include "fpu.h"
 #include "log.h"
 #include "memory.h"
 #include "missing.h"
 #include "options.h"
+#include "pacing.h"
 #include "savestate.h"
 
 cpu_regs m68k;
