@@ -287,7 +287,7 @@ int fetch_cycle(int pos, int stop, bool dma)
                     data = (data << 16) | w;
                 }
                 bpl.fetched_word[k] = data;
-                reg_space.last_bus_value = w;
+                drive_bus_value(w);
                 bpl.bplpt[k] += 2u << bpl.fetchmode;
                 if (bpl.fetch_end_state == 2 && bpl.fetch_clock % u >= u - bpl.pattern_length)
                     add_modulo(k);
@@ -368,7 +368,7 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
         bpl.plane_out[k] = out;
         bpl.bplpt[k] = pt;
         if (units > 0)
-            reg_space.last_bus_value = word;
+            drive_bus_value(word);
     }
     if (bpl.shifter_planes > 0) {
         bpl.out_word_index = index;

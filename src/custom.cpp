@@ -7,8 +7,6 @@
 // (describe_chipset_mask, describe_bus_value).
 #include "custom.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "access_report.h"
 #include "audio.h"
@@ -25,7 +23,6 @@
 #include "events.h"
 #include "expansion.h"
 #include "host_timer.h"
-#include "host_ui.h"
 #include "inputdevice.h"
 #include "linerec.h"
 #include "log.h"
@@ -34,6 +31,7 @@
 #include "rtc.h"
 #include "savestate.h"
 #include "serial.h"
+#include "shortcuts.h"
 #include "sprites.h"
 #include "traps.h"
 
@@ -55,24 +53,6 @@ static const bool irq_hooks_set = [] {
 }();
 
 static inline bool ecs_agnus_only() { return ecs_agnus() && !aga(); }
-
-// ---- The bus value ------------------------------------------------------------------------
-
-// A xorshift generator: the same seed gives the same bus values, so runs repeat.
-void bus_noise_seed(uint32_t seed)
-{
-    reg_space.bus_noise_state = seed != 0 ? seed : 0x2545F491u;
-}
-
-uint16_t bus_noise_next()
-{
-    uint32_t x = reg_space.bus_noise_state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    reg_space.bus_noise_state = x;
-    return static_cast<uint16_t>(x >> 8);
-}
 
 // ---- Register names -------------------------------------------------------------------------
 
@@ -223,7 +203,7 @@ static void w_unassigned(int hpos, uint32_t offset, uint16_t, int from_read)
         }
     }
     if (ecs_agnus_only())
-        reg_space.last_bus_value = 0xFFFF;
+        drive_bus_value(0xFFFF);
 }
 
 static void w_clxdat(int, uint32_t, uint16_t, int) { clxdat_clear(); }
@@ -392,7 +372,7 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
     chip_bus_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
-    reg_space.last_bus_value = v;
+    drive_bus_value(v);
     put_be16(reg_space.custom_reg_shadow + offset, v);
     write_handlers.fn[offset >> 1](hpos, offset, v, from_read);
 }
@@ -415,7 +395,7 @@ static uint16_t bus_read(int hpos, uint32_t offset)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t v = reg_space.last_bus_value;
+    uint16_t v = bus_value.last;
     custom_register_write(hpos, offset, v, 1);
     return v;
 }
@@ -473,7 +453,7 @@ uint16_t custom_register_peek(uint32_t address)
     uint16_t v;
     if (read_without_effect(offset, &v))
         return v;
-    return reg_space.last_bus_value;
+    return bus_value.last;
 }
 
 uint32_t peek_word(uint32_t addr)
@@ -498,11 +478,6 @@ void describe_chipset_mask(state_io &io)
     const uint32_t mask = io.value_u32(current_prefs.chipset);
     if (io.restoring())
         current_prefs.chipset = pending_prefs.chipset = mask & 7;
-}
-
-void describe_bus_value(state_io &io)
-{
-    io.u16(reg_space.last_bus_value);
 }
 
 // ---- The bank ---------------------------------------------------------------------------------
@@ -713,17 +688,20 @@ void apply_chipset_prefs()
     compute_display_window();
 }
 
-// ---- Traps, messages and the register dump ------------------------------------------------------
-
-void chipset_error_requester(const char *format, ...)
+void set_speed_shortcuts_off(bool off)
 {
-    char buf[999];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    host_ui_info("%s", buf);
+    if (off == speed_shortcuts_off)
+        return;
+    speed_shortcuts_off = off;
+    // The choices made under the old setting are taken again: the bank table's plain pointers
+    // (and with them the CPU's plain PC block), the chip bus's quiet stretch and the display's
+    // next colour clock with work.
+    plain_pointers_refresh();
+    chip_bus_wake();
+    bpl.cc_next = 0;
 }
+
+// ---- The register dump ------------------------------------------------------
 
 void dump_custom_registers()
 {

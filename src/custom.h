@@ -5,6 +5,7 @@
 
 #include "bitplanes.h"
 #include "byteorder.h"
+#include "chipset.h"
 #include "events.h"
 #include "irq_dma.h"
 #include "memory.h"
@@ -13,16 +14,6 @@
 struct cpu_regs;
 class state_io;
 
-// The chipset mask ("chipset" preference).
-constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
-constexpr uint32_t CHIPSET_ECS_DENISE = 2;
-constexpr uint32_t CHIPSET_AGA = 4;
-
-// The chipset the running machine has, from the preference.
-inline bool ecs_agnus() { return (current_prefs.chipset & CHIPSET_ECS_AGNUS) != 0; }
-inline bool ecs_denise() { return (current_prefs.chipset & CHIPSET_ECS_DENISE) != 0; }
-inline bool aga() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
-
 // ---- Register space -------------------------------------------------------------------
 
 // The custom registers, mapped over 0xC00000-0xDFFFFF; the register is address & 0x1FE.
@@ -30,25 +21,16 @@ extern mem_bank custom_reg_bank;
 // Adds the registers to the memory map (start-up): 0xC00000, 2 MB.
 void custom_register_banks();
 
-// The register space's own state. Written by the write dispatch and the read path, and
-// besides them: the line handler (the bus value at every line start), the bitplane and sprite
-// DMA (the bus value of their fetches) and the "CHIP" chunk restore (through
-// describe_bus_value). Read by the debugger, the register dump and the state chunk.
+// The register space's own state (the bus value is chipset.h's). Written by the write
+// dispatch and the read path. Read by the debugger, the register dump and the state chunk.
 struct register_space_state {
     // The register file as last written or read, 256 big-endian words indexed by offset.
     uint8_t custom_reg_shadow[512] = {};
-    // The value last driven on the chip bus; a read of a write-only register returns it.
-    uint16_t last_bus_value = 0;
-    uint32_t bus_noise_state = 0x2545F491u;   // the xorshift state of bus_noise_next
     uint32_t byte_put_warnings = 0;           // "Byte put" messages logged
     uint32_t blitpri_warned = 0;              // the BLTPRI warning was logged
 };
 extern register_space_state reg_space;
 inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
-
-// The seeded source of the bus value at line starts, so that runs repeat.
-uint16_t bus_noise_next();
-void bus_noise_seed(uint32_t seed);
 
 struct custom_register_name {
     const char *name;
@@ -65,12 +47,6 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
 // The value a read of the register would return, without any effect on the machine (the
 // bus value for write-only registers). For the disassembler, dumps and tests.
 uint16_t custom_register_peek(uint32_t address);
-
-// The colour clock within the current line.
-inline int current_hpos()
-{
-    return static_cast<int>((cycle_clock - event_table[EV_HSYNC].previous) >> 9);
-}
 
 // Chip RAM as DMA sees it: the address masked with the chip RAM mask, forced even, in guest
 // byte order. Every DMA component reads and writes chip RAM through these two.
@@ -99,17 +75,20 @@ uint32_t peek_long(uint32_t addr);
 void write_dmacon(int hpos, uint16_t value);
 void write_adkcon(int hpos, uint16_t value);
 
-// The fields of the "CHIP" state chunk that belong here: the chipset mask (restored into both
-// preference records) and the bus value.
+// The field of the "CHIP" state chunk that belongs here: the chipset mask (restored into both
+// preference records).
 void describe_chipset_mask(state_io &io);
-void describe_bus_value(state_io &io);
 
 // ---- Start-up, reset and preferences ----------------------------------------------------
+
+// The speed-shortcut switch (shortcuts.h): setting it computes the bank table's plain
+// pointers again (dropping the plain PC block) and has the chip bus and the display look at
+// their next colour clock afresh.
+void set_speed_shortcuts_off(bool off);
 
 int custom_chip_init();
 void chipset_reset();
 void apply_chipset_prefs();
-void chipset_error_requester(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void dump_custom_registers();
 
 // ---- State chunks -----------------------------------------------------------------------

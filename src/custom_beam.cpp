@@ -431,9 +431,7 @@ void hsync_event_handler()
         for (int s = 1; s <= 7; s += 2)
             chip_bus.line_dma_slots[s] = 0x01;
     }
-    reg_space.last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
-                         ? 0xFFFF
-                         : bus_noise_next();
+    bus_value_line_start();
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
         (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;

@@ -151,7 +151,7 @@ void sprite_dma_slot(int n, bool second, int h)
             w = chip_dma_read(s.pointer);
             s.pointer += spr.sprite_width == 64 ? 8 : spr.sprite_width == 32 ? 4 : 2;
             chip_bus.line_dma_slots[h] |= 0x04;
-            reg_space.last_bus_value = w;
+            drive_bus_value(w);
         }
         if (second) {
             set_ctl(n, w);
@@ -178,11 +178,11 @@ void sprite_dma_slot(int n, bool second, int h)
             words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
         w = got[count - 1];
     } else {
-        w = reg_space.last_bus_value;
+        w = bus_value.last;
         s.pointer += 2;
         words[0] = words[1] = words[2] = words[3] = w;
     }
-    reg_space.last_bus_value = w;
+    drive_bus_value(w);
     set_armed(n, 1);
     if (!second)
         s.second_slot_due = 1;
