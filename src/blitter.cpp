@@ -16,10 +16,11 @@
 #include <utility>
 
 #include "blitter_internal.h"
+#include "chipset.h"
 #include "copper.h"
-#include "custom.h"
 #include "beam.h"
 #include "events.h"
+#include "irq_dma.h"
 #include "log.h"
 #include "missing.h"
 #include "memory.h"

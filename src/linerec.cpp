@@ -9,6 +9,8 @@
 // line_records_rerecord_colors, and describe_color_registers and
 // describe_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
 // line_records.
+#include "chipset.h"
+#include "irq_dma.h"
 #include "linerec.h"
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 
 #include "beam.h"
 #include "bitplanes.h"
-#include "custom.h"
 #include "drawing.h"
 #include "gfxutil.h"
 #include "log.h"

@@ -2,6 +2,8 @@
 // Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
 // pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
 // cpu_state_restore (the "CPU " chunk).
+#include "chipset.h"
+#include "irq_dma.h"
 #include "newcpu.h"
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 
 #include "cpu_ea.h"
 #include "cpu_table.h"
-#include "custom.h"
 #include "exceptions.h"
 #include "fpu.h"
 #include "log.h"

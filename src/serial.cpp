@@ -5,10 +5,11 @@
 // Entry points: serdat_write, serper_write and serdatr_read (the registers), serial_hsync
 // (once per line), serial_check_rbf (after INTREQ writes), serial_uart_break (ADKCON),
 // serial_last_serdat and serial_last_serper (the custom-chip state chunk).
+#include "chipset.h"
+#include "irq_dma.h"
 #include "serial.h"
 
 #include "beam.h"
-#include "custom.h"
 #include "log.h"
 #include "newcpu.h"
 #include "options.h"
