@@ -240,11 +240,6 @@ void resume_pacing(uint32_t idle_before)
     host_timer.idle_time = idle_before;
 }
 
-void pacing_mark_last_line(bool on_last_line)
-{
-    pacing.frame_last_line_flag = on_last_line && current_prefs.cpu_speed == -1 && !pacing.deadline_rebase_pending;
-}
-
 void pacing_skip_next_frame()
 {
     pacing.frame_stats.skip = 1;

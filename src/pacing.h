@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "events.h"
+#include "options.h"
 
 // The frame statistics.
 struct frame_statistics {
@@ -49,7 +50,10 @@ void pacing_frame_end();
 void resume_pacing(uint32_t idle_before);
 // The line start: the line that begins is the frame's last (the run loops then hold the
 // clock at "max" CPU speed while the host is ahead of the deadline).
-void pacing_mark_last_line(bool on_last_line);
+inline void pacing_mark_last_line(bool on_last_line)
+{
+    pacing.frame_last_line_flag = on_last_line && current_prefs.cpu_speed == -1 && !pacing.deadline_rebase_pending;
+}
 // The chipset reset: the next frame is left out of the statistics.
 void pacing_skip_next_frame();
 // The warp switch: 0 off, else the frame rate preference to go back to.
