@@ -21,9 +21,10 @@ import sys
 OWNERS = {
     # Custom chipset
     "reg_space": ["custom.cpp", "custom.h"],
-    "irq_dma": ["custom.cpp", "custom.h"],
-    "beam": ["custom_beam.cpp", "custom_beam.h"],
-    "pacing": ["custom_beam.cpp", "custom_beam.h"],
+    "irq_dma": ["irq_dma.cpp", "irq_dma.h"],
+    "bus_value": ["chipset.cpp", "chipset.h"],
+    "beam": ["beam.cpp", "beam.h", "custom_beam.cpp"],
+    "pacing": ["pacing.cpp", "pacing.h"],
     "cop_state": ["copper.cpp", "copper.h"],
     "bpl": ["bitplanes.cpp", "bitplanes.h"],
     "spr": ["sprites.cpp", "sprites.h"],
@@ -76,15 +77,8 @@ POINTEES = {
 }
 
 # Writes waiting for their owner's function, as (record, file): each is still listed, as
-# pending, but does not fail the check. Empty it as the writers move.
-PENDING = {
-    # The beam's position and geometry are moving into a leaf of their own, whose writers
-    # then call the owner.
-    ("beam", "bitplanes.cpp"),
-    ("beam", "custom.cpp"),
-    ("beam", "picasso96.cpp"),
-    ("beam", "rtc.cpp"),
-}
+# pending, but does not fail the check. Empty now; kept for a move in progress.
+PENDING: set = set()
 
 # The header that holds the slot marks and the one function that sets them.
 SLOT_MAP_OWNER = "chipbus.h"

@@ -13,7 +13,8 @@
 
 #include "chipbus.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "beam.h"
+#include "pacing.h"
 #include "debug.h"
 #include "events.h"
 #include "log.h"
@@ -35,7 +36,7 @@ void (*sample_mixer)();
 
 uint32_t audio_minimum_period()
 {
-    return (beam.cck_per_line << 8) & 0x7FFFFF00u;
+    return (beam_cck_per_line() << 8) & 0x7FFFFF00u;
 }
 
 static bool sound_on() { return current_prefs.sound_output > 0; }
@@ -264,7 +265,7 @@ void audio_channel_step(int n)
             if (c.length_left != 1)
                 c.length_left = (c.length_left - 1) & 0xFFFF;
             c.fetch_request = 2;
-            if (static_cast<uint32_t>(current_hpos()) > beam.cck_per_line - 20)
+            if (static_cast<uint32_t>(current_hpos()) > beam_cck_per_line() - 20)
                 c.fetch_defer = 1;
             return;
         case 5:

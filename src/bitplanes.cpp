@@ -5,7 +5,7 @@
 // Entry points: display_catch_up and decide_fetch_start (the catch-ups), bitplane_slot_owner
 // (the copper's and the cycle-exact bus's slot test), the write_* register handlers,
 // bitplane_dma_changed (DMACON), bitplanes_line_start, bitplanes_frame_start and
-// bitplanes_reset (the beam, the reset), build_fetch_patterns and rebuild_fetch_patterns, and
+// bitplanes_reset (the beam, the reset), build_fetch_patterns, compute_display_window, and
 // the CHIP-chunk descriptions describe_window_and_fetch_registers, _bitplane_registers,
 // _diwhigh and _fmode. Its state is bpl; the fetch tables are file-static.
 #include "bitplanes.h"
@@ -14,11 +14,11 @@
 #include <climits>
 #include <cstring>
 
+#include "beam.h"
 #include "blitter.h"
 #include "chipbus.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "linerec.h"
 #include "log.h"
@@ -72,7 +72,7 @@ inline int floor_to(int x, int u)
 
 void vertical_update()
 {
-    int v = static_cast<int>(beam.vpos);
+    int v = static_cast<int>(beam_line());
     if (v == bpl.display_window_first_line)
         bpl.display_window_open = 1;
     if (v == bpl.display_window_last_line)
@@ -231,8 +231,8 @@ void finish_playfield(int pos)
     bpl.had_bitplane_dma = 0;
     rec.playfield_end = pos + toscr_flush();
     rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
-    int v = static_cast<int>(beam.vpos);
-    if (beam.vpos >= beam.first_display_line && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
+    int v = static_cast<int>(beam_line());
+    if (beam_line() >= beam_first_display_line() && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
         lr.frame_first_bitplane_line = v;
     lr.frame_last_bitplane_line = v;
     const line_playfield_record *old = stored_line_playfield();
@@ -246,7 +246,7 @@ void add_modulo(int k)
 {
     int16_t mod = (k & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     if (bpl.fmode & 0x4000)
-        mod = ((beam.vpos ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
+        mod = ((beam_line() ^ (bpl.diwstrt >> 8)) & 1) ? bpl.bpl2mod : bpl.bpl1mod;
     bpl.bplpt[k] += static_cast<uint32_t>(static_cast<int32_t>(mod));
 }
 
@@ -385,7 +385,7 @@ void bulk_fetch_planes(int words)
 int bulk_fetch(int p, int until, int stop)
 {
     int plen = bpl.pattern_length, u = bpl.unit_length;
-    int v = static_cast<int>(beam.vpos);
+    int v = static_cast<int>(beam_line());
     if (speed_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
@@ -462,7 +462,7 @@ void fetch_loop(int until)
     // speed shortcut: output here, they would start the shifter's 16-pixel groups afresh, and
     // the flush's extent at the fetch end (playfield_end) would depend on where a catch-up
     // happened to fall.
-    if (until >= static_cast<int>(beam.cck_per_line) && lr.line_in_progress.plfleft != -1 &&
+    if (until >= static_cast<int>(beam_cck_per_line()) && lr.line_in_progress.plfleft != -1 &&
         bpl.fetch_end_state != 3)
         finish_playfield(p);
 }
@@ -478,7 +478,7 @@ void update_read_range()
         return;
     }
     const uint32_t mask = mem.chip_ram_mask;
-    int remaining = std::max(static_cast<int>(beam.cck_per_line) - bpl.fetch_pos, 0);
+    int remaining = std::max(static_cast<int>(beam_cck_per_line()) - bpl.fetch_pos, 0);
     uint32_t bytes = static_cast<uint32_t>(remaining / bpl.pattern_length + 2) * (2u << bpl.fetchmode);
     uint32_t lo = UINT32_MAX, hi = 0;
     for (int k = 0; k < bpl.shifter_planes; k++) {
@@ -556,7 +556,7 @@ void compute_display_window()
     bpl.ddfstop_effective = bpl.ddfstop;
     bpl.ddfstrt_effective = bpl.ddfstrt;
     if (ecs_agnus()) {
-        if (bpl.ddfstop > static_cast<int>(beam.cck_per_line) || bpl.ddfstrt_effective <= 23)
+        if (bpl.ddfstop > static_cast<int>(beam_cck_per_line()) || bpl.ddfstrt_effective <= 23)
             bpl.ddfstrt_effective = 24;
     }
 }
@@ -614,10 +614,9 @@ void write_bplcon0(int hpos, uint16_t value)
     if (value == bpl.bplcon0)
         return;
     if ((bpl.bplcon0 & BPLCON0_ERSY) && !(value & BPLCON0_ERSY)) {
-        beam.ersy_latch_vpos = static_cast<int32_t>(beam.vpos);
-        beam.ersy_latch_hpos = hpos;
+        beam_latch_ersy(hpos);
     }
-    bpl.dma_change_line = static_cast<int>(beam.vpos);
+    bpl.dma_change_line = static_cast<int>(beam_line());
     display_catch_up(hpos);
     output_pending();
     blitter_cycle_step(hpos);
@@ -689,7 +688,7 @@ void write_fmode(uint16_t value)
     if (!aga())
         value = 0;
     display_sync();
-    bpl.dma_change_line = static_cast<int>(beam.vpos);
+    bpl.dma_change_line = static_cast<int>(beam_line());
     // The pixels pending from the last catch-up leave at the old width.
     output_pending();
     bpl.fmode = value;
@@ -708,12 +707,12 @@ void write_ddfstrt(int hpos, uint16_t value)
     value &= ecs_agnus() ? 0xFE : 0xFC;
     if (value == bpl.ddfstrt && hpos != bpl.ddfstrt_effective - 2)
         return;
-    bpl.dma_change_line = static_cast<int>(beam.vpos);
+    bpl.dma_change_line = static_cast<int>(beam_line());
     // A running fetch reads the start (its playfield delays) and the stop derived from it:
     // it comes up to the write with the old values.
     display_catch_up(hpos);
     bpl.ddf_write_hpos = hpos;
-    bpl.ddf_write_vpos = static_cast<int>(beam.vpos);
+    bpl.ddf_write_vpos = static_cast<int>(beam_line());
     bpl.ddfstrt = value;
     compute_display_window();
     if (bpl.ddfstop > 212 && (value & 4)) {
@@ -831,7 +830,7 @@ void decide_fetch_start(int hpos)
     }
     int start = bpl.ddfstrt_effective;
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < start && start <= hpos &&
-        !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(beam.vpos) == bpl.ddf_write_vpos)) {
+        !(hpos == bpl.ddf_write_hpos + 2 && static_cast<int>(beam_line()) == bpl.ddf_write_vpos)) {
         start_bitplane_dma(hpos, start);
         bpl.fetch_end = fetch_end_from(start);
         bpl.decision_pos = hpos;
@@ -878,7 +877,7 @@ void display_colour_clock(int hpos)
 {
     vertical_update();
     decide_fetch_start(hpos);
-    const int v = static_cast<int>(beam.vpos);
+    const int v = static_cast<int>(beam_line());
     const bool every_clock = speed_shortcuts_off;
     if (bpl.fetch_state != fetch_not_started) {
         if ((every_clock || v == bpl.dma_change_line || v == bpl.dma_change_line + 1) && bpl.fetch_end_state != 3) {
@@ -899,7 +898,7 @@ void display_colour_clock(int hpos)
     // colour clock after it, where the slot map shows it to the blitter. With sprite DMA off a
     // slot only updates the sprite's state, which the next decision catches up (a register
     // access brings it up first).
-    if (bpl.sprite_decision_pos <= 52 && beam.vpos >= beam.latch_release_line && spr.sprite_dma_pos <= 52 &&
+    if (bpl.sprite_decision_pos <= 52 && beam_line() >= beam_latch_release_line() && spr.sprite_dma_pos <= 52 &&
         (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
         next = hpos < 22 ? 22 : hpos + 1 + (~hpos & 1);
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
@@ -919,7 +918,7 @@ int bitplane_slot_owner(int pos) { return bitplane_slot_owner_inline(pos); }
 
 void bitplane_dma_changed(int hpos)
 {
-    bpl.dma_change_line = static_cast<int>(beam.vpos);
+    bpl.dma_change_line = static_cast<int>(beam_line());
     display_wake();
     if (!ecs_agnus() || !bitplane_dma_on() || bpl.fetch_state != fetch_not_started || !bpl.display_window_open)
         return;
@@ -976,14 +975,6 @@ void build_fetch_patterns()
         }
     }
     compute_fetch_geometry();
-}
-
-void rebuild_fetch_patterns()
-{
-    build_fetch_patterns();
-    drawing_reinit();
-    init_beam_timing();
-    compute_display_window();
 }
 
 void bitplanes_line_start()

@@ -4,7 +4,7 @@
 // register accesses, the chip bus and the line end), bitplane_slot_owner (the copper's and the
 // cycle-exact bus's slot test), the write_* register handlers, bitplane_dma_changed (DMACON),
 // bitplanes_line_start/bitplanes_frame_start/bitplanes_reset (the beam and the reset),
-// build_fetch_patterns/rebuild_fetch_patterns (start-up, chipset change), and the describe_
+// build_fetch_patterns (start-up, chipset change), and the describe_
 // functions of its words of the "CHIP" chunk.
 #pragma once
 #include <algorithm>
@@ -206,9 +206,7 @@ void write_fmode(uint16_t value);
 
 // DMACON changed BPLEN or DMAEN: the line is noted and bitplane DMA may start at hpos.
 void bitplane_dma_changed(int hpos);
-// Rebuilds the fetch tables for the chipset mask in force and runs the beam set-up.
-void rebuild_fetch_patterns();
-// Builds the fetch tables once at start-up.
+// Builds the fetch tables for the chipset mask in force (start-up, chipset change).
 void build_fetch_patterns();
 // Chipset reset: BPLCON0 0, BPLCON3 0x0C00, BPLCON4 0x0011, FMODE 0, the window and fetch
 // positions recomputed, the vertical window closed.

@@ -16,10 +16,11 @@
 #include <utility>
 
 #include "blitter_internal.h"
+#include "chipset.h"
 #include "copper.h"
-#include "custom.h"
-#include "custom_beam.h"
+#include "beam.h"
 #include "events.h"
+#include "irq_dma.h"
 #include "log.h"
 #include "missing.h"
 #include "memory.h"
@@ -238,7 +239,7 @@ void blitter_sync_on_write(int hpos, sync_kind kind)
         uint32_t pc = guest_pc(&m68k);
         if (!pc_in_rom_space(pc))
             log_message("warning: Program does not wait for blitter %p vpos=%d tc=%d\n",
-                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(beam.vpos), 0);
+                        reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), static_cast<int>(beam_line()), 0);
     }
     if (blitter_ce_active()) {
         blitter_cycle_step(hpos);

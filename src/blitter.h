@@ -12,6 +12,7 @@
 
 #include "chipbus_record.h"
 #include "events.h"
+#include "irq_dma.h"
 
 class state_io;
 
@@ -165,6 +166,17 @@ inline void blitter_dma_came_on()
 {
     if (blt.blitter_state == BLT_waiting_dma)
         blt.blitter_state = BLT_dma_resumed;
+}
+
+// DMACONR: DMACON with the blitter's busy and zero bits.
+inline uint16_t dmaconr_value()
+{
+    uint16_t v = irq_dma.dmacon;
+    if (blt.blitter_state != BLT_idle)
+        v |= DMAF_BBUSY;
+    if (blt.blitter_zero_flag)
+        v |= DMAF_BZERO;
+    return v;
 }
 
 // ---- The blit engine --------------------------------------------------------------------

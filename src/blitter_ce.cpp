@@ -7,11 +7,11 @@
 // and arms it through blitter_ce_start and blitter_ce_arm.
 #include <algorithm>
 
+#include "beam.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "blitter_internal.h"
 #include "chipbus.h"
-#include "custom_beam.h"
 #include "events.h"
 #include "log.h"
 #include "memory.h"
@@ -334,13 +334,13 @@ bool line_cycle(int p)
 }
 
 // The colour clocks of the current line the slot map covers.
-inline int line_slot_end() { return static_cast<int>(std::min<uint32_t>(beam.cck_per_line, LINE_DMA_SLOTS)); }
+inline int line_slot_end() { return static_cast<int>(std::min<uint32_t>(beam_cck_per_line(), LINE_DMA_SLOTS)); }
 
 // The blit ended at colour clock p of the current line (which the blitter never leaves
 // behind: the line end steps it to the line's end).
 [[gnu::noinline]] bool ended_at(int p)
 {
-    last_span.end_line = static_cast<int32_t>(beam.vpos);
+    last_span.end_line = static_cast<int32_t>(beam_line());
     last_span.end_hpos = p;
     return true;
 }
@@ -447,7 +447,7 @@ void blitter_ce_start(int hpos)
     ce.blit_cycle_exact_active = current_prefs.blitter_cycle_exact ? 1 : 0;
     ce.blit_start_hpos = hpos;
     if (ce.blit_cycle_exact_active)
-        last_span = {static_cast<int32_t>(beam.vpos), hpos, -1, -1};
+        last_span = {static_cast<int32_t>(beam_line()), hpos, -1, -1};
     ce.blit_prev_a = ce.blit_prev_b = 0;
     ce.blit_tc = 0;
     ce.diagram = nullptr;
@@ -545,7 +545,7 @@ namespace {
     // The cursor wraps for the next line only at the line end (the line handler steps to the
     // line length). A step to the line's last colour clock before it leaves the cursor past
     // the end, so the handler's step does not run the same line's colour clocks again.
-    if (ce.blit_start_hpos >= static_cast<int>(beam.cck_per_line) && hpos >= static_cast<int>(beam.cck_per_line))
+    if (ce.blit_start_hpos >= static_cast<int>(beam_cck_per_line()) && hpos >= static_cast<int>(beam_cck_per_line()))
         ce.blit_start_hpos = 0;
 }
 

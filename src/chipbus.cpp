@@ -9,15 +9,19 @@
 #include <algorithm>
 #include <climits>
 
+#include "beam.h"
 #include "bitplanes.h"
 #include "blitter.h"
+#include "chipset.h"
 #include "copper.h"
 #include "cpu-handlers/cpu_cycle_exact.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "events.h"
+#include "irq_dma.h"
 #include "memory.h"
 #include "newcpu.h"
+#include "pacing.h"
 
 chip_bus_state chip_bus;
 
@@ -81,7 +85,7 @@ void update_quiet_end()
         chip_bus.quiet_end = cycle_clock;
         return;
     }
-    int n = std::min(bpl.cc_next, static_cast<int>(beam.cck_per_line));
+    int n = std::min(bpl.cc_next, static_cast<int>(beam_cck_per_line()));
     if (cop_state.copper_active)
         n = std::min(n, cop_state.hpos);
     chip_bus.quiet_end = event_table[EV_HSYNC].previous + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(n, 0));

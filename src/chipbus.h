@@ -8,9 +8,9 @@
 #include "byteorder.h"
 #include "chipbus_record.h"
 #include "copper.h"
-#include "custom_beam.h"
 #include "events.h"
 #include "memory.h"
+#include "pacing.h"
 
 // The marks of the line's slot map, one bit each; a slot's byte is an OR of them. Bits 0x08
 // and 0x80 are not used; the bitplane fetch's slots are computed, not marked

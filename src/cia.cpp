@@ -14,13 +14,13 @@
 
 #include "akiko.h"
 #include "cart.h"
-#include "custom.h"
-#include "custom_beam.h"
+#include "chipset.h"
 #include "disk.h"
 #include "events.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
+#include "irq_dma.h"
 #include "keybuf.h"
 #include "kickrep.h"
 #include "log.h"
@@ -28,6 +28,7 @@
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "savestate.h"
 
 cias_state cias;

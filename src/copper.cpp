@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
+#include "beam.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipbus.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "debug.h"
 #include "events.h"
 #include "log.h"
@@ -90,7 +90,7 @@ static inline uint32_t danger_limit()
 // instruction's mask keeps them. Taken from the beam at every test.
 static inline int compare_line(uint16_t i2)
 {
-    return static_cast<int>(beam.vpos & (((i2 >> 8) & 0x7Fu) | 0x80u));
+    return static_cast<int>(beam_line() & (((i2 >> 8) & 0x7Fu) | 0x80u));
 }
 
 static inline void set_compare(copper_state &s)
@@ -108,7 +108,7 @@ static inline bool blitter_busy()
 static inline void record_instruction(int c)
 {
     if (debugger.copper_recording)
-        copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(beam.vpos));
+        copper_debug_record(cop_state.instr_end - 4, c, static_cast<int>(beam_line()));
 }
 
 // Reads the word at ip in cycle c, marking the cycle as the copper's.
@@ -178,7 +178,7 @@ static inline bool cycle_free(int c, int len)
 void run_copper_to_hpos(int until)
 {
     copper_state &s = cop_state;
-    const int len = static_cast<int>(beam.cck_per_line);
+    const int len = static_cast<int>(beam_cck_per_line());
     // The last colour clock of the line is the last cycle: a line of even length has no
     // copper cycle at its length.
     const int end = (std::min(until, len - 1) & ~1) + 2;
@@ -364,7 +364,7 @@ void restart_copper(int jump)
     if (was_pending == 0)
         s.saved_state = s.state;
     s.state = COP_ready;
-    s.vpos = beam.vpos;
+    s.vpos = beam_line();
     copper_set_position(s, current_hpos() & ~1);
     s.copper_active = 0;
     s.pending_jump = jump;
@@ -430,7 +430,7 @@ void copper_blitter_done()
     copper_sleep();
     s.state = COP_wait_in1;
     copper_set_position(s, current_hpos() & ~1);
-    s.vpos = beam.vpos;
+    s.vpos = beam_line();
     copper_wake_with_dma();
 }
 

@@ -11,7 +11,8 @@
 #include "blitter.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "beam.h"
+#include "pacing.h"
 #include "debug.h"
 #include "events.h"
 #include "exceptions.h"
@@ -164,8 +165,8 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         if (interrupt_and_break_pass())
             return true;
         if (current_prefs.cpu_idle && current_prefs.cpu_speed && (m68k.special_flags & SPCFLAG_STOP) &&
-            beam.vpos != cpu_loop.stop_last_vpos) {
-            cpu_loop.stop_last_vpos = beam.vpos;
+            beam_line() != cpu_loop.stop_last_vpos) {
+            cpu_loop.stop_last_vpos = beam_line();
             if (--cpu_loop.stop_sleep_count < 0) {
                 cpu_loop.stop_sleep_count = current_prefs.cpu_idle;
                 host_sleep_ms(1);

@@ -1,16 +1,12 @@
-// The custom register space (bank, read and write dispatch, shadow, bus value, names),
-// interrupts and DMA control, and the chipset's start-up, reset and preferences.
-// Entry points: custom_reg_bank (the CPU's accesses), custom_register_write (the one write
-// dispatch: CPU, copper, state restore), custom_register_peek/peek_word/peek_long (reads
-// without effect), intreq_write/intreq_write_core, interrupt_level and post_level7_interrupt
-// (interrupts), write_dmacon/write_intena, custom_chip_init, chipset_reset,
+// The custom register space (bank, read and write dispatch, shadow, bus value, names), the
+// DMACON and ADKCON writes' effects on the chips, and the chipset's start-up, reset and
+// preferences. Entry points: custom_reg_bank (the CPU's accesses), custom_register_write (the
+// one write dispatch: CPU, copper, state restore), custom_register_peek/peek_word/peek_long
+// (reads without effect), write_dmacon, custom_chip_init, chipset_reset,
 // apply_chipset_prefs, dump_custom_registers, and the fields of the "CHIP" chunk kept here
-// (describe_chipset_mask, _dmacon_register, _interrupt_registers, _adkcon_register,
-// _bus_value).
+// (describe_chipset_mask, describe_bus_value).
 #include "custom.h"
 
-#include <cstdarg>
-#include <cstdio>
 
 #include "access_report.h"
 #include "audio.h"
@@ -27,7 +23,6 @@
 #include "events.h"
 #include "expansion.h"
 #include "host_timer.h"
-#include "host_ui.h"
 #include "inputdevice.h"
 #include "linerec.h"
 #include "log.h"
@@ -36,31 +31,28 @@
 #include "rtc.h"
 #include "savestate.h"
 #include "serial.h"
+#include "shortcuts.h"
 #include "sprites.h"
 #include "traps.h"
 
 register_space_state reg_space;
-irq_dma_state irq_dma;
+
+// The interrupt sources that hold their line answer every INTREQ write by looking at it
+// again: the serial port's receive buffer, then the CIAs.
+static void recheck_interrupt_sources()
+{
+    serial_check_rbf();
+    cia_check_interrupts();
+}
+
+// The interrupt control knows no chip: the register space hands it the calls it makes
+// upwards when the program starts.
+static const bool irq_hooks_set = [] {
+    irq_hooks = {audio_stub, recheck_interrupt_sources};
+    return true;
+}();
 
 static inline bool ecs_agnus_only() { return ecs_agnus() && !aga(); }
-
-// ---- The bus value ------------------------------------------------------------------------
-
-// A xorshift generator: the same seed gives the same bus values, so runs repeat.
-void bus_noise_seed(uint32_t seed)
-{
-    reg_space.bus_noise_state = seed != 0 ? seed : 0x2545F491u;
-}
-
-uint16_t bus_noise_next()
-{
-    uint32_t x = reg_space.bus_noise_state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    reg_space.bus_noise_state = x;
-    return static_cast<uint16_t>(x >> 8);
-}
 
 // ---- Register names -------------------------------------------------------------------------
 
@@ -138,104 +130,7 @@ const int custom_register_name_count =
 #undef REG_COLOR
 #undef REG_COLOR_DECADE
 
-// ---- Interrupts -------------------------------------------------------------------------------
-
-// Every enabled, requested interrupt without a mark gets one at the current time.
-static void mark_requests()
-{
-    m68k.special_flags |= SPCFLAG_INT;
-    uint16_t active = irq_dma.intena & irq_dma.intreq;
-    if (active == 0 || !(irq_dma.intena & INTF_INTEN))
-        return;
-    for (int i = 0; i < IRQ_MARKS; i++) {
-        if ((active & (1u << i)) && !irq_dma.irq_pending[i].set) {
-            irq_dma.irq_pending[i].set = 1;
-            irq_dma.irq_pending[i].time = cycle_clock;
-        }
-    }
-}
-
-void intreq_write_core(uint16_t value)
-{
-    if (value & 0x0780)
-        audio_stub(value);
-    if (value & INTF_SETCLR)
-        irq_dma.intreq |= value & 0x7FFF;
-    else
-        irq_dma.intreq &= ~value;
-    mark_requests();
-}
-
-void intreq_write(uint16_t value)
-{
-    intreq_write_core(value);
-    serial_check_rbf();
-    cia_check_interrupts();
-}
-
-uint16_t intreq_read()
-{
-    return irq_dma.intreq;
-}
-
-void write_intena(uint16_t value)
-{
-    if (value & INTF_SETCLR) {
-        irq_dma.intena |= value & 0x7FFF;
-        mark_requests();
-    } else {
-        irq_dma.intena &= ~value;
-    }
-}
-
-static constexpr int irq_levels[15] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
-
-void post_level7_interrupt()
-{
-    irq_dma.level7_request = 1;
-    m68k.special_flags |= SPCFLAG_INT;
-}
-
-// A request is taken once it has been marked for more than 2047 units (4 colour clocks);
-// bit 14 has no mark and is taken at once. A young request does not hide an older one of a
-// lower level, and it keeps the check flag set so that it is taken when it matures.
-
-int interrupt_level()
-{
-    uint16_t active = irq_dma.intena & irq_dma.intreq;
-    if (active == 0 || !(irq_dma.intena & INTF_INTEN)) {
-        m68k.special_flags &= ~SPCFLAG_INT;
-        return -1;
-    }
-    bool young_skipped = false;
-    for (int i = 14; i >= 0; i--) {
-        if (!(active & (1u << i)))
-            continue;
-        if (i < IRQ_MARKS && irq_dma.irq_pending[i].set && cycle_clock - irq_dma.irq_pending[i].time <= 2047) {
-            young_skipped = true;
-            continue;
-        }
-        if (i < IRQ_MARKS)
-            irq_dma.irq_pending[i].set = 0;
-        int level = irq_levels[i];
-        if (static_cast<int>(m68k.imask) >= level && !young_skipped)
-            m68k.special_flags &= ~SPCFLAG_INT;
-        return level;
-    }
-    return -1;
-}
-
 // ---- DMA control ------------------------------------------------------------------------------
-
-uint16_t dmaconr_value()
-{
-    uint16_t v = irq_dma.dmacon;
-    if (blt.blitter_state != BLT_idle)
-        v |= DMAF_BBUSY;
-    if (blt.blitter_zero_flag)
-        v |= DMAF_BZERO;
-    return v;
-}
 
 static bool copper_dma_on(uint16_t d)
 {
@@ -246,21 +141,16 @@ void write_dmacon(int hpos, uint16_t value)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t old = irq_dma.dmacon;
-    if (value & 0x8000)
-        irq_dma.dmacon |= value & 0x7FFF;
-    else
-        irq_dma.dmacon &= ~value;
-    irq_dma.dmacon &= 0x1FFF;
+    uint16_t old = dmacon_write_bits(value);
 
     bool copper_was = copper_dma_on(old), copper_is = copper_dma_on(irq_dma.dmacon);
     if (copper_was != copper_is)
         copper_dma_switched(hpos, copper_is);
 
     if (!(old & DMAF_BLTPRI) && (irq_dma.dmacon & DMAF_BLTPRI) && blt.blitter_state != BLT_idle) {
-        if (!irq_dma.blitpri_warned) {
+        if (!reg_space.blitpri_warned) {
             log_message("warning: program is doing blitpri hacks.\n");
-            irq_dma.blitpri_warned = 1;
+            reg_space.blitpri_warned = 1;
         }
         m68k.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
@@ -284,10 +174,7 @@ static void write_adkcon(int hpos, uint16_t value)
 {
     if (current_prefs.sound_output > 0)
         audio_catch_up();
-    if (value & 0x8000)
-        irq_dma.adkcon |= value & 0x7FFF;
-    else
-        irq_dma.adkcon &= ~value;
+    adkcon_write_bits(value);
     audio_set_modulation();
     disk_dma_update(hpos);
     if (value & 0x0800)
@@ -316,7 +203,7 @@ static void w_unassigned(int hpos, uint32_t offset, uint16_t, int from_read)
         }
     }
     if (ecs_agnus_only())
-        reg_space.last_bus_value = 0xFFFF;
+        drive_bus_value(0xFFFF);
 }
 
 static void w_clxdat(int, uint32_t, uint16_t, int) { clxdat_clear(); }
@@ -484,7 +371,7 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
     display_wake();
     uint32_t offset = address & 0x1FE;
     uint16_t v = static_cast<uint16_t>(value);
-    reg_space.last_bus_value = v;
+    drive_bus_value(v);
     put_be16(reg_space.custom_reg_shadow + offset, v);
     write_handlers.fn[offset >> 1](hpos, offset, v, from_read);
 }
@@ -507,7 +394,7 @@ static uint16_t bus_read(int hpos, uint32_t offset)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t v = reg_space.last_bus_value;
+    uint16_t v = bus_value.last;
     custom_register_write(hpos, offset, v, 1);
     return v;
 }
@@ -565,7 +452,7 @@ uint16_t custom_register_peek(uint32_t address)
     uint16_t v;
     if (read_without_effect(offset, &v))
         return v;
-    return reg_space.last_bus_value;
+    return bus_value.last;
 }
 
 uint32_t peek_word(uint32_t addr)
@@ -590,27 +477,6 @@ void describe_chipset_mask(state_io &io)
     const uint32_t mask = io.value_u32(current_prefs.chipset);
     if (io.restoring())
         current_prefs.chipset = pending_prefs.chipset = mask & 7;
-}
-
-void describe_dmacon_register(state_io &io)
-{
-    io.u16(irq_dma.dmacon, 0x1FFF);   // never the blitter's status bits
-}
-
-void describe_interrupt_registers(state_io &io)
-{
-    io.u16(irq_dma.intena, 0x7FFF);
-    io.u16(irq_dma.intreq, 0x7FFF);
-}
-
-void describe_adkcon_register(state_io &io)
-{
-    io.u16(irq_dma.adkcon, 0x7FFF);
-}
-
-void describe_bus_value(state_io &io)
-{
-    io.u16(reg_space.last_bus_value);
 }
 
 // ---- The bank ---------------------------------------------------------------------------------
@@ -738,8 +604,7 @@ void chipset_reset()
         current_prefs.chipset = pending_prefs.chipset;
         line_records_reset();
         sprites_reset();
-        irq_dma.intena = 0;
-        irq_dma.dmacon = 0;
+        irq_dma_reset_enables();
         write_copcon(0);
         disk_dsklen_write(0, 0);
         bitplanes_reset();
@@ -748,7 +613,7 @@ void chipset_reset()
     boot_rom_a1000_install();
     disk_reset_all();
     reset_cias();
-    beam.vpos = 0;
+    beam_to_frame_top();
     m68k.special_flags &= SPCFLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
     line_records_clear_frame_tables();
@@ -760,7 +625,7 @@ void chipset_reset()
 
     audio_clear_channels();
     if (state_mode != STATE_MODE_RESTORING) {
-        irq_dma.adkcon = 0;
+        adkcon_reset();
         serial_uart_break(0);
         audio_set_modulation();
     }
@@ -771,12 +636,8 @@ void chipset_reset()
 
     if (state_mode == STATE_MODE_RESTORING) {
         audio_set_modulation();
-        m68k.special_flags |= SPCFLAG_INT;
-        for (auto &m : irq_dma.irq_pending)
-            m.set = 0;
-        mark_requests();
-        serial_check_rbf();
-        cia_check_interrupts();
+        irq_marks_renew();
+        recheck_interrupt_sources();
         copper_frame_restart();
         // Every value derived from BPLCON0 and FMODE is rebuilt from the restored registers.
         uint16_t restored_bplcon0 = bpl.bplcon0;
@@ -818,27 +679,34 @@ void apply_chipset_prefs()
         current_prefs.ntsc = pending_prefs.ntsc;
         beam_standard_from_prefs();
     }
-    rebuild_fetch_patterns();
+    // The fetch tables, the drawing's set-up and the beam follow the new chipset or video
+    // standard, then the display window its new line length.
+    build_fetch_patterns();
+    drawing_reinit();
+    init_beam_timing();
+    compute_display_window();
 }
 
-// ---- Traps, messages and the register dump ------------------------------------------------------
-
-void chipset_error_requester(const char *format, ...)
+void set_speed_shortcuts_off(bool off)
 {
-    char buf[999];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    host_ui_info("%s", buf);
+    if (off == speed_shortcuts_off)
+        return;
+    speed_shortcuts_off = off;
+    // The choices made under the old setting are taken again: the bank table's plain pointers
+    // (and with them the CPU's plain PC block), the chip bus's quiet stretch and the display's
+    // next colour clock with work.
+    plain_pointers_refresh();
+    display_wake();
 }
+
+// ---- The register dump ------------------------------------------------------
 
 void dump_custom_registers()
 {
     int hpos = current_hpos();
     blitter_cycle_step(hpos);
     log_message("DMACON: %x INTENA: %x INTREQ: %x VPOS: %x HPOS: %x\n", dmaconr_value(), irq_dma.intena, irq_dma.intreq,
-                beam.vpos, static_cast<unsigned>(hpos));
+                beam_line(), static_cast<unsigned>(hpos));
     log_message("COP1LC: %08lx, COP2LC: %08lx COPPTR: %08lx\n", static_cast<unsigned long>(copper_list_address(1)),
                 static_cast<unsigned long>(copper_list_address(2)),
                 static_cast<unsigned long>(copper_list_address(-1)));

@@ -1,26 +1,18 @@
-// The custom chipset's register space, interrupts and DMA control, start-up and reset.
+// The custom chipset's register space, the DMACON and ADKCON writes, start-up and reset.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "bitplanes.h"
 #include "byteorder.h"
+#include "chipset.h"
 #include "events.h"
+#include "irq_dma.h"
 #include "memory.h"
 #include "options.h"
 
 struct cpu_regs;
 class state_io;
-
-// The chipset mask ("chipset" preference).
-constexpr uint32_t CHIPSET_ECS_AGNUS = 1;
-constexpr uint32_t CHIPSET_ECS_DENISE = 2;
-constexpr uint32_t CHIPSET_AGA = 4;
-
-// The chipset the running machine has, from the preference.
-inline bool ecs_agnus() { return (current_prefs.chipset & CHIPSET_ECS_AGNUS) != 0; }
-inline bool ecs_denise() { return (current_prefs.chipset & CHIPSET_ECS_DENISE) != 0; }
-inline bool aga() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 
 // ---- Register space -------------------------------------------------------------------
 
@@ -29,26 +21,18 @@ extern mem_bank custom_reg_bank;
 // Adds the registers to the memory map (start-up): 0xC00000, 2 MB.
 void custom_register_banks();
 
-// The register space's own state. Written by the write dispatch and the read path, the "CHIP"
-// chunk restore (through describe_bus_value) and drive_bus_value (the line handler at every
-// line start, the bitplane and sprite DMA with the words they fetch). Read by the debugger,
-// the register dump and the state chunk.
+// The register space's own state (the bus value is chipset.h's). Written by the write
+// dispatch and the read path. Read by the debugger, the register dump and the state chunk.
 struct register_space_state {
     // The register file as last written or read, 256 big-endian words indexed by offset.
     uint8_t custom_reg_shadow[512] = {};
-    // The value last driven on the chip bus; a read of a write-only register returns it.
-    uint16_t last_bus_value = 0;
-    uint32_t bus_noise_state = 0x2545F491u;   // the xorshift state of bus_noise_next
     uint32_t byte_put_warnings = 0;           // "Byte put" messages logged
+    uint32_t blitpri_warned = 0;              // the BLTPRI warning was logged
 };
 extern register_space_state reg_space;
 // The value a DMA fetch or the line start leaves on the chip bus.
 inline void drive_bus_value(uint16_t v) { reg_space.last_bus_value = v; }
 inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
-
-// The seeded source of the bus value at line starts, so that runs repeat.
-uint16_t bus_noise_next();
-void bus_noise_seed(uint32_t seed);
 
 struct custom_register_name {
     const char *name;
@@ -65,12 +49,6 @@ void custom_register_write(int hpos, uint32_t address, uint32_t value, int from_
 // The value a read of the register would return, without any effect on the machine (the
 // bus value for write-only registers). For the disassembler, dumps and tests.
 uint16_t custom_register_peek(uint32_t address);
-
-// The colour clock within the current line.
-inline int current_hpos()
-{
-    return static_cast<int>((cycle_clock - event_table[EV_HSYNC].previous) >> 9);
-}
 
 // Chip RAM as DMA sees it: the address masked with the chip RAM mask, forced even, in guest
 // byte order. Every DMA component reads and writes chip RAM through these two.
@@ -93,89 +71,25 @@ inline bool pc_in_rom_space(uint32_t pc) { return pc >= 0xE00000 && pc <= 0x0FFF
 uint32_t peek_word(uint32_t addr);
 uint32_t peek_long(uint32_t addr);
 
-// ---- Interrupts and DMA control ---------------------------------------------------------
+// ---- DMA control and ADKCON (the bits are in irq_dma.h) ----------------------------------
 
-// A mark per INTREQ bit 0-13: the request became active recently, at time.
-struct irq_mark {
-    uint32_t set;
-    uint32_t time;
-};
-constexpr int IRQ_MARKS = 14;
-
-// Interrupts and DMA control. Written by the functions below (the register writes, the chipset
-// reset, the "CHIP" chunk restore, take_level7_request, dmacon_hold). Read by every DMA
-// component on its hot path (dmacon) and by the audio channels (adkcon).
-struct irq_dma_state {
-    uint16_t intena = 0;   // INTENA (bit 15 never stored)
-    uint16_t intreq = 0;   // INTREQ (bit 15 never stored)
-    uint16_t dmacon = 0;   // DMACON, bits 0-12
-    uint16_t adkcon = 0;   // ADKCON (bit 15 never stored)
-    irq_mark irq_pending[IRQ_MARKS] = {};
-    // A level-7 interrupt asked for outside the CPU (the special event): set until the CPU
-    // takes it at its next instruction boundary, whatever the interrupt mask.
-    int32_t level7_request = 0;
-    uint32_t blitpri_warned = 0;   // the BLTPRI warning was logged
-};
-extern irq_dma_state irq_dma;
-
-constexpr uint16_t INTF_SETCLR = 0x8000;
-constexpr uint16_t INTF_INTEN = 0x4000;
-constexpr uint16_t INTF_EXTER = 0x2000;
-constexpr uint16_t INTF_BLIT = 0x0040;
-constexpr uint16_t INTF_VERTB = 0x0020;
-constexpr uint16_t INTF_COPER = 0x0010;
-constexpr uint16_t INTF_PORTS = 0x0008;
-
-constexpr uint16_t DMAF_AUDIO = 0x000F;
-constexpr uint16_t DMAF_SPREN = 0x0020;
-constexpr uint16_t DMAF_BLTEN = 0x0040;
-constexpr uint16_t DMAF_COPEN = 0x0080;
-constexpr uint16_t DMAF_BPLEN = 0x0100;
-constexpr uint16_t DMAF_DMAEN = 0x0200;
-constexpr uint16_t DMAF_BLTPRI = 0x0400;
-constexpr uint16_t DMAF_BZERO = 0x2000;
-constexpr uint16_t DMAF_BBUSY = 0x4000;
-
-// Raises (bit 15 set) or clears requests, then re-checks the serial and CIA interrupts.
-void intreq_write(uint16_t value);
-// The same without the re-checks (for the CIAs and the serial port themselves).
-void intreq_write_core(uint16_t value);
-uint16_t intreq_read();
-// The level 1-6 of the interrupt to take, or -1.
-int interrupt_level();
-// Asks for a level-7 interrupt (level7_request).
-void post_level7_interrupt();
-// The CPU loop's take of a level-7 request: true (and the request gone) when there was one.
-inline bool take_level7_request()
-{
-    if (!irq_dma.level7_request)
-        return false;
-    irq_dma.level7_request = 0;
-    return true;
-}
-// DMACON set to value as it stands, without a write's effects: a forced blit end holds the
-// blitter's DMA on while it runs and then puts the old value back.
-inline void dmacon_hold(uint16_t value) { irq_dma.dmacon = value; }
+// The DMACON write with its effects on the chips.
 void write_dmacon(int hpos, uint16_t value);
-void write_intena(uint16_t value);
-// DMACONR: DMACON with the blitter's busy and zero bits.
-uint16_t dmaconr_value();
 
-// The fields of the "CHIP" state chunk that belong here: the chipset mask (restored into both
-// preference records), DMACON (restored without the blitter's status bits), INTENA and INTREQ,
-// ADKCON, and the bus value.
+// The field of the "CHIP" state chunk that belongs here: the chipset mask (restored into both
+// preference records).
 void describe_chipset_mask(state_io &io);
-void describe_dmacon_register(state_io &io);
-void describe_interrupt_registers(state_io &io);
-void describe_adkcon_register(state_io &io);
-void describe_bus_value(state_io &io);
 
 // ---- Start-up, reset and preferences ----------------------------------------------------
+
+// The speed-shortcut switch (shortcuts.h): setting it computes the bank table's plain
+// pointers again (dropping the plain PC block) and has the chip bus and the display look at
+// their next colour clock afresh.
+void set_speed_shortcuts_off(bool off);
 
 int custom_chip_init();
 void chipset_reset();
 void apply_chipset_prefs();
-void chipset_error_requester(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void dump_custom_registers();
 
 // ---- State chunks -----------------------------------------------------------------------

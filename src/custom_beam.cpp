@@ -1,17 +1,17 @@
-// The beam: frame geometry for PAL, NTSC and programmable timing, the beam registers, the
-// line handler with its per-line and per-frame work, real-time pacing and frame statistics.
+// The beam's owner: frame geometry for PAL, NTSC and programmable timing, the beam
+// registers, and the line handler with its per-line and per-frame work (the record itself and
+// its read functions are in beam.h, the real-time pacing in pacing.cpp).
 // Entry points: hsync_event_handler (event slot 0, the end of every line), init_beam_timing
 // (the beam set-up), beam_reset (the chipset reset), read_vposr/read_vhposr, write_vposw,
-// write_beam_register and write_beamcon0 (the beam registers), advance_chipset_clock with
-// last_line_hold and wait_for_frame_deadline (the run loops' clock and the last line's hold),
-// setup_frame_rate, rebase_frame_deadline and reset_frame_stats (pacing), frame_statistics_at
-// (the frame statistics, at every frame end), and the beam's fields of the "CHIP" chunk
+// write_beam_register and write_beamcon0 (the beam registers), update_variable_sync,
+// beam_standard_from_prefs, and the beam's fields of the "CHIP" chunk
 // (describe_beam_position, describe_long_frame, describe_beam_registers).
 #include "custom_beam.h"
 
 #include "access_report.h"
 #include "akiko.h"
 #include "audio.h"
+#include "chipset.h"
 #include "host_drivers.h"
 #include "autoconf.h"
 #include "bitplanes.h"
@@ -19,35 +19,28 @@
 #include "chipbus.h"
 #include "cia.h"
 #include "copper.h"
-#include "custom.h"
 #include "debug.h"
 #include "disk.h"
 #include "drawing.h"
 #include "host_timer.h"
 #include "host_ui.h"
 #include "inputdevice.h"
+#include "irq_dma.h"
 #include "linerec.h"
 #include "log.h"
 #include "main.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "picasso96.h"
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
 #include "traps.h"
 
-beam_state beam;
-pacing_state pacing;
 
 static inline bool pal() { return beam.beamcon0 & 0x20; }
 static inline bool lof() { return beam.long_frame & 0x8000; }
-
-// Signed difference of two readings of the wrapping host clock.
-static inline int64_t host_diff(uint32_t a, uint32_t b)
-{
-    return static_cast<int32_t>(a - b);
-}
 
 // ---- Beam set-up --------------------------------------------------------------------------------
 
@@ -67,27 +60,6 @@ static void set_refresh_override(int32_t rate)
 {
     current_prefs.refresh_override = rate;
     pending_prefs.refresh_override = rate;
-}
-
-// The pacing figures from vblank_hz and the refresh-rate override.
-static void pacing_figures()
-{
-    pacing.reported_rate = 0;
-    int32_t override = current_prefs.refresh_override;
-    if (override != 0) {
-        beam.vblank_hz = static_cast<uint32_t>(override);
-        if (current_prefs.gfx_vsync && current_prefs.gfx_fullscreen_amiga) {
-            pacing.rate_halved = 1;
-            if (override > 85) {
-                beam.vblank_hz = static_cast<uint32_t>(override) >> 1;
-                pacing.rate_halved = -1;
-            }
-        }
-    }
-    pacing.reported_rate = beam.vblank_hz;
-    pacing.ticks_per_frame = pacing.warp_mode ? 1 : host_timer.timebase_hz / beam.vblank_hz;
-    if (pacing.ticks_per_frame == 0)
-        pacing.ticks_per_frame = 1;
 }
 
 void init_beam_timing()
@@ -161,19 +133,10 @@ void init_beam_timing()
     hsync.previous = cycle_clock;
     schedule_next_event();
 
-    pacing_figures();
-    if (current_prefs.sound_output > 1)
-        host_sound.set_rate(static_cast<int32_t>(beam.vblank_hz));
+    setup_frame_rate();
     picasso_set_refresh_interval();
     log_message("%s mode, %dHz (h=%d v=%d)\n", pal() ? "PAL" : "NTSC", static_cast<int>(beam.vblank_hz),
                 static_cast<int>(beam.cck_per_line), static_cast<int>(beam.lines_per_frame));
-}
-
-void setup_frame_rate()
-{
-    pacing_figures();
-    if (current_prefs.sound_output > 1)
-        host_sound.set_rate(static_cast<int32_t>(beam.vblank_hz));
 }
 
 void update_variable_sync()
@@ -208,7 +171,7 @@ void beam_reset()
     beam.forced_frame_lines = 0;
     init_beam_timing();
     beam.beam_latch_vpos = -1;
-    pacing.frame_stats.skip = 1;
+    pacing_skip_next_frame();
 }
 
 // ---- Beam registers -----------------------------------------------------------------------------
@@ -337,197 +300,7 @@ void describe_beam_registers(state_io &io)
         io.u16(*reg);
 }
 
-// ---- Pacing and statistics ----------------------------------------------------------------------
-
-bool last_line_hold()
-{
-    uint32_t now = host_clock_now();
-    int64_t d = host_diff(now, pacing.frame_deadline);
-    if (d > static_cast<int64_t>(host_timer.timebase_hz) || d < -static_cast<int64_t>(host_timer.timebase_hz))
-        pacing.frame_deadline = now;
-    return d < 0;
-}
-
-void rebase_frame_deadline()
-{
-    if (current_prefs.cpu_speed != -1)
-        return;
-    pacing.deadline_rebase_pending = 1;
-    pacing.frame_last_line_flag = 0;
-    pacing.frame_deadline = host_clock_now() + pacing.ticks_per_frame;
-    log_message("Resetting frame rate hack\n");
-}
-
-void reset_frame_stats()
-{
-    pacing.frame_stats.frame_count = 0;
-    pacing.frame_stats.frame_time_sum = 0;
-    pacing.frame_stats.skip = 2;
-    pacing.frame_stats.last_frame_time = host_clock_now();
-    host_timer.idle_time = 0;
-}
-
-void log_frame_time_average()
-{
-    const frame_statistics &s = pacing.frame_stats;
-    if (s.frame_count > 0) {
-        log_message("Average frame time: %f ms [frames: %d time: %d]\n",
-                    static_cast<double>(s.ms_total) / s.frame_count, static_cast<int>(s.frame_count),
-                    static_cast<int>(s.ms_total));
-    }
-}
-
-void frame_stats_figures(uint64_t frame_time_sum, uint32_t idle, int32_t *rate_out, int32_t *load_out)
-{
-    uint64_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
-    double load = 1000.0;
-    if (idle != 0) {
-        load = 1000.0 - static_cast<double>(idle) * 1000.0 / (32.0 * pacing.ticks_per_frame);
-        load = load < 0 ? 0 : load > 1000 ? 1000 : load;
-    }
-    uint64_t tenths = frame_time_sum / 10;
-    uint64_t rate = frame_time_sum == 0 ? 0 : tenths == 0 ? 9999 : hz * 32 / tenths;
-    if (rate > 9999)
-        rate = 9999;
-    if (rate > 0 && rate < static_cast<uint64_t>(pacing.reported_rate) * 10)
-        load *= static_cast<double>(pacing.reported_rate) * 10.0 / static_cast<double>(rate);
-    int32_t load_permille = static_cast<int32_t>(load);
-    if (pacing.warp_mode && load_permille < 1000)
-        load_permille = 1000;
-    *rate_out = static_cast<int32_t>(rate);
-    *load_out = load_permille;
-}
-
-// The millisecond total is formed from the sum of the durations in host ticks: a sum of
-// durations each cut to whole milliseconds would lose half a millisecond a frame.
-void frame_statistics_at(uint32_t now)
-{
-    uint32_t duration = now - pacing.frame_stats.last_frame_time;
-    pacing.frame_stats.last_frame_time = now;
-    if (pacing.frame_stats.skip != 0)
-        return;
-    pacing.frame_stats.frame_count++;
-    pacing.frame_stats.frame_time_sum += duration;
-    pacing.frame_stats.tick_total += duration;
-    uint32_t hz = host_timer.timebase_hz != 0 ? host_timer.timebase_hz : 1;
-    pacing.frame_stats.ms_total = pacing.frame_stats.tick_total * 1000 / hz;
-    if (pacing.frame_stats.frame_count % 32 != 0)
-        return;
-    int32_t rate, load;
-    frame_stats_figures(pacing.frame_stats.frame_time_sum, host_timer.idle_time, &rate, &load);
-    host_ui_frame_stats(rate, load);
-    host_timer.idle_time = 0;
-    pacing.frame_stats.frame_time_sum = 0;
-}
-
-static void frame_statistics_step()
-{
-    frame_statistics_at(host_clock_now());
-}
-
-// The waits for frame_deadline sleep rather than spin: in steps of 1 ms while more than 2 ms
-// are left, then the rest in one step that ends early by the host's usual wake-up delay, and
-// only that last part is waited for by reading the clock. So the frame still ends at its
-// deadline (a sleep alone ends late by the wake-up delay, and every late frame end pushes the
-// next deadline back), and the host spends a fraction of a millisecond awake per frame.
-static constexpr int64_t SLEEP_STEPS_UNTIL_MS = 2;
-static constexpr int64_t WAKE_UP_MARGIN_US = 200;
-
-// Host ticks of the given microseconds, and back.
-static int64_t ticks_of_us(int64_t us)
-{
-    return us * host_timer.timebase_hz / 1000000;
-}
-
-static uint32_t us_of_ticks(int64_t ticks)
-{
-    return host_timer.timebase_hz == 0 ? 0 : static_cast<uint32_t>(ticks * 1000000 / host_timer.timebase_hz);
-}
-
-// Sleeps in 1 ms steps until at most 2 ms are left before frame_deadline (a deadline more
-// than a second away either way is moved to now).
-static void sleep_until_near_deadline()
-{
-    const int64_t second = host_timer.timebase_hz;
-    const int64_t near = ticks_of_us(SLEEP_STEPS_UNTIL_MS * 1000);
-    for (;;) {
-        uint32_t now = host_clock_now();
-        int64_t d = host_diff(now, pacing.frame_deadline);
-        if (d > second || d < -second) {
-            pacing.frame_deadline = now;
-            d = 0;
-        }
-        if (d >= -near)
-            break;
-        host_sleep_ms(1);
-    }
-}
-
-// Waits for frame_deadline itself: sleeps for the time left but the wake-up margin, then
-// reads the clock until the deadline. Answers the host time at which it was reached (a
-// deadline more than a second away either way becomes that time); *polling_start is the time
-// the clock reading began.
-static uint32_t reach_deadline(uint32_t *polling_start)
-{
-    const int64_t second = host_timer.timebase_hz;
-    const int64_t left = -host_diff(host_clock_now(), pacing.frame_deadline);
-    const int64_t margin = ticks_of_us(WAKE_UP_MARGIN_US);
-    if (left > margin && left <= second)
-        host_sleep_us(us_of_ticks(left - margin));
-    *polling_start = host_clock_now();
-    for (;;) {
-        uint32_t e = host_clock_now();
-        int64_t d = host_diff(e, pacing.frame_deadline);
-        if (d > second || d < -second) {
-            pacing.frame_deadline = e;
-            return e;
-        }
-        if (d >= 0)
-            return e;
-    }
-}
-
-void wait_for_frame_deadline()
-{
-    sleep_until_near_deadline();
-    uint32_t polling_start;
-    reach_deadline(&polling_start);
-}
-
-// Waits for the end of the frame in real time. A late frame is not made up later: the next
-// deadline is a frame from the time this one was reached. The sleeps count themselves as idle
-// time; the clock reading at the end is counted here.
-static void pace_frame()
-{
-    const prefs_record &p = current_prefs;
-    if (p.gfx_vsync && p.gfx_fullscreen_amiga)
-        return;
-    if (p.cpu_speed == -1) {
-        pacing.frame_deadline += pacing.ticks_per_frame;
-        uint32_t now = host_clock_now();
-        if (host_diff(now, pacing.frame_deadline) > 0 || pacing.deadline_rebase_pending)
-            pacing.frame_deadline = now + pacing.ticks_per_frame;
-        pacing.deadline_rebase_pending = 0;
-        return;
-    }
-    sleep_until_near_deadline();
-    uint32_t polling_start;
-    uint32_t e = reach_deadline(&polling_start);
-    pacing.frame_deadline = e + pacing.ticks_per_frame;
-    host_timer.idle_time += host_clock_now() - polling_start;
-}
-
 // ---- Pause --------------------------------------------------------------------------------------
-
-// The time a pause took is no frame's: the frame in progress gets a whole frame from now, its
-// length in the statistics starts now, and the pause's sleeps are not counted as idle time.
-static void resume_pacing(uint32_t idle_before)
-{
-    const uint32_t now = host_clock_now();
-    pacing.frame_deadline = now + pacing.ticks_per_frame;
-    pacing.frame_stats.last_frame_time = now;
-    host_timer.idle_time = idle_before;
-}
 
 // While the emulation is paused, the machine stands at this frame end, where every component
 // is between two steps: no emulated time passes and the host sound is held. The host's events
@@ -556,8 +329,7 @@ static void line_start()
 {
     const prefs_record &p = current_prefs;
     disk_hsync_tick(beam.cck_per_line);
-    pacing.frame_last_line_flag = beam.vpos + 1 == beam.lines_per_frame + (lof() ? 1 : 0) && p.cpu_speed == -1 &&
-                           !pacing.deadline_rebase_pending;
+    pacing_mark_last_line(beam.vpos + 1 == beam.lines_per_frame + (lof() ? 1 : 0));
     if ((bpl.bplcon0 & BPLCON0_LACE) && p.gfx_linemode != 0)
         drawing_mark_redraw();
     // The fetch decisions start afresh on every line, recorded or not: a skipped frame's
@@ -587,10 +359,7 @@ static void frame_end(uint32_t last_line)
         beam.beam_latch_vpos = static_cast<int32_t>(last_line);
     }
     beam.vpos = 0;
-    frame_statistics_step();
-    pace_frame();
-    if (pacing.frame_stats.skip > 0)
-        pacing.frame_stats.skip--;
+    pacing_frame_end();
     host_graphics.poll_events();
     hold_while_paused();
     intreq_write(INTF_SETCLR | INTF_VERTB);
@@ -659,9 +428,7 @@ void hsync_event_handler()
     if (p.cpu_cycle_exact || p.blitter_cycle_exact) {
         chip_bus_new_line();
     }
-    drive_bus_value((current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
-                        ? 0xFFFF
-                        : bus_noise_next());
+    bus_value_line_start();
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
         (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;

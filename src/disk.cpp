@@ -8,9 +8,10 @@
 
 #include <cstring>
 
-#include "custom.h"
+#include "chipset.h"
 #include "events.h"
 #include "host_ui.h"
+#include "irq_dma.h"
 #include "log.h"
 #include "options.h"
 #include "savestate.h"

@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "audio.h"
+#include "beam.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "filesys.h"
 #include "gfxutil.h"
 #include "host_drivers.h"
@@ -69,7 +69,7 @@ void build_line_maps()
     if (current_prefs.gfx_correct_aspect && host_display.width > 0)
         s = (current_prefs.gfx_lores ? 320.0 : 640.0) * height / (doubled ? 512 : 256) / host_display.width;
     int n = doubled ? LINE_MAP_ENTRIES : LINE_MAP_ENTRIES / 2;
-    drawing.map_first_index = static_cast<int>(beam.first_display_line) * (doubled ? 2 : 1);
+    drawing.map_first_index = static_cast<int>(beam_first_display_line()) * (doubled ? 2 : 1);
     drawing.max_visible_lines = -1;
     for (int j = 0; j < n; j++) {
         int v = static_cast<int>(s * (j - drawing.map_first_index));
@@ -127,8 +127,8 @@ void centre_visible_window()
     drawing.visible_right = std::min(left + w, line_wide);
     drawing.visible_left_bytes = left * host_display.pixel_bytes;
 
-    int first = static_cast<int>(beam.first_display_line);
-    int frame_lines = static_cast<int>(beam.lines_per_frame);
+    int first = static_cast<int>(beam_first_display_line());
+    int frame_lines = static_cast<int>(beam_lines_per_frame());
     int top = first;
     // With every line fitting on the screen there is nothing to centre.
     if (v != 0 && line_records.frame_first_bitplane_line != -1 && drawing.max_visible_lines != -1) {
@@ -168,15 +168,15 @@ int display_x_to_beam_x(int x) { return ((x + drawing.visible_left) << (1 - draw
 int display_y_to_raster_line(int y)
 {
     int row = (drawing.row_to_amiga != nullptr && y >= 0 && y < host_display.height) ? drawing.row_to_amiga[y] : -1;
-    return row + drawing.visible_top - static_cast<int>(beam.first_display_line);
+    return row + drawing.visible_top - static_cast<int>(beam_first_display_line());
 }
 
 void begin_drawing_frame()
 {
     drawing.res_shift = current_prefs.gfx_lores ? 0 : 1;
     swap_change_tables();
-    line_records_settle_bitplane_extent(static_cast<int32_t>(beam.first_display_line));
-    int entries = line_doubling() ? 2 * static_cast<int>(beam.lines_per_frame) + 3 : static_cast<int>(beam.lines_per_frame) + 2;
+    line_records_settle_bitplane_extent(static_cast<int32_t>(beam_first_display_line()));
+    int entries = line_doubling() ? 2 * static_cast<int>(beam_lines_per_frame()) + 3 : static_cast<int>(beam_lines_per_frame()) + 2;
     entries = std::min(entries, LINE_STATE_ENTRIES);
     for (int i = 0; i < entries; i++) {
         uint8_t &s = drawing.line_state[i];
@@ -502,7 +502,7 @@ static void take_early_changes(int index)
         color_change_entry &e = frame_changes()[cur.end_color_change];
         if (e.regno < 0 || e.hpos > 3)
             break;
-        e.hpos += static_cast<int32_t>(beam.cck_per_line) + 2;
+        e.hpos += static_cast<int32_t>(beam_cck_per_line()) + 2;
         cur.end_color_change++;
         cur.color_change_count++;
         next->first_color_change++;

@@ -7,7 +7,7 @@
 // gameports_potgo_value (the custom-chip state chunk).
 #include "gameports.h"
 
-#include "custom_beam.h"
+#include "beam.h"
 #include "inputdevice.h"
 #include "keybuf.h"
 #include "missing.h"
@@ -90,16 +90,16 @@ static uint16_t joydat_read(int port)
 {
     if (gameports.joydat_first_read) {
         gameports.joydat_first_read = 0;
-        gameports.joydat_last_line = beam.vpos;
-    } else if ((beam.vpos & ~31u) != (gameports.joydat_last_line & ~31u)) {
+        gameports.joydat_last_line = beam_line();
+    } else if ((beam_line() & ~31u) != (gameports.joydat_last_line & ~31u)) {
         poll_driver(input_drivers.active_joystick_driver);
         poll_driver(input_drivers.active_mouse_driver);
         // A line count of 0 would divide by zero; such a beam moves nothing.
-        if (beam.lines_per_frame != 0) {
-            const uint32_t lines = beam.vpos - gameports.joydat_last_line;
-            mouse_move_percent(static_cast<int>(static_cast<uint64_t>(lines) * 100 / beam.lines_per_frame));
+        if (beam_lines_per_frame() != 0) {
+            const uint32_t lines = beam_line() - gameports.joydat_last_line;
+            mouse_move_percent(static_cast<int>(static_cast<uint64_t>(lines) * 100 / beam_lines_per_frame()));
         }
-        gameports.joydat_last_line = beam.vpos;
+        gameports.joydat_last_line = beam_line();
     }
     return joydat_value(port);
 }

@@ -14,20 +14,22 @@
 #include <cstring>
 
 #include "audio.h"
+#include "beam.h"
 #include "cart.h"
-#include "custom.h"
-#include "custom_beam.h"
+#include "chipset.h"
 #include "debug.h"
 #include "disk.h"
 #include "drawing.h"
 #include "gameports.h"
 #include "host_drivers.h"
 #include "host_ui.h"
+#include "irq_dma.h"
 #include "keybuf.h"
 #include "log.h"
 #include "main.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "picasso96.h"
 #include "savestate.h"
 
@@ -534,7 +536,7 @@ void input_frame_tick()
     }
     mouse_move_percent(100);
     // With fewer than two lines there is no line to pick.
-    inputdev.driver_read_countdown = beam.lines_per_frame > 1 ? static_cast<int32_t>(next_poll_random() % (beam.lines_per_frame - 1)) : 0;
+    inputdev.driver_read_countdown = beam_lines_per_frame() > 1 ? static_cast<int32_t>(next_poll_random() % (beam_lines_per_frame() - 1)) : 0;
     if (input_drivers.active_mouse_driver.read != nullptr)
         input_drivers.active_mouse_driver.read();
     gameports_frame_start();
@@ -815,8 +817,8 @@ void input_special_event()
         const special_request &s = taken[i];
         if (s.code == 0)
             continue;
-        if (beam.vpos != 0)
-            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(beam.vpos));
+        if (beam_line() != 0)
+            log_message("inputcode=%d but vpos = %d", s.code, static_cast<int>(beam_line()));
         if (s.state == 0 || s.code < 0x200 || s.code > 0x231)
             continue;
         perform_special(s.code);

@@ -9,15 +9,16 @@
 // line_records_rerecord_colors, and describe_color_registers and
 // describe_aga_color_registers (the colour words of CHIP, the AGAC body). Its state is
 // line_records.
+#include "chipset.h"
+#include "irq_dma.h"
 #include "linerec.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "beam.h"
 #include "bitplanes.h"
-#include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gfxutil.h"
 #include "log.h"
@@ -115,13 +116,13 @@ void line_records_alloc()
 void next_display_line()
 {
     const prefs_record &p = current_prefs;
-    lr.display_line_index = beam.vpos;
+    lr.display_line_index = beam_line();
     lr.line_kind = LINE_KIND_SINGLE;
     if (p.gfx_linemode != 0) {
-        lr.display_line_index = beam.vpos * 2;
+        lr.display_line_index = beam_line() * 2;
         lr.line_kind = p.gfx_linemode == 1 ? LINE_KIND_DOUBLED : LINE_KIND_SCANLINES;
         if (bpl.bplcon0 & BPLCON0_LACE) {
-            if (beam.long_frame & 0x8000) {
+            if (beam_long_frame() & 0x8000) {
                 lr.line_kind = LINE_KIND_LACE_LONG;
             } else {
                 lr.line_kind = LINE_KIND_LACE_SHORT;
@@ -161,7 +162,7 @@ void record_color_change(int hpos, int regno, uint32_t value)
 {
     if (regno < 0x1000 && !frame_recorded())
         return;
-    if (beam.vpos < beam.first_display_line)
+    if (beam_line() < beam_first_display_line())
         return;
     update_window_state(hpos);
     decide_fetch_start(hpos);
@@ -247,7 +248,7 @@ int finish_line_records(int hpos)
     if (r.plfleft != -1 && r.playfield_words == -1) {
         if (bpl.fetch_state != fetch_not_started) {
             log_message("fetch_state=%d plfleft=%d,len=%d,vpos=%d,hpos=%d\n", bpl.fetch_state, r.plfleft, -1,
-                        static_cast<int>(beam.vpos), hpos);
+                        static_cast<int>(beam_line()), hpos);
             chipset_error_requester("fetch_state != fetch_not_started");
         }
         r.playfield_end = r.plfleft;

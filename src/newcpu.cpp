@@ -2,6 +2,8 @@
 // Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
 // pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
 // cpu_state_restore (the "CPU " chunk).
+#include "chipset.h"
+#include "irq_dma.h"
 #include "newcpu.h"
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "memory.h"
 #include "missing.h"
 #include "options.h"
+#include "pacing.h"
 #include "savestate.h"
 
 cpu_regs m68k;

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "beam.h"
 #include "byteorder.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "expansion.h"
 #include "log.h"
@@ -340,13 +340,9 @@ static void whole_screen_refresh()
 {
     if (!drawing.rtg_shown)
         return;
-    if (picasso.card_frame_lines != 0) {
-        beam.regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
+    if (picasso.card_frame_lines != 0)
         picasso.card_vtotal_set = 1;
-        beam.beamcon0 |= 0x80;
-    } else {
-        beam.beamcon0 |= 0x20;
-    }
+    beam_take_card_timing(picasso.card_frame_lines);
     const rtg_state_record &s = rtg_state;
     if (s.screen_address == 0) {
         log_message("P96: ERROR - picasso_refresh() can't refresh!\n");

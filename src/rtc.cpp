@@ -14,7 +14,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-#include "custom_beam.h"
+#include "beam.h"
 #include "host_timer.h"
 #include "log.h"
 #include "memory.h"
@@ -183,8 +183,8 @@ uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
 uint32_t time_of_day_trap(cpu_regs *r)
 {
     if (dreg(r, 0) == 0)
-        return static_cast<uint32_t>(beam.alive_countdown);
-    beam.alive_countdown = 10;
+        return static_cast<uint32_t>(beam_alive_countdown());
+    beam_keep_alive();
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint32_t a0 = areg(r, 0);

@@ -5,10 +5,11 @@
 // Entry points: serdat_write, serper_write and serdatr_read (the registers), serial_hsync
 // (once per line), serial_check_rbf (after INTREQ writes), serial_uart_break (ADKCON),
 // serial_last_serdat and serial_last_serper (the custom-chip state chunk).
+#include "chipset.h"
+#include "irq_dma.h"
 #include "serial.h"
 
-#include "custom.h"
-#include "custom_beam.h"
+#include "beam.h"
 #include "log.h"
 #include "newcpu.h"
 #include "options.h"
@@ -77,7 +78,7 @@ void serper_write(uint16_t value)
             break;
         }
     }
-    int lines = static_cast<int>(((value & 0x7FFFu) * 10u + 10u) / (beam.cck_per_line ? beam.cck_per_line : 1u));
+    int lines = static_cast<int>(((value & 0x7FFFu) * 10u + 10u) / (beam_cck_per_line() ? beam_cck_per_line() : 1u));
     port.lines_per_word = lines > 0 ? lines : 1;
     port.line_counter = 0;
     log_message("SERIAL: period=%d, baud=%d, hsyncs=%d PC=%x\n", period, baud, port.lines_per_word,

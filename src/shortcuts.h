@@ -30,9 +30,6 @@
 // flush's extent depend on where the catch-up fell; see fetch_loop).
 #pragma once
 
-// Read where a shortcut is chosen (one load); written only through set_speed_shortcuts_off,
-// between machine runs. Setting it computes the bank table's plain pointers again (dropping
-// the plain PC block) and has the chip bus and the display look at their next colour clock
-// afresh.
+// Read where a shortcut is chosen (one load); written only through set_speed_shortcuts_off
+// (custom.h), between machine runs.
 extern bool speed_shortcuts_off;
-void set_speed_shortcuts_off(bool off);

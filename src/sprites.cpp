@@ -19,7 +19,7 @@
 #include "bitplanes.h"
 #include "chipbus.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "beam.h"
 #include "debug.h"
 #include "drawing.h"
 #include "linerec.h"
@@ -80,9 +80,9 @@ void set_armed(int n, uint32_t armed)
 // DMA runs on the line of vstart and stops on the line of vstop.
 void vertical_tests(sprite_record &s)
 {
-    if (s.vstart == beam.vpos)
+    if (s.vstart == beam_line())
         s.dma_active = 1;
-    if (s.vstop == beam.vpos)
+    if (s.vstop == beam_line())
         s.dma_active = 0;
 }
 
@@ -127,9 +127,9 @@ inline void sprite_line_decisions(int n, bool release)
     sprite_record &s = spr.sprites[n];
     if (release)
         set_armed(n, 0);
-    if (s.vstart == beam.vpos)
+    if (s.vstart == beam_line())
         s.dma_active = 1;
-    if (s.vstop == beam.vpos || release)
+    if (s.vstop == beam_line() || release)
         s.dma_active = 0;
 }
 
@@ -137,7 +137,7 @@ inline void sprite_line_decisions(int n, bool release)
 void sprite_dma_slot(int n, bool second, int h)
 {
     sprite_record &s = spr.sprites[n];
-    const bool release = beam.vpos == beam.latch_release_line;
+    const bool release = beam_line() == beam_latch_release_line();
     sprite_line_decisions(n, release);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
         return;
@@ -145,7 +145,7 @@ void sprite_dma_slot(int n, bool second, int h)
     // bus value, not memory.
     bool memory = h < bpl.ddfstrt_effective || !bpl.display_window_open;
     sprite_registers &r = spr.sprite_regs[n];
-    if (s.vstop == beam.vpos || release) {
+    if (s.vstop == beam_line() || release) {
         uint16_t w = second ? r.ctl : r.pos;
         if (memory) {
             w = chip_dma_read(s.pointer);
@@ -178,7 +178,7 @@ void sprite_dma_slot(int n, bool second, int h)
             words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
         w = got[count - 1];
     } else {
-        w = reg_space.last_bus_value;
+        w = bus_value.last;
         s.pointer += 2;
         words[0] = words[1] = words[2] = words[3] = w;
     }
@@ -304,7 +304,7 @@ inline uint32_t row_pixels32(const uint32_t *row, int32_t i, int32_t limit)
 
 void sprite_dma_to_hpos(int until)
 {
-    if (beam.vpos < beam.latch_release_line || spr.sprite_dma_pos > 52 || until <= 20)
+    if (beam_line() < beam_latch_release_line() || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
     if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) && !speed_shortcuts_off) {
@@ -312,7 +312,7 @@ void sprite_dma_to_hpos(int until)
         // up to its DMA test). Sprite n's slots are 21 + 4n and 23 + 4n; their decisions depend
         // only on the line, so a sprite with a slot in the range takes them once (with the
         // speed shortcuts off every slot takes them, below).
-        const bool release = beam.vpos == beam.latch_release_line;
+        const bool release = beam_line() == beam_latch_release_line();
         const int first = std::max<int>(spr.sprite_dma_pos, 21);
         for (int n = (first - 21) >> 2; n < 8; n++) {
             const int h0 = 21 + 4 * n, h2 = h0 + 2;

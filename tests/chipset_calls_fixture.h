@@ -34,7 +34,7 @@ protected:
         // them: a reset keeps them, and other fixtures' tests run before may have set them.
         blt = {};
         blit_info = {};
-        irq_dma.blitpri_warned = 0;
+        reg_space.blitpri_warned = 0;
         // The fetch tables as the start-up builds them.
         build_fetch_patterns();
         chipset_reset();

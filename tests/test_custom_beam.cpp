@@ -726,14 +726,14 @@ TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 TEST_F(Review, TheBusValueAtALineStart)
 {
     current_prefs.chipset = 1;
-    reg_space.last_bus_value = 0x1234;
+    bus_value.last = 0x1234;
     run_to_line_end();
-    EXPECT_EQ(reg_space.last_bus_value, 0xFFFF);
+    EXPECT_EQ(bus_value.last, 0xFFFF);
     current_prefs.chipset = 7;
     std::set<uint16_t> values;
     for (int i = 0; i < 8; i++) {
         run_to_line_end();
-        values.insert(reg_space.last_bus_value);
+        values.insert(bus_value.last);
     }
     EXPECT_GT(values.size(), 1u);
 }

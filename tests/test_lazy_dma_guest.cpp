@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "byteorder.h"
+#include "custom.h"
 #include "custom_beam.h"
 #include "gfxutil.h"
 #include "guest_boot.h"

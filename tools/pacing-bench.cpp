@@ -41,6 +41,7 @@
 #include "bitplanes.h"
 #include "shortcuts.h"
 #include "byteorder.h"
+#include "custom.h"
 #include "custom_beam.h"
 #include "events.h"
 #include "guest_machine.h"

@@ -1,16 +1,15 @@
 // The host process entry: the log, the host interfaces, SDL's timer, the host's drivers, then
 // the portable main program.
-// Entry points: host_main (the process entry), host_install_break, host_resolve_path.
+// Entry points: host_main (the process entry), host_resolve_path (the break key is
+// host_break.cpp's).
 #include "host_main.h"
 
 #include <SDL.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "amiga_interfaces.h"
-#include "debug.h"
 #include "host_drivers.h"
 #include "log.h"
 #include "main.h"
@@ -49,22 +48,6 @@ int init_host_timer()
         return 0;
     std::atexit(SDL_Quit);
     return 1;
-}
-
-// Runs in signal context: only raises the break key's request flags.
-static void host_break_handler(int)
-{
-    debugger_break_key();
-}
-
-void host_install_break()
-{
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = host_break_handler;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
 }
 
 int host_main(int argc, char **argv)

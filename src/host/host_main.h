@@ -7,6 +7,5 @@
 int host_main(int argc, char **argv);
 void host_cleanup();
 int init_host_timer();
-void host_install_break();
 // Turns an Amiga-style "T:" path into one in the host's temporary directory.
 void host_resolve_path(const char *path, char *out, size_t size);

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "audio.h"
-#include "custom_beam.h"
+#include "beam.h"
 #include "log.h"
 #include "options.h"
 
@@ -176,7 +176,7 @@ int audio_thread(void *)
         else
             sample_mixer = mono ? mix_mono16 : mix_stereo16;
         sound_driver.sound_open = 1;
-        sound_driver.last_frame_rate = static_cast<int32_t>(beam.vblank_hz);
+        sound_driver.last_frame_rate = static_cast<int32_t>(beam_frame_rate());
         sound_driver.open_frequency = static_cast<uint32_t>(current_prefs.sound_frequency);
         set_sample_interval(sound_driver.last_frame_rate);
         sound_driver.sound_available = 1;
