@@ -30,8 +30,6 @@ struct register_space_state {
     uint32_t blitpri_warned = 0;              // the BLTPRI warning was logged
 };
 extern register_space_state reg_space;
-// The value a DMA fetch or the line start leaves on the chip bus.
-inline void drive_bus_value(uint16_t v) { reg_space.last_bus_value = v; }
 inline uint16_t custom_shadow_word(uint32_t offset) { return get_be16(reg_space.custom_reg_shadow + (offset & 0x1FE)); }
 
 struct custom_register_name {

@@ -22,6 +22,7 @@
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"
+#include "pacing.h"
 #include "picasso96.h"
 #include "savestate.h"
 
