@@ -117,10 +117,10 @@ void audio_write_per(int n, uint16_t value)
 {
     audio_catch_up();
     paula_channel &c = paula.audio_channel[n & 3];
-    uint32_t p = static_cast<uint32_t>(value) * 512u;
+    uint32_t p = static_cast<uint32_t>(value) * COLOUR_CLOCK_UNITS;
     p = p == 0 ? AUDIO_PERIOD_UNSET : raised_period(p);
     if (c.period == AUDIO_PERIOD_UNSET && p != AUDIO_PERIOD_UNSET) {
-        c.event_time = 512;
+        c.event_time = COLOUR_CLOCK_UNITS;
         if (sound_on()) {
             update_audio_slot();
             schedule_next_event();
@@ -308,7 +308,7 @@ void audio_channel_step(int n)
                 c.data = c.data_latch;
                 if (n < 3)
                     paula.audio_channel[n + 1].period =
-                        c.data_latch == 0 ? AUDIO_NONE : raised_period(c.data_latch * 512u);
+                        c.data_latch == 0 ? AUDIO_NONE : raised_period(c.data_latch * COLOUR_CLOCK_UNITS);
             }
             return;
         case 3:
@@ -414,9 +414,9 @@ static void describe_audio_chunk(state_io &io, int n)
         c.fetch_request = static_cast<int8_t>(fetch_request);
     io.u16(c.length);
     io.u16(c.length_left);
-    const uint32_t period = io.value_u16(c.period == AUDIO_NONE ? 0 : static_cast<uint16_t>(c.period >> 9));
+    const uint32_t period = io.value_u16(c.period == AUDIO_NONE ? 0 : static_cast<uint16_t>(c.period >> COLOUR_CLOCK_SHIFT));
     if (io.restoring())
-        c.period = period == 0 ? AUDIO_NONE : period * 512u;
+        c.period = period == 0 ? AUDIO_NONE : period * COLOUR_CLOCK_UNITS;
     io.u16(c.data_latch);
     io.u32(c.location);
     io.u32(c.pointer);

@@ -32,8 +32,6 @@ bitplane_state bpl;
 namespace {
 
 fetch_table_set tables;
-// The line records as this file names them.
-constexpr line_record_state &lr = line_records;
 // Stretches fetched by the bulk shortcut.
 uint32_t bulk_fetches;
 
@@ -122,13 +120,13 @@ void take_plane_count()
     compute_delays();
     if (!frame_recorded())
         return;
-    line_playfield_record &rec = lr.line_in_progress;
+    line_playfield_record &rec = line_records.line_in_progress;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
         for (int w = 0; w < words; w++) {
             if (rows[k][w] != 0)
-                lr.line_changed = 1;
+                line_records_mark_changed();
             rows[k][w] = 0;
         }
     }
@@ -149,13 +147,13 @@ void store_output_words()
     if (index >= PLANE_ROW_WORDS)
         return;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
-    int count = lr.line_in_progress.plane_count;
+    int count = line_records.line_in_progress.plane_count;
     for (int k = 0; k < count && k < PLANE_ROWS; k++) {
         if (k >= bpl.shifter_planes)
             bpl.plane_out[k] = 0;
         uint32_t v = bpl.plane_out[k];
         if (rows[k][index] != v) {
-            lr.line_changed = 1;
+            line_records_mark_changed();
             rows[k][index] = v;
         }
     }
@@ -189,7 +187,7 @@ void toscr_shift(int n)
 // The pending pixels out, when the playfield has started.
 void output_pending()
 {
-    if (lr.line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
+    if (line_records.line_in_progress.plfleft != -1 && bpl.toscr_nbits > 0)
         toscr_shift(bpl.toscr_nbits);
     bpl.toscr_nbits = 0;
 }
@@ -226,20 +224,17 @@ void load_shift_registers()
 // The fetch of the line ends with a playfield.
 void finish_playfield(int pos)
 {
-    line_playfield_record &rec = lr.line_in_progress;
+    line_playfield_record &rec = line_records.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
     rec.playfield_end = pos + toscr_flush();
     rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
-    int v = static_cast<int>(beam_line());
-    if (beam_line() >= beam_first_display_line() && (lr.frame_first_bitplane_line == -1 || lr.frame_first_bitplane_line > v))
-        lr.frame_first_bitplane_line = v;
-    lr.frame_last_bitplane_line = v;
+    line_records_note_bitplane_line(static_cast<int32_t>(beam_line()), beam_line() >= beam_first_display_line());
     const line_playfield_record *old = stored_line_playfield();
     if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
         old->bplcon0 != rec.bplcon0 || old->bplcon2 != rec.bplcon2 || old->bplcon3 != rec.bplcon3 ||
         old->bplcon4 != rec.bplcon4)
-        lr.line_changed = 1;
+        line_records_mark_changed();
 }
 
 void add_modulo(int k)
@@ -258,7 +253,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         bpl.fetch_end_state = 1;
     if (bpl.fetch_clock % u == 0) {
         if (bpl.fetch_end_state == 2) {
-            if (lr.line_in_progress.plfleft == -1)
+            if (line_records.line_in_progress.plfleft == -1)
                 return 1;
             finish_playfield(pos);
             return 1;
@@ -295,7 +290,7 @@ int fetch_cycle(int pos, int stop, bool dma)
         chipset_error_requester("toscr_nbits > 16 (%d)", bpl.toscr_nbits);
         bpl.toscr_nbits = 0;
     } else if (bpl.toscr_nbits == 16) {
-        if (lr.line_in_progress.plfleft != -1)
+        if (line_records.line_in_progress.plfleft != -1)
             toscr_shift(16);
         bpl.toscr_nbits = 0;
     }
@@ -305,7 +300,7 @@ int fetch_cycle(int pos, int stop, bool dma)
 // The playfield starts at p: the delays are computed with the offset of the fetch start.
 void start_playfield_delays(int p)
 {
-    lr.line_in_progress.plfleft = p;
+    line_records_set_playfield_start(p);
     bpl.delay_offset = (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
     compute_delays();
 }
@@ -341,7 +336,7 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
                 nbits += first;
                 if (nbits == 32) {
                     if (index < PLANE_ROW_WORDS && row[index] != out) {
-                        lr.line_changed = 1;
+                        line_records_mark_changed();
                         row[index] = out;
                     }
                     index++;
@@ -389,7 +384,7 @@ int bulk_fetch(int p, int until, int stop)
     if (speed_shortcuts_off || bpl.fetch_end_state != 0 || v == bpl.dma_change_line ||
         v == bpl.dma_change_line + 1 || (bpl.fetch_clock & (plen - 1)) != (bpl.active_slots & (plen - 1)) ||
         bpl.pf1_delay_applied != bpl.pf1_delay || bpl.pf2_delay_applied != bpl.pf2_delay ||
-        bpl.shifter_planes != lr.line_in_progress.plane_count)
+        bpl.shifter_planes != line_records.line_in_progress.plane_count)
         return p;
     // b: the first position at or after stop that is a whole number of units from the origin.
     int b = stop + ((bpl.fetch_origin - stop) % u + u) % u;
@@ -401,7 +396,7 @@ int bulk_fetch(int p, int until, int stop)
     // The playfield starts with the first words loaded, as in the per-cycle path: the pixels
     // pending before it are dropped, not output (a BPLCON1 write after the fetch start clears
     // the pending count, so that some can be pending at this pattern boundary).
-    if (lr.line_in_progress.plfleft == -1) {
+    if (line_records.line_in_progress.plfleft == -1) {
         bpl.toscr_nbits = 0;
         start_playfield_delays(p);
         bpl.pf1_delay_applied = bpl.pf1_delay;
@@ -448,7 +443,7 @@ void fetch_loop(int until)
         if (bpl.fetch_state == fetch_plane1_loaded) {
             output_pending();
             load_shift_registers();
-            if (lr.line_in_progress.plfleft == -1)
+            if (line_records.line_in_progress.plfleft == -1)
                 start_playfield_delays(p);
             bpl.pf1_delay_applied = bpl.pf1_delay;
             bpl.pf2_delay_applied = bpl.pf2_delay;
@@ -462,7 +457,7 @@ void fetch_loop(int until)
     // speed shortcut: output here, they would start the shifter's 16-pixel groups afresh, and
     // the flush's extent at the fetch end (playfield_end) would depend on where a catch-up
     // happened to fall.
-    if (until >= static_cast<int>(beam_cck_per_line()) && lr.line_in_progress.plfleft != -1 &&
+    if (until >= static_cast<int>(beam_cck_per_line()) && line_records.line_in_progress.plfleft != -1 &&
         bpl.fetch_end_state != 3)
         finish_playfield(p);
 }
@@ -565,7 +560,7 @@ void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
     x *= 1 << drawing.res_shift;
-    line_playfield_record &rec = lr.line_in_progress;
+    line_playfield_record &rec = line_records.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
         bpl.window_hstate = 1;
@@ -621,7 +616,7 @@ void write_bplcon0(int hpos, uint16_t value)
     output_pending();
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
-    line_playfield_record &rec = lr.line_in_progress;
+    line_playfield_record &rec = line_records.line_in_progress;
     if (value & BPLCON0_HAM)
         rec.line_flags |= LINE_USES_HAM;
     if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
@@ -777,8 +772,8 @@ void write_bpl1dat(int hpos, uint16_t value)
     bpl.bpl1dat = value;
     // Pixels pending from before the playfield's start are dropped, not shown once it starts.
     output_pending();
-    if (lr.line_in_progress.plfleft == -1) {
-        lr.line_in_progress.plfleft = hpos;
+    if (line_records.line_in_progress.plfleft == -1) {
+        line_records_set_playfield_start(hpos);
         bpl.delay_offset =
             (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
         compute_delays();
@@ -799,15 +794,15 @@ void start_bitplane_dma(int, int start)
     bpl.had_bitplane_dma = 1;
     display_wake();
     int res = plane_resolution(bpl.bplcon0);
-    lr.line_in_progress.plane_res = static_cast<uint8_t>(res);
+    line_records_set_plane_res(res);
     bpl.shifter_res = res;
     if (!frame_recorded()) {
         bpl.shifter_planes = tables.real_plane_count[bpl.fetchmode][res][line_plane_count(bpl.bplcon0)];
         compute_delays();
         return;
     }
-    if (lr.line_in_progress.plfleft != -1) {
-        int x = (start - lr.line_in_progress.plfleft) << (res + 1);
+    if (line_records.line_in_progress.plfleft != -1) {
+        int x = (start - line_records.line_in_progress.plfleft) << (res + 1);
         bpl.out_nbits = x & 31;
         bpl.out_word_index = x >> 5;
     }

@@ -119,7 +119,7 @@ inline void display_wake()
 // while none has.
 inline int display_stepped_pos()
 {
-    return static_cast<int32_t>(chip_bus.stepped_clock - event_table[EV_HSYNC].previous) >> 9;
+    return static_cast<int32_t>(chip_bus.stepped_clock - event_table[EV_HSYNC].previous) >> COLOUR_CLOCK_SHIFT;
 }
 inline void display_sync()
 {

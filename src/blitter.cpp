@@ -1,6 +1,6 @@
 // The blitter: its registers, the start, timing and end of a blit, the area blit engine with
 // its fast routines, and line mode. The colour-clock blitter is in blitter_ce.cpp.
-// Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
+// Entry points: write_blitter_register (register writes 0x040-0x074), blitter_event_handler
 // (event slot 4: a timed blit's end), blitter_nasty_wait (the CPU's idle cycles under BLTPRI),
 // blit_slowdown (the line end's bitplane fetch), describe_blitter_registers
 // (the registers' segment of "CHIP"), save_blitter_state /
@@ -392,7 +392,7 @@ void blitter_start(int hpos)
     if (!blt.blit_line) {
         n = static_cast<uint64_t>(blit_info.hblitsize) * static_cast<uint64_t>(blit_info.vblitsize);
         control.blit_first_row_end =
-            control.blit_start_time + static_cast<uint32_t>(steady_length() * blit_info.hblitsize * 512);
+            control.blit_start_time + static_cast<uint32_t>(steady_length() * blit_info.hblitsize * COLOUR_CLOCK_UNITS);
     } else {
         n = static_cast<uint64_t>(blit_info.vblitsize);
         line.line_texture = rotate_right(blit_info.bdat, blit_info.b_shift);
@@ -421,7 +421,7 @@ void blitter_start(int hpos)
     if (current_prefs.immediate_blits)
         n = 1;
     event_table[EV_BLITTER].previous = cycle_clock;
-    arm_blit_event(n * static_cast<uint64_t>(steady_length()) * 512);
+    arm_blit_event(n * static_cast<uint64_t>(steady_length()) * COLOUR_CLOCK_UNITS);
     schedule_next_event();
 }
 
@@ -435,7 +435,7 @@ int blit_size_in_range(uint16_t v, int largest)
 // A restored register goes through the register write, as a CPU write would.
 void restore_register(uint32_t offset, uint16_t value)
 {
-    blitter_register_write(current_hpos(), offset, value);
+    write_blitter_register(current_hpos(), offset, value);
 }
 
 } // namespace
@@ -537,7 +537,7 @@ void blitter_event_handler()
         return;
     }
     if (control.blit_slowdown_pending > 0) {
-        arm_blit_event(static_cast<uint64_t>(control.blit_slowdown_pending) * 512);
+        arm_blit_event(static_cast<uint64_t>(control.blit_slowdown_pending) * COLOUR_CLOCK_UNITS);
         control.blit_slowdown_pending = -1;
         return;
     }
@@ -548,7 +548,7 @@ void blitter_event_handler()
 // Slot 4 is the blitter's.
 static const event_registration blitter_event(EV_BLITTER, blitter_event_handler);
 
-void blitter_register_write(int hpos, uint32_t offset, uint16_t v)
+void write_blitter_register(int hpos, uint32_t offset, uint16_t v)
 {
     const int kind = register_sync_kind(offset);
     if (kind < 0)
@@ -656,7 +656,7 @@ int blitter_nasty_wait()
     int &counted = control.blit_cycles_counted;
     if (counted >= s && blt.diag_busy == n)
         return 0;
-    int elapsed = static_cast<int>((cycle_clock - control.blit_start_time) >> 9);
+    int elapsed = static_cast<int>((cycle_clock - control.blit_start_time) >> COLOUR_CLOCK_SHIFT);
     int count = 0, i = counted;
     for (; i < elapsed && i < s; i++)
         count += diagram[2 + n + i] == 0;

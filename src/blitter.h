@@ -1,6 +1,6 @@
 // The blitter: its registers, the start, timing and end of a blit, the whole-blit engine with
 // its fast routines and line mode (blitter.cpp), and the colour-clock blitter (blitter_ce.cpp).
-// Entry points: blitter_register_write (register writes 0x040-0x074), blitter_event_handler
+// Entry points: write_blitter_register (register writes 0x040-0x074), blitter_event_handler
 // (event slot 4: a timed blit's end), blitter_cycle_step (brings a cycle-exact blit up to the
 // beam), blitter_nasty_wait (the CPU's idle cycles under BLTPRI), blit_slowdown (the line
 // end's bitplane fetch), describe_blitter_registers (the registers'
@@ -102,7 +102,7 @@ void blitter_drop_deferred();
 // Idle bus cycles the CPU may use while the blitter has priority (0 when none).
 int blitter_nasty_wait();
 // A write to one of the blitter's registers (offsets 0x040-0x074).
-void blitter_register_write(int hpos, uint32_t offset, uint16_t value);
+void write_blitter_register(int hpos, uint32_t offset, uint16_t value);
 // The timed blit's delay from the line's bitplane fetch: the first and last fetch
 // positions, the fetch unit's length and the free cycles per fetch unit.
 void blit_slowdown(int fetch_start, int fetch_end, int unit_length, int free_per_unit);

@@ -223,7 +223,7 @@ struct behind_the_clock {
     void load_planes() { planes = bitplane_slots(); }
     [[gnu::always_inline]] void at(int p) const
     {
-        cycle_clock = from + 512 * static_cast<uint32_t>(std::max(1, p - from_hpos));
+        cycle_clock = from + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(1, p - from_hpos));
         chip_bus_stepped_to(cycle_clock);
     }
 };
@@ -413,7 +413,7 @@ bool blitter_defer_begin()
     blitter_deferral_state &d = blitter_deferral;
     d.from = d.to = cycle_clock;
     d.from_hpos = hpos;
-    d.span = 512u * static_cast<uint32_t>(left);
+    d.span = COLOUR_CLOCK_UNITS * static_cast<uint32_t>(left);
     deferred_work = blitter_run_deferred;
     return true;
 }
@@ -428,7 +428,7 @@ void blitter_run_deferred()
     const blitter_deferral_state &d = blitter_deferral;
     const uint32_t clock = cycle_clock, stepped = chip_bus.stepped_clock;
     sync_diagram();
-    const int n = static_cast<int>((d.to - d.from) / 512);
+    const int n = static_cast<int>((d.to - d.from) / COLOUR_CLOCK_UNITS);
     behind_the_clock view{d.from, d.from_hpos};
     if (n > 0)
         run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
@@ -491,8 +491,8 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     uint32_t done = 0;
     // A quiet colour clock lies before the line end, so the cursor never wraps here.
     on_the_clock view;
-    while (done < n && chip_bus_dma_quiet(512)) {
-        cycle_clock += 512;
+    while (done < n && chip_bus_dma_quiet(COLOUR_CLOCK_UNITS)) {
+        cycle_clock += COLOUR_CLOCK_UNITS;
         chip_bus_stepped_to(cycle_clock);
         done++;
         const int last = std::min(current_hpos(), line_end - 1);

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <unordered_set>
 
+#include "events.h"
 #include "filesys.h"
 #include "host/host_options.h"
 #include "host_drivers.h"
@@ -1101,7 +1102,7 @@ constexpr config_key config_keys[] = {
         .help_line(11, "Size in 512 KB units of chip-memory (0 for 256 KB)"),
 
     // "cpu_speed" n is n times 512; the fine-grained key gives the speed itself.
-    custom("cpu_speed", HARDWARE, parse_cpu_speed, write_named_cpu_speed, FIELD(cpu_speed), 512)
+    custom("cpu_speed", HARDWARE, parse_cpu_speed, write_named_cpu_speed, FIELD(cpu_speed), COLOUR_CLOCK_UNITS)
         .help_line(5, "can be max, real, or a number between 1 and 20"),
     custom("finegrain_cpu_speed", HARDWARE, parse_finegrain_cpu_speed, write_fixed_cpu_speed,
            FIELD(cpu_speed)),

@@ -33,7 +33,6 @@ static const struct ce_bus_install {
 
 namespace {
 
-constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
 
 // The mark byte of hpos; a position past the map (a line longer than HTOTAL allows) holds
 // no DMA.

@@ -90,15 +90,15 @@ void step_colour_clocks(int32_t units);
 [[gnu::always_inline]] inline bool chip_bus_slot(uint32_t addr, int size)
 {
     const bool plain = addr <= 0x1FFFFFu && (size < 0 || bank_table[addr >> 16] == &chip_ram_bank);
-    if (chip_bus_quiet(512)) {
-        uint32_t clock = cycle_clock + 512;
-        int h = static_cast<int>((clock - event_table[EV_HSYNC].previous) >> 9);
+    if (chip_bus_quiet(COLOUR_CLOCK_UNITS)) {
+        uint32_t clock = cycle_clock + COLOUR_CLOCK_UNITS;
+        int h = static_cast<int>((clock - event_table[EV_HSYNC].previous) >> COLOUR_CLOCK_SHIFT);
         if (h < LINE_DMA_SLOTS && chip_bus_slot_free(h)) {
             chip_bus.stepped_clock = clock;
             chip_bus.cpu_wait_count = 0;
             chip_bus_mark_slot(h, SLOT_CPU);
             if (plain && chip_bus_quiet(1024)) {
-                cycle_clock = clock + 512;
+                cycle_clock = clock + COLOUR_CLOCK_UNITS;
                 return true;
             }
             cycle_clock = clock;
@@ -120,7 +120,7 @@ inline uint32_t cpu_chip_read_wait(uint32_t addr, int size)
         v = get_word(addr) & 0xFFFF;
     else if (size == 0)
         v = get_byte(addr) & 0xFF;
-    advance_chipset_clock(512);
+    advance_chipset_clock(COLOUR_CLOCK_UNITS);
     return v;
 }
 
@@ -140,14 +140,14 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
         put_word(addr, value & 0xFFFF);
     else if (size == 0)
         put_byte(addr, value & 0xFF);
-    advance_chipset_clock(512);
+    advance_chipset_clock(COLOUR_CLOCK_UNITS);
 }
 
 [[gnu::always_inline]] inline void step_cycle_exact(int32_t units)
 {
     if (units <= 0)
         return;
-    uint32_t t = (static_cast<uint32_t>(units) + 511) & ~511u;
+    uint32_t t = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) & ~(COLOUR_CLOCK_UNITS - 1);
     if (chip_bus_dma_quiet(t)) {
         if (blt.blitter_state == BLT_idle) {
             cycle_clock += t;

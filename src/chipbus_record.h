@@ -33,4 +33,4 @@ inline void chip_bus_wake() { chip_bus.quiet_end = cycle_clock; }
 // The bus's steps have reached the colour clock at clock.
 inline void chip_bus_stepped_to(uint32_t clock) { chip_bus.stepped_clock = clock; }
 // A new line (or a reset display): no colour clock of the line reached yet.
-inline void chip_bus_line_restart() { chip_bus.stepped_clock = event_table[EV_HSYNC].previous - 512; }
+inline void chip_bus_line_restart() { chip_bus.stepped_clock = event_table[EV_HSYNC].previous - COLOUR_CLOCK_UNITS; }

@@ -22,7 +22,7 @@ inline bool aga() { return (current_prefs.chipset & CHIPSET_AGA) != 0; }
 // The colour clock within the current line.
 inline int current_hpos()
 {
-    return static_cast<int>((cycle_clock - event_table[EV_HSYNC].previous) >> 9);
+    return static_cast<int>((cycle_clock - event_table[EV_HSYNC].previous) >> COLOUR_CLOCK_SHIFT);
 }
 
 // The value last driven on the chip bus; a read of a write-only register returns it. Written

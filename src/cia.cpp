@@ -532,7 +532,7 @@ static inline int reg_of(uint32_t addr) { return static_cast<int>((addr >> 8) & 
 static inline int sel_of(uint32_t addr) { return static_cast<int>((addr >> 12) & 3); }
 
 // After the register access the bus cycle takes one more colour clock.
-static inline void access_end() { advance_chipset_clock(512); }
+static inline void access_end() { advance_chipset_clock(COLOUR_CLOCK_UNITS); }
 
 static uint32_t unknown_read(const char *who, uint32_t addr, uint32_t value)
 {
@@ -767,9 +767,9 @@ static void describe_cia_chunk(state_io &io, int num)
     if (io.saving())
         units = static_cast<uint32_t>(
             (static_cast<uint64_t>(cycle_clock - event_table[EV_CIA].previous) + cias.eclock_remainder) % ECLOCK_UNITS);
-    const uint32_t fraction = io.value_u8(units / 512);
+    const uint32_t fraction = io.value_u8(units / COLOUR_CLOCK_UNITS);
     if (io.restoring() && num == CIA_B)
-        cias.eclock_remainder = fraction < ECLOCK_UNITS / 512 ? fraction * 512 : 0;
+        cias.eclock_remainder = fraction < ECLOCK_UNITS / COLOUR_CLOCK_UNITS ? fraction * COLOUR_CLOCK_UNITS : 0;
     io.u8(c.sdr_shift_count);
     if (io.restoring())
         c.elapsed_a = c.elapsed_b = 0;

@@ -194,7 +194,7 @@ void run_copper_to_hpos(int until)
         case COP_jump_delay: s.state = COP_ready; break;
         case COP_read1_wr_in4: s.state = COP_write; break;
         case COP_write:
-        case read2_wr_in2:
+        case COP_read2_wr_in2:
             s.state = s.state == COP_write ? COP_ready : COP_read2;
             copper_move(c);
             if (!s.copper_active) {
@@ -221,7 +221,7 @@ void run_copper_to_hpos(int until)
             if (!cycle_free(c, len))
                 break;
             s.fetched_first = fetch_word(c);
-            s.state = s.state == COP_ready ? COP_read2 : read2_wr_in2;
+            s.state = s.state == COP_ready ? COP_read2 : COP_read2_wr_in2;
             break;
         case COP_read2:
             if (!cycle_free(c, len))

@@ -18,7 +18,7 @@ enum copper_states : uint8_t {
     COP_read1_wr_in4 = 2,     // a MOVE with a delayed write fetched
     COP_write = 3,            // a MOVE's write is due
     COP_ready = 4,            // the next first word is to be fetched
-    read2_wr_in2 = 5,         // first word fetched, the delayed MOVE's write due
+    COP_read2_wr_in2 = 5,     // first word fetched, the delayed MOVE's write due
     COP_read2 = 6,            // first word fetched, the second is to be fetched
     COP_wait_blitter = 7,     // a satisfied WAIT waits for the blitter to finish
     COP_wait_in2 = 8,         // a WAIT fetched, two cycles of delay

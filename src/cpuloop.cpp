@@ -146,9 +146,9 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
             int n = blitter_nasty_wait();
             if (n) {
                 left -= static_cast<int64_t>(n) * 1024;
-                if (left <= 511)
+                if (left < COLOUR_CLOCK_UNITS)
                     left = 0;
-                advance_clock_waiting(static_cast<uint32_t>(n) * 512);
+                advance_clock_waiting(static_cast<uint32_t>(n) * COLOUR_CLOCK_UNITS);
             } else {
                 advance_clock_waiting(2048);
             }

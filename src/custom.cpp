@@ -218,11 +218,11 @@ static void w_serdat(int, uint32_t, uint16_t v, int) { serdat_write(v); }
 static void w_serper(int, uint32_t, uint16_t v, int) { serper_write(v); }
 static void w_potgo(int, uint32_t, uint16_t v, int) { input_write_potgo(v); }
 static void w_joytest(int, uint32_t, uint16_t v, int) { input_write_joytest(v); }
-static void w_blitter(int hpos, uint32_t offset, uint16_t v, int) { blitter_register_write(hpos, offset, v); }
+static void w_blitter(int hpos, uint32_t offset, uint16_t v, int) { write_blitter_register(hpos, offset, v); }
 static void w_blitter_ecs(int hpos, uint32_t offset, uint16_t v, int)
 {
     if (ecs_agnus())
-        blitter_register_write(hpos, offset, v);
+        write_blitter_register(hpos, offset, v);
 }
 static void w_coplc(int, uint32_t offset, uint16_t v, int)
 {
@@ -291,7 +291,7 @@ static void w_sprite(int hpos, uint32_t offset, uint16_t v, int)
 }
 static void w_color(int hpos, uint32_t offset, uint16_t v, int)
 {
-    write_color_register(hpos, static_cast<int>((offset - 0x180) >> 1), v);
+    write_colour_register(hpos, static_cast<int>((offset - 0x180) >> 1), v);
 }
 static void w_beam(int, uint32_t offset, uint16_t v, int) { write_beam_register(offset, v); }
 static void w_beamcon0(int, uint32_t, uint16_t v, int)
@@ -387,7 +387,7 @@ static uint16_t lisaid_value()
     return 0xFFFF;
 }
 
-static bool color_readable() { return aga() && (bpl.bplcon2 & 0x0100); }
+static bool colour_readable() { return aga() && (bpl.bplcon2 & 0x0100); }
 
 // A write-only or unassigned register: the bus value is returned and written back.
 static uint16_t bus_read(int hpos, uint32_t offset)
@@ -413,7 +413,7 @@ static bool read_without_effect(uint32_t offset, uint16_t *v)
     default: break;
     }
     if (offset >= 0x180 && offset < 0x1C0) {
-        *v = color_readable() ? read_color_register(static_cast<int>((offset - 0x180) >> 1)) : 0xFFFF;
+        *v = colour_readable() ? read_colour_register(static_cast<int>((offset - 0x180) >> 1)) : 0xFFFF;
         return true;
     }
     return false;
@@ -644,7 +644,7 @@ void chipset_reset()
         write_bplcon0(0, 0);
         write_bplcon0(0, restored_bplcon0);
         write_fmode(aga() ? bpl.fmode : 0);
-        line_records_rerecord_colors();
+        line_records_rerecord_colours();
         clxcon_rebuild();
         log_message("State restored\n");
         dump_custom_registers();

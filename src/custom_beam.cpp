@@ -12,6 +12,7 @@
 #include "akiko.h"
 #include "audio.h"
 #include "chipset.h"
+#include "events.h"
 #include "host_drivers.h"
 #include "autoconf.h"
 #include "bitplanes.h"
@@ -129,7 +130,7 @@ void init_beam_timing()
         beam.vblank_hz = 300;
 
     event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due = cycle_clock + beam.cck_per_line * 512u;
+    hsync.due = cycle_clock + beam.cck_per_line * COLOUR_CLOCK_UNITS;
     hsync.previous = cycle_clock;
     schedule_next_event();
 
@@ -447,5 +448,5 @@ void hsync_event_handler()
 }
 
 // Slot 0 is the line handler's; every set-up arms it one line ahead.
-static uint32_t line_units() { return beam.cck_per_line * 512u; }
+static uint32_t line_units() { return beam.cck_per_line * COLOUR_CLOCK_UNITS; }
 static const event_registration hsync_event(EV_HSYNC, hsync_event_handler, line_units);

@@ -90,7 +90,7 @@ void describe_chip_chunk(state_io &io, int full)
     io.zeros(16);                                // 0x110-0x11E
     if (full)
         describe_sprite_registers(io);           // 0x120-0x17E
-    describe_color_registers(io);                // 0x180-0x1BE
+    describe_colour_registers(io);                // 0x180-0x1BE
     describe_beam_registers(io);                 // 0x1C0-0x1E2
     describe_diwhigh(io);                        // 0x1E4
     io.zeros(22);                                // 0x1E6-0x1FA
@@ -119,12 +119,12 @@ uint8_t *save_aga_colors(size_t *length, uint8_t *buffer)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(AGAC_CHUNK_BYTES));
-    return state_save_body(buffer, length, describe_aga_color_registers);
+    return state_save_body(buffer, length, describe_aga_colour_registers);
 }
 
 const uint8_t *restore_aga_colors(const uint8_t *body, size_t length)
 {
-    return state_restore_body("AGAC", body, length, AGAC_CHUNK_BYTES, describe_aga_color_registers);
+    return state_restore_body("AGAC", body, length, AGAC_CHUNK_BYTES, describe_aga_colour_registers);
 }
 
 void chipset_pre_save_hook() {}

@@ -304,7 +304,7 @@ static void flush_row(int r)
 // The current frame's halves of the line records.
 static line_draw_range *frame_ranges() { return line_records.line_draw_ranges[line_records.change_set_index & 1]; }
 static color_change_entry *frame_changes() { return line_records.color_changes[line_records.change_set_index & 1]; }
-static color_snapshot_record *frame_snapshots()
+static colour_snapshot_record *frame_snapshots()
 {
     return line_records.color_snapshot[line_records.change_set_index & 1];
 }

@@ -127,7 +127,7 @@ struct line_drawing_state {
     uint8_t index_line_buffer[INDEX_LINE_BYTES];
     uint32_t ham_colour_line[INDEX_LINE_BYTES];
     uint8_t sprite_override_line[INDEX_LINE_BYTES];
-    color_snapshot_record draw_colours;
+    colour_snapshot_record draw_colours;
     line_mode_state line_modes;
     line_playfield_record *draw_record;
     uint8_t *line_target;
@@ -155,7 +155,7 @@ void build_playfield_tables();
 void build_sprite_priority_tables();
 void decode_line_modes();
 void forget_colour_snapshot();
-void load_colour_snapshot(const color_snapshot_record *snapshots, int index, int full);
+void load_colour_snapshot(const colour_snapshot_record *snapshots, int index, int full);
 // Decodes plane rows (words of host order, leftmost pixel in the most significant bit) into
 // index_line_buffer from PLAYFIELD_FIRST_PIXEL on.
 void bitplanes_to_indices(const uint32_t (*planes)[PLANE_ROW_WORDS], int words);

@@ -97,9 +97,9 @@ static int loaded_full;
 
 void forget_colour_snapshot() { loaded_snapshot = -1; }
 
-static void copy_snapshot(const color_snapshot_record &s, int full)
+static void copy_snapshot(const colour_snapshot_record &s, int full)
 {
-    color_snapshot_record &d = line_drawing.draw_colours;
+    colour_snapshot_record &d = line_drawing.draw_colours;
     std::memcpy(d.host_colors, s.host_colors, sizeof d.host_colors);
     if (!full)
         return;
@@ -109,7 +109,7 @@ static void copy_snapshot(const color_snapshot_record &s, int full)
         std::memcpy(d.ecs_colors, s.ecs_colors, sizeof d.ecs_colors);
 }
 
-void load_colour_snapshot(const color_snapshot_record *snapshots, int index, int full)
+void load_colour_snapshot(const colour_snapshot_record *snapshots, int index, int full)
 {
     if (index < 0)
         return;

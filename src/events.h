@@ -23,6 +23,11 @@ enum {
 // for a time behind the clock (further away than this) is overdue and runs at once.
 constexpr uint32_t EVENT_HORIZON = 0x7FFFFFFFu;
 
+// The chipset clock counts COLOUR_CLOCK_UNITS event-time units per colour clock (256 per CPU
+// cycle); a right shift by COLOUR_CLOCK_SHIFT turns units into colour clocks.
+constexpr int COLOUR_CLOCK_SHIFT = 9;
+constexpr uint32_t COLOUR_CLOCK_UNITS = 1u << COLOUR_CLOCK_SHIFT;
+
 extern uint32_t cycle_clock;
 extern uint32_t next_event_time;
 extern event_slot event_table[EV_MAX];

@@ -5,10 +5,10 @@
 // being filled, the other holds the previous frame.
 // Entry points: next_display_line and begin_line_records (the line start), finish_line_records
 // (the line end), record_color_change and remember_line_colors (colour and bitplane-control
-// writes), swap_change_tables (drawing, at the frame start), write_color_register and
-// read_color_register (COLOR00-COLOR31), line_records_reset/line_records_clear_frame_tables/
-// line_records_rerecord_colors (reset and restore), and describe_color_registers and
-// describe_aga_color_registers (the colour words of "CHIP" and the "AGAC" body).
+// writes), swap_change_tables (drawing, at the frame start), write_colour_register and
+// read_colour_register (COLOR00-COLOR31), line_records_reset/line_records_clear_frame_tables/
+// line_records_rerecord_colours (reset and restore), and describe_colour_registers and
+// describe_aga_colour_registers (the colour words of "CHIP" and the "AGAC" body).
 #pragma once
 #include <cstdint>
 
@@ -48,7 +48,7 @@ struct line_draw_range {
 };
 
 // The colour registers with their host pixel values.
-struct color_snapshot_record {
+struct colour_snapshot_record {
     uint16_t ecs_colors[32];   // 12-bit COLOR00-COLOR31 (chipsets without AGA)
     uint32_t host_colors[256]; // host pixel value per colour register
     uint32_t aga_colors[256];  // 24-bit 0x00RRGGBB (AGA)
@@ -92,8 +92,8 @@ struct line_record_state {
     line_playfield_record line_playfield[LINE_RECORD_LINES];
     line_playfield_record line_in_progress;
     line_draw_range line_draw_ranges[2][LINE_RECORD_LINES];
-    color_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
-    color_snapshot_record chip_colors;
+    colour_snapshot_record color_snapshot[2][SNAPSHOT_LINES];
+    colour_snapshot_record chip_colors;
     color_change_entry *color_changes[2];
     sprite_span *sprite_entries[2];
     int32_t max_color_change, max_sprite_entry;
@@ -113,13 +113,42 @@ struct line_record_state {
     uint32_t display_line_index;
     int32_t frame_first_bitplane_line, frame_last_bitplane_line;
 };
-// Filled while the frame runs by this component's functions and, on their own paths, by the
-// fetch and the shifter (line_in_progress, the plane rows, line_changed, the frame's first and
-// last bitplane lines) and the sprite decisions (the sprite spans and pixels). Read by drawing
+// Filled while the frame runs by this component's functions, among them the named writes
+// below that the fetch, the shifter and the sprite decisions make on their own paths; the
+// fetch and the shifter also fill the plane rows and the playfield fields of line_in_progress
+// through the pointers this component hands out. Read by drawing
 // at the frame end on its hot path (which also moves early colour changes and bitplane-control
 // values between the records it paints, and resets the bitplane line extent), by the beam
 // (the display line and its kind), the collision checks and the tests.
 extern line_record_state line_records;
+
+// The line differs from the stored one (a plane row word, the playfield's extent).
+inline void line_records_mark_changed() { line_records.line_changed = 1; }
+// Bitplane DMA ran on line v; displayed: v lies at or below the first display line.
+inline void line_records_note_bitplane_line(int32_t v, bool displayed)
+{
+    if (displayed && (line_records.frame_first_bitplane_line == -1 || line_records.frame_first_bitplane_line > v))
+        line_records.frame_first_bitplane_line = v;
+    line_records.frame_last_bitplane_line = v;
+}
+// The line's playfield starts at colour clock p.
+inline void line_records_set_playfield_start(int p) { line_records.line_in_progress.plfleft = p; }
+// The line's fetch runs at resolution res.
+inline void line_records_set_plane_res(int res) { line_records.line_in_progress.plane_res = static_cast<uint8_t>(res); }
+// The line's sprites are drawn at a finer resolution than lores.
+inline void line_records_set_fine_sprites() { line_records.line_in_progress.line_flags |= LINE_FINE_SPRITES; }
+// A sprite found no room in the span table or the pixel buffer.
+inline void line_records_sprite_overflow() { line_records.sprite_entry_overflow++; }
+// Pixels at to at + length - 1 of the sprite buffer belong to the attached pair with bit mark.
+inline void line_records_mark_attached(int32_t at, uint32_t length, uint8_t mark)
+{
+    for (uint32_t u = 0; u < length; u++)
+        line_records.sprite_pixel_buffers.sprite_attach_marks[at + u] |= mark;
+}
+// The sprite span for a sprite of length units at p: the previous one when the sprite starts
+// within 16 units of its end, else a new one. Answers null when the table or the pixel buffer
+// has no room.
+sprite_span *line_records_sprite_span(uint32_t p, uint32_t length);
 
 // The stored record of the line being recorded, and the plane rows it fetches into.
 line_playfield_record *stored_line_playfield();
@@ -155,8 +184,8 @@ void line_records_clear_attach_marks();
 // swapped.
 void swap_change_tables();
 // COLOR00-COLOR31 write and read (n = 0-31).
-void write_color_register(int hpos, int n, uint16_t value);
-uint16_t read_color_register(int n);
+void write_colour_register(int hpos, int n, uint16_t value);
+uint16_t read_colour_register(int n);
 // Chipset reset: the colour registers of the chipset 0 with their host values (the 32 ECS
 // registers without AGA, where the AGA registers keep their values; all with AGA).
 void line_records_reset();
@@ -165,12 +194,12 @@ void line_records_reset();
 void line_records_clear_frame_tables();
 // Completing a state restore: every colour register is recorded again for drawing, with its
 // host value.
-void line_records_rerecord_colors();
+void line_records_rerecord_colours();
 // The host pixel values of the colour registers and of every snapshot recomputed (the host
 // pixel format changed).
 void refresh_host_colors();
 // "CHIP" chunk words 0x180-0x1BE: COLOR00-COLOR31 as the 12-bit registers hold them (restored
 // masked to 12 bits). The "AGAC" body: the 256 AGA colour registers (0x00RRGGBB; restored
 // masked to 24 bits).
-void describe_color_registers(state_io &io);
-void describe_aga_color_registers(state_io &io);
+void describe_colour_registers(state_io &io);
+void describe_aga_colour_registers(state_io &io);

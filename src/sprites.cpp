@@ -32,8 +32,6 @@
 sprite_state spr{};
 
 static sprite_table_set tables;
-// The line records as this file names them.
-static constexpr line_record_state &lr = line_records;
 
 void build_sprite_tables()
 {
@@ -205,7 +203,7 @@ struct candidate {
 // for sprite-sprite collisions.
 void write_sprite_pixels(int n, int32_t at)
 {
-    uint16_t *pixels = lr.sprite_pixel_buffers.sprite_pixels;
+    uint16_t *pixels = line_records.sprite_pixel_buffers.sprite_pixels;
     const sprite_registers &r = spr.sprite_regs[n];
     // Buffer units per sprite pixel (2, 1, or 1 for every second pixel).
     int unit_shift = 0, skip_shift = 0;
@@ -241,31 +239,6 @@ void write_sprite_pixels(int n, int32_t at)
     }
 }
 
-// The sprite's span: the previous one when the sprite starts within 16 units of its end,
-// else a new one. Answers null when the table or the pixel buffer has no room.
-sprite_span *span_for(uint32_t p, uint32_t length)
-{
-    sprite_span *table = lr.sprite_entries[lr.change_set_index];
-    int32_t next = lr.sprite_entry_next;
-    if (next + 1 >= lr.max_sprite_entry)
-        return nullptr;
-    bool fresh = lr.new_span_pending || next == 0 || p > table[next - 1].max + 16u;
-    sprite_span *e = fresh ? &table[next] : &table[next - 1];
-    uint32_t pos = fresh ? p : e->pos;
-    uint32_t max = fresh ? p + length : std::max<uint32_t>(e->max, p + length);
-    int32_t end = e->first_pixel + static_cast<int32_t>((max - pos + 3) & ~3u);
-    if (max > 0xFFFF || end > (lr.change_set_index + 1) * SPRITE_BUFFER_HALF)
-        return nullptr;
-    if (fresh) {
-        e->pos = static_cast<uint16_t>(p);
-        e->has_attached = 0;
-        lr.sprite_entry_next = ++next;
-    }
-    e->max = static_cast<uint16_t>(max);
-    table[next].first_pixel = end;
-    lr.new_span_pending = 0;
-    return e;
-}
 
 // Pixel index of a plane row, 0 outside the row.
 inline uint32_t row_pixel(const uint32_t *row, int32_t i, int32_t limit)
@@ -348,7 +321,7 @@ void record_sprite_entries(int hpos)
     update_window_state(hpos);
     decide_fetch_start(hpos);
     int s = static_cast<int>(drawing.res_shift);
-    const line_playfield_record &line = lr.line_in_progress;
+    const line_playfield_record &line = line_records.line_in_progress;
     candidate list[8];
     int count = 0;
     for (int n = 0; n < 8; n++) {
@@ -375,13 +348,13 @@ void record_sprite_entries(int hpos)
     for (int k = 0; k < count; k++) {
         int n = list[k].n;
         uint32_t p = list[k].p;
-        sprite_span *e = span_for(p, length);
+        sprite_span *e = line_records_sprite_span(p, length);
         if (e == nullptr) {
-            lr.sprite_entry_overflow++;
+            line_records_sprite_overflow();
             continue;
         }
         if (spr.sprite_res != 0)
-            lr.line_in_progress.line_flags |= LINE_FINE_SPRITES;
+            line_records_set_fine_sprites();
         if (p < e->pos) {
             chipset_error_requester("sprxp < e->pos");
             continue;
@@ -389,8 +362,7 @@ void record_sprite_entries(int hpos)
         int32_t at = e->first_pixel + static_cast<int32_t>(p - e->pos);
         write_sprite_pixels(n, at);
         if ((spr.sprite_regs[n].ctl & 0x80) || (!aga() && (spr.sprite_regs[n ^ 1].ctl & 0x80))) {
-            for (uint32_t u = 0; u < length; u++)
-                lr.sprite_pixel_buffers.sprite_attach_marks[at + u] |= static_cast<uint8_t>(1u << (n & 6));
+            line_records_mark_attached(at, length, static_cast<uint8_t>(1u << (n & 6)));
             e->has_attached = 1;
         }
     }
@@ -401,7 +373,7 @@ void collision_checks(int level)
 {
     if (level < 2)
         return;
-    const line_playfield_record &line = lr.line_in_progress;
+    const line_playfield_record &line = line_records.line_in_progress;
     if (line.plfleft == -1)
         return;
     uint32_t enable = spr.clx_enable & 0x3F, match = spr.clx_match & 0x3F;
@@ -421,8 +393,8 @@ void collision_checks(int level)
         bool dual = bpl.bplcon0 & 0x0400;
         uint32_t mask = tables.sprite_collision_mask[(spr.clxcon >> 12) & 0xF];
         const line_draw_range &d =
-            lr.line_draw_ranges[lr.change_set_index][std::min<uint32_t>(lr.display_line_index, LINE_RECORD_LINES - 1)];
-        const sprite_span *spans = lr.sprite_entries[lr.change_set_index];
+            line_records.line_draw_ranges[line_records.change_set_index][std::min<uint32_t>(line_records.display_line_index, LINE_RECORD_LINES - 1)];
+        const sprite_span *spans = line_records.sprite_entries[line_records.change_set_index];
         for (int32_t k = d.first_sprite_entry; k < d.end_sprite_entry; k++) {
             const sprite_span &e = spans[k];
             int32_t lo = e.pos >> spr.sprite_pos_shift, hi = e.max >> spr.sprite_pos_shift;
@@ -432,7 +404,7 @@ void collision_checks(int level)
             int32_t j1 = std::min<int32_t>(to * (1 << spr.sprite_pos_shift), e.max);
             for (int32_t j = j0; j < j1; j++) {
                 uint32_t pairs =
-                    pairs_present(lr.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (j - e.pos)], mask);
+                    pairs_present(line_records.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (j - e.pos)], mask);
                 if (pairs == 0)
                     continue;
                 int32_t px = ((j << r) >> spr.sprite_pos_shift) - origin;

@@ -185,7 +185,7 @@ protected:
                 spr.sprite_regs[n].data[i] = spr.sprite_regs[n].datb[i] = 0x0101;
         }
         for (int c = 0; c < 32; c++)
-            lr.chip_colors.aga_colors[c] = 0x010101;
+            line_records.chip_colors.aga_colors[c] = 0x010101;
     }
     // The audio channels' registers and state as a write can change them, channel by channel:
     // location, length, period, volume, data latch, state, event time, sample, output mask.

@@ -17,9 +17,6 @@
 #include "options.h"
 #include "support.h"
 
-// The line records as the tests name them.
-inline constexpr line_record_state &lr = line_records;
-
 class ChipsetMachine : public MemoryMap {
 protected:
     void SetUp() override

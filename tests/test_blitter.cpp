@@ -337,7 +337,7 @@ TEST_F(Blitter, EveryRegisterWriteMeetsARunningBlitByItsKind)
         copy_blit(4, 4);
         intreq_write(INTF_BLIT);
         const uint16_t value = c.offset == BLTSIZE ? (1 << 6) | 1 : c.offset == BLTSIZH ? 1 : 0;
-        blitter_register_write(current_hpos(), c.offset, value);
+        write_blitter_register(current_hpos(), c.offset, value);
         EXPECT_EQ((irq_dma.intreq & INTF_BLIT) != 0, c.completes) << std::hex << c.offset;
         ASSERT_GE(finish(), 0) << std::hex << c.offset;
     }

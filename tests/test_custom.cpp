@@ -557,13 +557,13 @@ TEST_F(Review, AgaColourReadsNeedRdram)
     current_prefs.chipset = 7;
     bpl.bplcon2 = 0x0100;
     // Colour register 31 of bank 0 reads its high nibbles, with LOCT its low ones.
-    lr.chip_colors.aga_colors[31] = 0x123456;
+    line_records.chip_colors.aga_colors[31] = 0x123456;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x135u);
     bpl.bplcon3 = 0x0E00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0x246u);
     // Bank 7 (BPLCON3 bits 13-15) holds register 255.
-    lr.chip_colors.aga_colors[255] = 0xABCDEF;
+    line_records.chip_colors.aga_colors[255] = 0xABCDEF;
     bpl.bplcon3 = 0xEC00;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1BE), 0xACEu);
     bpl.bplcon3 = 0x0C00;
@@ -1094,8 +1094,8 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     copper_reset();
     // A long write is the high half to the address, then the low half to the next register.
     custom_reg_bank.lput(0xDFF180, 0x01230456);
-    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
-    EXPECT_EQ(lr.chip_colors.aga_colors[1], 0x445566u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[1], 0x445566u);
 }
 
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)

@@ -414,14 +414,14 @@ namespace {
 template <typename F>
 int count_finished_lines(F run)
 {
-    for (auto &half : lr.line_draw_ranges)
+    for (auto &half : line_records.line_draw_ranges)
         for (auto &r : half)
             r.end_color_change = -99;
     run();
     int n = 0;
     for (int line = 0; line < LINE_RECORD_LINES; line++)
-        n += lr.line_draw_ranges[0][line].end_color_change != -99 ||
-             lr.line_draw_ranges[1][line].end_color_change != -99;
+        n += line_records.line_draw_ranges[0][line].end_color_change != -99 ||
+             line_records.line_draw_ranges[1][line].end_color_change != -99;
     return n;
 }
 
@@ -456,16 +456,16 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     gameports.pot_line = 0;
     calls.clear();
     // The line records: line 1 is finished and drawing has its state, line 2 is opened.
-    for (auto &half : lr.line_draw_ranges)
+    for (auto &half : line_records.line_draw_ranges)
         half[1].end_color_change = half[2].first_color_change = -7;
     run_to_line_end();   // line 1 ends, line 2 starts
-    const auto &d = lr.line_draw_ranges[lr.change_set_index];
-    EXPECT_EQ(d[1].end_color_change, lr.color_change_next);
+    const auto &d = line_records.line_draw_ranges[line_records.change_set_index];
+    EXPECT_EQ(d[1].end_color_change, line_records.color_change_next);
     EXPECT_EQ(drawing.line_state[1], LINE_DRAW) << "a single line, changed (the redraw after the reset)";
-    EXPECT_EQ(d[2].first_color_change, lr.color_change_next);
-    EXPECT_EQ(lr.display_line_index, 2u);
-    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
-    EXPECT_EQ(lr.line_in_progress.snapshot_index, -1);
+    EXPECT_EQ(d[2].first_color_change, line_records.color_change_next);
+    EXPECT_EQ(line_records.display_line_index, 2u);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, -1);
+    EXPECT_EQ(line_records.line_in_progress.snapshot_index, -1);
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF);
     EXPECT_EQ(paula.audio_channel[0].fetch_request, -1);
     EXPECT_EQ(paula.audio_channel[0].pointer, 0x3000u);
@@ -488,8 +488,8 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     paula.audio_channel[0].fetch_request = 1;
     put_word(0x3000, 0x1111);
     calls.clear();
-    const int32_t changes_before = lr.color_change_next;
-    for (auto &half : lr.line_draw_ranges)
+    const int32_t changes_before = line_records.color_change_next;
+    for (auto &half : line_records.line_draw_ranges)
         half[2].end_color_change = half[3].first_color_change = -7;
     run_to_line_end();
     EXPECT_EQ(paula.audio_channel[0].data_latch, 0xBEEF) << "no audio DMA step without sound";
@@ -498,10 +498,10 @@ TEST_F(Review, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(drawing.line_state[2], LINE_UNDECIDED) << "a skipped frame decides no line";
     // The copper's COLOR00 write lands, but nothing is recorded: no change entry, the line
     // neither finished nor the next opened.
-    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xAABBCCu);
-    EXPECT_EQ(lr.color_change_next, changes_before);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][2].end_color_change, -7);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][3].first_color_change, -7);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0xAABBCCu);
+    EXPECT_EQ(line_records.color_change_next, changes_before);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][2].end_color_change, -7);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][3].first_color_change, -7);
     EXPECT_EQ(gameports.pot_line, 2) << "skipped frames step the pot counters too";
     EXPECT_EQ(cias.cia[CIA_B].tod, 0x43u);
     EXPECT_EQ(serdatr_read(), 0x3000) << "the second word has left too";
@@ -535,13 +535,13 @@ TEST_F(Review, LineKindsAndIndices)
         bpl.bplcon0 = c.bplcon0;
         beam.long_frame = c.lof;
         calls.clear();
-        for (auto &half : lr.line_draw_ranges)
+        for (auto &half : line_records.line_draw_ranges)
             half[c.index].first_color_change = -7;
         drawing.interlace_seen = 0;
         run_to_line_end();   // line 5 starts
-        EXPECT_EQ(lr.display_line_index, c.index) << " mode " << c.linemode;
-        EXPECT_EQ(lr.line_kind, c.kind) << " mode " << c.linemode;
-        EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][c.index].first_color_change, lr.color_change_next)
+        EXPECT_EQ(line_records.display_line_index, c.index) << " mode " << c.linemode;
+        EXPECT_EQ(line_records.line_kind, c.kind) << " mode " << c.linemode;
+        EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][c.index].first_color_change, line_records.color_change_next)
             << "the line's records are opened at its index";
         EXPECT_EQ(drawing.interlace_seen != 0, c.redraw) << "drawing told of an interlaced frame, mode " << c.linemode;
         calls.clear();
@@ -614,7 +614,7 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     static int ring_at_draw;
     static uint8_t drawn_state;
     weight_at_draw = ring_at_draw = -1;
-    for (auto &half : lr.line_draw_ranges)
+    for (auto &half : line_records.line_draw_ranges)
         half[0].first_color_change = -7;
     call_probe = [](const std::string &name) {
         if (name == "lock_display") {
@@ -647,9 +647,9 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     stereo_stage_setup(7, 0);
     EXPECT_EQ(drawn_state, LINE_DRAW) << "the frame's lines are decided (no host rows to draw them on)";
     EXPECT_EQ(drawing.line_state[drawing.visible_first_line], LINE_UNDECIDED) << "the next frame was begun";
-    EXPECT_EQ(lr.display_line_index, 0u);
-    EXPECT_EQ(lr.line_kind, 0);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
+    EXPECT_EQ(line_records.display_line_index, 0u);
+    EXPECT_EQ(line_records.line_kind, 0);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][0].first_color_change, 0);
     EXPECT_EQ(gameports.joydat_first_read, 1);
     EXPECT_EQ(gameports.pot_line, 8);
     EXPECT_EQ(picasso.palette_dirty_first, 3);
@@ -664,10 +664,10 @@ TEST_F(Review, TheFrameEndCallsItsStepsInOrder)
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0u);
     calls.clear();
     run_to_line_end();
-    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x112233u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x112233u);
     EXPECT_EQ(cop_state.state, COP_stop);
 }
 
@@ -680,8 +680,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     paula.stereo.weight_own = 0;
     gameports.joydat_first_read = 0;
     calls.clear();
-    const uint32_t last_index = lr.display_line_index;
-    for (auto &half : lr.line_draw_ranges)
+    const uint32_t last_index = line_records.display_line_index;
+    for (auto &half : line_records.line_draw_ranges)
         half[last_index].first_color_change = half[0].first_color_change = -7;
     // A copper restart would leave a pending jump to list 1.
     cop_state.state = COP_stop;
@@ -696,8 +696,8 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     // The line records restart when the frame end acts on the request (at the last line's
     // index, the frame start being skipped), and again at the line start.
-    EXPECT_NE(lr.line_draw_ranges[lr.change_set_index][last_index].first_color_change, -7);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][0].first_color_change, 0);
+    EXPECT_NE(line_records.line_draw_ranges[line_records.change_set_index][last_index].first_color_change, -7);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][0].first_color_change, 0);
     emulator.quit_state = 0;
 }
 

@@ -196,7 +196,7 @@ sprite_colour_registers sprite_colour_registers_now()
         std::copy(spr.sprite_regs[n].data, spr.sprite_regs[n].data + 4, r.data[n]);
         std::copy(spr.sprite_regs[n].datb, spr.sprite_regs[n].datb + 4, r.datb[n]);
     }
-    std::copy(lr.chip_colors.aga_colors, lr.chip_colors.aga_colors + 32, r.aga);
+    std::copy(line_records.chip_colors.aga_colors, line_records.chip_colors.aga_colors + 32, r.aga);
     return r;
 }
 
@@ -405,7 +405,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         case 0x090: EXPECT_EQ(bpl.display_window_last_line, 0x112); break;
         case 0x092: EXPECT_EQ(bpl.ddfstrt_effective, 0x34); break;
         case 0x094: EXPECT_EQ(bpl.ddfstop_effective, 0x34); break;
-        case 0x110: EXPECT_EQ(lr.line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
+        case 0x110: EXPECT_EQ(line_records.line_in_progress.plfleft, hpos) << "BPL1DAT starts the playfield"; break;
         case 0x1E4:
             EXPECT_EQ(bpl.display_window_first_line, 0x401);
             EXPECT_EQ(bpl.display_window_last_line, 0x201);
@@ -579,13 +579,13 @@ TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     set_pc(&m68k, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
     // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
-    EXPECT_EQ(lr.chip_colors.aga_colors[0], 0x221122u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x221122u);
     set_pc(&m68k, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
-        lr.chip_colors.aga_colors[0] = 0;
+        line_records.chip_colors.aga_colors[0] = 0;
         custom_reg_bank.bput(0xDFF180 + (i & 1), 0x0F);
-        EXPECT_EQ(lr.chip_colors.aga_colors[0], 0xFF00FFu) << i;
+        EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0xFF00FFu) << i;
     }
     const std::string text = log.text();
     for (size_t at = text.find("Byte put"); at != std::string::npos; at = text.find("Byte put", at + 1))

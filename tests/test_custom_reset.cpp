@@ -305,11 +305,11 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     bpl.fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
     stir_sprites_and_colours();
-    for (uint16_t &c : lr.chip_colors.ecs_colors)
+    for (uint16_t &c : line_records.chip_colors.ecs_colors)
         c = 0x0111;
     spr.sprites[3].armed = 1;
     spr.armed_sprites = 1;
-    lr.line_in_progress.plfleft = 0x40;
+    line_records.line_in_progress.plfleft = 0x40;
     bpl.fetchmode = 2;
     bpl.display_window_open = 1;
     pending_prefs.chipset = 0;
@@ -374,8 +374,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     // registers keep their values, the sprites, their count and the collision bits cleared,
     // and the line's records opened again.
     for (int c = 0; c < 32; c++) {
-        EXPECT_EQ(lr.chip_colors.ecs_colors[c], 0) << c;
-        EXPECT_EQ(lr.chip_colors.aga_colors[c], 0x010101u) << c;
+        EXPECT_EQ(line_records.chip_colors.ecs_colors[c], 0) << c;
+        EXPECT_EQ(line_records.chip_colors.aga_colors[c], 0x010101u) << c;
     }
     EXPECT_EQ(spr.armed_sprites, 0u);
     for (int n = 0; n < 8; n++) {
@@ -386,7 +386,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(spr.clxdat, 0);
     EXPECT_EQ(spr.clxcon, 0);
     EXPECT_EQ(spr.clx_enable, 0u);
-    EXPECT_EQ(lr.line_in_progress.plfleft, -1);
+    EXPECT_EQ(line_records.line_in_progress.plfleft, -1);
     EXPECT_EQ(spr.sprite_width, 16u);
     expect_cias_reset("CIA ");
     // The copper is stopped, its pending jump dropped.
@@ -412,9 +412,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     bpl.fetchmode = 2;
     bpl.unit_length = 0;
     bpl.current_pattern = nullptr;
-    lr.line_in_progress.bplcon0 = 0;
-    lr.chip_colors.ecs_colors[5] = 0x0ABC;
-    lr.chip_colors.host_colors[5] = 0;
+    line_records.line_in_progress.bplcon0 = 0;
+    line_records.chip_colors.ecs_colors[5] = 0x0ABC;
+    line_records.chip_colors.host_colors[5] = 0;
     current_prefs.chipset = 3;   // no AGA: FMODE becomes 0
     start_copper();
     irq_dma.dmacon = 0x0280;
@@ -443,8 +443,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(bpl.fetchmode, 0);
     EXPECT_EQ(bpl.unit_length, 8);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[0][0][4]);
-    EXPECT_EQ(lr.line_in_progress.bplcon0, 0x4200);
-    EXPECT_EQ(lr.line_in_progress.plane_res, 0);
+    EXPECT_EQ(line_records.line_in_progress.bplcon0, 0x4200);
+    EXPECT_EQ(line_records.line_in_progress.plane_res, 0);
     // The copper was stopped by the reset and restarted from the first list; the restored
     // DMACON has copper DMA on, so it runs.
     EXPECT_EQ(cop_state.state, COP_ready);
@@ -455,8 +455,8 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);
     // Every colour register keeps its value and gets its host pixel again.
-    EXPECT_EQ(lr.chip_colors.ecs_colors[5], 0x0ABC);
-    EXPECT_EQ(lr.chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
+    EXPECT_EQ(line_records.chip_colors.ecs_colors[5], 0x0ABC);
+    EXPECT_EQ(line_records.chip_colors.host_colors[5], colour_tables.colour12_pixels[0xABC]);
     m68k.imask = 0;
     const uint32_t at = cycle_clock;
     cycle_clock = at + 2047;
@@ -548,7 +548,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     start_copper();
     irq_dma.dmacon = 0x0200;
     stir_cias();
-    lr.chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
+    line_records.chip_colors.aga_colors[7] = 0x123456;   // a colour the capture's chunks restored
     state_mode = STATE_MODE_REWINDING;
     LogCapture log;
     calls.clear();
@@ -565,7 +565,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     EXPECT_EQ(cias.kb_power_up_stage, 0);
     EXPECT_EQ(log.text().find("State restored"), std::string::npos);
     // The colour registers are not returned to their power-on values.
-    EXPECT_EQ(lr.chip_colors.aga_colors[7], 0x123456u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[7], 0x123456u);
     state_mode = 0;
 }
 
@@ -656,10 +656,10 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         calls.clear();
         // Sprite pixels and spans of a frame, sprite positions, a sprite resolution the
         // registers do not give.
-        lr.sprite_pixel_buffers.sprite_pixels[100] = 3;
-        lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
-        lr.sprite_entry_next = 4;
-        lr.sprite_entries[1][0].first_pixel = 77;
+        line_records.sprite_pixel_buffers.sprite_pixels[100] = 3;
+        line_records.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5] = 1;
+        line_records.sprite_entry_next = 4;
+        line_records.sprite_entries[1][0].first_pixel = 77;
         for (auto &r : spr.sprite_regs)
             r.pos = r.ctl = 0x4040;
         spr.sprite_res = 2;
@@ -676,11 +676,11 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
         EXPECT_EQ(channel0_state_at_drawing, mode == STATE_MODE_RESTORING ? 3 : 0) << mode;
         paula.audio_channel[0].state = 0;
         // The frame's sprite tables and pixels start empty, set 1's spans at its half.
-        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
-        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
-        EXPECT_EQ(lr.sprite_entry_next, 0) << mode;
-        EXPECT_EQ(lr.sprite_entries[0][0].first_pixel, 0) << mode;
-        EXPECT_EQ(lr.sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
+        EXPECT_EQ(line_records.sprite_pixel_buffers.sprite_pixels[100], 0) << mode;
+        EXPECT_EQ(line_records.sprite_pixel_buffers.sprite_attach_marks[SPRITE_BUFFER_HALF + 5], 0) << mode;
+        EXPECT_EQ(line_records.sprite_entry_next, 0) << mode;
+        EXPECT_EQ(line_records.sprite_entries[0][0].first_pixel, 0) << mode;
+        EXPECT_EQ(line_records.sprite_entries[1][0].first_pixel, SPRITE_BUFFER_HALF) << mode;
         // The copper is reset in every case; completing a restore restarts it afterwards.
         if (mode == STATE_MODE_RESTORING) {
             EXPECT_EQ(cop_state.state, COP_ready) << mode;
@@ -708,8 +708,8 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     bpl.current_pattern = nullptr;
     // Restored colours without their host pixels, CLXCON and CLXCON2 without their enable and
     // match bits, two sprites armed but not counted.
-    lr.chip_colors.aga_colors[9] = 0x123456;
-    lr.chip_colors.host_colors[9] = 0;
+    line_records.chip_colors.aga_colors[9] = 0x123456;
+    line_records.chip_colors.host_colors[9] = 0;
     write_clxcon(0x1FC5);
     spr.clx_enable = spr.clx_match = 0;
     spr.clxcon2 = 0x00C2;
@@ -723,8 +723,8 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     // collision bits rebuilt with CLXCON2's planes 7 and 8 (AGA); the armed sprites counted.
     EXPECT_EQ(bpl.fetchmode, 1);
     EXPECT_EQ(bpl.current_pattern, fetch_tables().fetch_pattern[1][0][1]);
-    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0x123456u);
-    EXPECT_EQ(lr.chip_colors.host_colors[9], colour_tables.aga_red_pixels[0x12] | colour_tables.aga_green_pixels[0x34] | colour_tables.aga_blue_pixels[0x56]);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[9], 0x123456u);
+    EXPECT_EQ(line_records.chip_colors.host_colors[9], colour_tables.aga_red_pixels[0x12] | colour_tables.aga_green_pixels[0x34] | colour_tables.aga_blue_pixels[0x56]);
     EXPECT_EQ(spr.clx_enable, 0x3Fu | 0xC0u);
     EXPECT_EQ(spr.clx_match, 0x05u | 0x80u);
     EXPECT_EQ(spr.armed_sprites, 2u);
@@ -740,7 +740,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.pending_jump, 0);
     // Plain resets clear the colours, the collision bits and the sprites instead.
-    EXPECT_EQ(lr.chip_colors.aga_colors[9], 0u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[9], 0u);
     EXPECT_EQ(spr.clx_enable, 0u);
     EXPECT_EQ(spr.armed_sprites, 0u);
 }

@@ -21,11 +21,6 @@
 #include "support.h"
 
 namespace {
-// The line records as these tests name them.
-constexpr line_record_state &lr = line_records;
-} // namespace
-
-namespace {
 
 constexpr uint8_t CANARY = 0xA5;
 constexpr int GUARD = 64;
@@ -101,7 +96,7 @@ protected:
         beam.cck_per_line = 227;
         drawing.frame_skip_count = 0;
         drawing.inhibit_frame = 0;
-        lr.change_set_index = 0;
+        line_records.change_set_index = 0;
         reports.clear();
         lock_result = 1;
         open_host(720, 568, 4);
@@ -282,8 +277,8 @@ TEST_F(Drawing, Centring)
         current_prefs.gfx_center_vertical = c.v;
         open_host(720, c.height, 4);
         track_diw_extent(c.diw_min, c.diw_max);
-        lr.frame_first_bitplane_line = c.first_bpl;
-        lr.frame_last_bitplane_line = c.last_bpl;
+        line_records.frame_first_bitplane_line = c.first_bpl;
+        line_records.frame_last_bitplane_line = c.last_bpl;
         centre_visible_window();
         EXPECT_EQ(drawing.visible_left, c.left) << c.h << " " << c.diw_min;
         EXPECT_GE(drawing.visible_left, 0);
@@ -411,7 +406,7 @@ TEST(Decoding, LineModesFromTheControlRegisters)
 
 TEST(Decoding, RepeatedSnapshotLoadsCopyNothing)
 {
-    static color_snapshot_record snaps[2];
+    static colour_snapshot_record snaps[2];
     snaps[0].host_colors[0] = 0x11;
     snaps[0].ecs_colors[0] = 0x123;
     current_prefs.chipset = 0;
@@ -841,17 +836,17 @@ protected:
     {
         drawing.redraw_count = 0;
         begin_drawing_frame();
-        std::memset(lr.line_playfield, 0, sizeof lr.line_playfield);
-        for (auto &r : lr.line_playfield) {
+        std::memset(line_records.line_playfield, 0, sizeof line_records.line_playfield);
+        for (auto &r : line_records.line_playfield) {
             r.plfleft = -1;
             r.snapshot_index = 0;
         }
-        std::memset(lr.line_draw_ranges, 0, sizeof lr.line_draw_ranges);
-        lr.color_changes[half()][0].regno = -1;
-        lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x00F];
-        lr.color_snapshot[half()][0].ecs_colors[0] = 0x00F;
+        std::memset(line_records.line_draw_ranges, 0, sizeof line_records.line_draw_ranges);
+        line_records.color_changes[half()][0].regno = -1;
+        line_records.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x00F];
+        line_records.color_snapshot[half()][0].ecs_colors[0] = 0x00F;
     }
-    static int half() { return lr.change_set_index & 1; }
+    static int half() { return line_records.change_set_index & 1; }
     void decide(int last, int first_drawn, int last_drawn)
     {
         for (int i = drawing.visible_first_line; i <= last; i++)
@@ -862,7 +857,7 @@ protected:
     // clocks, the window open all line; pixel k's colour index is bytes[k].
     line_playfield_record &playfield_line(int index, uint16_t bplcon0, int planes, const std::vector<uint8_t> &bytes)
     {
-        line_playfield_record &r = lr.line_playfield[index];
+        line_playfield_record &r = line_records.line_playfield[index];
         r.plfleft = 0x38;
         r.playfield_end = 0x38 + 32;
         r.playfield_words = 2;
@@ -872,11 +867,11 @@ protected:
         r.plane_res = 0;
         r.bplcon0 = bplcon0;
         r.line_flags = (bplcon0 & 0x0800) ? LINE_USES_HAM | LINE_STARTS_IN_HAM : 0;
-        std::memset(lr.line_plane_data[index], 0, sizeof lr.line_plane_data[index]);
+        std::memset(line_records.line_plane_data[index], 0, sizeof line_records.line_plane_data[index]);
         for (size_t k = 0; k < bytes.size(); k++)
             for (int p = 0; p < 8; p++)
                 if (bytes[k] & (1 << p))
-                    lr.line_plane_data[index][p][k / 32] |= 0x80000000u >> (k % 32);
+                    line_records.line_plane_data[index][p][k / 32] |= 0x80000000u >> (k % 32);
         return r;
     }
     // Host pixel of playfield pixel k (two host pixels each) on a row.
@@ -887,10 +882,10 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 {
     const int index = 40;
     // COLOR00 becomes red at colour clock 0x60: line pixel (0x60 * 2 - 64) << 1 = 256.
-    lr.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
-    lr.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
-    lr.color_changes[half()][0] = {0x60, 0, 0xF00};
-    lr.color_changes[half()][1] = {0, -1, 0};
+    line_records.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_records.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    line_records.color_changes[half()][0] = {0x60, 0, 0xF00};
+    line_records.color_changes[half()][1] = {0, -1, 0};
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -908,19 +903,19 @@ TEST_F(FrameDrawing, ABorderLineShowsAColourChangeAtItsPixel)
 TEST_F(FrameDrawing, AChangeEarlyInTheNextLineIsDrawnAtThisLinesRightEdge)
 {
     const int index = 40;
-    lr.line_draw_ranges[half()][index] = {0, 0, 0, 0, 0, 0};
-    lr.line_draw_ranges[half()][index + 1] = {0, 0, 0, 1, 1, 0};
+    line_records.line_draw_ranges[half()][index] = {0, 0, 0, 0, 0, 0};
+    line_records.line_draw_ranges[half()][index + 1] = {0, 0, 0, 1, 1, 0};
     // A change at colour clock 2 is recorded again at 4 for the line itself.
-    lr.line_draw_ranges[half()][index + 1] = {0, 0, 0, 2, 2, 0};
-    lr.color_changes[half()][0] = {2, 0, 0xF00};
-    lr.color_changes[half()][1] = {4, 0, 0xF00};
-    lr.color_changes[half()][2] = {0, -1, 0};
+    line_records.line_draw_ranges[half()][index + 1] = {0, 0, 0, 2, 2, 0};
+    line_records.color_changes[half()][0] = {2, 0, 0xF00};
+    line_records.color_changes[half()][1] = {4, 0, 0xF00};
+    line_records.color_changes[half()][2] = {0, -1, 0};
     decide(60, index, index + 1);
     draw_frame_lines();
-    EXPECT_EQ(lr.color_changes[half()][0].hpos, 2 + 227 + 2);
-    EXPECT_EQ(lr.line_draw_ranges[half()][index].end_color_change, 1);
-    EXPECT_EQ(lr.line_draw_ranges[half()][index + 1].first_color_change, 1);
-    EXPECT_EQ(lr.line_draw_ranges[half()][index + 1].color_change_count, 1);
+    EXPECT_EQ(line_records.color_changes[half()][0].hpos, 2 + 227 + 2);
+    EXPECT_EQ(line_records.line_draw_ranges[half()][index].end_color_change, 1);
+    EXPECT_EQ(line_records.line_draw_ranges[half()][index + 1].first_color_change, 1);
+    EXPECT_EQ(line_records.line_draw_ranges[half()][index + 1].color_change_count, 1);
     // At colour clock 231: line pixel (231 * 2 - 64) << 1 = 796, host x 692.
     const int row = row_of(index);
     EXPECT_EQ(host.pixel(691, row), colour_tables.colour12_pixels[0x00F]);
@@ -934,9 +929,9 @@ TEST_F(FrameDrawing, APlayfieldLineDrawsItsPlanes)
 {
     const int index = 50;
     playfield_line(index, 0x2000, 2, {1, 2, 3, 0});
-    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
-    lr.color_snapshot[half()][0].host_colors[2] = colour_tables.colour12_pixels[0x0F0];
-    lr.color_snapshot[half()][0].host_colors[3] = colour_tables.colour12_pixels[0xFFF];
+    line_records.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    line_records.color_snapshot[half()][0].host_colors[2] = colour_tables.colour12_pixels[0x0F0];
+    line_records.color_snapshot[half()][0].host_colors[3] = colour_tables.colour12_pixels[0xFFF];
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -956,7 +951,7 @@ TEST_F(FrameDrawing, RowsAreReportedInBlocks)
     host_display.block_lines = 8;
     const int first = drawing.visible_first_line + 10, last = drawing.visible_first_line + 30;
     for (int i = first; i <= last; i++)
-        lr.line_draw_ranges[half()][i] = {0, 0, 0, 0, 0, 0};
+        line_records.line_draw_ranges[half()][i] = {0, 0, 0, 0, 0, 0};
     decide(last + 5, first, last);
     draw_frame_lines();
     const std::vector<std::string> expect = {"rows 10-17", "rows 18-25", "rows 26-30", "frame 10-30"};
@@ -985,7 +980,7 @@ TEST_F(FrameDrawing, DoubledLinesAndTheEightBitPath)
     current_prefs.gfx_linemode = 1;
     open_host(720, 568, 1);
     fresh_frame();
-    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0xFFF];
+    line_records.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0xFFF];
     const int index = drawing.visible_first_line + 20;
     for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
@@ -1006,7 +1001,7 @@ TEST_F(FrameDrawing, SixteenBitHostsAndFrameSkipping)
     current_prefs.gfx_framerate = 2;
     pending_prefs = current_prefs;
     fresh_frame();
-    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x800];
+    line_records.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x800];
     decide(60, 40, 40);
     end_of_frame_display(0x8000, 0);
     EXPECT_EQ(host.pixel(5, row_of(40)), 0x8800u);
@@ -1024,15 +1019,15 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     const int index = 50;
     // Both playfields behind every sprite.
     playfield_line(index, 0x1000, 1, std::vector<uint8_t>(64, 1)).bplcon2 = 0x0024;
-    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
-    lr.color_snapshot[half()][0].host_colors[17] = colour_tables.colour12_pixels[0x0FF];
+    line_records.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    line_records.color_snapshot[half()][0].host_colors[17] = colour_tables.colour12_pixels[0x0FF];
     // Sprite 0 with colour 1 at sprite positions 115-116: line pixels 120-123, over the
     // playfield's pixels 3 and 4.
     const int first = half() * SPRITE_BUFFER_HALF;
-    lr.sprite_entries[half()][0] = {115, 117, first, 0};
-    lr.sprite_pixel_buffers.sprite_pixels[first] = 0x0001;
-    lr.sprite_pixel_buffers.sprite_pixels[first + 1] = 0x0001;
-    lr.line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+    line_records.sprite_entries[half()][0] = {115, 117, first, 0};
+    line_records.sprite_pixel_buffers.sprite_pixels[first] = 0x0001;
+    line_records.sprite_pixel_buffers.sprite_pixels[first + 1] = 0x0001;
+    line_records.line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
@@ -1042,7 +1037,7 @@ TEST_F(FrameDrawing, ASpriteOverThePlayfield)
     EXPECT_EQ(playfield_pixel(5, row), colour_tables.colour12_pixels[0xF00]);
     // Left of the playfield, with sprites on the line, the cleared bytes show colour 0.
     EXPECT_EQ(host.pixel(0, row), colour_tables.colour12_pixels[0x00F]);
-    lr.sprite_pixel_buffers.sprite_pixels[first] = lr.sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
+    line_records.sprite_pixel_buffers.sprite_pixels[first] = line_records.sprite_pixel_buffers.sprite_pixels[first + 1] = 0;
 }
 
 TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
@@ -1051,8 +1046,8 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     std::vector<uint8_t> bytes = {0x2F, 0x1A, 0x35};
     bytes.resize(16, 0x01);
     playfield_line(index, 0x6800, 6, bytes);
-    lr.color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
-    lr.color_snapshot[half()][0].ecs_colors[0] = 0x000;
+    line_records.color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    line_records.color_snapshot[half()][0].ecs_colors[0] = 0x000;
     decide(60, index, index);
     draw_frame_lines();
     int row = row_of(index);
@@ -1063,11 +1058,11 @@ TEST_F(FrameDrawing, HamLinesWithAndWithoutColourChanges)
     // takes the register's new value from there on.
     fresh_frame();
     playfield_line(index, 0x6800, 6, bytes);
-    lr.color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
-    lr.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
-    lr.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
-    lr.color_changes[half()][0] = {65, 1, 0x00F};
-    lr.color_changes[half()][1] = {0, -1, 0};
+    line_records.color_snapshot[half()][0].ecs_colors[1] = 0x0F0;
+    line_records.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_records.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    line_records.color_changes[half()][0] = {65, 1, 0x00F};
+    line_records.color_changes[half()][1] = {0, -1, 0};
     decide(60, index, index);
     draw_frame_lines();
     row = row_of(index);
@@ -1080,18 +1075,18 @@ TEST_F(FrameDrawing, ABplcon4ChangeMidLineXorsThePlanesFromItsPosition)
     current_prefs.chipset = CHIPSET_AGA;
     const int index = 50;
     playfield_line(index, 0x1000, 1, std::vector<uint8_t>(16, 1));
-    lr.color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
-    lr.color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
-    lr.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
-    lr.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
-    lr.color_changes[half()][0] = {65, 0x110C, 0x0100};   // BPLAM 1
-    lr.color_changes[half()][1] = {0, -1, 0};
+    line_records.color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+    line_records.color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+    line_records.line_draw_ranges[half()][index] = {0, 0, 0, 1, 1, 0};
+    line_records.line_draw_ranges[half()][index + 1] = {0, 0, 1, 1, 0, 0};
+    line_records.color_changes[half()][0] = {65, 0x110C, 0x0100};   // BPLAM 1
+    line_records.color_changes[half()][1] = {0, -1, 0};
     decide(60, index, index);
     draw_frame_lines();
     const int row = row_of(index);
     for (int k = 0; k < 16; k++)
         EXPECT_EQ(playfield_pixel(k, row), host_value_24(k < 9 ? 0xFF0000 : 0x0000FF)) << k;
-    EXPECT_EQ(lr.line_playfield[index].bplcon4, 0x0100) << "the record takes the new value";
+    EXPECT_EQ(line_records.line_playfield[index].bplcon4, 0x0100) << "the record takes the new value";
     current_prefs.chipset = 0;
 }
 
@@ -1104,7 +1099,7 @@ TEST_F(FrameDrawing, DoubledPlayfieldLinesThroughTheDriversRowBuffer)
     fresh_frame();
     const int index = drawing.visible_first_line + 40;
     playfield_line(index, 0x1000, 1, {1, 0, 1});
-    lr.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
+    line_records.color_snapshot[half()][0].host_colors[1] = colour_tables.colour12_pixels[0xF00];
     for (int i = drawing.visible_first_line; i <= index + 10; i += 2)
         set_line_state(static_cast<uint32_t>(i), LINE_KIND_DOUBLED, i == index);
     draw_frame_lines();
@@ -1149,16 +1144,16 @@ TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
         r.bplcon2 = 0x0024;
         r.bplcon3 = bplcon3;
         r.bplcon4 = 0x0011;
-        lr.color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
-        lr.color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
-        lr.color_snapshot[half()][0].host_colors[0x11] = host_value_24(0x00FF00);
+        line_records.color_snapshot[half()][0].host_colors[0] = host_value_24(0x0000FF);
+        line_records.color_snapshot[half()][0].host_colors[1] = host_value_24(0xFF0000);
+        line_records.color_snapshot[half()][0].host_colors[0x11] = host_value_24(0x00FF00);
         // A lores AGA sprite at positions 260-263 (every second one drawn): line pixels
         // 150-153, left of the window.
         const int first = half() * SPRITE_BUFFER_HALF;
-        lr.sprite_entries[half()][0] = {260, 264, first, 0};
+        line_records.sprite_entries[half()][0] = {260, 264, first, 0};
         for (int k = 0; k < 4; k++)
-            lr.sprite_pixel_buffers.sprite_pixels[first + k] = 0x0001;
-        lr.line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
+            line_records.sprite_pixel_buffers.sprite_pixels[first + k] = 0x0001;
+        line_records.line_draw_ranges[half()][index] = {0, 1, 0, 0, 0, 1};
         decide(60, index, index);
         draw_frame_lines();
         const int row = row_of(index);
@@ -1168,7 +1163,7 @@ TEST_F(FrameDrawing, BorderSpritesWidenThePlayfieldOnAga)
         EXPECT_EQ(host.pixel(149 - drawing.visible_left, row), border);
         EXPECT_EQ(host.pixel(200 - drawing.visible_left, row), host_value_24(0xFF0000)) << "the window's playfield";
         for (int k = 0; k < 4; k++)
-            lr.sprite_pixel_buffers.sprite_pixels[first + k] = 0;
+            line_records.sprite_pixel_buffers.sprite_pixels[first + k] = 0;
     }
     current_prefs.chipset = 0;
 }
@@ -1185,7 +1180,7 @@ TEST_F(FrameDrawing, TheDriversLineBufferTakesEveryLine)
         seen.push_back(static_cast<uint32_t>(r));
         seen.push_back(first);
     };
-    lr.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x0F0];
+    line_records.color_snapshot[half()][0].host_colors[0] = colour_tables.colour12_pixels[0x0F0];
     decide(60, 40, 41);
     draw_frame_lines();
     const std::vector<uint32_t> expect = {static_cast<uint32_t>(row_of(40)), colour_tables.colour12_pixels[0x0F0],

@@ -34,9 +34,9 @@ protected:
     // The current line's change entries so far, with the entry after them.
     static std::vector<color_change_entry> line_changes()
     {
-        const line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][lr.display_line_index];
-        return {lr.color_changes[lr.change_set_index] + d.first_color_change,
-                lr.color_changes[lr.change_set_index] + lr.color_change_next + 1};
+        const line_draw_range &d = line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index];
+        return {line_records.color_changes[line_records.change_set_index] + d.first_color_change,
+                line_records.color_changes[line_records.change_set_index] + line_records.color_change_next + 1};
     }
     // Runs to the end of the frame: line 0 of the next has started.
     static void finish_frame()
@@ -66,13 +66,13 @@ TEST_F(LineRecords, AColourWriteNearTheLineStartIsRepeatedAtFour)
             EXPECT_EQ(e[i].value, 0xF00u) << c.hpos;
         }
         EXPECT_EQ(e.back().regno, -1) << "the end mark";
-        EXPECT_EQ(lr.chip_colors.ecs_colors[1], 0x0F00);
-        EXPECT_EQ(lr.chip_colors.host_colors[1], colour_tables.colour12_pixels[0xF00]);
+        EXPECT_EQ(line_records.chip_colors.ecs_colors[1], 0x0F00);
+        EXPECT_EQ(line_records.chip_colors.host_colors[1], colour_tables.colour12_pixels[0xF00]);
     }
     // The same value again changes nothing.
-    const int32_t next = lr.color_change_next;
+    const int32_t next = line_records.color_change_next;
     put_word(0xDFF182, 0x0F00);
-    EXPECT_EQ(lr.color_change_next, next);
+    EXPECT_EQ(line_records.color_change_next, next);
 }
 
 TEST_F(LineRecords, AgaColourWritesRecordTheBankRegisterAndTheWholeColour)
@@ -94,8 +94,8 @@ TEST_F(LineRecords, AgaColourWritesRecordTheBankRegisterAndTheWholeColour)
     EXPECT_EQ(e[3].regno, 65);
     // The high nibbles of 0xFF8800 kept.
     EXPECT_EQ(e[3].value, 0xF18203u);
-    EXPECT_EQ(lr.chip_colors.aga_colors[65], 0xF18203u);
-    EXPECT_EQ(lr.chip_colors.host_colors[65], colour_tables.aga_red_pixels[0xF1] | colour_tables.aga_green_pixels[0x82] | colour_tables.aga_blue_pixels[0x03]);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[65], 0xF18203u);
+    EXPECT_EQ(line_records.chip_colors.host_colors[65], colour_tables.aga_red_pixels[0xF1] | colour_tables.aga_green_pixels[0x82] | colour_tables.aga_blue_pixels[0x03]);
 }
 
 // With RDRAM (BPLCON2 bit 8) on AGA the colour registers read back and a write changes
@@ -106,22 +106,22 @@ TEST_F(LineRecords, AgaColourWritesWithRdramChangeNothing)
     run_to_line(0x40);
     beam_to(50);
     put_word(0xDFF182, 0x0F80);   // COLOR01: 0xFF8800
-    const uint32_t host_before = lr.chip_colors.host_colors[1];
+    const uint32_t host_before = line_records.chip_colors.host_colors[1];
     put_word(0xDFF104, 0x0100);   // BPLCON2: RDRAM
-    const int32_t next = lr.color_change_next;
-    const int32_t snapshot = lr.snapshot_current;
+    const int32_t next = line_records.color_change_next;
+    const int32_t snapshot = line_records.snapshot_current;
     for (uint16_t v : {0x0123, 0x0000, 0x0FFF}) {
         put_word(0xDFF182, v);
-        EXPECT_EQ(lr.chip_colors.aga_colors[1], 0xFF8800u) << v;
-        EXPECT_EQ(lr.chip_colors.host_colors[1], host_before) << v;
-        EXPECT_EQ(lr.color_change_next, next) << v;
-        EXPECT_EQ(lr.snapshot_current, snapshot) << v;
+        EXPECT_EQ(line_records.chip_colors.aga_colors[1], 0xFF8800u) << v;
+        EXPECT_EQ(line_records.chip_colors.host_colors[1], host_before) << v;
+        EXPECT_EQ(line_records.color_change_next, next) << v;
+        EXPECT_EQ(line_records.snapshot_current, snapshot) << v;
         EXPECT_EQ(get_word(0xDFF182), 0x0F80u) << "the register reads back unchanged";
     }
     // RDRAM off again: the write lands.
     put_word(0xDFF104, 0x0000);
     put_word(0xDFF182, 0x0123);
-    EXPECT_EQ(lr.chip_colors.aga_colors[1], 0x112233u);
+    EXPECT_EQ(line_records.chip_colors.aga_colors[1], 0x112233u);
 }
 
 TEST_F(LineRecords, NothingIsRecordedAboveTheFirstDisplayLine)
@@ -129,12 +129,12 @@ TEST_F(LineRecords, NothingIsRecordedAboveTheFirstDisplayLine)
     ASSERT_GT(beam.first_display_line, 10u);
     run_to_line(10);
     beam_to(50);
-    const int32_t next = lr.color_change_next, snapshots = lr.snapshot_next;
+    const int32_t next = line_records.color_change_next, snapshots = line_records.snapshot_next;
     put_word(0xDFF180, 0x0ABC);
-    EXPECT_EQ(lr.color_change_next, next);
-    EXPECT_EQ(lr.snapshot_next, snapshots);
-    EXPECT_EQ(lr.line_in_progress.snapshot_index, -1);
-    EXPECT_EQ(lr.chip_colors.ecs_colors[0], 0x0ABC) << "the register still takes it";
+    EXPECT_EQ(line_records.color_change_next, next);
+    EXPECT_EQ(line_records.snapshot_next, snapshots);
+    EXPECT_EQ(line_records.line_in_progress.snapshot_index, -1);
+    EXPECT_EQ(line_records.chip_colors.ecs_colors[0], 0x0ABC) << "the register still takes it";
 }
 
 TEST_F(LineRecords, OneSnapshotServesUntilAColourChanges)
@@ -142,19 +142,19 @@ TEST_F(LineRecords, OneSnapshotServesUntilAColourChanges)
     finish_frame();
     finish_frame();   // a whole frame without colour writes
     for (uint32_t v = 0; v < beam.lines_per_frame; v++)
-        EXPECT_EQ(lr.line_playfield[v].snapshot_index, 0) << v;
+        EXPECT_EQ(line_records.line_playfield[v].snapshot_index, 0) << v;
     run_to_line(0x50);
     beam_to(100);
     put_word(0xDFF180, 0x0F00);
     finish_frame();
-    EXPECT_EQ(lr.line_playfield[0x4F].snapshot_index, 0);
-    EXPECT_EQ(lr.line_playfield[0x50].snapshot_index, 0) << "taken before the change";
-    EXPECT_EQ(lr.line_playfield[0x51].snapshot_index, 1);
-    EXPECT_EQ(lr.line_playfield[0x60].snapshot_index, 1);
+    EXPECT_EQ(line_records.line_playfield[0x4F].snapshot_index, 0);
+    EXPECT_EQ(line_records.line_playfield[0x50].snapshot_index, 0) << "taken before the change";
+    EXPECT_EQ(line_records.line_playfield[0x51].snapshot_index, 1);
+    EXPECT_EQ(line_records.line_playfield[0x60].snapshot_index, 1);
     // The frame's snapshot 1 holds the new colour, snapshot 0 the old.
-    const int half = lr.change_set_index ^ 1;
-    EXPECT_EQ(lr.color_snapshot[half][0].ecs_colors[0], 0);
-    EXPECT_EQ(lr.color_snapshot[half][1].ecs_colors[0], 0x0F00);
+    const int half = line_records.change_set_index ^ 1;
+    EXPECT_EQ(line_records.color_snapshot[half][0].ecs_colors[0], 0);
+    EXPECT_EQ(line_records.color_snapshot[half][1].ecs_colors[0], 0x0F00);
 }
 
 TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
@@ -171,7 +171,7 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
         run_to_line(0x41);
         beam_to(c.hpos);
         put_word(0xDFF100, 0x4200);
-        EXPECT_EQ(lr.line_in_progress.bplcon0, c.line_bplcon0) << c.hpos;
+        EXPECT_EQ(line_records.line_in_progress.bplcon0, c.line_bplcon0) << c.hpos;
         auto e = line_changes();
         ASSERT_EQ(e.size(), 2u) << c.hpos;
         EXPECT_EQ(e[0].hpos, c.hpos);
@@ -199,12 +199,12 @@ TEST_F(LineRecords, BitplaneControlWritesRecordTheirChanges)
     // In a frame that is not drawn, the control entries are still recorded, colours not.
     drawing.frame_skip_count = 1;
     beam_to(90);
-    const int32_t next = lr.color_change_next;
+    const int32_t next = line_records.color_change_next;
     put_word(0xDFF180, 0x0FFF);
-    EXPECT_EQ(lr.color_change_next, next);
+    EXPECT_EQ(line_records.color_change_next, next);
     put_word(0xDFF104, 0x0000);
-    EXPECT_EQ(lr.color_change_next, next + 1);
-    EXPECT_EQ(lr.color_changes[lr.change_set_index][next].regno, CHANGE_BPLCON2);
+    EXPECT_EQ(line_records.color_change_next, next + 1);
+    EXPECT_EQ(line_records.color_changes[line_records.change_set_index][next].regno, CHANGE_BPLCON2);
     drawing.frame_skip_count = 0;
 }
 
@@ -219,58 +219,58 @@ TEST_F(LineRecords, AnOverflowingChangeLeavesRoomForItsEntriesAndTheEndMark)
         use_chipset(0);
         run_to_line(0x40);
         beam_to(c.hpos);
-        lr.color_change_next = lr.max_color_change - c.free;
-        lr.color_change_overflow = 0;
-        lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].first_color_change = lr.color_change_next;
-        const int32_t before = lr.color_change_next;
+        line_records.color_change_next = line_records.max_color_change - c.free;
+        line_records.color_change_overflow = 0;
+        line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index].first_color_change = line_records.color_change_next;
+        const int32_t before = line_records.color_change_next;
         put_word(0xDFF182, 0x0123);
-        EXPECT_EQ(lr.color_change_overflow, c.stored ? 0 : 1) << c.free << " " << c.hpos;
-        EXPECT_EQ(lr.color_change_next > before, c.stored) << c.free << " " << c.hpos;
-        EXPECT_LT(lr.color_change_next, lr.max_color_change);
+        EXPECT_EQ(line_records.color_change_overflow, c.stored ? 0 : 1) << c.free << " " << c.hpos;
+        EXPECT_EQ(line_records.color_change_next > before, c.stored) << c.free << " " << c.hpos;
+        EXPECT_LT(line_records.color_change_next, line_records.max_color_change);
         if (c.stored) {
-            EXPECT_EQ(lr.color_changes[lr.change_set_index][lr.color_change_next].regno, -1);
+            EXPECT_EQ(line_records.color_changes[line_records.change_set_index][line_records.color_change_next].regno, -1);
         }
     }
 }
 
 TEST_F(LineRecords, TablesGrowAtTheFrameStartAfterAnOverflow)
 {
-    const int32_t sprites_before = lr.max_sprite_entry, changes_before = lr.max_color_change;
+    const int32_t sprites_before = line_records.max_sprite_entry, changes_before = line_records.max_color_change;
     // The sprite table full: a sprite that needs a span is counted, not stored.
     run_to_line(0x40);
     beam_to(10);
-    lr.sprite_entry_next = lr.max_sprite_entry - 1;
-    lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].first_sprite_entry = lr.sprite_entry_next;
+    line_records.sprite_entry_next = line_records.max_sprite_entry - 1;
+    line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index].first_sprite_entry = line_records.sprite_entry_next;
     put_word(0xDFF140, 0x0048);
     put_word(0xDFF142, 0x0000);
     put_word(0xDFF144, 0xFFFF);
     record_sprite_entries(200);
-    EXPECT_EQ(lr.sprite_entry_overflow, 1);
-    EXPECT_EQ(lr.sprite_entry_next, lr.max_sprite_entry - 1);
+    EXPECT_EQ(line_records.sprite_entry_overflow, 1);
+    EXPECT_EQ(line_records.sprite_entry_next, line_records.max_sprite_entry - 1);
     // Ten entries missed in all; the colour table missed five.
-    lr.sprite_entry_overflow = 10;
-    lr.color_change_overflow = 5;
+    line_records.sprite_entry_overflow = 10;
+    line_records.color_change_overflow = 5;
     // The current half's entries survive as the previous frame's.
-    lr.sprite_entries[lr.change_set_index][3] = {0x90, 0xA0, 40, 1};
-    const int half = lr.change_set_index;
+    line_records.sprite_entries[line_records.change_set_index][3] = {0x90, 0xA0, 40, 1};
+    const int half = line_records.change_set_index;
     LogCapture log;
     swap_change_tables();
-    EXPECT_EQ(lr.max_sprite_entry, sprites_before + 60);
-    EXPECT_EQ(lr.max_color_change, changes_before + 205);
-    EXPECT_EQ(lr.sprite_entry_overflow, 0);
-    EXPECT_EQ(lr.color_change_overflow, 0);
+    EXPECT_EQ(line_records.max_sprite_entry, sprites_before + 60);
+    EXPECT_EQ(line_records.max_color_change, changes_before + 205);
+    EXPECT_EQ(line_records.sprite_entry_overflow, 0);
+    EXPECT_EQ(line_records.color_change_overflow, 0);
     EXPECT_NE(log.text().find("New max_sprite_entry=" + std::to_string(sprites_before + 60) + "\n"), std::string::npos);
     EXPECT_NE(log.text().find("New max_color_change=" + std::to_string(changes_before + 205) + "\n"), std::string::npos);
-    EXPECT_EQ(lr.sprite_entries[half][3].max, 0xA0);
-    EXPECT_EQ(lr.change_set_index, half ^ 1);
+    EXPECT_EQ(line_records.sprite_entries[half][3].max, 0xA0);
+    EXPECT_EQ(line_records.change_set_index, half ^ 1);
     // Both tables take entries up to their new size.
-    lr.sprite_entries[0][lr.max_sprite_entry - 1].pos = 1;
-    lr.sprite_entries[1][lr.max_sprite_entry - 1].pos = 1;
-    lr.color_changes[0][lr.max_color_change - 1].hpos = 1;
-    lr.color_changes[1][lr.max_color_change - 1].hpos = 1;
+    line_records.sprite_entries[0][line_records.max_sprite_entry - 1].pos = 1;
+    line_records.sprite_entries[1][line_records.max_sprite_entry - 1].pos = 1;
+    line_records.color_changes[0][line_records.max_color_change - 1].hpos = 1;
+    line_records.color_changes[1][line_records.max_color_change - 1].hpos = 1;
     // Without an overflow nothing grows.
     swap_change_tables();
-    EXPECT_EQ(lr.max_sprite_entry, sprites_before + 60);
+    EXPECT_EQ(line_records.max_sprite_entry, sprites_before + 60);
 }
 
 TEST_F(LineRecords, AFetchThatNeverEndsIsClosedAsAnEmptyPlayfield)
@@ -281,12 +281,12 @@ TEST_F(LineRecords, AFetchThatNeverEndsIsClosedAsAnEmptyPlayfield)
     beam_to(60);
     LogCapture log;
     put_word(0xDFF110, 0x1234);   // BPL1DAT: the playfield starts without a fetch
-    ASSERT_EQ(lr.line_in_progress.plfleft, 60);
-    ASSERT_EQ(lr.line_in_progress.plane_res, 1);
+    ASSERT_EQ(line_records.line_in_progress.plfleft, 60);
+    ASSERT_EQ(line_records.line_in_progress.plane_res, 1);
     finish_line_records(static_cast<int>(beam.cck_per_line));
-    EXPECT_EQ(lr.line_in_progress.playfield_end, 60);
-    EXPECT_EQ(lr.line_in_progress.playfield_words, 0);
-    EXPECT_EQ(lr.line_in_progress.plane_res, 0);
+    EXPECT_EQ(line_records.line_in_progress.playfield_end, 60);
+    EXPECT_EQ(line_records.line_in_progress.playfield_words, 0);
+    EXPECT_EQ(line_records.line_in_progress.plane_res, 0);
     EXPECT_EQ(log.text().find("fetch_state"), std::string::npos) << "no fetch was running";
 }
 
@@ -296,17 +296,17 @@ TEST_F(LineRecords, AWindowOpenAtTheLineEndIsOpenAtTheNextStart)
     run_to_line(0x40);
     run_to_line(0x41);
     // Opened on the frame's first line and never closed since.
-    EXPECT_EQ(lr.line_playfield[0x40].window_first, 0);
-    EXPECT_EQ(lr.line_playfield[0x40].window_last, 412 << 1);
-    EXPECT_EQ(lr.line_in_progress.window_first, 0);
+    EXPECT_EQ(line_records.line_playfield[0x40].window_first, 0);
+    EXPECT_EQ(line_records.line_playfield[0x40].window_last, 412 << 1);
+    EXPECT_EQ(line_records.line_in_progress.window_first, 0);
     // A window closing inside the line keeps its edge, and opens at its left edge next time.
     put_word(0xDFF090, 0x2CC1);
     run_to_line(0x42);
     run_to_line(0x43);
-    EXPECT_EQ(lr.line_playfield[0x41].window_first, 0);
-    EXPECT_EQ(lr.line_playfield[0x41].window_last, 786);
-    EXPECT_EQ(lr.line_playfield[0x42].window_first, 146);
-    EXPECT_EQ(lr.line_playfield[0x42].window_last, 786);
+    EXPECT_EQ(line_records.line_playfield[0x41].window_first, 0);
+    EXPECT_EQ(line_records.line_playfield[0x41].window_last, 786);
+    EXPECT_EQ(line_records.line_playfield[0x42].window_first, 146);
+    EXPECT_EQ(line_records.line_playfield[0x42].window_last, 786);
 }
 
 TEST_F(LineRecords, SpritePixelsAreClearedWhenTheirHalfIsReused)
@@ -317,14 +317,14 @@ TEST_F(LineRecords, SpritePixelsAreClearedWhenTheirHalfIsReused)
     put_word(0xDFF142, 0x0000);
     put_word(0xDFF144, 0x8000);
     record_sprite_entries(200);
-    const line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][0x40];
-    const int32_t at = lr.sprite_entries[lr.change_set_index][d.first_sprite_entry].first_pixel;
-    ASSERT_EQ(lr.sprite_pixel_buffers.sprite_pixels[at], 1);
+    const line_draw_range &d = line_records.line_draw_ranges[line_records.change_set_index][0x40];
+    const int32_t at = line_records.sprite_entries[line_records.change_set_index][d.first_sprite_entry].first_pixel;
+    ASSERT_EQ(line_records.sprite_pixel_buffers.sprite_pixels[at], 1);
     put_word(0xDFF142, 0x0000);   // CTL: disarmed
     finish_frame();   // drawn: the halves swap
-    EXPECT_EQ(lr.sprite_pixel_buffers.sprite_pixels[at], 1) << "kept as the previous frame's";
+    EXPECT_EQ(line_records.sprite_pixel_buffers.sprite_pixels[at], 1) << "kept as the previous frame's";
     finish_frame();
-    EXPECT_EQ(lr.sprite_pixel_buffers.sprite_pixels[at], 0) << "its half is filled again";
+    EXPECT_EQ(line_records.sprite_pixel_buffers.sprite_pixels[at], 0) << "its half is filled again";
 }
 
 // A lores display of two planes with a sprite and a colour band, set up the same way every
@@ -373,8 +373,8 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
     }
     ASSERT_EQ(changed, 0);
     // The sprite and the colour band were recorded.
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index ^ 1][0x68].sprite_entry_count, 1);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index ^ 1][0x80].color_change_count, 1);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index ^ 1][0x68].sprite_entry_count, 1);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index ^ 1][0x80].color_change_count, 1);
     // One word of plane 2 on line 0x50 changed: that line alone.
     const uint32_t word = plane2 + (0x50 - 0x2C) * 40 + 10;
     chip_dma_write(word, static_cast<uint16_t>(chip_dma_read(word) ^ 0x0100));
@@ -405,16 +405,16 @@ TEST_F(LineRecords, AStaticFrameIsUnchangedTheSecondTime)
 TEST_F(LineRecords, HostColoursAreRefreshedFromTheTables)
 {
     put_word(0xDFF184, 0x0456);   // COLOR02
-    lr.color_snapshot[0][7].ecs_colors[3] = 0x0789;
-    lr.color_snapshot[1][1153].ecs_colors[4] = 0xFFFF;
-    lr.color_snapshot[1][1153].host_colors[4] = 77;
+    line_records.color_snapshot[0][7].ecs_colors[3] = 0x0789;
+    line_records.color_snapshot[1][1153].ecs_colors[4] = 0xFFFF;
+    line_records.color_snapshot[1][1153].host_colors[4] = 77;
     const uint32_t saved[2] = {colour_tables.colour12_pixels[0x456], colour_tables.colour12_pixels[0x789]};
     colour_tables.colour12_pixels[0x456] = 0xAAAA;
     colour_tables.colour12_pixels[0x789] = 0xBBBB;
     refresh_host_colors();
-    EXPECT_EQ(lr.chip_colors.host_colors[2], 0xAAAAu);
-    EXPECT_EQ(lr.color_snapshot[0][7].host_colors[3], 0xBBBBu);
-    EXPECT_EQ(lr.color_snapshot[1][1153].host_colors[4], 77u);
+    EXPECT_EQ(line_records.chip_colors.host_colors[2], 0xAAAAu);
+    EXPECT_EQ(line_records.color_snapshot[0][7].host_colors[3], 0xBBBBu);
+    EXPECT_EQ(line_records.color_snapshot[1][1153].host_colors[4], 77u);
     colour_tables.colour12_pixels[0x456] = saved[0];
     colour_tables.colour12_pixels[0x789] = saved[1];
     refresh_host_colors();
@@ -429,22 +429,22 @@ TEST_F(LineRecords, LinesPastTheTablesShareTheLastRecord)
     const uint32_t saved = beam.vpos;
     beam.vpos = 600;   // index 1200
     next_display_line();
-    EXPECT_EQ(lr.display_line_index, 1200u);
-    EXPECT_EQ(stored_line_playfield(), &lr.line_playfield[LINE_RECORD_LINES - 1]);
-    EXPECT_EQ(current_plane_rows(), lr.line_plane_data[LINE_RECORD_LINES - 1]);
+    EXPECT_EQ(line_records.display_line_index, 1200u);
+    EXPECT_EQ(stored_line_playfield(), &line_records.line_playfield[LINE_RECORD_LINES - 1]);
+    EXPECT_EQ(current_plane_rows(), line_records.line_plane_data[LINE_RECORD_LINES - 1]);
     record_color_change(50, 3, 0x0123);
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][LINE_RECORD_LINES - 1].first_color_change + 1,
-              lr.color_change_next);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][LINE_RECORD_LINES - 1].first_color_change + 1,
+              line_records.color_change_next);
     finish_line_records(static_cast<int>(beam.cck_per_line));
-    EXPECT_EQ(lr.line_draw_ranges[lr.change_set_index][LINE_RECORD_LINES - 1].color_change_count, 1);
+    EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][LINE_RECORD_LINES - 1].color_change_count, 1);
     // Snapshots stop at the table's last one.
-    lr.snapshot_next = SNAPSHOT_LINES - 1;
-    lr.snapshot_current = -1;
+    line_records.snapshot_next = SNAPSHOT_LINES - 1;
+    line_records.snapshot_current = -1;
     remember_line_colors();
-    lr.snapshot_current = -1;
+    line_records.snapshot_current = -1;
     remember_line_colors();
-    EXPECT_EQ(lr.snapshot_current, SNAPSHOT_LINES - 1);
-    EXPECT_EQ(lr.snapshot_next, SNAPSHOT_LINES - 1);
+    EXPECT_EQ(line_records.snapshot_current, SNAPSHOT_LINES - 1);
+    EXPECT_EQ(line_records.snapshot_next, SNAPSHOT_LINES - 1);
     beam.vpos = saved;
     current_prefs.gfx_linemode = 0;
 }

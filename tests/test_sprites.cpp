@@ -40,13 +40,13 @@ protected:
     // The spans recorded on the current line so far.
     static std::vector<sprite_span> line_spans()
     {
-        const line_draw_range &d = lr.line_draw_ranges[lr.change_set_index][lr.display_line_index];
-        return {lr.sprite_entries[lr.change_set_index] + d.first_sprite_entry,
-                lr.sprite_entries[lr.change_set_index] + lr.sprite_entry_next};
+        const line_draw_range &d = line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index];
+        return {line_records.sprite_entries[line_records.change_set_index] + d.first_sprite_entry,
+                line_records.sprite_entries[line_records.change_set_index] + line_records.sprite_entry_next};
     }
     static uint16_t pixel(const sprite_span &e, uint32_t pos)
     {
-        return lr.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (pos - e.pos)];
+        return line_records.sprite_pixel_buffers.sprite_pixels[e.first_pixel + (pos - e.pos)];
     }
 };
 
@@ -266,7 +266,7 @@ TEST_F(Sprites, AttachedPairsMarkTheirPixels)
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0].has_attached, 1);
     for (uint32_t x = 0x90; x < 0x90 + 16; x++)
-        EXPECT_EQ(lr.sprite_pixel_buffers.sprite_attach_marks[spans[0].first_pixel + (x - 0x90)], 1u << 2) << x;
+        EXPECT_EQ(line_records.sprite_pixel_buffers.sprite_attach_marks[spans[0].first_pixel + (x - 0x90)], 1u << 2) << x;
 }
 
 // Two sprites at the same lores position whose AGA positions differ in the low bit: the one
@@ -372,7 +372,7 @@ protected:
         current_prefs.collision_level = 3;
         run_to_line(0x40);
         beam_to(10);
-        line_playfield_record &r = lr.line_in_progress;
+        line_playfield_record &r = line_records.line_in_progress;
         r.plfleft = 0x38;
         r.playfield_end = 0xE8;
         r.playfield_words = 10;
@@ -381,7 +381,7 @@ protected:
         r.plane_count = 2;
         r.plane_res = 0;
         std::memset(current_plane_rows(), 0, sizeof(uint32_t) * PLANE_ROWS * PLANE_ROW_WORDS);
-        lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].end_sprite_entry = lr.sprite_entry_next;
+        line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index].end_sprite_entry = line_records.sprite_entry_next;
         spr.clxdat = 0;
     }
     // Sprite 0 over playfield pixel p (lores: sprite position 2 x 0x38 + p) as a one-pixel
@@ -390,7 +390,7 @@ protected:
     {
         manual_sprite(0, static_cast<uint32_t>(2 * 0x38 + p), 0x8000, 0);
         record_sprite_entries(220);
-        lr.line_draw_ranges[lr.change_set_index][lr.display_line_index].end_sprite_entry = lr.sprite_entry_next;
+        line_records.line_draw_ranges[line_records.change_set_index][line_records.display_line_index].end_sprite_entry = line_records.sprite_entry_next;
     }
 };
 
@@ -414,7 +414,7 @@ TEST_F(Collisions, SpritePlayfieldReadsTheRowsAsWords)
         prepare();
         write_clxcon(0x00C1);   // planes 1 and 2 enabled, plane 1 set, plane 2 clear
         bpl.bplcon0 = 0x2400;       // dual playfield: playfield 1 is tested on its own
-        lr.line_in_progress.plane_res = static_cast<uint8_t>(c.plane_res);
+        line_records.line_in_progress.plane_res = static_cast<uint8_t>(c.plane_res);
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         for (int w = 0; w < 10; w++)
             rows[1][w] = 0xFFFFFFFFu;   // playfield 2 never matches inside the row
@@ -441,7 +441,7 @@ TEST_F(Collisions, WithoutEnableBitsEveryPlayfieldLineCollides)
     }
     // A line without a playfield: nothing.
     prepare();
-    lr.line_in_progress.plfleft = -1;
+    line_records.line_in_progress.plfleft = -1;
     collision_checks(3);
     EXPECT_EQ(spr.clxdat, 0);
 }
@@ -482,8 +482,8 @@ TEST_F(Collisions, PlayfieldsCollideWhereEveryEnabledPlaneMatches)
     for (const auto &e : edges) {
         prepare();
         write_clxcon(0x0041);   // plane 1 set
-        lr.line_in_progress.window_first = 2 * (0x70 + 12 - 55);
-        lr.line_in_progress.playfield_words = e.words;
+        line_records.line_in_progress.window_first = 2 * (0x70 + 12 - 55);
+        line_records.line_in_progress.playfield_words = e.words;
         current_plane_rows()[0][e.pixel >> 5] = 0x80000000u >> (e.pixel & 31);
         collision_checks(3);
         EXPECT_EQ(spr.clxdat & 1, e.expect) << e.pixel;

@@ -31,7 +31,7 @@ void start_channels()
         c = {};
         c.dma_on = 1;
         c.state = 2;
-        c.period = periods[n] * 512;
+        c.period = periods[n] * COLOUR_CLOCK_UNITS;
         c.event_time = c.period;
         c.volume = 48 + n * 4;
         c.data = c.data_latch = static_cast<uint16_t>(0x7F81 + n * 0x1111);
@@ -53,7 +53,7 @@ double one_run(int32_t output, void (*mixer)(), double seconds)
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     for (uint64_t line = 0; line < lines; line++) {
-        cycle_clock += CCK_PER_LINE * 512;
+        cycle_clock += CCK_PER_LINE * COLOUR_CLOCK_UNITS;
         audio_catch_up();
     }
     const double elapsed = std::chrono::duration<double>(clock::now() - start).count();

@@ -54,7 +54,6 @@
 namespace {
 
 // Clock units of one colour clock.
-constexpr uint32_t COLOUR_CLOCK_UNITS = 512;
 
 double now_seconds()
 {

@@ -15,6 +15,7 @@
 
 #include "audio.h"
 #include "beam.h"
+#include "events.h"
 #include "log.h"
 #include "options.h"
 
@@ -224,7 +225,7 @@ uint32_t compute_sample_interval(int32_t frequency, int32_t frame_rate)
     if (current_prefs.gfx_vsync && current_prefs.gfx_fullscreen_amiga) {
         if (frame_rate <= 0)
             return 0;
-        const uint64_t units = current_prefs.ntsc ? 227ull * 262 * 512 : 227ull * 312 * 512;
+        const uint64_t units = current_prefs.ntsc ? 227ull * 262 * COLOUR_CLOCK_UNITS : 227ull * 312 * COLOUR_CLOCK_UNITS;
         const uint64_t f = static_cast<uint64_t>(frequency);
         const uint64_t v = (static_cast<uint64_t>(frame_rate) * units + f - 1) / f;
         return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
