@@ -62,7 +62,9 @@ OWNERS = {
     "cart": ["cart.cpp", "cart.h"],
     "traps": ["traps.cpp", "traps.h"],
     "debugger": ["debug.cpp", "debug.h"],
-    "emulator": ["main.cpp", "main.h"],
+    # The main program's run state: the restart loop, and the requests in a leaf of their own
+    # that the components call.
+    "emulator": ["main.cpp", "run_requests.cpp", "run_requests.h"],
     "config_file": ["cfgfile.cpp", "cfgfile.h"],
     "exceptions": ["exceptions.cpp", "exceptions.h"],
     "cpu_loop": ["cpuloop.cpp", "newcpu.h"],

@@ -3,7 +3,7 @@
 // and the guest's lookup of configuration lines.
 // Entry points: config_load_file and config_read_file, config_parse_option and
 // config_parse_line, config_save_file and config_write_all_keys, config_add_extra_param,
-// config_set_key_defaults, config_key_table and config_option_help.
+// config_set_key_defaults and prefs_set_defaults, config_key_table and config_option_help.
 #include "cfgfile.h"
 
 #include <cctype>
@@ -1221,6 +1221,26 @@ void config_set_key_defaults(prefs_record *p)
         copy_bounded(value, sizeof value, k.default_value);
         k.parse(p, k, k.name, value);
     }
+}
+
+// A preferences record's defaults: the keys', then the host options' and the host drivers'.
+void prefs_set_defaults(prefs_record *p, int)
+{
+    std::memset(p, 0, sizeof *p);
+    // Every key's default (the keys without one start at zero or empty).
+    config_set_key_defaults(p);
+
+    tb_default_options(p);
+    host_default_options(p);
+    host_graphics.default_options(p);
+    host_sound.defaults(p);
+
+    // The settings that no key sets.
+    copy_bounded(p->printer_device, sizeof p->printer_device, "par:");
+    copy_bounded(p->serial_device, sizeof p->serial_device, "ser:");
+    p->mount_table = mount_table_alloc();
+
+    input_default_mappings(p);
 }
 
 int config_parse_hardware_option(prefs_record *p, const char *key, char *value)

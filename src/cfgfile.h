@@ -67,6 +67,13 @@ struct config_key {
 
 // Every key, in the order of the written file.
 std::span<const config_key> config_key_table();
+struct option_help_entry {
+    const char *key;
+    const char *text;
+};
+
+constexpr int OPTION_HELP_COUNT = 55;
+
 // The option help lines, in the order they are printed.
 extern const std::array<option_help_entry, OPTION_HELP_COUNT> config_option_help;
 // Sets every key that has a default to it, as if read from a file.

@@ -20,6 +20,12 @@ struct chip_write_access {
 
 mem_bank chip_ram_bank = area_bank<chip_access, chip_write_access>();
 
+// Chip RAM is plain memory for the CPU's reads and writes through chip_ram_bank.
+static const bool plain_chip_ram_registered = [] {
+    register_plain_bank(&chip_ram_bank, chip_access::plain_slot, chip_access::plain_slot);
+    return true;
+}();
+
 static void chip_bus_wait() { cpu_chip_read_wait(0, -1); }
 
 struct chip_ce_access {

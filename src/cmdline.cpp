@@ -23,7 +23,7 @@ static const char LETTERS_WITH_ARGUMENT[] = "0123rKpImWSAJwNCZUFcblOdHRvM";
 void config_print_help()
 {
     log_message("KYT Configuration Help:\n=======================\n");
-    for (const option_help_entry &e : config_names.option_help)
+    for (const option_help_entry &e : config_option_help)
         log_message("%s: %s\n", e.key, e.text);
 }
 

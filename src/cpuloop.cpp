@@ -25,8 +25,6 @@
 #include "options.h"
 #include "savestate.h"
 
-cpu_loop_state cpu_loop;
-
 // The clock advance of a CPU that waits (stopped, halted, held by the blitter): where the
 // last-line hold drops the time, the host waits for the frame's deadline, so that the wait
 // loop never spins on the hold.

@@ -29,7 +29,7 @@
 #include "irq_dma.h"
 #include "linerec.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "newcpu.h"
 #include "options.h"
 #include "pacing.h"

@@ -6,7 +6,7 @@
 #include "debug.h"
 
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "newcpu.h"
 
 debugger_state debugger;

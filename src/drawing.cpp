@@ -18,7 +18,7 @@
 #include "host_drivers.h"
 #include "host_ui.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "missing.h"
 #include "newcpu.h"
 #include "options.h"

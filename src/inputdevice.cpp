@@ -26,7 +26,7 @@
 #include "irq_dma.h"
 #include "keybuf.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "newcpu.h"
 #include "options.h"
 #include "pacing.h"

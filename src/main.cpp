@@ -1,7 +1,7 @@
 // The portable main program: the restart loop with its start-up and shut-down of every
-// subsystem, and the quit, reset and restart requests.
-// Entry points: emulator_main (called by the host entry), request_quit, request_reset and
-// request_restart, reset_all_subsystems (the CPU's reset), shutdown_subsystems.
+// subsystem; it acts on the requests of run_requests.h.
+// Entry points: emulator_main (called by the host entry), reset_all_subsystems (the CPU's
+// reset), shutdown_subsystems.
 #include "main.h"
 
 #include <cstdio>
@@ -41,7 +41,6 @@
 #include "traps.h"
 #include "zfile.h"
 
-emulator_state emulator;
 static int32_t front_end_off;
 
 static const char version_banner[] = "Orvo 0.8.29-WIP3\n";
@@ -57,32 +56,6 @@ void print_version_and_exit()
                 "property of their rights holders.\n");
     log_flush();
     std::exit(EXIT_NORMAL);
-}
-
-void request_reset(int hard)
-{
-    if (emulator.quit_state == 0)
-        emulator.quit_state = hard ? -3 : -2;
-}
-
-void request_quit()
-{
-    emulator.quit_state = -1;
-}
-
-void quit_now() { emulator.quit_state = 1; }
-void take_quit_request() { emulator.quit_state = -emulator.quit_state; }
-void quit_state_done() { emulator.quit_state = 0; }
-void set_exit_code(int32_t code) { emulator.emulator_exit_code = code; }
-
-void request_restart(int gui, const char *config_name)
-{
-    emulator.quit_state = -1;
-    emulator.restart_mode = gui > 0 ? 1 : gui == 0 ? 2 : 3;
-    emulator.restart_config_name[0] = '\0';
-    if (config_name != nullptr) {
-        copy_bounded(emulator.restart_config_name, sizeof emulator.restart_config_name, config_name);
-    }
 }
 
 void register_memory_banks()

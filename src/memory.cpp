@@ -197,11 +197,6 @@ void map_bus_route(int start, int slots, bus_route route)
         bank_map.route[slot] = route;
 }
 
-void fill_unmapped()
-{
-    fill_bank_table(&unmapped_bank);
-}
-
 int check_none(uint32_t, uint32_t)
 {
     return 0;
@@ -238,7 +233,8 @@ struct rom_writes {
 
 // ---- Chip, slow and motherboard RAM -----------------------------------------------------
 
-// chip_ram_bank is chipbus_ram.cpp's: its writes tell the display.
+// chip_ram_bank is chipbus_ram.cpp's (its writes tell the display), and registers its plain
+// memory there.
 
 // Slow RAM sits at 0xC00000, motherboard RAM at 0x07000000 (counted from the part of the
 // base the mask covers).
@@ -332,9 +328,8 @@ void rom_layout_changed()
 }
 
 // The RAM areas are plain memory for reads and writes, the ROMs for reads (the writable view
-// of the Kickstart for both).
+// of the Kickstart for both). Chip RAM's registration is chipbus_ram.cpp's.
 static const bool plain_areas_registered = [] {
-    register_plain_bank(&chip_ram_bank, chip_access::plain_slot, chip_access::plain_slot);
     register_plain_bank(&slow_ram_bank, area_access<slow_area>::plain_slot, area_access<slow_area>::plain_slot);
     register_plain_bank(&board_ram_bank, area_access<board_area>::plain_slot, area_access<board_area>::plain_slot);
     register_plain_bank(&rom_bank, rom_access::plain_slot, nullptr);

@@ -15,7 +15,7 @@
 #include "host_ui.h"
 #include "kickrep.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "memory.h"
 #include "missing.h"
 #include "newcpu.h"

@@ -1,4 +1,5 @@
-// The CPU register record, the status register, CPU reset and set-up, and the "CPU " chunk.
+// The CPU's records (registers, control state, the run loop's state), the status register,
+// CPU reset and set-up, and the "CPU " chunk.
 // Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
 // pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
 // cpu_state_restore (the "CPU " chunk).
@@ -24,6 +25,9 @@ cpu_regs m68k;
 ce_bus_ops ce_bus;
 
 cpu_core_state cpu_core;
+// The run loop's state is cpuloop.cpp's; it lives with the CPU's records so that the
+// debugger's break can ask for a special flag without reaching the run loop.
+cpu_loop_state cpu_loop;
 
 int32_t movem_low_bit[256];
 int32_t movem_low_bit_rev[256];

@@ -5,7 +5,7 @@
 
 #include "byteorder.h"
 #include "machdep/m68k.h"
-#include "main.h"
+#include "run_requests.h"
 #include "memory.h"
 
 struct cpu_regs {
@@ -114,8 +114,8 @@ constexpr uint32_t SPCFLAG_DOTRACE = 0x80;
 constexpr uint32_t SPCFLAG_BLTNASTY = 0x200;
 constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
 
-// The CPU main loop's state (cpuloop.cpp writes it; the debugger's break asks through
-// special_flag_requests).
+// The CPU main loop's state (cpuloop.cpp writes it, newcpu.cpp holds it with the CPU's
+// records; the debugger's break asks through special_flag_requests).
 struct cpu_loop_state {
     uint32_t cpu_loop_depth = 0;
     uint32_t stop_last_vpos = 0;

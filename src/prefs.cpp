@@ -1,17 +1,10 @@
-// The preferences records, their defaults and the value-name tables.
-// Entry points: current_prefs and pending_prefs, prefs_set_defaults, config_names,
-// name_table_find and name_table_at.
+// The preferences records and the value-name tables.
+// Entry points: current_prefs and pending_prefs, config_names, name_table_find and
+// name_table_at.
 #include "prefs.h"
 
-#include <cstring>
 #include <strings.h>
 
-#include "cfgfile.h"
-#include "filesys.h"
-#include "host/host_options.h"
-#include "host_drivers.h"
-#include "inputdevice.h"
-#include "missing.h"
 #include "options.h"
 
 prefs_record current_prefs;
@@ -67,7 +60,6 @@ const config_name_tables config_names = {
     .sound_output_names = sound_output_names,
     .obsolete_keys = obsolete_keys,
     .kbd_lang_names = kbd_lang_names,
-    .option_help = config_option_help,
 };
 
 int name_table_find(const char *const *table, const char *value)
@@ -86,23 +78,4 @@ const char *name_table_at(const char *const *table, int index)
         if (i == index)
             return table[i];
     return "";
-}
-
-void prefs_set_defaults(prefs_record *p, int)
-{
-    std::memset(p, 0, sizeof *p);
-    // Every key's default (the keys without one start at zero or empty).
-    config_set_key_defaults(p);
-
-    tb_default_options(p);
-    host_default_options(p);
-    host_graphics.default_options(p);
-    host_sound.defaults(p);
-
-    // The settings that no key sets.
-    copy_bounded(p->printer_device, sizeof p->printer_device, "par:");
-    copy_bounded(p->serial_device, sizeof p->serial_device, "ser:");
-    p->mount_table = mount_table_alloc();
-
-    input_default_mappings(p);
 }

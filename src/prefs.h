@@ -1,20 +1,11 @@
-// The value-name tables shared by the configuration parsers and the writer, and the option
-// help lines (made from the configuration keys' table). Each name table is ended by a null
-// entry.
+// The value-name tables shared by the configuration parsers and the writer. Each name table
+// is ended by a null entry.
 #pragma once
-#include <array>
 
 // Position of the first entry equal to value without regard to case, or -1.
 int name_table_find(const char *const *table, const char *value);
 // The entry at index, or "" when the index lies outside the table.
 const char *name_table_at(const char *const *table, int index);
-
-struct option_help_entry {
-    const char *key;
-    const char *text;
-};
-
-constexpr int OPTION_HELP_COUNT = 55;
 
 // The tables, read by the configuration parsers and writer and by the command line.
 struct config_name_tables {
@@ -39,7 +30,5 @@ struct config_name_tables {
     const char *const *obsolete_keys;
     // Keyboard languages by their kbd_lang number.
     const char *const *kbd_lang_names;
-    // The help lines of the configuration keys, in the order they are printed.
-    const std::array<option_help_entry, OPTION_HELP_COUNT> &option_help;
 };
 extern const config_name_tables config_names;

@@ -1,15 +1,15 @@
 // Unmapped space and translations into memory without storage, the CPU-fault side of the
 // bank table: the unmapped bank answers what a floating bus would, and bad_translation turns
 // a host-pointer request for memory without storage into a pending bus error.
-// Entry points: unmapped_bank (every slot nothing else is mapped at), bad_translation (the
-// xlate of every bank without storage).
+// Entry points: unmapped_bank and fill_unmapped (every slot nothing else is mapped at),
+// bad_translation (the xlate of every bank without storage).
 #include <cstdint>
 #include <cstdio>
 
 #include "custom.h"
 #include "disasm.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
@@ -76,6 +76,11 @@ static int unmapped_check(uint32_t addr, uint32_t)
 mem_bank unmapped_bank = {unmapped_lget, unmapped_wget, unmapped_bget, unmapped_lput,
                           unmapped_wput, unmapped_bput, bad_translation, unmapped_check,
                           nullptr};
+
+void fill_unmapped()
+{
+    fill_bank_table(&unmapped_bank);
+}
 
 // Readable memory for a failed translation before the ROM space exists.
 static uint8_t fallback_block[ROM_SPACE_SIZE + HOST_BLOCK_GUARD];

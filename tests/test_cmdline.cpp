@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdline.h"
+#include "cfgfile.h"
 #include "config_support.h"
 #include "log.h"
 #include "main.h"
@@ -326,7 +327,7 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     EXPECT_EQ(lines[56], "filesystem: access,'Amiga volume-name':'host directory path' - where "
                          "'access' can be 'read-only' or 'read-write'");
     for (size_t i = 2; i < lines.size(); i++)
-        EXPECT_EQ(lines[i].rfind(std::string(config_names.option_help[i - 2].key) + ": ", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].rfind(std::string(config_option_help[i - 2].key) + ": ", 0), 0u) << lines[i];
     EXPECT_EQ(text.back(), '\n');
 }
 
@@ -348,13 +349,13 @@ TEST_F(CommandLine, HelpGivesEachSizeInTheUnitsOfItsKey)
         {"z3mem_size", "Size in megabytes of", F(z3mem_size), 0x100000},
     };
     int sizes_in_help = 0;
-    for (const option_help_entry &e : config_names.option_help)
+    for (const option_help_entry &e : config_option_help)
         sizes_in_help += std::strstr(e.key, "_size") != nullptr;
     EXPECT_EQ(sizes_in_help, static_cast<int>(std::size(cases))) << "a size without a case here";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.key);
         const option_help_entry *help = nullptr;
-        for (const option_help_entry &e : config_names.option_help)
+        for (const option_help_entry &e : config_option_help)
             if (std::strcmp(e.key, c.key) == 0)
                 help = &e;
         ASSERT_NE(help, nullptr);

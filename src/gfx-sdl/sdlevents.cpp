@@ -18,7 +18,7 @@
 #include "keybuf.h"
 #include "keymap/keymap.h"
 #include "log.h"
-#include "main.h"
+#include "run_requests.h"
 #include "options.h"
 
 int sdl_raw_keys_supported;
