@@ -523,6 +523,39 @@ TEST_F(RomLoading, RomChunkNamesTheRomForTheNextResetWhenTheFileExists)
     EXPECT_STREQ(pending_prefs.kickstart_rom_file, "keep.rom") << "a missing file is not taken";
 }
 
+// The chunk of a running ROM, restored into a machine with another ROM: the reset that
+// completes the restore loads the named ROM, which then saves the same bytes. The bytes
+// before the file name (which names a temporary folder) are pinned.
+TEST_F(RomLoading, RomChunkRestoredIntoAnotherMachineSavesTheSameBytes)
+{
+    const struct {
+        uint32_t size;
+        uint32_t head_crc;
+    } cases[] = {{524288, 0x730290BDu}, {262144, 0xCA8BE9CBu}};
+    for (const auto &c : cases) {
+        const std::string name = dir.file("k" + std::to_string(c.size) + ".rom");
+        write_plain(name, make_rom(c.size, 23, 39, 106));
+        write_plain(dir.file("other.rom"), make_rom(524288, 24));
+        load(name);
+        uint32_t len = 0;
+        uint8_t *body = rom_chunk_write(1, &len, nullptr);
+        ASSERT_NE(body, nullptr);
+        const bytes saved(body, body + len);
+        std::free(body);
+        const size_t head = 21 + std::string(reinterpret_cast<const char *>(saved.data() + 20)).size();
+        EXPECT_EQ(static_cast<uint32_t>(crc32(0, saved.data(), static_cast<uInt>(head))), c.head_crc)
+            << std::hex << crc32(0, saved.data(), static_cast<uInt>(head));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(saved.data() + head)), name);
+
+        load(dir.file("other.rom"));
+        rom_chunk_read(saved.data(), len);
+        rebuild();
+        body = rom_chunk_write(1, &len, nullptr);
+        EXPECT_EQ(bytes(body, body + len), saved) << c.size;
+        std::free(body);
+    }
+}
+
 TEST_F(RomLoading, TruncatedRomChunkIsReportedAndIgnored)
 {
     write_plain(dir.file("k.rom"), make_rom(524288, 19));
