@@ -19,8 +19,8 @@ using namespace fpu_test;
 // A saved body, taken over (the save allocates it); empty when the model has no such chunk.
 std::vector<uint8_t> saved_cpu_body()
 {
-    uint32_t n = 0;
-    uint8_t *p = cpu_state_save(&n, nullptr);
+    size_t n = 0;
+    uint8_t *p = save_cpu_state(&n, nullptr);
     std::vector<uint8_t> v(p, p + n);
     std::free(p);
     return v;
@@ -28,8 +28,8 @@ std::vector<uint8_t> saved_cpu_body()
 
 std::vector<uint8_t> saved_fpu_body()
 {
-    uint32_t n = 0;
-    uint8_t *p = fpu_state_save(&n, nullptr);
+    size_t n = 0;
+    uint8_t *p = save_fpu_state(&n, nullptr);
     std::vector<uint8_t> v(p, p + n);
     std::free(p);
     return v;
@@ -100,10 +100,10 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
         current_prefs.cpu_24bit_addressing = pending_prefs.cpu_24bit_addressing = 0;
         {
             LogCapture quiet;
-            ASSERT_EQ(cpu_state_restore(cpu_body.data(), static_cast<uint32_t>(cpu_body.size())),
+            ASSERT_EQ(restore_cpu_state(cpu_body.data(), cpu_body.size()),
                       cpu_body.data() + cpu_body.size());
             if (!fpu_body.empty()) {
-                ASSERT_EQ(fpu_state_restore(fpu_body.data(), static_cast<uint32_t>(fpu_body.size())),
+                ASSERT_EQ(restore_fpu_state(fpu_body.data(), fpu_body.size()),
                           fpu_body.data() + fpu_body.size());
             }
             state_mode = STATE_MODE_RESTORING;
