@@ -16,20 +16,11 @@ namespace {
 
 using namespace fpu_test;
 
-// A saved body, taken over (the save allocates it); empty when the model has no such chunk.
-std::vector<uint8_t> saved_cpu_body()
+// The body a save answers in a new buffer, taken over; empty when the model has no such chunk.
+std::vector<uint8_t> saved_body(uint8_t *(*save)(size_t *, uint8_t *))
 {
     size_t n = 0;
-    uint8_t *p = save_cpu_state(&n, nullptr);
-    std::vector<uint8_t> v(p, p + n);
-    std::free(p);
-    return v;
-}
-
-std::vector<uint8_t> saved_fpu_body()
-{
-    size_t n = 0;
-    uint8_t *p = save_fpu_state(&n, nullptr);
+    uint8_t *p = save(&n, nullptr);
     std::vector<uint8_t> v(p, p + n);
     std::free(p);
     return v;
@@ -83,8 +74,8 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
         ASSERT_GE(guest_pc(&m68k), image.labels.at(c.start));
         ASSERT_LT(guest_pc(&m68k), CODE + image.bytes.size());
         ASSERT_NE(dreg(&m68k, 0), 0u);
-        const std::vector<uint8_t> cpu_body = saved_cpu_body();
-        const std::vector<uint8_t> fpu_body = saved_fpu_body();
+        const std::vector<uint8_t> cpu_body = saved_body(save_cpu_state);
+        const std::vector<uint8_t> fpu_body = saved_body(save_fpu_state);
         EXPECT_EQ(cpu_body.size(), c.cpu_length);
         EXPECT_EQ(crc_of(cpu_body), c.cpu_crc) << std::hex << crc_of(cpu_body);
         EXPECT_EQ(fpu_body.size(), c.fpu_length);
@@ -111,8 +102,8 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
             state_mode = STATE_MODE_IDLE;
         }
         EXPECT_EQ(current_prefs.cpu_type, c.cpu);
-        EXPECT_EQ(saved_cpu_body(), cpu_body);
-        EXPECT_EQ(saved_fpu_body(), fpu_body);
+        EXPECT_EQ(saved_body(save_cpu_state), cpu_body);
+        EXPECT_EQ(saved_body(save_fpu_state), fpu_body);
         // The restored machine runs on in its loop.
         step();
         EXPECT_GE(guest_pc(&m68k), image.labels.at(c.start));
