@@ -3,8 +3,8 @@
 // Entry points: fpu_reset (CPU reset), fpu_status_word and fpu_write_status, the number
 // format conversions fpu_from_* / fpu_to_*, fpu_condition, the instruction entries fpu_fbcc,
 // fpu_fdbcc, fpu_fscc, fpu_ftrapcc, fpu_fsave and fpu_frestore (the generated handlers),
-// fpu_decode_ea and fpu_unsupported (shared with fpu_exec.cpp), fpu_state_save and
-// fpu_state_restore (the "FPU " chunk).
+// fpu_decode_ea and fpu_unsupported (shared with fpu_exec.cpp), save_fpu_state and
+// restore_fpu_state (the "FPU " chunk).
 #include "fpu.h"
 
 #include <cfloat>
@@ -521,56 +521,55 @@ void fpu_frestore(uint32_t opcode, cpu_regs *r)
 
 // ---- the "FPU " chunk ----
 
-uint8_t *fpu_state_save(uint32_t *len, uint8_t *buf)
+// The body, described once for its save and its restore: the model and a flags word of 0
+// (passed over by a restore), the eight registers as extended values (the low half of the
+// third word only), FPCR, FPSR, FPIAR. A restore into a 68020 without an FPU first switches
+// it to the 68020 with the 68881.
+static void describe_fpu_chunk(state_io &io, uint32_t model)
+{
+    io.value_u32(model);
+    io.value_u32(0);
+    if (io.restoring()) {
+        if (current_prefs.cpu_type == 2) {
+            current_prefs.cpu_type = 3;
+            cpu_init();
+        }
+        pending_prefs.cpu_type = current_prefs.cpu_type;
+    }
+    for (double &v : m68k.fp_regs) {
+        uint32_t w[3] = {0, 0, 0};
+        if (io.saving())
+            fpu_to_extended(v, w);
+        const uint32_t w0 = io.value_u32(w[0]);
+        const uint32_t w1 = io.value_u32(w[1]);
+        const uint32_t w2 = io.value_u16(w[2] & 0xFFFF);
+        if (io.restoring())
+            v = fpu_from_extended(w0, w1, w2);
+    }
+    io.u32(m68k.fpcr);
+    io.u32(m68k.fpsr);
+    io.u32(m68k.fpiar);
+}
+
+uint8_t *save_fpu_state(size_t *length, uint8_t *buffer)
 {
     uint32_t model;
     switch (current_prefs.cpu_type) {
     case 3: model = 68881; break;
     case 4: model = 68040; break;
     case 6: model = 68060; break;
-    default: *len = 0; return nullptr;
+    default: *length = 0; return nullptr;
     }
-    if (buf == nullptr)
-        buf = static_cast<uint8_t *>(xmalloc(FPU_STATE_SIZE));
-    uint8_t *p = buf;
-    state_put_u32(&p, model);
-    state_put_u32(&p, 0);
-    for (double v : m68k.fp_regs) {
-        uint32_t w[3];
-        fpu_to_extended(v, w);
-        state_put_u32(&p, w[0]);
-        state_put_u32(&p, w[1]);
-        state_put_u16(&p, w[2] & 0xFFFF);
-    }
-    state_put_u32(&p, m68k.fpcr);
-    state_put_u32(&p, m68k.fpsr);
-    state_put_u32(&p, m68k.fpiar);
-    *len = static_cast<uint32_t>(p - buf);
-    return buf;
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(FPU_STATE_SIZE));
+    return state_save_body(buffer, length, [model](state_io &io) { describe_fpu_chunk(io, model); });
 }
 
-const uint8_t *fpu_state_restore(const uint8_t *body, uint32_t len)
+const uint8_t *restore_fpu_state(const uint8_t *body, size_t length)
 {
-    if (len < FPU_STATE_SIZE) {
-        log_message("FPU state chunk too short (%u bytes, %u needed)\n", len, FPU_STATE_SIZE);
+    if (length < FPU_STATE_SIZE) {
+        log_message("FPU state chunk too short (%zu bytes, %u needed)\n", length, FPU_STATE_SIZE);
         return nullptr;
     }
-    state_reader rd = state_reader_make(body, len);
-    state_get_u32(&rd);   // model
-    state_get_u32(&rd);   // flags
-    if (current_prefs.cpu_type == 2) {
-        current_prefs.cpu_type = 3;
-        cpu_init();
-    }
-    pending_prefs.cpu_type = current_prefs.cpu_type;
-    for (double &v : m68k.fp_regs) {
-        uint32_t w0 = state_get_u32(&rd);
-        uint32_t w1 = state_get_u32(&rd);
-        uint32_t w2 = state_get_u16(&rd);
-        v = fpu_from_extended(w0, w1, w2);
-    }
-    m68k.fpcr = state_get_u32(&rd);
-    m68k.fpsr = state_get_u32(&rd);
-    m68k.fpiar = state_get_u32(&rd);
-    return body + FPU_STATE_SIZE;
+    return state_restore_leading(body, FPU_STATE_SIZE, [](state_io &io) { describe_fpu_chunk(io, 0); });
 }

@@ -2,6 +2,7 @@
 // the guest number formats, the condition tests, FSAVE/FRESTORE, the general instruction
 // executor and the "FPU " state chunk.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct cpu_regs;
@@ -62,9 +63,9 @@ void fpu_general(uint32_t opcode, cpu_regs *r, uint32_t ext);
 
 // The "FPU " chunk body.
 constexpr uint32_t FPU_STATE_SIZE = 100;
-// Writes the body into buf (a new buffer of FPU_STATE_SIZE bytes when buf is null) and stores
-// its length; answers null with length 0 when the CPU setting has no FPU.
-uint8_t *fpu_state_save(uint32_t *len, uint8_t *buf);
-// Reads a body of len bytes; answers the position after it, or null when the body is shorter
-// than FPU_STATE_SIZE (nothing is changed then).
-const uint8_t *fpu_state_restore(const uint8_t *body, uint32_t len);
+// Writes the body into buffer (a new buffer of FPU_STATE_SIZE bytes when buffer is null) and
+// stores its length; answers null with length 0 when the CPU setting has no FPU.
+uint8_t *save_fpu_state(size_t *length, uint8_t *buffer);
+// Reads a body of length bytes; answers the position after it, or null when the body is
+// shorter than FPU_STATE_SIZE (nothing is changed then).
+const uint8_t *restore_fpu_state(const uint8_t *body, size_t length);

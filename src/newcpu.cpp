@@ -1,8 +1,8 @@
 // The CPU's records (registers, control state, the run loop's state), the status register,
 // CPU reset and set-up, and the "CPU " chunk.
 // Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
-// pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
-// cpu_state_restore (the "CPU " chunk).
+// pack_status_register and unpack_status_register, set_cycle_scaling, save_cpu_state and
+// restore_cpu_state (the "CPU " chunk).
 #include "chipset.h"
 #include "irq_dma.h"
 #include "newcpu.h"
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder.h"
 #include "cpu_ea.h"
 #include "cpu_table.h"
 #include "exceptions.h"
@@ -276,101 +277,98 @@ static uint32_t chunk_length_for(uint32_t model)
     return len;
 }
 
-uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf)
+// The body, described once for its save and its restore. A restore takes the model's setting
+// and the addressing flag into both preference sets, sets the stop state's flag, switches a
+// 68020-and-up state at the "real" speed to "max", and builds the tables for the model.
+static void describe_cpu_chunk(state_io &io)
 {
-    if (buf == nullptr)
-        buf = static_cast<uint8_t *>(xmalloc(CPU_STATE_MAX_SIZE));
-    uint32_t model = chunk_model_number(current_prefs.cpu_type);
-    uint8_t *p = buf;
-    state_put_u32(&p, model);
-    state_put_u32(&p, current_prefs.cpu_24bit_addressing ? 1 : 0);
-    for (int i = 0; i < 15; i++)
-        state_put_u32(&p, m68k.regs[i]);
-    state_put_u32(&p, guest_pc(&m68k));
-    state_put_u16(&p, m68k.prefetch_ext);
-    state_put_u16(&p, m68k.prefetch_op);
-    state_put_u32(&p, m68k.s ? m68k.usp : areg(&m68k, 7));
-    state_put_u32(&p, m68k.s ? areg(&m68k, 7) : m68k.isp);
-    pack_status_register(&m68k);
-    state_put_u16(&p, m68k.sr);
-    state_put_u32(&p, m68k.is_stopped ? 1 : 0);
-    if (model > 68009) {
-        state_put_u32(&p, m68k.dfc);
-        state_put_u32(&p, m68k.sfc);
-        state_put_u32(&p, m68k.vbr);
+    const uint32_t model = io.value_u32(chunk_model_number(current_prefs.cpu_type));
+    if (io.restoring()) {
+        switch (model) {
+        case 68000: pending_prefs.cpu_type = 0; break;
+        case 68010: pending_prefs.cpu_type = 1; break;
+        case 68020: pending_prefs.cpu_type = 2; break;
+        case 68040: pending_prefs.cpu_type = 4; break;
+        case 68060: pending_prefs.cpu_type = 6; break;
+        default: log_message("Unknown cpu type %d\n", static_cast<int>(model)); break;
+        }
     }
-    if (model > 68019) {
-        state_put_u32(&p, cpu_core.caar);
-        state_put_u32(&p, cpu_core.cacr);
-        state_put_u32(&p, m68k.msp);
+    const uint32_t flags = io.value_u32(current_prefs.cpu_24bit_addressing ? 1 : 0);
+    if (io.restoring()) {
+        pending_prefs.cpu_24bit_addressing = flags & 1;
+        if (model > 68000)
+            pending_prefs.cpu_compatible = 0;
+        current_prefs.cpu_type = pending_prefs.cpu_type;
+        current_prefs.cpu_24bit_addressing = pending_prefs.cpu_24bit_addressing;
+        current_prefs.cpu_compatible = pending_prefs.cpu_compatible;
+        current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact;
+        current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact;
     }
-    *len = static_cast<uint32_t>(p - buf);
-    return buf;
-}
-
-const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len)
-{
-    if (len < 4) {
-        log_message("CPU state chunk too short (%u bytes)\n", len);
-        return nullptr;
-    }
-    // The two length checks make every read below fit; the reader bounds them all the same.
-    state_reader r = state_reader_make(body, len);
-    uint32_t model = state_get_u32(&r);
-    uint32_t need = chunk_length_for(model);
-    if (len < need) {
-        log_message("CPU state chunk too short (%u bytes, %u needed)\n", len, need);
-        return nullptr;
-    }
-
-    switch (model) {
-    case 68000: pending_prefs.cpu_type = 0; break;
-    case 68010: pending_prefs.cpu_type = 1; break;
-    case 68020: pending_prefs.cpu_type = 2; break;
-    case 68040: pending_prefs.cpu_type = 4; break;
-    case 68060: pending_prefs.cpu_type = 6; break;
-    default: log_message("Unknown cpu type %d\n", static_cast<int>(model)); break;
-    }
-    uint32_t flags = state_get_u32(&r);
-    pending_prefs.cpu_24bit_addressing = flags & 1;
-    if (model > 68000)
-        pending_prefs.cpu_compatible = 0;
-    current_prefs.cpu_type = pending_prefs.cpu_type;
-    current_prefs.cpu_24bit_addressing = pending_prefs.cpu_24bit_addressing;
-    current_prefs.cpu_compatible = pending_prefs.cpu_compatible;
-    current_prefs.cpu_cycle_exact = pending_prefs.cpu_cycle_exact;
-    current_prefs.blitter_cycle_exact = pending_prefs.blitter_cycle_exact;
 
     for (int i = 0; i < 15; i++)
-        m68k.regs[i] = state_get_u32(&r);
-    m68k.pc = state_get_u32(&r);
-    m68k.prefetch_ext = state_get_u16(&r);
-    m68k.prefetch_op = state_get_u16(&r);
-    m68k.usp = state_get_u32(&r);
-    m68k.isp = state_get_u32(&r);
-    m68k.sr = state_get_u16(&r);
-    if (state_get_u32(&r) & 1) {
-        m68k.is_stopped = 1;
-        m68k.special_flags |= SPCFLAG_STOP;
-    } else {
-        m68k.is_stopped = 0;
+        io.u32(m68k.regs[i]);
+    // The PC as the guest sees it; restored as the PC, whose block the reset after the
+    // restore sets up.
+    const uint32_t pc = io.value_u32(io.saving() ? guest_pc(&m68k) : 0);
+    if (io.restoring())
+        m68k.pc = pc;
+    io.u16(m68k.prefetch_ext);
+    io.u16(m68k.prefetch_op);
+    // The two stack pointers, one of them A7 in the mode the CPU is in.
+    const uint32_t usp = io.value_u32(m68k.s ? m68k.usp : areg(&m68k, 7));
+    const uint32_t isp = io.value_u32(m68k.s ? areg(&m68k, 7) : m68k.isp);
+    if (io.restoring()) {
+        m68k.usp = usp;
+        m68k.isp = isp;
+    }
+    if (io.saving())
+        pack_status_register(&m68k);
+    io.u16(m68k.sr);
+    const uint32_t stopped = io.value_u32(m68k.is_stopped ? 1 : 0);
+    if (io.restoring()) {
+        m68k.is_stopped = stopped & 1;
+        if (m68k.is_stopped)
+            m68k.special_flags |= SPCFLAG_STOP;
     }
     if (model > 68009) {
-        m68k.dfc = state_get_u32(&r);
-        m68k.sfc = state_get_u32(&r);
-        m68k.vbr = state_get_u32(&r);
+        io.u32(m68k.dfc);
+        io.u32(m68k.sfc);
+        io.u32(m68k.vbr);
     }
     if (model > 68019) {
-        cpu_core.caar = state_get_u32(&r);
-        cpu_core.cacr = state_get_u32(&r);
-        m68k.msp = state_get_u32(&r);
-        if (pending_prefs.cpu_speed == 0) {
+        io.u32(cpu_core.caar);
+        io.u32(cpu_core.cacr);
+        io.u32(m68k.msp);
+        if (io.restoring() && pending_prefs.cpu_speed == 0) {
             pending_prefs.cpu_speed = -1;
             current_prefs.cpu_speed = -1;
         }
     }
-    log_message("CPU %d%s%03d, PC=%08x\n", static_cast<int>(model / 1000), (flags & 1) ? "EC" : "",
-                static_cast<int>(model % 1000), m68k.pc);
-    cpu_init();
-    return body + need;
+    if (io.restoring()) {
+        log_message("CPU %d%s%03d, PC=%08x\n", static_cast<int>(model / 1000), (flags & 1) ? "EC" : "",
+                    static_cast<int>(model % 1000), m68k.pc);
+        cpu_init();
+    }
+}
+
+uint8_t *save_cpu_state(size_t *length, uint8_t *buffer)
+{
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(CPU_STATE_MAX_SIZE));
+    return state_save_body(buffer, length, describe_cpu_chunk);
+}
+
+const uint8_t *restore_cpu_state(const uint8_t *body, size_t length)
+{
+    if (length < 4) {
+        log_message("CPU state chunk too short (%zu bytes)\n", length);
+        return nullptr;
+    }
+    // The body's own length follows from its model; the bytes after it are not its.
+    const uint32_t need = chunk_length_for(get_be32(body));
+    if (length < need) {
+        log_message("CPU state chunk too short (%zu bytes, %u needed)\n", length, need);
+        return nullptr;
+    }
+    return state_restore_leading(body, need, describe_cpu_chunk);
 }

@@ -1,6 +1,7 @@
 // The CPU register record and the core's CPU entries.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "byteorder.h"
@@ -220,11 +221,12 @@ inline constexpr int32_t byte_step_table[8] = {1, 1, 1, 1, 1, 1, 1, 2};
 
 constexpr uint32_t CPU_STATE_MAX_SIZE = 114;
 
-// Writes the "CPU " chunk body into buf (a new buffer when buf is null) and stores its length.
-uint8_t *cpu_state_save(uint32_t *len, uint8_t *buf);
-// Reads a "CPU " chunk body of len bytes; answers the position after it, or null when the
+// Writes the "CPU " chunk body into buffer (a new buffer when buffer is null) and stores its
+// length.
+uint8_t *save_cpu_state(size_t *length, uint8_t *buffer);
+// Reads a "CPU " chunk body of length bytes; answers the position after it, or null when the
 // body is shorter than its model needs (nothing is changed then).
-const uint8_t *cpu_state_restore(const uint8_t *body, uint32_t len);
+const uint8_t *restore_cpu_state(const uint8_t *body, size_t length);
 
 void run_loop_fast();
 void run_loop_prefetch_020();

@@ -1,7 +1,7 @@
 // Kickstart, extended and A1000 boot ROM images: reading, decoding, checksum, patching, and
 // the "ROM " state chunk.
 // Entry points: read_rom_image (the map's ROM loading), boot_rom_a1000_install (the map and
-// the chipset reset), kick_shifter_patch, rom_chunk_write / rom_chunk_read (state files).
+// the chipset reset), kick_shifter_patch, save_rom_state / restore_rom_state (state files).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,54 +178,61 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
     return static_cast<int>(size);
 }
 
-uint8_t *rom_chunk_write(int first, uint32_t *len, uint8_t *buf)
+// The body, described once for its save and its restore: the ROM's start and length, 0, its
+// version long word, the CRC-32 of its image, its version as a text and the file it came
+// from. The numbers and the version text are only saved. A restore names that file for the
+// reset after it when it exists; a truncated body restores nothing.
+static void describe_rom_chunk(state_io &io)
+{
+    uint32_t start = 0xF80000;
+    uint32_t length = 524288;
+    if (io.saving()) {
+        bool halves_equal = true;
+        for (uint32_t i = 0; i < 262140; i++) {
+            if (get_long(0xF80000 + i) != get_long(0xFC0000 + i)) {
+                halves_equal = false;
+                break;
+            }
+        }
+        if (halves_equal) {
+            start = 0xFC0000;
+            length = 262144;
+        }
+    }
+    io.saved_u32([start] { return start; });
+    io.saved_u32([length] { return length; });
+    io.saved_u32([] { return 0; });
+    io.saved_u32([start] { return get_long(start + 12); });
+    io.saved_u32([length] { return crc32_block(mem.rom_image, length); });
+    char text[64] = "";
+    char name[PREFS_TEXT] = "";
+    if (io.saving()) {
+        std::snprintf(text, sizeof text, "Kickstart %d.%d", static_cast<int>(get_word(start + 12)),
+                      static_cast<int>(get_word(start + 14)));
+        copy_bounded(name, sizeof name, current_prefs.kickstart_rom_file);
+    }
+    io.saved_only([&text](state_io &only) { only.string(text, sizeof text); });
+    io.string(name, sizeof name);
+    if (io.restoring() && !io.overrun() && name[0] != '\0' && zfile_test_exists(name))
+        copy_bounded(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, name);
+}
+
+uint8_t *save_rom_state(int first, size_t *length, uint8_t *buffer)
 {
     if (!first)
         return nullptr;
-    bool halves_equal = true;
-    for (uint32_t i = 0; i < 262140; i++) {
-        if (get_long(0xF80000 + i) != get_long(0xFC0000 + i)) {
-            halves_equal = false;
-            break;
-        }
-    }
-    uint32_t start = halves_equal ? 0xFC0000 : 0xF80000;
-    uint32_t length = halves_equal ? 262144 : 524288;
-
-    if (buf == nullptr)
-        buf = static_cast<uint8_t *>(xmalloc(ROM_CHUNK_MAX));
-    uint8_t *p = buf;
-    state_put_u32(&p, start);
-    state_put_u32(&p, length);
-    state_put_u32(&p, 0);
-    state_put_u32(&p, get_long(start + 12));
-    state_put_u32(&p, crc32_block(mem.rom_image, length));
-    char text[32];
-    std::snprintf(text, sizeof text, "Kickstart %d.%d", static_cast<int>(get_word(start + 12)),
-                  static_cast<int>(get_word(start + 14)));
-    state_put_string(&p, text);
-    char name[PREFS_TEXT];
-    copy_bounded(name, sizeof name, current_prefs.kickstart_rom_file);
-    state_put_string(&p, name);
-    *len = static_cast<uint32_t>(p - buf);
-    return buf;
+    if (buffer == nullptr)
+        buffer = static_cast<uint8_t *>(xmalloc(ROM_CHUNK_MAX));
+    return state_save_body(buffer, length, describe_rom_chunk);
 }
 
-void rom_chunk_read(const uint8_t *body, uint32_t len)
+const uint8_t *restore_rom_state(const uint8_t *body, size_t length)
 {
-    state_reader r = state_reader_make(body, len);
-    for (int i = 0; i < 5; i++)
-        state_get_u32(&r);
-    char text[64];
-    state_get_string(&r, text, sizeof text);
-    char name[PREFS_TEXT];
-    state_get_string(&r, name, sizeof name);
-    if (r.overrun) {
+    state_io io = state_io::restorer(body, length);
+    describe_rom_chunk(io);
+    if (io.overrun()) {
         log_message("ROM state chunk is truncated\n");
-        return;
+        return nullptr;
     }
-    if (name[0] != '\0' && zfile_test_exists(name)) {
-        copy_bounded(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file,
-                     name);
-    }
+    return io.read_end();
 }

@@ -175,6 +175,16 @@ uint32_t state_io::value_u32(uint32_t v)
     return state_get_u32(&in_);
 }
 
+void state_io::string(char *text, size_t size)
+{
+    if (saving())
+        state_put_string(&out_, text);
+    else if (restoring())
+        state_get_string(&in_, text, size);
+    else
+        state_get_string(&in_, nullptr, 0);
+}
+
 void state_io::zeros(size_t bytes)
 {
     for (size_t i = 0; i < bytes; i++)

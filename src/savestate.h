@@ -78,6 +78,12 @@ public:
     // A value that is only saved (a register as a read gives it): get runs when saving;
     // restoring passes over its bytes.
     template <class F> void saved_u16(F &&get) { value_u16(saving() ? static_cast<uint32_t>(get()) : 0u); }
+    template <class F> void saved_u32(F &&get) { value_u32(saving() ? static_cast<uint32_t>(get()) : 0u); }
+    // A zero-terminated text in text (size bytes): saved with its zero byte; restored into
+    // text, cut to size - 1 characters (state_get_string).
+    void string(char *text, size_t size);
+    // Restoring: a read did not fit in the body (the values it answered are 0).
+    bool overrun() const { return in_.overrun != 0; }
     // Unassigned bytes: saved as zeros, passed over by a restore.
     void zeros(size_t bytes);
     // Fields that are saved but not restored: restoring, describe's bytes are passed over,
@@ -122,6 +128,15 @@ const uint8_t *state_restore_body(const char *name, const uint8_t *body, size_t 
 {
     if (!state_body_fits(name, body, length, need))
         return nullptr;
+    state_io io = state_io::restorer(body, need);
+    describe(io);
+    return io.read_end();
+}
+
+// A restore of a body whose first need bytes are its own (the caller has checked that there are
+// that many): answers the position after them.
+template <class F> const uint8_t *state_restore_leading(const uint8_t *body, size_t need, F &&describe)
+{
     state_io io = state_io::restorer(body, need);
     describe(io);
     return io.read_end();

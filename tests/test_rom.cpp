@@ -484,8 +484,8 @@ TEST_F(RomLoading, RomChunkDescribesTheRomWithZlibsCrc)
         write_plain(dir.file("k.rom"), rom);
         memory_setup();
         load(dir.file("k.rom"));
-        uint32_t len = 0;
-        uint8_t *body = rom_chunk_write(1, &len, nullptr);
+        size_t len = 0;
+        uint8_t *body = save_rom_state(1, &len, nullptr);
         ASSERT_NE(body, nullptr);
         bytes b(body, body + len);
         uint32_t expect_start = size == 262144 ? 0xFC0000 : 0xF80000;
@@ -500,7 +500,7 @@ TEST_F(RomLoading, RomChunkDescribesTheRomWithZlibsCrc)
         EXPECT_EQ(name, dir.file("k.rom"));
         EXPECT_EQ(len, 21 + text.size() + name.size() + 1);
         EXPECT_LE(len, ROM_CHUNK_MAX);
-        EXPECT_EQ(rom_chunk_write(0, &len, nullptr), nullptr) << "one chunk per state file";
+        EXPECT_EQ(save_rom_state(0, &len, nullptr), nullptr) << "one chunk per state file";
         std::free(body);
     }
 }
@@ -510,17 +510,50 @@ TEST_F(RomLoading, RomChunkNamesTheRomForTheNextResetWhenTheFileExists)
     write_plain(dir.file("k.rom"), make_rom(524288, 18));
     load(dir.file("k.rom"));
     uint8_t body[ROM_CHUNK_MAX];
-    uint32_t len = 0;
-    ASSERT_EQ(rom_chunk_write(1, &len, body), body);
+    size_t len = 0;
+    ASSERT_EQ(save_rom_state(1, &len, body), body);
 
     pending_prefs.kickstart_rom_file[0] = '\0';
-    rom_chunk_read(body, len);
+    EXPECT_EQ(restore_rom_state(body, len), body + len);
     EXPECT_EQ(std::string(pending_prefs.kickstart_rom_file), dir.file("k.rom"));
 
     unlink(dir.file("k.rom").c_str());
     std::snprintf(pending_prefs.kickstart_rom_file, PREFS_TEXT, "%s", "keep.rom");
-    rom_chunk_read(body, len);
+    restore_rom_state(body, len);
     EXPECT_STREQ(pending_prefs.kickstart_rom_file, "keep.rom") << "a missing file is not taken";
+}
+
+// The chunk of a running ROM, restored into a machine with another ROM: the reset that
+// completes the restore loads the named ROM, which then saves the same bytes. The bytes
+// before the file name (which names a temporary folder) are pinned.
+TEST_F(RomLoading, RomChunkRestoredIntoAnotherMachineSavesTheSameBytes)
+{
+    const struct {
+        uint32_t size;
+        uint32_t head_crc;
+    } cases[] = {{524288, 0x730290BDu}, {262144, 0xCA8BE9CBu}};
+    for (const auto &c : cases) {
+        const std::string name = dir.file("k" + std::to_string(c.size) + ".rom");
+        write_plain(name, make_rom(c.size, 23, 39, 106));
+        write_plain(dir.file("other.rom"), make_rom(524288, 24));
+        load(name);
+        size_t len = 0;
+        uint8_t *body = save_rom_state(1, &len, nullptr);
+        ASSERT_NE(body, nullptr);
+        const bytes saved(body, body + len);
+        std::free(body);
+        const size_t head = 21 + std::string(reinterpret_cast<const char *>(saved.data() + 20)).size();
+        EXPECT_EQ(static_cast<uint32_t>(crc32(0, saved.data(), static_cast<uInt>(head))), c.head_crc)
+            << std::hex << crc32(0, saved.data(), static_cast<uInt>(head));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(saved.data() + head)), name);
+
+        load(dir.file("other.rom"));
+        restore_rom_state(saved.data(), len);
+        rebuild();
+        body = save_rom_state(1, &len, nullptr);
+        EXPECT_EQ(bytes(body, body + len), saved) << c.size;
+        std::free(body);
+    }
 }
 
 TEST_F(RomLoading, TruncatedRomChunkIsReportedAndIgnored)
@@ -528,15 +561,15 @@ TEST_F(RomLoading, TruncatedRomChunkIsReportedAndIgnored)
     write_plain(dir.file("k.rom"), make_rom(524288, 19));
     load(dir.file("k.rom"));
     uint8_t body[ROM_CHUNK_MAX];
-    uint32_t len = 0;
-    rom_chunk_write(1, &len, body);
+    size_t len = 0;
+    save_rom_state(1, &len, body);
     std::snprintf(pending_prefs.kickstart_rom_file, PREFS_TEXT, "%s", "keep.rom");
-    for (uint32_t cut : {0u, 10u, 25u, len - 1}) {
+    for (size_t cut : {size_t{0}, size_t{10}, size_t{25}, len - 1}) {
         // Copy into an exact-size block so that any over-read shows in the sanitizer build.
         uint8_t *part = static_cast<uint8_t *>(std::malloc(cut == 0 ? 1 : cut));
         std::memcpy(part, body, cut);
         LogCapture cap;
-        rom_chunk_read(part, cut);
+        EXPECT_EQ(restore_rom_state(part, cut), nullptr) << cut;
         EXPECT_EQ(cap.text(), "ROM state chunk is truncated\n") << cut;
         std::free(part);
     }
