@@ -57,6 +57,8 @@ OWNERS = {
     "mem": ["memory.cpp", "memory_map.cpp", "memory.h", "rom.cpp"],
     "bank_map": ["memory.cpp", "memory_map.cpp", "memory.h"],
     "unmapped": ["unmapped.cpp", "memory.h"],
+    # The event scheduler's clock: other files move it through the scheduler's named functions.
+    "cycle_clock": ["events.cpp", "events.h"],
     # The rest of the machine
     "expansion": ["expansion.cpp", "expansion.h"],
     "cart": ["cart.cpp", "cart.h"],
@@ -249,6 +251,9 @@ SELF_TEST_CASES = [
     ("sprites.cpp", "// bpl.cc_next = 0;\nvoid f() { log(\"bpl.cc_next = 0\"); }", []),
     ("sprites.cpp", "void f() { my.bpl.cc_next = 0; other->bpl.x = 1; ns::bpl.y = 2; }", []),
     ("bitplanes.cpp", "void f() { bpl.cc_next = 0; }", []),
+    ("chipbus.cpp", "void f() { cycle_clock += 512; x = cycle_clock; }", ["cycle_clock"]),
+    ("chipbus.cpp", "void f() { const uint32_t clock = cycle_clock; ++cycle_clock; }", ["cycle_clock"]),
+    ("events.h", "extern uint32_t cycle_clock;\ninline void f() { cycle_clock = 1; }", []),
     ("bitplanes.h", "inline void f() { bpl.cc_next = 0; }", []),
     ("gfx-sdl/sdlgfx.cpp", "void f() { host_display.width = 1; drawing.x = 2; }", ["drawing"]),
     ("copper.cpp", "void f() { chip_bus.line_dma_slots[c] |= 0x10; }", ["chip_bus", "slot"]),

@@ -91,7 +91,7 @@ void blitter_run_deferred();
         return false;
     if (cycle_clock + t - d.from > d.span)
         return false;
-    cycle_clock += t;
+    event_clock_pass(t);
     chip_bus_stepped_to(cycle_clock);
     d.to = cycle_clock;
     return true;

@@ -211,19 +211,20 @@ struct on_the_clock {
 };
 
 // Behind the clock, over the colour clocks left behind: the bitplane fetch's slot window held
-// for the run (read afresh after a D write, which can bring the fetch up), and cycle_clock put
+// for the run (read afresh after a D write, which can bring the fetch up), and the clock put
 // at colour clock p (at from + 512 max(1, p - from_hpos)) before anything that reads it: a D
 // write and the blit's end.
 struct behind_the_clock {
     uint32_t from;
     int from_hpos;
+    [[no_unique_address]] event_clock_behind clock;
     bitplane_slot_window planes = bitplane_slots();
 
     [[gnu::always_inline]] bool plane_slot(int p) const { return planes.owner(p) != 0; }
     void load_planes() { planes = bitplane_slots(); }
     [[gnu::always_inline]] void at(int p) const
     {
-        cycle_clock = from + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(1, p - from_hpos));
+        clock.at(from + COLOUR_CLOCK_UNITS * static_cast<uint32_t>(std::max(1, p - from_hpos)));
         chip_bus_stepped_to(cycle_clock);
     }
 };
@@ -426,14 +427,15 @@ void blitter_run_deferred()
     // cursor's positions up to d.from_hpos + 1 are examined at the first, each later one at
     // its own (blitter_quiet_colour_clocks' order).
     const blitter_deferral_state &d = blitter_deferral;
-    const uint32_t clock = cycle_clock, stepped = chip_bus.stepped_clock;
-    sync_diagram();
-    const int n = static_cast<int>((d.to - d.from) / COLOUR_CLOCK_UNITS);
-    behind_the_clock view{d.from, d.from_hpos};
-    if (n > 0)
-        run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
-    cycle_clock = clock;
-    chip_bus_stepped_to(stepped);
+    event_clock_run_behind([&d](event_clock_behind clock) {
+        const uint32_t stepped = chip_bus.stepped_clock;
+        sync_diagram();
+        const int n = static_cast<int>((d.to - d.from) / COLOUR_CLOCK_UNITS);
+        behind_the_clock view{d.from, d.from_hpos, clock};
+        if (n > 0)
+            run_area_to(std::min(d.from_hpos + n, line_slot_end() - 1), view);
+        chip_bus_stepped_to(stepped);
+    });
 }
 
 void blitter_drop_deferred()
@@ -492,7 +494,7 @@ uint32_t blitter_quiet_colour_clocks(uint32_t n)
     // A quiet colour clock lies before the line end, so the cursor never wraps here.
     on_the_clock view;
     while (done < n && chip_bus_dma_quiet(COLOUR_CLOCK_UNITS)) {
-        cycle_clock += COLOUR_CLOCK_UNITS;
+        event_clock_pass(COLOUR_CLOCK_UNITS);
         chip_bus_stepped_to(cycle_clock);
         done++;
         const int last = std::min(current_hpos(), line_end - 1);

@@ -110,7 +110,7 @@ inline uint32_t quiet_colour_clocks(uint32_t max)
 [[gnu::always_inline]] inline int colour_clock_advance()
 {
     if (chip_bus_dma_quiet(COLOUR_CLOCK_UNITS)) {
-        cycle_clock += COLOUR_CLOCK_UNITS;
+        event_clock_pass(COLOUR_CLOCK_UNITS);
         chip_bus.stepped_clock = cycle_clock;
         return current_hpos();
     }
@@ -137,7 +137,7 @@ void chip_bus_take_slot()
             uint32_t busy = 0;
             while (busy < quiet && !chip_bus_slot_free(h + static_cast<int>(busy)))
                 busy++;
-            cycle_clock += busy * COLOUR_CLOCK_UNITS;
+            event_clock_pass(busy * COLOUR_CLOCK_UNITS);
         }
         bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
@@ -185,7 +185,7 @@ void step_colour_clocks(int32_t units)
         }
         // The quiet colour clocks pass in one step, with the same results as one at a time.
         uint32_t quiet = quiet_colour_clocks(clocks);
-        cycle_clock += quiet * COLOUR_CLOCK_UNITS;
+        event_clock_pass(quiet * COLOUR_CLOCK_UNITS);
         clocks -= quiet + 1;
         blitter_step(colour_clock_step());
         update_quiet_end();

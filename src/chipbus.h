@@ -97,11 +97,11 @@ void step_colour_clocks(int32_t units);
             chip_bus.stepped_clock = clock;
             chip_bus.cpu_wait_count = 0;
             chip_bus_mark_slot(h, SLOT_CPU);
-            if (plain && chip_bus_quiet(1024)) {
-                cycle_clock = clock + COLOUR_CLOCK_UNITS;
+            if (plain && chip_bus_quiet(2 * COLOUR_CLOCK_UNITS)) {
+                event_clock_pass(2 * COLOUR_CLOCK_UNITS);
                 return true;
             }
-            cycle_clock = clock;
+            event_clock_pass(COLOUR_CLOCK_UNITS);
             return false;
         }
     }
@@ -150,7 +150,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     uint32_t t = (static_cast<uint32_t>(units) + COLOUR_CLOCK_UNITS - 1) & ~(COLOUR_CLOCK_UNITS - 1);
     if (chip_bus_dma_quiet(t)) {
         if (blt.blitter_state == BLT_idle) {
-            cycle_clock += t;
+            event_clock_pass(t);
             chip_bus.stepped_clock = cycle_clock;
             return;
         }

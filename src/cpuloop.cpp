@@ -217,9 +217,8 @@ static void run_loop()
             // due within its time. Anything else takes the whole advance. The last line's hold
             // needs no test here: it applies only to an advance that reaches the horizontal
             // sync's due time, and the sync is always armed, so next_event_time is never later.
-            uint32_t now = cycle_clock;
-            if (next_event_time - now > t) [[likely]]
-                cycle_clock = now + t;
+            if (next_event_time - cycle_clock > t) [[likely]]
+                event_clock_pass(t);
             else
                 advance_chipset_clock(t);
         } else {

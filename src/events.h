@@ -75,3 +75,26 @@ inline void advance_event_clock(uint32_t t)
     }
     cycle_clock += t;
 }
+
+// Moves the clock on by t units in which no due time falls (the caller has made sure of it):
+// no slot runs.
+[[gnu::always_inline]] inline void event_clock_pass(uint32_t t) { cycle_clock += t; }
+
+// Work left behind the clock (deferred_work) runs at its own times through
+// event_clock_run_behind: the work is handed an event_clock_behind, the clock reads as the
+// time last given to its at(), and afterwards the clock stands where it stood before. Nothing
+// else may move the clock meanwhile.
+class event_clock_behind {
+public:
+    [[gnu::always_inline]] void at(uint32_t t) const { cycle_clock = t; }
+
+private:
+    event_clock_behind() = default;
+    template <class Work> friend void event_clock_run_behind(Work &&work);
+};
+template <class Work> [[gnu::always_inline]] inline void event_clock_run_behind(Work &&work)
+{
+    const uint32_t kept = cycle_clock;
+    work(event_clock_behind{});
+    cycle_clock = kept;
+}
