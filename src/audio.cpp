@@ -4,7 +4,7 @@
 // Entry points: the channel register handlers audio_write_lch ... audio_write_dat,
 // audio_event_handler (event slot 2), audio_dma_change (DMACON writes and the line end),
 // audio_set_modulation (ADKCON writes), audio_clear_channels (reset and state restore),
-// save_audio_state and restore_audio_state (the "AUD0"-"AUD3" chunks), the mixers called
+// audio_state_save and audio_state_restore (the "AUD0"-"AUD3" chunks), the mixers called
 // through sample_mixer, audio_apply_pref_changes (the frame end).
 #include "audio.h"
 
@@ -423,7 +423,7 @@ static void describe_audio_chunk(state_io &io, int n)
     io.u32(c.event_time);
 }
 
-uint8_t *save_audio_state(int n, size_t *length, uint8_t *buffer)
+uint8_t *audio_state_save(int n, size_t *length, uint8_t *buffer)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(std::calloc(1, 100));
@@ -432,7 +432,7 @@ uint8_t *save_audio_state(int n, size_t *length, uint8_t *buffer)
     return state_save_body(buffer, length, [n](state_io &io) { describe_audio_chunk(io, n); });
 }
 
-const uint8_t *restore_audio_state(int n, const uint8_t *body, size_t length)
+const uint8_t *audio_state_restore(int n, const uint8_t *body, size_t length)
 {
     static const char *const names[4] = {"AUD0", "AUD1", "AUD2", "AUD3"};
     return state_restore_body(names[n & 3], body, length, AUDIO_CHUNK_BYTES,

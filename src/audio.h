@@ -54,8 +54,8 @@ uint32_t audio_minimum_period();
 // after the body, or null (nothing restored, the restore under way cancelled) when it is not
 // its size.
 constexpr size_t AUDIO_CHUNK_BYTES = 24;
-uint8_t *save_audio_state(int channel, size_t *length, uint8_t *buffer);
-const uint8_t *restore_audio_state(int channel, const uint8_t *body, size_t length);
+uint8_t *audio_state_save(int channel, size_t *length, uint8_t *buffer);
+const uint8_t *audio_state_restore(int channel, const uint8_t *body, size_t length);
 
 // ---- Sample output ----
 constexpr size_t SOUND_BUFFER_SIZE = 88200;

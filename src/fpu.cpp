@@ -3,8 +3,8 @@
 // Entry points: fpu_reset (CPU reset), fpu_status_word and fpu_write_status, the number
 // format conversions fpu_from_* / fpu_to_*, fpu_condition, the instruction entries fpu_fbcc,
 // fpu_fdbcc, fpu_fscc, fpu_ftrapcc, fpu_fsave and fpu_frestore (the generated handlers),
-// fpu_decode_ea and fpu_unsupported (shared with fpu_exec.cpp), save_fpu_state and
-// restore_fpu_state (the "FPU " chunk).
+// fpu_decode_ea and fpu_unsupported (shared with fpu_exec.cpp), fpu_state_save and
+// fpu_state_restore (the "FPU " chunk).
 #include "fpu.h"
 
 #include <cfloat>
@@ -551,7 +551,7 @@ static void describe_fpu_chunk(state_io &io, uint32_t model)
     io.u32(m68k.fpiar);
 }
 
-uint8_t *save_fpu_state(size_t *length, uint8_t *buffer)
+uint8_t *fpu_state_save(size_t *length, uint8_t *buffer)
 {
     uint32_t model;
     switch (current_prefs.cpu_type) {
@@ -565,7 +565,7 @@ uint8_t *save_fpu_state(size_t *length, uint8_t *buffer)
     return state_save_body(buffer, length, [model](state_io &io) { describe_fpu_chunk(io, model); });
 }
 
-const uint8_t *restore_fpu_state(const uint8_t *body, size_t length)
+const uint8_t *fpu_state_restore(const uint8_t *body, size_t length)
 {
     if (length < FPU_STATE_SIZE) {
         log_message("FPU state chunk too short (%zu bytes, %u needed)\n", length, FPU_STATE_SIZE);

@@ -65,7 +65,7 @@ void fpu_general(uint32_t opcode, cpu_regs *r, uint32_t ext);
 constexpr uint32_t FPU_STATE_SIZE = 100;
 // Writes the body into buffer (a new buffer of FPU_STATE_SIZE bytes when buffer is null) and
 // stores its length; answers null with length 0 when the CPU setting has no FPU.
-uint8_t *save_fpu_state(size_t *length, uint8_t *buffer);
+uint8_t *fpu_state_save(size_t *length, uint8_t *buffer);
 // Reads a body of length bytes; answers the position after it, or null when the body is
 // shorter than FPU_STATE_SIZE (nothing is changed then).
-const uint8_t *restore_fpu_state(const uint8_t *body, size_t length);
+const uint8_t *fpu_state_restore(const uint8_t *body, size_t length);

@@ -9,7 +9,7 @@
 // Entry points: get_bank and the get_/put_ accessors (guest accesses), map_bank_range,
 // host_alloc, memory_setup / memory_rebuild / set_overlay / memory_release (the map),
 // memory_map_register (a component adds its banks to the map), bad_translation,
-// read_rom_image (and rom_read_failure), save_rom_state / restore_rom_state.
+// read_rom_image (and rom_read_failure), rom_chunk_write / rom_chunk_read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -274,6 +274,6 @@ void boot_rom_a1000_install();
 constexpr uint32_t ROM_CHUNK_MAX = 512;
 // The first call (first 1) writes the body and answers the buffer; a later one (first 0)
 // answers null: one chunk per state file.
-uint8_t *save_rom_state(int first, size_t *length, uint8_t *buffer);
+uint8_t *rom_chunk_write(int first, size_t *length, uint8_t *buffer);
 // Answers the position after the body, or null when it is truncated (nothing restored).
-const uint8_t *restore_rom_state(const uint8_t *body, size_t length);
+const uint8_t *rom_chunk_read(const uint8_t *body, size_t length);

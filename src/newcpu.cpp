@@ -1,8 +1,8 @@
 // The CPU's records (registers, control state, the run loop's state), the status register,
 // CPU reset and set-up, and the "CPU " chunk.
 // Entry points: cpu_init and cpu_reset (start-up and reset), apply_cpu_prefs (the frame end),
-// pack_status_register and unpack_status_register, set_cycle_scaling, save_cpu_state and
-// restore_cpu_state (the "CPU " chunk).
+// pack_status_register and unpack_status_register, set_cycle_scaling, cpu_state_save and
+// cpu_state_restore (the "CPU " chunk).
 #include "chipset.h"
 #include "irq_dma.h"
 #include "newcpu.h"
@@ -351,14 +351,14 @@ static void describe_cpu_chunk(state_io &io)
     }
 }
 
-uint8_t *save_cpu_state(size_t *length, uint8_t *buffer)
+uint8_t *cpu_state_save(size_t *length, uint8_t *buffer)
 {
     if (buffer == nullptr)
         buffer = static_cast<uint8_t *>(xmalloc(CPU_STATE_MAX_SIZE));
     return state_save_body(buffer, length, describe_cpu_chunk);
 }
 
-const uint8_t *restore_cpu_state(const uint8_t *body, size_t length)
+const uint8_t *cpu_state_restore(const uint8_t *body, size_t length)
 {
     if (length < 4) {
         log_message("CPU state chunk too short (%zu bytes)\n", length);

@@ -223,10 +223,10 @@ constexpr uint32_t CPU_STATE_MAX_SIZE = 114;
 
 // Writes the "CPU " chunk body into buffer (a new buffer when buffer is null) and stores its
 // length.
-uint8_t *save_cpu_state(size_t *length, uint8_t *buffer);
+uint8_t *cpu_state_save(size_t *length, uint8_t *buffer);
 // Reads a "CPU " chunk body of length bytes; answers the position after it, or null when the
 // body is shorter than its model needs (nothing is changed then).
-const uint8_t *restore_cpu_state(const uint8_t *body, size_t length);
+const uint8_t *cpu_state_restore(const uint8_t *body, size_t length);
 
 void run_loop_fast();
 void run_loop_prefetch_020();

@@ -1,7 +1,7 @@
 // Kickstart, extended and A1000 boot ROM images: reading, decoding, checksum, patching, and
 // the "ROM " state chunk.
 // Entry points: read_rom_image (the map's ROM loading), boot_rom_a1000_install (the map and
-// the chipset reset), kick_shifter_patch, save_rom_state / restore_rom_state (state files).
+// the chipset reset), kick_shifter_patch, rom_chunk_write / rom_chunk_read (state files).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,7 +217,7 @@ static void describe_rom_chunk(state_io &io)
         copy_bounded(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, name);
 }
 
-uint8_t *save_rom_state(int first, size_t *length, uint8_t *buffer)
+uint8_t *rom_chunk_write(int first, size_t *length, uint8_t *buffer)
 {
     if (!first)
         return nullptr;
@@ -226,7 +226,7 @@ uint8_t *save_rom_state(int first, size_t *length, uint8_t *buffer)
     return state_save_body(buffer, length, describe_rom_chunk);
 }
 
-const uint8_t *restore_rom_state(const uint8_t *body, size_t length)
+const uint8_t *rom_chunk_read(const uint8_t *body, size_t length)
 {
     state_io io = state_io::restorer(body, length);
     describe_rom_chunk(io);

@@ -566,13 +566,13 @@ TEST_F(Audio, StateChunksRoundTrip)
         c.event_time = 0x01020304;
         uint8_t buf[AUDIO_CHUNK_BYTES];
         size_t len = 0;
-        ASSERT_EQ(save_audio_state(2, &len, buf), buf);
+        ASSERT_EQ(audio_state_save(2, &len, buf), buf);
         EXPECT_EQ(len, AUDIO_CHUNK_BYTES);
         EXPECT_EQ(buf[3], static_cast<uint8_t>(k.fetch_request));
         EXPECT_EQ(buf[20], 0x01);
         EXPECT_EQ(buf[23], 0x04);
         paula.audio_channel[2] = {};
-        ASSERT_EQ(restore_audio_state(2, buf, len), buf + AUDIO_CHUNK_BYTES);
+        ASSERT_EQ(audio_state_restore(2, buf, len), buf + AUDIO_CHUNK_BYTES);
         EXPECT_EQ(c.state, 3);
         EXPECT_EQ(c.volume, 40);
         EXPECT_EQ(c.wrap_pending, 1);
@@ -587,7 +587,7 @@ TEST_F(Audio, StateChunksRoundTrip)
     }
     // Without a buffer, a new one of 100 bytes.
     size_t len = 0;
-    uint8_t *fresh = save_audio_state(1, &len, nullptr);
+    uint8_t *fresh = audio_state_save(1, &len, nullptr);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(len, AUDIO_CHUNK_BYTES);
     std::free(fresh);

@@ -353,12 +353,12 @@ TEST(CpuState, ChunkLengthsAndModelsRoundTrip)
         reset_test_cpu(c.type);
         uint8_t buf[CPU_STATE_MAX_SIZE];
         size_t len = 0;
-        EXPECT_EQ(save_cpu_state(&len, buf), buf);
+        EXPECT_EQ(cpu_state_save(&len, buf), buf);
         EXPECT_EQ(len, c.length) << c.type;
         EXPECT_EQ(get_be32(buf), c.model) << c.type;
         current_prefs.cpu_type = pending_prefs.cpu_type = 0;
         LogCapture log;
-        EXPECT_EQ(restore_cpu_state(buf, len), buf + len);
+        EXPECT_EQ(cpu_state_restore(buf, len), buf + len);
         EXPECT_EQ(current_prefs.cpu_type, c.back) << c.type;
         EXPECT_EQ(pending_prefs.cpu_type, c.back) << c.type;
     }
@@ -386,7 +386,7 @@ TEST(CpuState, RegistersRoundTrip)
     m68k.msp = 0x00007000;
     current_prefs.cpu_24bit_addressing = 1;
     size_t len = 0;
-    uint8_t *buf = save_cpu_state(&len, nullptr);   // allocated buffer
+    uint8_t *buf = cpu_state_save(&len, nullptr);   // allocated buffer
     ASSERT_EQ(len, 114u);
     EXPECT_EQ(get_be32(buf + 4), 1u);
     EXPECT_EQ(get_be32(buf + 8 + 14 * 4), 0x1111000Eu);   // A6; A7 is not stored separately
@@ -400,7 +400,7 @@ TEST(CpuState, RegistersRoundTrip)
     current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
     {
         LogCapture log;
-        EXPECT_EQ(restore_cpu_state(buf, len), buf + len);
+        EXPECT_EQ(cpu_state_restore(buf, len), buf + len);
         EXPECT_NE(log.text().find("CPU 68EC020, PC=00f80006\n"), std::string::npos) << log.text();
     }
     EXPECT_EQ(m68k.regs[0], 0x11110000u);
@@ -435,7 +435,7 @@ TEST(CpuState, UnknownModelKeepsSettingAndReadsOn)
     put_be32(buf + 8, 0xDEADBEEF);
     put_be32(buf + 110, 0x4444);   // above 68019: msp is read
     LogCapture log;
-    EXPECT_EQ(restore_cpu_state(buf, sizeof buf), buf + 114);
+    EXPECT_EQ(cpu_state_restore(buf, sizeof buf), buf + 114);
     EXPECT_NE(log.text().find("Unknown cpu type 68030\n"), std::string::npos);
     EXPECT_EQ(current_prefs.cpu_type, 1);
     EXPECT_EQ(m68k.regs[0], 0xDEADBEEFu);
@@ -456,7 +456,7 @@ TEST(CpuState, ShortChunkIsRejectedUntouched)
             put_be32(buf, c.model);
         m68k.regs[0] = 0x12345678;
         LogCapture log;
-        EXPECT_EQ(restore_cpu_state(buf, c.len), nullptr) << c.model << " " << c.len;
+        EXPECT_EQ(cpu_state_restore(buf, c.len), nullptr) << c.model << " " << c.len;
         EXPECT_NE(log.text().find("CPU state chunk too short"), std::string::npos);
         EXPECT_EQ(m68k.regs[0], 0x12345678u);
         EXPECT_EQ(current_prefs.cpu_type, 0);

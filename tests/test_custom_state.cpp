@@ -269,7 +269,7 @@ std::vector<state_chunk> chipset_chunks()
     chunks.push_back(unit_chunk("CIAB", CIA_B, save_cia_state, restore_cia_state));
     chunks.push_back(plain_chunk("KEYB", save_keyboard_state, restore_keyboard_state));
     for (int a = 0; a < 4; a++)
-        chunks.push_back(unit_chunk("AUD" + std::to_string(a), a, save_audio_state, restore_audio_state));
+        chunks.push_back(unit_chunk("AUD" + std::to_string(a), a, audio_state_save, audio_state_restore));
     return chunks;
 }
 

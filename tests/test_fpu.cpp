@@ -927,7 +927,7 @@ TEST(FpuState, SaveAndRestoreKeepOnlyTheLowHalfOfWordTwo)
     m68k.fpsr = 0xFF00FF12;
     m68k.fpiar = 0x00C0FFEE;
     size_t len = 0;
-    uint8_t *body = save_fpu_state(&len, nullptr);
+    uint8_t *body = fpu_state_save(&len, nullptr);
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(len, 100u);
     EXPECT_EQ(get_be32(body), 68881u);
@@ -943,7 +943,7 @@ TEST(FpuState, SaveAndRestoreKeepOnlyTheLowHalfOfWordTwo)
         f = 99;
     m68k.fpcr = m68k.fpsr = m68k.fpiar = 0;
     m68k.fpu_last_result = 7;
-    EXPECT_EQ(restore_fpu_state(body, len), body + 100);
+    EXPECT_EQ(fpu_state_restore(body, len), body + 100);
     EXPECT_EQ(m68k.fp_regs[0], fpu_from_extended(0x3FFD0000, 0xAAAAAAAA, 0x0000A800));
     EXPECT_NE(m68k.fp_regs[0], 1.0 / 3.0);
     for (int i = 1; i < 8; i++)
@@ -965,7 +965,7 @@ TEST(FpuState, ModelNumbersAndTheSettingsWithoutAnFpu)
         current_prefs.cpu_type = c.cpu;
         uint8_t buf[FPU_STATE_SIZE];
         size_t len = 77;
-        uint8_t *body = save_fpu_state(&len, buf);
+        uint8_t *body = fpu_state_save(&len, buf);
         if (c.model == 0) {
             EXPECT_EQ(body, nullptr);
             EXPECT_EQ(len, 0u);
@@ -987,7 +987,7 @@ TEST(FpuState, RestoringInto68020WithoutFpuSwitchesTo68881)
     pending_prefs.cpu_type = 0;
     {
         LogCapture quiet;
-        EXPECT_EQ(restore_fpu_state(body, sizeof body), body + sizeof body);
+        EXPECT_EQ(fpu_state_restore(body, sizeof body), body + sizeof body);
     }
     EXPECT_EQ(current_prefs.cpu_type, 3);
     EXPECT_EQ(pending_prefs.cpu_type, 3);
@@ -1005,7 +1005,7 @@ TEST(FpuState, AShortChunkIsRefusedAndChangesNothing)
     m68k.fp_regs[0] = 5;
     uint8_t body[FPU_STATE_SIZE] = {};
     LogCapture log;
-    EXPECT_EQ(restore_fpu_state(body, FPU_STATE_SIZE - 1), nullptr);
+    EXPECT_EQ(fpu_state_restore(body, FPU_STATE_SIZE - 1), nullptr);
     EXPECT_NE(log.text().find("FPU state chunk too short"), std::string::npos);
     EXPECT_EQ(current_prefs.cpu_type, 2);
     EXPECT_EQ(m68k.fp_regs[0], 5.0);

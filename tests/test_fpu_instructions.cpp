@@ -1116,7 +1116,7 @@ TEST(FpuChunk, EveryByteOfTheBody)
     for (uint8_t &b : body)
         b = 0xEE;
     size_t len = 0;
-    ASSERT_EQ(save_fpu_state(&len, body), body);
+    ASSERT_EQ(fpu_state_save(&len, body), body);
     ASSERT_EQ(len, 100u);
     std::vector<uint8_t> expected;
     auto be32 = [&](uint32_t v) {
@@ -1170,7 +1170,7 @@ TEST(FpuChunk, RestoreWeighsTheShortFieldAsTheLowBitsAndIgnoresModelAndFlags)
     m68k.fpu_last_result = -6;
     {
         LogCapture quiet;
-        EXPECT_EQ(restore_fpu_state(body, sizeof body), body + sizeof body);
+        EXPECT_EQ(fpu_state_restore(body, sizeof body), body + sizeof body);
     }
     EXPECT_EQ(m68k.fp_regs[0], 1.0 + 0x1p-48);
     EXPECT_EQ(m68k.fp_regs[5], -3.0);
@@ -1186,7 +1186,7 @@ TEST(FpuChunk, RestoreWeighsTheShortFieldAsTheLowBitsAndIgnoresModelAndFlags)
     // A longer body is read to its first 100 bytes.
     uint8_t longer[FPU_STATE_SIZE + 8] = {};
     std::copy(body, body + FPU_STATE_SIZE, longer);
-    EXPECT_EQ(restore_fpu_state(longer, sizeof longer), longer + FPU_STATE_SIZE);
+    EXPECT_EQ(fpu_state_restore(longer, sizeof longer), longer + FPU_STATE_SIZE);
 }
 
 // ---- bank accesses and re-basing ----

@@ -74,8 +74,8 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
         ASSERT_GE(guest_pc(&m68k), image.labels.at(c.start));
         ASSERT_LT(guest_pc(&m68k), CODE + image.bytes.size());
         ASSERT_NE(dreg(&m68k, 0), 0u);
-        const std::vector<uint8_t> cpu_body = saved_body(save_cpu_state);
-        const std::vector<uint8_t> fpu_body = saved_body(save_fpu_state);
+        const std::vector<uint8_t> cpu_body = saved_body(cpu_state_save);
+        const std::vector<uint8_t> fpu_body = saved_body(fpu_state_save);
         EXPECT_EQ(cpu_body.size(), c.cpu_length);
         EXPECT_EQ(crc_of(cpu_body), c.cpu_crc) << std::hex << crc_of(cpu_body);
         EXPECT_EQ(fpu_body.size(), c.fpu_length);
@@ -91,10 +91,10 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
         current_prefs.cpu_24bit_addressing = pending_prefs.cpu_24bit_addressing = 0;
         {
             LogCapture quiet;
-            ASSERT_EQ(restore_cpu_state(cpu_body.data(), cpu_body.size()),
+            ASSERT_EQ(cpu_state_restore(cpu_body.data(), cpu_body.size()),
                       cpu_body.data() + cpu_body.size());
             if (!fpu_body.empty()) {
-                ASSERT_EQ(restore_fpu_state(fpu_body.data(), fpu_body.size()),
+                ASSERT_EQ(fpu_state_restore(fpu_body.data(), fpu_body.size()),
                           fpu_body.data() + fpu_body.size());
             }
             state_mode = STATE_MODE_RESTORING;
@@ -102,8 +102,8 @@ TEST(ProcessorState, AProcessorInMotionSavesRestoresIntoAFreshOneAndSavesTheSame
             state_mode = STATE_MODE_IDLE;
         }
         EXPECT_EQ(current_prefs.cpu_type, c.cpu);
-        EXPECT_EQ(saved_body(save_cpu_state), cpu_body);
-        EXPECT_EQ(saved_body(save_fpu_state), fpu_body);
+        EXPECT_EQ(saved_body(cpu_state_save), cpu_body);
+        EXPECT_EQ(saved_body(fpu_state_save), fpu_body);
         // The restored machine runs on in its loop.
         step();
         EXPECT_GE(guest_pc(&m68k), image.labels.at(c.start));

@@ -485,7 +485,7 @@ TEST_F(RomLoading, RomChunkDescribesTheRomWithZlibsCrc)
         memory_setup();
         load(dir.file("k.rom"));
         size_t len = 0;
-        uint8_t *body = save_rom_state(1, &len, nullptr);
+        uint8_t *body = rom_chunk_write(1, &len, nullptr);
         ASSERT_NE(body, nullptr);
         bytes b(body, body + len);
         uint32_t expect_start = size == 262144 ? 0xFC0000 : 0xF80000;
@@ -500,7 +500,7 @@ TEST_F(RomLoading, RomChunkDescribesTheRomWithZlibsCrc)
         EXPECT_EQ(name, dir.file("k.rom"));
         EXPECT_EQ(len, 21 + text.size() + name.size() + 1);
         EXPECT_LE(len, ROM_CHUNK_MAX);
-        EXPECT_EQ(save_rom_state(0, &len, nullptr), nullptr) << "one chunk per state file";
+        EXPECT_EQ(rom_chunk_write(0, &len, nullptr), nullptr) << "one chunk per state file";
         std::free(body);
     }
 }
@@ -511,15 +511,15 @@ TEST_F(RomLoading, RomChunkNamesTheRomForTheNextResetWhenTheFileExists)
     load(dir.file("k.rom"));
     uint8_t body[ROM_CHUNK_MAX];
     size_t len = 0;
-    ASSERT_EQ(save_rom_state(1, &len, body), body);
+    ASSERT_EQ(rom_chunk_write(1, &len, body), body);
 
     pending_prefs.kickstart_rom_file[0] = '\0';
-    EXPECT_EQ(restore_rom_state(body, len), body + len);
+    EXPECT_EQ(rom_chunk_read(body, len), body + len);
     EXPECT_EQ(std::string(pending_prefs.kickstart_rom_file), dir.file("k.rom"));
 
     unlink(dir.file("k.rom").c_str());
     std::snprintf(pending_prefs.kickstart_rom_file, PREFS_TEXT, "%s", "keep.rom");
-    restore_rom_state(body, len);
+    rom_chunk_read(body, len);
     EXPECT_STREQ(pending_prefs.kickstart_rom_file, "keep.rom") << "a missing file is not taken";
 }
 
@@ -538,7 +538,7 @@ TEST_F(RomLoading, RomChunkRestoredIntoAnotherMachineSavesTheSameBytes)
         write_plain(dir.file("other.rom"), make_rom(524288, 24));
         load(name);
         size_t len = 0;
-        uint8_t *body = save_rom_state(1, &len, nullptr);
+        uint8_t *body = rom_chunk_write(1, &len, nullptr);
         ASSERT_NE(body, nullptr);
         const bytes saved(body, body + len);
         std::free(body);
@@ -548,9 +548,9 @@ TEST_F(RomLoading, RomChunkRestoredIntoAnotherMachineSavesTheSameBytes)
         EXPECT_EQ(std::string(reinterpret_cast<const char *>(saved.data() + head)), name);
 
         load(dir.file("other.rom"));
-        restore_rom_state(saved.data(), len);
+        rom_chunk_read(saved.data(), len);
         rebuild();
-        body = save_rom_state(1, &len, nullptr);
+        body = rom_chunk_write(1, &len, nullptr);
         EXPECT_EQ(bytes(body, body + len), saved) << c.size;
         std::free(body);
     }
@@ -562,14 +562,14 @@ TEST_F(RomLoading, TruncatedRomChunkIsReportedAndIgnored)
     load(dir.file("k.rom"));
     uint8_t body[ROM_CHUNK_MAX];
     size_t len = 0;
-    save_rom_state(1, &len, body);
+    rom_chunk_write(1, &len, body);
     std::snprintf(pending_prefs.kickstart_rom_file, PREFS_TEXT, "%s", "keep.rom");
     for (size_t cut : {size_t{0}, size_t{10}, size_t{25}, len - 1}) {
         // Copy into an exact-size block so that any over-read shows in the sanitizer build.
         uint8_t *part = static_cast<uint8_t *>(std::malloc(cut == 0 ? 1 : cut));
         std::memcpy(part, body, cut);
         LogCapture cap;
-        EXPECT_EQ(restore_rom_state(part, cut), nullptr) << cut;
+        EXPECT_EQ(rom_chunk_read(part, cut), nullptr) << cut;
         EXPECT_EQ(cap.text(), "ROM state chunk is truncated\n") << cut;
         std::free(part);
     }
