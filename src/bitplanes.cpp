@@ -772,12 +772,8 @@ void write_bpl1dat(int hpos, uint16_t value)
     bpl.bpl1dat = value;
     // Pixels pending from before the playfield's start are dropped, not shown once it starts.
     output_pending();
-    if (line_records.line_in_progress.plfleft == -1) {
-        line_records_set_playfield_start(hpos);
-        bpl.delay_offset =
-            (16 << bpl.fetchmode) - 2 * ((bpl.ddfstrt_effective - 24) & (bpl.pattern_length - 1));
-        compute_delays();
-    }
+    if (line_records.line_in_progress.plfleft == -1)
+        start_playfield_delays(hpos);
 }
 
 // ---- Fetch decisions --------------------------------------------------------------------------

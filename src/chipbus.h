@@ -151,7 +151,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     if (chip_bus_dma_quiet(t)) {
         if (blt.blitter_state == BLT_idle) {
             event_clock_pass(t);
-            chip_bus.stepped_clock = cycle_clock;
+            chip_bus_stepped_to(cycle_clock);
             return;
         }
         if (blitter_defer(t))

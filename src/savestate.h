@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 constexpr uint32_t STATE_MODE_IDLE = 0;
 constexpr uint32_t STATE_MODE_RESTORING = 2;
@@ -111,6 +112,15 @@ private:
     state_reader in_{};
 };
 
+// A restore of a body whose first need bytes are its own (the caller has checked that there are
+// that many): answers the position after them.
+template <class F> const uint8_t *state_restore_leading(const uint8_t *body, size_t need, F &&describe)
+{
+    state_io io = state_io::restorer(body, need);
+    describe(io);
+    return io.read_end();
+}
+
 // The two ends of a chunk: a save describes the body into buffer and stores its length; a
 // restore takes a body only at its exact size (state_body_fits: otherwise nothing is
 // restored) and answers the position after it.
@@ -128,18 +138,7 @@ const uint8_t *state_restore_body(const char *name, const uint8_t *body, size_t 
 {
     if (!state_body_fits(name, body, length, need))
         return nullptr;
-    state_io io = state_io::restorer(body, need);
-    describe(io);
-    return io.read_end();
-}
-
-// A restore of a body whose first need bytes are its own (the caller has checked that there are
-// that many): answers the position after them.
-template <class F> const uint8_t *state_restore_leading(const uint8_t *body, size_t need, F &&describe)
-{
-    state_io io = state_io::restorer(body, need);
-    describe(io);
-    return io.read_end();
+    return state_restore_leading(body, need, std::forward<F>(describe));
 }
 
 // CRC-32 of a block (the zlib polynomial).
