@@ -267,6 +267,17 @@ int register_sync_kind(uint32_t offset)
     return SYNC_DATA;
 }
 
+// A BLTCON0 or BLTCON1 write: a new value is decoded for the running blit (what as for
+// blit_setup); the value the register already holds changes nothing, also not the fill carry
+// of the row under way.
+void write_control(uint16_t &reg, uint16_t v, int what)
+{
+    if (reg == v)
+        return;
+    reg = v;
+    blit_setup(what);
+}
+
 void write_pointer_half(uint32_t &pt, uint32_t offset, uint16_t v)
 {
     if (offset & 2)
@@ -470,6 +481,7 @@ void blit_setup(int what)
 {
     if (blt.blitter_state == BLT_idle)
         return;
+    const int was_line = blt.blit_line;
     if (what) {
         const uint16_t con0 = blt.bltcon0, con1 = blt.bltcon1;
         blt.blit_line = con1 & 1;
@@ -502,7 +514,6 @@ void blit_setup(int what)
         }
         if ((con1 & 0x80) && ecs_agnus())
             log_message("warning: BLTCON1 DOFF-bit set\n");
-        blitter_ce_decoded();
         int n = blt.blit_diagram[1];
         blt.diag_busy = blt.diag_reads = 0;
         blt.diag_no_d = 1;
@@ -524,6 +535,8 @@ void blit_setup(int what)
     blt.bmod_signed = blit_info.bmod * sign;
     blt.cmod_signed = blit_info.cmod * sign;
     blt.dmod_signed = blit_info.dmod * sign;
+    if (what)
+        blitter_ce_decoded(blt.blit_line != was_line);
 }
 
 void blitter_event_handler()
@@ -558,12 +571,10 @@ void write_blitter_register(int hpos, uint32_t offset, uint16_t v)
     switch (offset) {
     case BLTCON0:
         blt.line_bit = v >> 12;
-        blt.bltcon0 = v;
-        blit_setup(1);
+        write_control(blt.bltcon0, v, 1);
         break;
     case BLTCON1:
-        blt.bltcon1 = v;
-        blit_setup(2);
+        write_control(blt.bltcon1, v, 2);
         break;
     case BLTAFWM:
     case BLTALWM:
@@ -588,8 +599,7 @@ void write_blitter_register(int hpos, uint32_t offset, uint16_t v)
         blitter_start(hpos);
         break;
     case BLTCON0L:
-        blt.bltcon0 = static_cast<uint16_t>((blt.bltcon0 & 0xFF00) | (v & 0xFF));
-        blit_setup(1);
+        write_control(blt.bltcon0, static_cast<uint16_t>((blt.bltcon0 & 0xFF00) | (v & 0xFF)), 1);
         break;
     case BLTSIZV:
         p.vblitsize = v & 0x7FFF;

@@ -32,6 +32,8 @@ struct blit_ce_state {
     // The two completed words waiting for their D cycles (blit_d_pending2 the older).
     int blit_d_pending, blit_d_pending2;
     uint16_t blit_d_value, blit_d_value2;
+    // The source reads per word of the diagram in force (the word under way's).
+    int word_reads;
     // The flush row replaced the diagram: the pending D words are being written.
     int blit_flushing;
     // The diagram in force (null: to be read afresh) as one run of codes, its start-up codes
@@ -49,14 +51,17 @@ blit_span last_span = {-1, -1, -1, -1};
 const int8_t blit_flush_diagram[10] = {0, 2, 0, 4};
 
 // The diagram as a run of codes from blit_tc on, read afresh when blit control changed it or
-// the flush row replaced it. The diagram changes only through register writes and the flush,
-// never within a run of colour clocks.
+// the flush row replaced it. The diagram changes through register writes and the flush; a
+// word whose reads have begun is read to its end along the diagram it began with (each
+// source read once for it), so a change written during its reads takes the diagram over at
+// the word's completion.
 [[gnu::always_inline]] inline void sync_diagram()
 {
     const int8_t *d = ce.blit_flushing ? blit_flush_diagram : blt.blit_diagram;
-    if (d == ce.diagram)
+    if (d == ce.diagram || (ce.blit_reads_in_word != 0 && ce.diagram != nullptr && !ce.blit_flushing))
         return;
     ce.diagram = d;
+    ce.word_reads = blt.diag_reads;
     const int start = d[0], n = d[1];
     for (int i = 0; i < start; i++)
         ce.seq[i] = d[2 + n + i];
@@ -107,15 +112,46 @@ inline void note_d_word(uint16_t d)
     return static_cast<uint16_t>(d);
 }
 
-// All source words of the current word are read: it moves into the D pipeline.
+// A D word to the D pointer, the D column and rows following; d_alone: D is the only
+// channel, whose writes count its rows and set the word column.
+inline void put_d_word(uint16_t v, bool d_alone)
+{
+    chip_dma_write(blt.bltdpt, v);
+    blt.bltdpt += blt.blit_step;
+    if (++ce.blit_d_col == blit_info.hblitsize) {
+        ce.blit_d_col = 0;
+        ce.blit_d_rows++;
+        blt.bltdpt += blt.dmod_signed;
+        // D alone counts the rows by its writes. (With reads, D rows ahead of the source rows
+        // come only from D added by a BLTCON0 write during the blit; they must not end it
+        // before its words are read.)
+        if (d_alone)
+            ce.blit_rows_read = std::max(ce.blit_rows_read, ce.blit_d_rows);
+    }
+    if (d_alone)
+        ce.blit_col = ce.blit_d_col;
+}
+
+// All source words of the current word are read: with D on, it moves into the D pipeline.
+// Without D the pipeline stands: words made for D before a BLTCON0 write took D away still
+// go out in the flush row.
 [[gnu::always_inline]] inline void complete_word()
 {
     blit_params &p = blit_info;
     ce.blit_reads_in_word = 0;
-    ce.blit_d_pending2 = ce.blit_d_pending;
-    ce.blit_d_value2 = ce.blit_d_value;
-    ce.blit_d_value = compute_word();
-    ce.blit_d_pending = (blt.bltcon0 & 0x0100) != 0;
+    sync_diagram();
+    const uint16_t d = compute_word();
+    if (blt.bltcon0 & 0x0100) {
+        // The older word still waits only when a BLTCON0 or BLTCON1 write during the blit
+        // moved the diagram past its D cycle: it is written now, to its own place, rather
+        // than lost.
+        if (ce.blit_d_pending2) [[unlikely]]
+            put_d_word(ce.blit_d_value2, false);
+        ce.blit_d_pending2 = ce.blit_d_pending;
+        ce.blit_d_value2 = ce.blit_d_value;
+        ce.blit_d_value = d;
+        ce.blit_d_pending = 1;
+    }
     if (++ce.blit_col == p.hblitsize) {
         ce.blit_col = 0;
         blit_source_row_end(blt.bltcon0 >> 8, blt.bltapt, blt.bltbpt, blt.bltcpt);
@@ -141,50 +177,38 @@ inline void note_d_word(uint16_t d)
         p.cdat = chip_dma_read(blt.bltcpt);
         blt.bltcpt += blt.blit_step;
     }
-    if (++ce.blit_reads_in_word >= blt.diag_reads)
+    if (++ce.blit_reads_in_word >= ce.word_reads)
         complete_word();
 }
 
-// A D cycle: answers false when it has nothing to write.
+// A D cycle: the oldest word waiting, else for D alone the word made here; answers false
+// when it has nothing to write. (Words wait in D alone only from before a BLTCON0 write
+// that took the source channels away.)
 [[gnu::always_inline]] inline bool d_write()
 {
     uint16_t v;
-    const bool d_alone = blt.diag_reads == 0 && !ce.blit_flushing;
-    if (d_alone) {
-        // D alone: the word is made here.
-        ce.blit_col = ce.blit_d_col;
-        v = compute_word();
-    } else if (ce.blit_d_pending2) {
+    const bool d_alone = ce.word_reads == 0 && !ce.blit_flushing;
+    if (ce.blit_d_pending2) {
         v = ce.blit_d_value2;
         ce.blit_d_pending2 = 0;
     } else if (ce.blit_d_pending) {
         v = ce.blit_d_value;
         ce.blit_d_pending = 0;
+    } else if (d_alone) {
+        ce.blit_col = ce.blit_d_col;
+        v = compute_word();
     } else {
         return false;
     }
-    chip_dma_write(blt.bltdpt, v);
-    blt.bltdpt += blt.blit_step;
-    if (++ce.blit_d_col == blit_info.hblitsize) {
-        ce.blit_d_col = 0;
-        ce.blit_d_rows++;
-        blt.bltdpt += blt.dmod_signed;
-        // D alone counts the rows by its writes. (With reads, D rows ahead of the source rows
-        // come only from D added by a BLTCON0 write during the blit; they must not end it
-        // before its words are read.)
-        if (d_alone)
-            ce.blit_rows_read = std::max(ce.blit_rows_read, ce.blit_d_rows);
-    }
-    if (d_alone)
-        ce.blit_col = ce.blit_d_col;
+    put_d_word(v, d_alone);
     return true;
 }
 
 // The end test of an area blit once every source row is read; answers true when the blit
 // ended. With no D word waiting its words are all made and it ends, also with fewer D rows
-// than its size (a BLTCON0 or BLTCON1 write during the blit dropped waiting words). A blit
-// whose D rows are done while words still wait (D added by a BLTCON0 write during the blit)
-// writes them in the flush row.
+// than its size (a BLTCON0 write during the blit took D away for some words). A blit whose
+// D rows are done, or whose diagram has no D any more, while words still wait writes them
+// in the flush row.
 [[gnu::noinline]] bool area_end_test_rows_read()
 {
     bool pending = ce.blit_d_pending || ce.blit_d_pending2;
@@ -286,7 +310,7 @@ template <class View> [[gnu::always_inline]] inline bool area_cycle(int p, View 
     default:
         // A D cycle with no word waiting passes without the bus: no word can come while it
         // waits, since the reads that make the next one follow it in the diagram (a BLTCON0
-        // or BLTCON1 write during the blit dropped the waiting words or moved the diagram).
+        // or BLTCON1 write during the blit moved the diagram, or added D).
         view.at(p);
         if (d_write()) {
             view.load_planes();
@@ -376,8 +400,12 @@ int blit_cycles_left_bound()
     if (blt.blit_line || ce.blit_flushing || blt.blit_channels == 0)
         return 0;
     const int v = blit_info.vblitsize, w = blit_info.hblitsize;
-    if (blt.diag_reads > 0)
-        return ((v - ce.blit_rows_read) * w - ce.blit_col) * blt.diag_reads - ce.blit_reads_in_word;
+    // The fewer reads of the diagram in force and of one written but not yet in force.
+    const int reads = std::min(blt.diag_reads, ce.word_reads);
+    if (reads > 0)
+        return ((v - ce.blit_rows_read) * w - ce.blit_col) * reads - ce.blit_reads_in_word;
+    if (blt.diag_reads > 0 || ce.word_reads > 0)
+        return 0;
     // D alone after a BLTCON0 write during the blit, with source rows ahead of its D rows:
     // those rows count towards its end.
     if (blt.diag_no_d || ce.blit_rows_read > ce.blit_d_rows)
@@ -462,14 +490,19 @@ void blitter_ce_arm()
     // The read count too: a blit cut off by a new start must not complete the new blit's
     // first word early.
     ce.blit_rows_read = ce.blit_col = ce.blit_d_col = ce.blit_d_rows = ce.blit_reads_in_word = 0;
+    ce.word_reads = blt.diag_reads;
     if (blt.diag_no_d)
         ce.blit_d_rows = blit_info.vblitsize;
     set_idle_limit();
 }
 
-void blitter_ce_decoded()
+void blitter_ce_decoded(bool mode_changed)
 {
-    blitter_ce_clear_pending();
+    if (mode_changed) {
+        // The area word under way is given up with the mode.
+        blitter_ce_clear_pending();
+        ce.blit_reads_in_word = 0;
+    }
     set_idle_limit();
 }
 

@@ -122,9 +122,12 @@ void blitter_ce_arm();
 bool blitter_ce_active();
 // The blit ended: the D words still waiting are dropped.
 void blitter_ce_clear_pending();
-// BLTCON0 and BLTCON1 were decoded afresh for the blit (its start, or a write during it): the
-// D words still waiting are dropped, and the idle-cycle limit follows the channels.
-void blitter_ce_decoded();
+// BLTCON0 or BLTCON1 changed for the blit (its start, or a write during it): the idle-cycle
+// limit follows the channels. The D words still waiting are kept for their D cycles; they are
+// dropped only when the blit went from area to line mode or back (mode_changed), whose D
+// cycles have other meanings. A word whose reads have begun keeps the diagram it began with
+// to its completion.
+void blitter_ce_decoded(bool mode_changed);
 // A state save: the colour-clock blit runs to its end with every slot of the line free, for
 // at most 10000 lines ("blitter froze!?" when it has not ended by then).
 void blitter_ce_run_to_end();

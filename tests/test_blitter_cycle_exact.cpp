@@ -190,9 +190,9 @@ TEST_F(BlitterCycleExact, StandsStillWithoutBlitterDma)
     EXPECT_EQ(blitter_slots(), (std::vector<int>{0, 2, 3, 41, 42, 44}));
 }
 
-// BLTCON0 written during a blit drops the D channel: the words waiting for their D cycles
-// are dropped with it, the rest of the source words are read, and the blit ends instead of
-// staying busy.
+// BLTCON0 written during a blit drops the D channel: the two words made for D and waiting
+// for their D cycles still go to their places once the rest of the source words are read, no
+// word after them is written, and the blit ends instead of staying busy.
 TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
 {
     for (uint32_t i = 0; i < 8; i++)
@@ -203,12 +203,44 @@ TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
     write(0x040, 0x08F0);
     EXPECT_GE(step_to_end(200), 0);
     EXPECT_FALSE(get_word(0xDFF002) & DMAF_BBUSY);
-    // The first word was written before the change; the two waiting then are not written.
     EXPECT_EQ(chip_dma_read(DST), 0xA000);
-    EXPECT_EQ(chip_dma_read(DST + 2), 0);
-    EXPECT_EQ(chip_dma_read(DST + 4), 0);
+    EXPECT_EQ(chip_dma_read(DST + 2), 0xA001);
+    EXPECT_EQ(chip_dma_read(DST + 4), 0xA002);
+    EXPECT_EQ(chip_dma_read(DST + 6), 0);
     EXPECT_EQ(blt.bltapt, SRC + 16);
-    EXPECT_EQ(blt.bltdpt, DST + 2);
+    EXPECT_EQ(blt.bltdpt, DST + 6);
+}
+
+// BLTCON0 changing the channels during a copy (D = A, with or without B and C) at any colour
+// clock of the blit moves no word: those made before the change go to their own places,
+// those after it follow, and nothing lands beside the area.
+TEST_F(BlitterCycleExact, ChannelChangeDuringACopyMovesNoWord)
+{
+    constexpr int W = 4, H = 6;
+    for (uint32_t i = 0; i < W * H; i++)
+        chip_dma_write(SRC + 2 * i, static_cast<uint16_t>(0xA000 + i));
+    const int sets[] = {0x9, 0xB, 0xD, 0xF};
+    for (int from : sets) {
+        for (int to : sets) {
+            if (from == to)
+                continue;
+            for (int k = 0; k < 4 * W * H + 8; k++) {
+                for (uint32_t i = 0; i < W * H + 2; i++)
+                    chip_dma_write(DST + 2 * i, 0x5A5A);
+                run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+                beam_to(10);
+                start(static_cast<uint16_t>(from << 8 | 0xF0), W, H);
+                blitter_cycle_step(10 + k);
+                write(0x040, static_cast<uint16_t>(to << 8 | 0xF0));
+                for (int lines = 0; lines < 4 && blt.blitter_state != 0; lines++)
+                    run_to_line(static_cast<uint32_t>(beam.vpos + 1));
+                ASSERT_EQ(blt.blitter_state, 0) << from << " to " << to << " after " << k;
+                for (uint32_t i = 0; i < W * H + 2; i++)
+                    ASSERT_EQ(chip_dma_read(DST + 2 * i), i < W * H ? 0xA000 + i : 0x5A5A)
+                        << std::hex << from << " to " << to << std::dec << " after " << k << ", word " << i;
+            }
+        }
+    }
 }
 
 // A new BLTSIZE write in the middle of a word of a running blit starts the new blit with

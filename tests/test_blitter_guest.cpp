@@ -1,5 +1,6 @@
 // Blits as guest programs of our own see them on the machines with the cycle-exact blitter: a
-// RESET instruction in the middle of a blit, and BLTCON0 rewritten while a blit runs.
+// RESET instruction in the middle of a blit, BLTCON0 rewritten while a blit runs, and BLTCON0
+// or BLTCON1 written again with the value it holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "memory.h"
 #include "newcpu.h"
 #include "options.h"
+#include "shortcuts.h"
 #include "support.h"
 
 namespace {
@@ -103,6 +105,84 @@ TEST(BlitterGuest, BltconWrittenDuringABlitEnds)
             EXPECT_TRUE(r.intreqr & INTF_BLIT);
             EXPECT_GE(r.words, c.fewest);
             EXPECT_LE(r.words, c.most);
+        }
+    }
+}
+
+// blit_control_rewrite's blits (its table of BLTCON0 and BLTCON1 values) and its layout.
+constexpr const char *REWRITE_CASES[] = {
+    "A to D", "A, B and C to D", "A and B to D", "A shifted to D", "B to D", "A and C to D",
+    "A and B shifted to D", "all four channels, minterm 0x0F", "A to D descending, inclusive fill",
+    "A, B and C to D descending, B shifted",
+};
+constexpr uint32_t REWRITE_DEST = 0x30000, REWRITE_WORDS = 16 * 8, REWRITE_GUARD = 8;
+
+// BLTCON0 or BLTCON1 written again, with the value it holds, at every delay from the BLTSIZE
+// write to the blit's end changes no word: each destination, with the guard words around it,
+// equals the plain blit's, on both cycle-exact machines, speed shortcuts on and off. Every
+// sweep runs to a write that finds the blit ended.
+TEST(BlitterGuest, BltconWrittenAgainWithItsValueChangesNoWord)
+{
+    for (bool cycle_exact_cpu : {true, false}) {
+        for (bool shortcuts_off : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (cycle_exact_cpu ? "cycle-exact 68000" : "prefetch 68000")
+                                            << (shortcuts_off ? ", shortcuts off" : ""));
+            std::vector<std::vector<uint16_t>> plain(std::size(REWRITE_CASES));
+            uint32_t sweeps[std::size(REWRITE_CASES)][2] = {};
+            uint32_t runs = 0, changed = 0;
+            bool done = false, ended[std::size(REWRITE_CASES)][2] = {};
+            std::string first_changes;
+            guest_report = [&](cpu_regs *r) {
+                if (done)
+                    return;
+                const uint32_t c = dreg(r, 1), reg = dreg(r, 3) & 0xFFFF, delay = dreg(r, 4) & 0xFFFF;
+                if (dreg(r, 0) == 0 || c >= std::size(REWRITE_CASES) || reg > 2) {
+                    done = true;
+                    request_quit();
+                    return;
+                }
+                runs++;
+                std::vector<uint16_t> words;
+                for (uint32_t i = 0; i < REWRITE_WORDS + 2 * REWRITE_GUARD; i++)
+                    words.push_back(chip_word(REWRITE_DEST - 2 * REWRITE_GUARD + 2 * i));
+                if (reg == 0) {
+                    plain[c] = words;
+                    return;
+                }
+                sweeps[c][reg - 1]++;
+                if (!(dreg(r, 2) & DMAF_BBUSY))
+                    ended[c][reg - 1] = true;
+                if (words == plain[c])
+                    return;
+                if (changed++ < 8) {
+                    uint32_t n = 0;
+                    for (size_t i = 0; i < words.size(); i++)
+                        n += words[i] != plain[c][i];
+                    first_changes += testing::PrintToString(REWRITE_CASES[c]) + (reg == 1 ? " BLTCON0" : " BLTCON1") +
+                                     " after " + std::to_string(delay) + " steps: " + std::to_string(n) +
+                                     " words differ\n";
+                }
+            };
+            set_speed_shortcuts_off(shortcuts_off);
+            boot_guest_rom("blit_control_rewrite",
+                           [&](prefs_record &p) { set_68000_with_cycle_exact_blitter(p, cycle_exact_cpu); });
+            set_speed_shortcuts_off(false);
+            guest_report = nullptr;
+            ASSERT_TRUE(done);
+            EXPECT_EQ(changed, 0u) << "of " << runs << " runs\n" << first_changes;
+            for (size_t c = 0; c < std::size(REWRITE_CASES); c++) {
+                SCOPED_TRACE(REWRITE_CASES[c]);
+                ASSERT_EQ(plain[c].size(), REWRITE_WORDS + 2 * REWRITE_GUARD);
+                // The plain blit wrote every word of its area and none beside it.
+                for (uint32_t i = 0; i < REWRITE_GUARD; i++) {
+                    EXPECT_EQ(plain[c][i], 0x5A5A);
+                    EXPECT_EQ(plain[c][REWRITE_GUARD + REWRITE_WORDS + i], 0x5A5A);
+                }
+                for (int reg = 0; reg < 2; reg++) {
+                    EXPECT_TRUE(ended[c][reg]) << "BLTCON" << reg;
+                    EXPECT_GT(sweeps[c][reg], REWRITE_WORDS) << "BLTCON" << reg;
+                }
+            }
         }
     }
 }

@@ -213,7 +213,8 @@ uint64_t blit_pass_hash(int m, bool shortcuts_off)
 
 // The guest's vertical-blank handler overwrites D0, so once a frame its wait for the blitter
 // ends early and the next blit's register writes (BLTCON0 and BLTCON1 among them) meet the
-// blit still running: the hashes pin what those writes do to a running blit as well. Each
+// blit still running: the hashes pin what those writes do to a running blit as well (on the
+// cycle-exact blitter its words made before the write still go to their places). Each
 // machine gives the same hash with the speed shortcuts on and off: the cycle-exact blitter,
 // however late it is brought up, sees the slots the bitplane fetch takes.
 TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
@@ -221,9 +222,9 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
     LogCapture log;
     const uint64_t expected[5] = {
         0xa274bc341c460950ull,
-        0x328a2ce963f18eeeull,
-        0xa351073d3d39ce71ull,
-        0xeaba0356836bc939ull,
+        0x887cd626f72935fdull,
+        0xf1204906ce29af20ull,
+        0xf25d01f5eeae5bafull,
         0x1e7c0fc3ce2f6a73ull,
     };
     for (int m = 0; m < 5; m++) {

@@ -14,9 +14,7 @@
 
 	rom_vectors
 start:
-	machine_start
-	move.w	#0x8240,0x96(%a5)	| DMACON: DMAEN and BLTEN
-	count_up_words 0x20000, 3*0x1000
+	blit_sources_start
 	moveq	#1,%d5			| the run's number
 	moveq	#0,%d4			| DBRA passes before the new BLTCON0
 next_delay:

@@ -54,6 +54,14 @@
 	dbra	%d1,1b
 	.endm
 
+| The start of the blit programs: machine_start, blitter DMA on (DMAEN and BLTEN) and the
+| three source areas of 0x1000 words from 0x20000 counting up from 0x8000 (uses D0, D1, A0).
+	.macro	blit_sources_start
+	machine_start
+	move.w	#0x8240,0x96(%a5)	| DMACON: DMAEN and BLTEN
+	count_up_words 0x20000, 3*0x1000
+	.endm
+
 | A lores display window 0x2C81-0x2CC1 with data fetch 0x38-0xD0 and the given BPLCON0.
 	.macro	lores_window bplcon0
 	move.w	#0x2c81,0x8e(%a5)	| DIWSTRT
