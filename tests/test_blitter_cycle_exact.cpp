@@ -211,9 +211,9 @@ TEST_F(BlitterCycleExact, BltconWrittenDuringABlitStillEnds)
     EXPECT_EQ(blt.bltdpt, DST + 6);
 }
 
-// BLTCON0 changing the channels during a copy (D = A, with or without B and C) at any colour
-// clock of the blit moves no word: those made before the change go to their own places,
-// those after it follow, and nothing lands beside the area.
+// BLTCON0 written during a copy (D = A, with or without B and C), with other channels or the
+// same, at any colour clock of the blit from its first moves no word: those made before the
+// write go to their own places, those after it follow, and nothing lands beside the area.
 TEST_F(BlitterCycleExact, ChannelChangeDuringACopyMovesNoWord)
 {
     constexpr int W = 4, H = 6;
@@ -222,8 +222,6 @@ TEST_F(BlitterCycleExact, ChannelChangeDuringACopyMovesNoWord)
     const int sets[] = {0x9, 0xB, 0xD, 0xF};
     for (int from : sets) {
         for (int to : sets) {
-            if (from == to)
-                continue;
             for (int k = 0; k < 4 * W * H + 8; k++) {
                 for (uint32_t i = 0; i < W * H + 2; i++)
                     chip_dma_write(DST + 2 * i, 0x5A5A);
