@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that the names of code that docs/ARCHITECTURE.md writes in backticks exist in src/.
+"""Checks that the names of code that docs/ARCHITECTURE.md writes in backticks exist in src/,
+and that the map names every source file of src/.
 
 Every identifier in a backticked piece of code (a function with or without its arguments, a
 record, a field path such as `bpl.cc_next`, a constant) must appear in the code of src/,
@@ -8,10 +9,15 @@ stay in the map. A `*` stands for any run of name characters (`audio_write_*`), 
 ending in `_` for the names it begins (`describe_`). File names and paths are not checked;
 the few names that belong to the build and not to src/ are listed below.
 
+Every .cpp and .h file of src/ must be named in a backticked piece: by its path below src/
+(`host/log.cpp`, `src/` before it or not), by its name alone, as a pair (`beam.cpp/.h`) or
+by a pattern (`src/cpu-handlers/*.cpp`).
+
     scripts/architecture-names.py [MAP]
 
 Prints one line per name not found and exits 1 when there is any, else 0.
 """
+import fnmatch
 import os
 import re
 import sys
@@ -65,6 +71,36 @@ def names_in(piece):
     return result
 
 
+FILE_TOKEN = re.compile(r'[\w./*-]+\.(?:cpp|h)(?:/\.h)?')
+
+
+def files_named(text):
+    """The file names and patterns of the map's backticked pieces, relative to src/."""
+    names = set()
+    for piece in re.findall(r'`([^`]+)`', text):
+        for token in FILE_TOKEN.findall(piece):
+            token = re.sub(r'^(\.\./)+', '', token)
+            token = re.sub(r'^src/', '', token)
+            if token.endswith('/.h'):
+                token = token[:-3]
+                names.add(token[:-len('.cpp')] + '.h')
+            names.add(token)
+    return names
+
+
+def files_not_named(text):
+    names = files_named(text)
+    missing = []
+    for base, _, files in os.walk(os.path.join(ROOT, 'src')):
+        for name in files:
+            if not name.endswith(('.cpp', '.h')):
+                continue
+            rel = os.path.relpath(os.path.join(base, name), os.path.join(ROOT, 'src'))
+            if not any(fnmatch.fnmatchcase(rel, n) or ('*' not in n and rel.endswith('/' + n)) for n in names):
+                missing.append(rel)
+    return sorted(missing)
+
+
 def main():
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, 'docs', 'ARCHITECTURE.md')
     with open(path, encoding='utf-8') as f:
@@ -78,6 +114,8 @@ def main():
                 if not found and word not in NOT_IN_SRC:
                     missing.append('%s:%d: `%s`: %s is not in src/' %
                                    (os.path.relpath(path, ROOT), number, piece, word))
+    for rel in files_not_named(text):
+        missing.append('%s: src/%s is not named' % (os.path.relpath(path, ROOT), rel))
     for line in missing:
         print(line)
     return 1 if missing else 0

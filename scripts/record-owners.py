@@ -22,7 +22,7 @@ OWNERS = {
     # Custom chipset
     "reg_space": ["custom.cpp", "custom.h"],
     "irq_dma": ["irq_dma.cpp", "irq_dma.h"],
-    "bus_value": ["chipset.cpp", "chipset.h"],
+    "last_bus_value": ["chipset.cpp", "chipset.h"],
     "beam": ["beam.cpp", "beam.h", "custom_beam.cpp"],
     "pacing": ["pacing.cpp", "pacing.h"],
     "cop_state": ["copper.cpp", "copper.h"],

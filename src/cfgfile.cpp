@@ -607,7 +607,7 @@ static int parse_state_file(prefs_record *, const config_key &, const char *, ch
 static int parse_mount(prefs_record *p, const config_key &, const char *key, char *value)
 {
     if (!parse_mount_line(p, key, value))
-        log_message("Invalid filesystem/hardfile mount line.\n");
+        log_message("Invalid filesystem/hardfile specification.\n");
     return 1;
 }
 
@@ -951,7 +951,7 @@ constexpr config_key config_keys[] = {
         .help_line(46, "Extended Kickstart ROM image" ROM_NOTICE),
     text("kickstart_key_file", HARDWARE, FIELD(kickstart_key_file))
         .written(write_rom_file)
-        .help_line(47, "Key-file for encrypted ROM images (from Cloanto's Amiga Forever)"),
+        .help_line(47, "Key-file for encrypted ROM images"),
     text("flash_file", HARDWARE, FIELD(flash_file))
         .written(write_rom_file)
         .help_line(48, "Flash/battery backed RAM image file."),

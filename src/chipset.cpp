@@ -9,34 +9,37 @@
 #include "host_ui.h"
 #include "savestate.h"
 
-bus_value_state bus_value;
+uint16_t last_bus_value;
+
+// The xorshift state of bus_noise_next.
+static uint32_t bus_noise_state = 0x2545F491u;
 
 // A xorshift generator: the same seed gives the same bus values, so runs repeat.
 void bus_noise_seed(uint32_t seed)
 {
-    bus_value.noise_state = seed != 0 ? seed : 0x2545F491u;
+    bus_noise_state = seed != 0 ? seed : 0x2545F491u;
 }
 
 uint16_t bus_noise_next()
 {
-    uint32_t x = bus_value.noise_state;
+    uint32_t x = bus_noise_state;
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    bus_value.noise_state = x;
+    bus_noise_state = x;
     return static_cast<uint16_t>(x >> 8);
 }
 
 void bus_value_line_start()
 {
-    bus_value.last = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
+    last_bus_value = (current_prefs.chipset & (CHIPSET_ECS_AGNUS | CHIPSET_AGA)) == CHIPSET_ECS_AGNUS
                          ? 0xFFFF
                          : bus_noise_next();
 }
 
 void describe_bus_value(state_io &io)
 {
-    io.u16(bus_value.last);
+    io.u16(last_bus_value);
 }
 
 void chipset_error_requester(const char *format, ...)

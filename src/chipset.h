@@ -29,13 +29,9 @@ inline int current_hpos()
 // through drive_bus_value (the register writes, the bitplane and sprite DMA), the line start
 // (bus_value_line_start) and the "CHIP" chunk restore (describe_bus_value); read by the
 // register space's read path and the sprite DMA.
-struct bus_value_state {
-    uint16_t last = 0;
-    uint32_t noise_state = 0x2545F491u;   // the xorshift state of bus_noise_next
-};
-extern bus_value_state bus_value;
+extern uint16_t last_bus_value;
 
-inline void drive_bus_value(uint16_t value) { bus_value.last = value; }
+inline void drive_bus_value(uint16_t value) { last_bus_value = value; }
 // The line start's bus value: 0xFFFF on ECS Agnus without AGA, else the next noise value.
 void bus_value_line_start();
 // The seeded source of the bus value at line starts, so that runs repeat.

@@ -252,7 +252,7 @@ static void reset_step(int32_t kind)
     reset_all_subsystems();
     chipset_reset();
     cpu_reset();
-    if (kind == 3 && mem.chip_ram != nullptr) {
+    if (kind == HARD_RESET_NOW && mem.chip_ram != nullptr) {
         std::memset(mem.chip_ram, 0, mem.chip_ram_allocated);
         log_message("chipmem cleared\n");
     }
@@ -303,9 +303,9 @@ void m68k_go(int may_run)
     cpu_loop.cpu_loop_depth = 1;
 
     for (;;) {
-        if (emulator.quit_state == 1)
+        if (emulator.quit_state == QUIT_NOW)
             break;
-        if (emulator.quit_state == 2 || emulator.quit_state == 3) {
+        if (emulator.quit_state == RESET_NOW || emulator.quit_state == HARD_RESET_NOW) {
             int32_t kind = emulator.quit_state;
             quit_state_done();
             reset_step(kind);
@@ -313,7 +313,7 @@ void m68k_go(int may_run)
         if (debugger.debugger_on) {
             debugger_check();
             // Without a debugger a break request ends the run here.
-            if (emulator.quit_state == 1)
+            if (emulator.quit_state == QUIT_NOW)
                 break;
         }
         if (m68k.fault_kind)

@@ -394,7 +394,7 @@ static uint16_t bus_read(int hpos, uint32_t offset)
 {
     display_catch_up(hpos);
     blitter_cycle_step(hpos);
-    uint16_t v = bus_value.last;
+    uint16_t v = last_bus_value;
     custom_register_write(hpos, offset, v, 1);
     return v;
 }
@@ -452,7 +452,7 @@ uint16_t custom_register_peek(uint32_t address)
     uint16_t v;
     if (read_without_effect(offset, &v))
         return v;
-    return bus_value.last;
+    return last_bus_value;
 }
 
 uint32_t peek_word(uint32_t addr)
@@ -661,6 +661,16 @@ void chipset_reset()
 
 // ---- Preferences ------------------------------------------------------------------------------
 
+// The fetch tables, the drawing's set-up and the beam follow a new chipset or video standard,
+// then the display window its new line length.
+static void rebuild_fetch_patterns()
+{
+    build_fetch_patterns();
+    drawing_reinit();
+    init_beam_timing();
+    compute_display_window();
+}
+
 void apply_chipset_prefs()
 {
     current_prefs.gfx_framerate = pending_prefs.gfx_framerate;
@@ -679,12 +689,7 @@ void apply_chipset_prefs()
         current_prefs.ntsc = pending_prefs.ntsc;
         beam_standard_from_prefs();
     }
-    // The fetch tables, the drawing's set-up and the beam follow the new chipset or video
-    // standard, then the display window its new line length.
-    build_fetch_patterns();
-    drawing_reinit();
-    init_beam_timing();
-    compute_display_window();
+    rebuild_fetch_patterns();
 }
 
 void set_speed_shortcuts_off(bool off)

@@ -309,7 +309,9 @@ void describe_beam_registers(state_io &io)
 // key asks for the end of the pause.
 static void hold_while_paused()
 {
-    auto held = [] { return emulation_paused != 0 && emulator.quit_state == 0 && !debugger_break_quit_pending(); };
+    auto held = [] {
+        return emulation_paused != 0 && emulator.quit_state == QUIT_STATE_RUNNING && !debugger_break_quit_pending();
+    };
     if (!held())
         return;
     const uint32_t idle_before = host_timer.idle_time;

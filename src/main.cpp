@@ -121,9 +121,9 @@ static void read_configuration(int argc, char **argv, bool read_config)
 static bool start_front_end()
 {
     front_end_off = current_prefs.use_gui == 0;
-    if (emulator.restart_mode == 2)
+    if (emulator.restart_mode == RESTART_WITHOUT_FRONT_END)
         front_end_off = 1;
-    if (emulator.restart_mode == 3)
+    if (emulator.restart_mode == RESTART_WITH_FRONT_END)
         front_end_off = 0;
     if (front_end_off)
         return true;
@@ -133,12 +133,12 @@ static bool start_front_end()
     current_prefs.mount_table = mounts;
     if (answer == -1) {
         log_message("Failed to initialize the GUI\n");
-        if (emulator.restart_mode == 3) {
-            emulator.restart_mode = 0;
+        if (emulator.restart_mode == RESTART_WITH_FRONT_END) {
+            emulator.restart_mode = RESTART_NONE;
             return false;
         }
     } else if (answer == -2) {
-        emulator.restart_mode = 0;
+        emulator.restart_mode = RESTART_NONE;
         return false;
     }
     return true;
@@ -180,9 +180,9 @@ static void run_machine()
             current_prefs.sound_output = 0;
         }
     }
-    if (emulator.quit_state != -1) {
+    if (emulator.quit_state != QUIT_REQUESTED) {
         input_apply_config(&current_prefs);
-        emulator.quit_state = 2;
+        emulator.quit_state = RESET_NOW;
         m68k_go(1);
     }
 }
@@ -219,13 +219,13 @@ static void run_pass(int argc, char **argv)
     copy_prefs(&pending_prefs, &current_prefs);
 
     if (start_front_end()) {
-        emulator.restart_mode = 0;
+        emulator.restart_mode = RESTART_NONE;
         validate_prefs();
         copy_prefs(&pending_prefs, &current_prefs);
         run_machine();
     }
     shutdown_subsystems();
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 void emulator_main(int argc, char **argv)
@@ -234,10 +234,10 @@ void emulator_main(int argc, char **argv)
     log_message("%s", build_date_line);
     // A help or version request is answered before the first pass probes the host display.
     cmdline_help_or_version(argc, argv);
-    emulator.restart_mode = 1;
+    emulator.restart_mode = RESTART_AS_CONFIGURED;
     std::strncat(emulator.restart_config_name, ".kytrc",
                  sizeof emulator.restart_config_name - std::strlen(emulator.restart_config_name) - 1);
-    while (emulator.restart_mode != 0)
+    while (emulator.restart_mode != RESTART_NONE)
         run_pass(argc, argv);
     zfile_close_all();
 }

@@ -135,7 +135,7 @@ extern cpu_loop_state cpu_loop;
 // it, so that the instruction can end and the run loop act on the request.
 inline bool cpu_request_pending()
 {
-    return emulator.quit_state != 0 ||
+    return emulator.quit_state != QUIT_STATE_RUNNING ||
            ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
 }
 

@@ -87,7 +87,7 @@ static bool decode_with_key(uint8_t *buf, uint32_t max_size, uint32_t mirror_at)
 {
     const char *key_name = current_prefs.kickstart_key_file;
     if (key_name[0] == '\0') {
-        host_ui_info("No filename given for ROM key file and ROM image is an encrypted \"Amiga Forever\" ROM file.\n");
+        host_ui_info("No filename given for ROM key file and ROM image is an encrypted ROM file.\n");
         std::snprintf(read_failure, sizeof read_failure,
                       "it is an encrypted image and no key file is named (-K FILE or the "
                       "kickstart_key_file setting names it)");
@@ -145,8 +145,8 @@ int read_rom_image(zfile *f, uint8_t *buf, uint32_t max_size, int kickstart, uin
         else
             std::snprintf(held, sizeof held, "%zu bytes", size);
         std::snprintf(read_failure, sizeof read_failure,
-                      "its size is wrong: it holds %s%s, and a Kickstart image holds 262144 bytes "
-                      "(256 KB) or 524288 bytes (512 KB)",
+                      "its size is wrong: it holds %s%s, and a Kickstart image holds 8192, 65536, "
+                      "131072, 262144 or 524288 bytes (8, 64, 128, 256 or 512 KB)",
                       held, is_encrypted ? " after its encryption header" : "");
         return 0;
     }

@@ -17,6 +17,23 @@ struct emulator_state {
 };
 extern emulator_state emulator;
 
+// The values of quit_state: a request stores the negative value, the frame end turns it into
+// the positive one, which the CPU main loop acts on.
+constexpr int32_t QUIT_STATE_RUNNING = 0;
+constexpr int32_t QUIT_REQUESTED = -1;
+constexpr int32_t RESET_REQUESTED = -2;
+constexpr int32_t HARD_RESET_REQUESTED = -3;
+constexpr int32_t QUIT_NOW = 1;
+constexpr int32_t RESET_NOW = 2;
+constexpr int32_t HARD_RESET_NOW = 3;
+
+// The values of restart_mode: end the program after the shut-down, or pass again with the
+// front end as the use_gui setting says, without it, or with it forced on.
+constexpr int32_t RESTART_NONE = 0;
+constexpr int32_t RESTART_AS_CONFIGURED = 1;
+constexpr int32_t RESTART_WITHOUT_FRONT_END = 2;
+constexpr int32_t RESTART_WITH_FRONT_END = 3;
+
 void request_reset(int hard);
 void request_quit();
 // A quit acted on at once (the break key outside the run loop).

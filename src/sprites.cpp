@@ -176,7 +176,7 @@ void sprite_dma_slot(int n, bool second, int h)
             words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
         w = got[count - 1];
     } else {
-        w = bus_value.last;
+        w = last_bus_value;
         s.pointer += 2;
         words[0] = words[1] = words[2] = words[3] = w;
     }

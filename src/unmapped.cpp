@@ -99,7 +99,7 @@ static void dump_memory_lines(uint32_t from)
 uint8_t *bad_translation(uint32_t addr)
 {
     bool compatible_000 = current_prefs.cpu_type == 0 && current_prefs.cpu_compatible;
-    if (emulator.quit_state == 0 && !compatible_000) {
+    if (emulator.quit_state == QUIT_STATE_RUNNING && !compatible_000) {
         uint32_t pc = guest_pc(&m68k);
         if (unmapped.bad_translation_count < 3) {
             log_message("Your Amiga program just did something terribly stupid %p PC=%p\n",

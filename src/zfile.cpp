@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <minizip/unzip.h>
 #include <sys/stat.h>
@@ -186,8 +187,9 @@ static unpack_result gunzip_stream(FILE *f, uint8_t **data, size_t *out_len)
     return result;
 }
 
-// Unpacks the first entry of a zip archive. Answers null (with a message) when the archive
-// is damaged, holds no file or an entry larger than ZFILE_UNPACKED_MAX.
+// Unpacks the first file of a zip archive, passing over folder entries (their names end in
+// '/'). Answers null (with a message) when the archive is damaged, holds no file or a first
+// file larger than ZFILE_UNPACKED_MAX.
 // The zip reader opens the archive by name again; it does so through open_regular_file as
 // well, so that a file replaced by a FIFO in between cannot block it.
 static voidpf open_zip_stream(voidpf, const void *filename, int mode)
@@ -213,9 +215,22 @@ static uint8_t *unzip_first(const char *name, size_t *out_len)
     uint8_t *out = nullptr;
     bool ok = false;
     unz_file_info64 info;
-    if (unzGoToFirstFile(uz) != UNZ_OK) {
+    // An entry's name is at most 65,535 bytes long; its last one tells a folder.
+    std::vector<char> entry_name(0x10000);
+    // An archive without a first entry holds no file.
+    int at = unzGoToFirstFile(uz) == UNZ_OK ? UNZ_OK : UNZ_END_OF_LIST_OF_FILE;
+    bool info_ok = false;
+    while (at == UNZ_OK) {
+        info_ok = unzGetCurrentFileInfo64(uz, &info, entry_name.data(), entry_name.size(), nullptr, 0, nullptr, 0) ==
+                  UNZ_OK;
+        bool folder = info_ok && info.size_filename > 0 && entry_name[info.size_filename - 1] == '/';
+        if (!folder)
+            break;
+        at = unzGoToNextFile(uz);
+    }
+    if (at == UNZ_END_OF_LIST_OF_FILE) {
         refuse("zfile: zip archive '%s' holds no file\n", name, ZIP_EMPTY);
-    } else if (unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    } else if (at != UNZ_OK || !info_ok) {
         refuse("zfile: cannot read the first entry of zip archive '%s'\n", name, ZIP_ENTRY_UNREADABLE);
     } else if (info.uncompressed_size > ZFILE_UNPACKED_MAX || info.compressed_size > ZFILE_PACKED_MAX) {
         refuse("zfile: the first entry of zip archive '%s' is too large\n", name,

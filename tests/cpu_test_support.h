@@ -55,7 +55,7 @@ inline void poke16(uint32_t a, uint32_t v) { test_ram_wput(a, v); }
 // interrupt, not on a frame's last line.
 inline void reset_main_loop_state()
 {
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     cpu_loop.cpu_loop_depth = 0;
     debugger.debugger_on = 0;
     irq_dma.intena = irq_dma.intreq = 0;

@@ -29,7 +29,7 @@ inline void boot_guest_rom(const std::string &name, const std::function<void(pre
     defaults.gfx_vsync = 1;
     defaults.gfx_fullscreen_amiga = 1;
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure, before_memory)) << name;
-    EXPECT_EQ(emulator.quit_state, 1);
+    EXPECT_EQ(emulator.quit_state, QUIT_NOW);
 }
 
 // The 68000 with the cycle-exact blitter: the cycle-exact model on the chip bus, or else the

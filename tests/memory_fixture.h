@@ -25,8 +25,8 @@ inline void reset_machine_globals()
     std::memset(&m68k, 0, sizeof m68k);
     pending_prefs.chipmem_size = 0x80000;
     current_prefs.cpu_24bit_addressing = 1;
-    emulator.quit_state = 0;
-    emulator.restart_mode = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
+    emulator.restart_mode = RESTART_NONE;
     state_mode = 0;
     unmapped.illegal_access_count = 0;
     mem.host_alloc_limit = 0;

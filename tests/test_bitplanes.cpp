@@ -859,7 +859,7 @@ protected:
         uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
         o.rows.assign(&rows[0][0], &rows[0][0] + PLANE_ROWS * PLANE_ROW_WORDS);
         o.pointers.assign(bpl.bplpt, bpl.bplpt + 8);
-        o.bus = bus_value.last;
+        o.bus = last_bus_value;
         o.plfleft = line_records.line_in_progress.plfleft;
         o.playfield_end = line_records.line_in_progress.playfield_end;
         o.playfield_words = line_records.line_in_progress.playfield_words;

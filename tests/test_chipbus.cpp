@@ -197,11 +197,11 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         uint32_t flags, asked;
         int taken;
     } cases[] = {
-        {"no request", 0, 0, 0, 0x51},
-        {"quit asked", -1, 0, 0, 0x41},
-        {"hard reset to be acted on", 3, SPCFLAG_BRK, 0, 0x41},
-        {"break key", 0, 0, SPCFLAG_BRK, 0x41},
-        {"break bit", 0, SPCFLAG_BRK, 0, 0x41},
+        {"no request", QUIT_STATE_RUNNING, 0, 0, 0x51},
+        {"quit asked", QUIT_REQUESTED, 0, 0, 0x41},
+        {"hard reset to be acted on", HARD_RESET_NOW, SPCFLAG_BRK, 0, 0x41},
+        {"break key", QUIT_STATE_RUNNING, 0, SPCFLAG_BRK, 0x41},
+        {"break bit", QUIT_STATE_RUNNING, SPCFLAG_BRK, 0, 0x41},
     };
     for (const auto &c : cases) {
         run_to_line(static_cast<uint32_t>(beam.vpos + 1));
@@ -216,7 +216,7 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
         EXPECT_EQ(cpu_slots(), std::vector<int>{c.taken}) << c.what;
         EXPECT_EQ(cycle_clock - before, static_cast<uint32_t>(c.taken + 1 - 0x40) * 512) << c.what;
         EXPECT_EQ(cpu_loop.special_flag_requests.load(), c.asked) << "left for the run loop: " << c.what;
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         m68k.special_flags = 0;
         cpu_loop.special_flag_requests = 0;
     }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -303,6 +305,52 @@ TEST_F(CommandLine, MissingLongOptionArgumentsEndTheLoop)
     EXPECT_EQ(run({"-cfgparam"}), "");
 }
 
+// Every lower-case key that the README names in backticks is one the options file's reader
+// takes: a word with an underscore, a dot or a digit (file names aside), alone or as
+// KEY=VALUE. A key named alone is given the value the writer gives it, or "1".
+TEST_F(CommandLine, TheReadmeNamesOnlyKeysThatTheReaderTakes)
+{
+    std::ifstream in(std::string(ORVO_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(in.is_open());
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    const std::regex span("`([^`\n]*)`");
+    const std::regex key_form("([a-z][a-z0-9_.]*)(=(\\S*))?");
+    const std::string defaults = written_config(&current_prefs);
+    int checked = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), span); it != std::sregex_iterator(); ++it) {
+        const std::string word = (*it)[1];
+        std::smatch m;
+        if (!std::regex_match(word, m, key_form))
+            continue;
+        const std::string key = m[1];
+        if (key.find_first_of("_.0123456789") == std::string::npos)
+            continue;
+        bool file_name = false;
+        for (const char *suffix : {".rom", ".sh", ".s", ".md"})
+            file_name |= key.size() > std::strlen(suffix) &&
+                         key.compare(key.size() - std::strlen(suffix), std::string::npos, suffix) == 0;
+        if (file_name)
+            continue;
+        std::string value = "1";
+        if (m[2].matched) {
+            value = m[3];
+        } else if (size_t at = defaults.find("\n" + key + "="); at != std::string::npos) {
+            size_t start = at + key.size() + 2;
+            value = defaults.substr(start, defaults.find('\n', start) - start);
+        }
+        SCOPED_TRACE(word);
+        reset_config_state();
+        std::string log = run({"-s", key + "=" + value});
+        EXPECT_FALSE(reported_unknown(log, key, value)) << log;
+        ASSERT_NE(current_prefs.config_lines, nullptr);
+        EXPECT_EQ(current_prefs.config_lines->unknown, 0);
+        checked++;
+    }
+    EXPECT_GE(checked, 30) << "the README's keys were not found";
+}
+
 TEST_F(CommandLine, ScsiLogSwitch)
 {
     run({"-scsilog"});
@@ -323,6 +371,7 @@ TEST(OptionHelp, HeaderAndFiftyFiveLines)
     EXPECT_EQ(lines[1], "=======================");
     EXPECT_EQ(lines[2], "config_description: ");
     EXPECT_EQ(lines[4], "use_gui: Enable the GUI?  If no, then goes straight to emulator");
+    EXPECT_EQ(lines[2 + 46], "kickstart_key_file: Key-file for encrypted ROM images");
     EXPECT_EQ(lines[2 + 47], "flash_file: Flash/battery backed RAM image file.");
     EXPECT_EQ(lines[56], "filesystem: access,'Amiga volume-name':'host directory path' - where "
                          "'access' can be 'read-only' or 'read-write'");

@@ -49,7 +49,7 @@ void prepare(int cpu_type, uint8_t s)
         m68k.isp = SUPER_SP;
     }
     exceptions.address_error_info = {};
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 uint32_t peek(uint32_t addr, int size) { return size == 2 ? peek16(addr) : peek32(addr); }
@@ -156,7 +156,7 @@ TEST(ExceptionFrames, OddVectorRaisesAddressError)
     EXPECT_EQ(peek32(sp + 2), 0x3001u);
     EXPECT_EQ(peek16(sp + 6), 0x4E40u);
     EXPECT_EQ(peek32(sp + 10), FAULT_PC);
-    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     EXPECT_FALSE(m68k.special_flags & SPCFLAG_HALT);
 }
 
@@ -168,11 +168,11 @@ TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
         poke32(4 * static_cast<uint32_t>(nr), 0x4001);
         LogCapture log;
         take_exception(nr, &m68k, 0);
-        EXPECT_EQ(emulator.quit_state, -3) << nr;
+        EXPECT_EQ(emulator.quit_state, HARD_RESET_REQUESTED) << nr;
         EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 14) << nr;   // no second frame
         EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << nr;
         EXPECT_EQ(guest_pc(&m68k), FAULT_PC) << nr;
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
     }
 }
 
@@ -420,7 +420,7 @@ TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
     prepare(0, 1);
     exceptions.illegal_message_count = 0;
     exceptions.kick_68020_warned = 0;
-    emulator.restart_mode = 0;
+    emulator.restart_mode = RESTART_NONE;
     poke32(0xF80000, 0x8000);
     poke32(0xF80004, 0xF80100);
     poke32(0x10, 0);
@@ -434,11 +434,11 @@ TEST(IllegalInstruction, Kickstart68020WarningOncePerReset)
         EXPECT_EQ(warned, i == 0);
         EXPECT_NE(log.text().find("Illegal instruction: 4e7b at 00f80100"), std::string::npos);
     }
-    EXPECT_EQ(emulator.quit_state, -1);
-    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITH_FRONT_END);
     EXPECT_EQ(exceptions.kick_68020_warned, 1u);
-    emulator.quit_state = 0;
-    emulator.restart_mode = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
+    emulator.restart_mode = RESTART_NONE;
 }
 
 // Trace.

@@ -46,7 +46,7 @@ uint32_t op_nop(uint32_t, cpu_regs *r)
 uint32_t op_quit(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 2);
-    emulator.quit_state = 1;
+    emulator.quit_state = QUIT_NOW;
     r->special_flags |= SPCFLAG_BRK;
     return 8;
 }
@@ -77,7 +77,7 @@ uint32_t op_unexpected(uint32_t, cpu_regs *r)
 {
     unexpected_count++;
     r->special_flags |= SPCFLAG_BRK;
-    emulator.quit_state = 1;
+    emulator.quit_state = QUIT_NOW;
     return 0;
 }
 
@@ -319,11 +319,11 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         uint32_t flags, asked;
         uint32_t clock, pc;
     } cases[] = {
-        {"no request: waits for the blit's end", 0, 0, 0, 1234 + 5 * 2048 + 8, 0x1004},
-        {"quit asked", -1, 0, 0, 1234 + 8, 0x1004},
-        {"reset to be acted on", 2, 0, 0, 1234 + 8, 0x1004},
-        {"break key", 0, 0, SPCFLAG_BRK, 1234, 0x1002},
-        {"break bit", 0, SPCFLAG_BRK, 0, 1234, 0x1002},
+        {"no request: waits for the blit's end", QUIT_STATE_RUNNING, 0, 0, 1234 + 5 * 2048 + 8, 0x1004},
+        {"quit asked", QUIT_REQUESTED, 0, 0, 1234 + 8, 0x1004},
+        {"reset to be acted on", RESET_NOW, 0, 0, 1234 + 8, 0x1004},
+        {"break key", QUIT_STATE_RUNNING, 0, SPCFLAG_BRK, 1234, 0x1002},
+        {"break bit", QUIT_STATE_RUNNING, SPCFLAG_BRK, 0, 1234, 0x1002},
     };
     for (const auto &c : cases) {
         prepare();
@@ -339,7 +339,7 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         EXPECT_EQ(guest_pc(&m68k), c.pc) << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
     }
 }
 
@@ -347,7 +347,7 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
 // (quit_state 1 and the break bit).
 void frame_end_quit()
 {
-    emulator.quit_state = 1;
+    emulator.quit_state = QUIT_NOW;
     m68k.special_flags |= SPCFLAG_BRK;
     event_table[EV_HSYNC].due += 1000000;
     schedule_next_event();
@@ -379,13 +379,13 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
         pacing.frame_deadline = host_clock_now() + host_timer.timebase_hz / 10;
         HostTimeSpent spent;
         run_loop_fast();
-        EXPECT_EQ(emulator.quit_state, 1) << c.what;
+        EXPECT_EQ(emulator.quit_state, QUIT_NOW) << c.what;
         EXPECT_GE(spent.wall_seconds(), 0.095) << c.what;
         EXPECT_LT(spent.cpu_seconds(), 0.04) << "spun on the hold: " << c.what;
         EXPECT_EQ(unexpected_count, 0) << c.what;
         irq_dma.dmacon = 0;
         pacing.frame_last_line_flag = 0;
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
     }
 }
 
@@ -394,7 +394,7 @@ void line_event_then_quit()
 {
     line_event();
     if (beam.vpos == break_line)
-        emulator.quit_state = 1;
+        emulator.quit_state = QUIT_NOW;
 }
 
 // A halted CPU runs no instruction and takes no interrupt; the chipset's lines go on until the
@@ -416,7 +416,7 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     EXPECT_EQ(m68k.imask, 0u) << "the interrupt was taken";
     EXPECT_EQ(beam.vpos, 5u);
     EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST(RunLoop, CycleExactLoopLeavesWhenTheModelChanges)
@@ -488,7 +488,7 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
         };
         m68k_go(1);
         EXPECT_EQ(guest_pc(&m68k), c.end_pc) << c.source;
-        EXPECT_EQ(emulator.quit_state, 1) << c.source;
+        EXPECT_EQ(emulator.quit_state, QUIT_NOW) << c.source;
         EXPECT_EQ(cpu_loop.cpu_loop_depth, 0u) << c.source;
         EXPECT_EQ(static_cast<int>(debugger.debugger_on), 0) << c.source;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.source << ": the quit was taken";
@@ -500,7 +500,7 @@ TEST(MainLoop, DebuggerRequestsWithoutDebuggerEndTheRunOnlyFromTheBreakKey)
     size_t first = text.find(message);
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_EQ(text.find(message, first + 1), std::string::npos) << "logged twice: " << text;
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST(MainLoop, DebuggerActivateRequestsTheBreak)
@@ -585,7 +585,7 @@ TEST(MainLoop, HardResetClearsChipRam)
     set_rom_sum(rom);
     std::string path = dir.file("kick.rom");
     write_plain(path, rom);
-    for (int32_t q : {3, 2}) {
+    for (int32_t q : {HARD_RESET_NOW, RESET_NOW}) {
         prepare(0);
         load_program({});
         current_prefs.chipmem_size = pending_prefs.chipmem_size = 0x80000;
@@ -601,7 +601,7 @@ TEST(MainLoop, HardResetClearsChipRam)
         m68k_go(1);
         std::string text = log.text();
         size_t first = text.find("chipmem cleared\n");
-        if (q == 3) {
+        if (q == HARD_RESET_NOW) {
             EXPECT_NE(first, std::string::npos);
             EXPECT_EQ(text.find("chipmem cleared\n", first + 1), std::string::npos);
             EXPECT_EQ(std::count(mem.chip_ram, mem.chip_ram + mem.chip_ram_allocated, 0), mem.chip_ram_allocated);
@@ -649,7 +649,7 @@ TEST(MainLoop, OddStackForcesReboot)
     EXPECT_NE(log.text().find("double bus error or corrupted stack, forcing reboot..\n"), std::string::npos);
     EXPECT_EQ(m68k.fault_kind, 0);
     EXPECT_EQ(guest_pc(&m68k), 0x1002u);   // no exception taken
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST(MainLoopDeathTest, NotReentrant)

@@ -123,7 +123,7 @@ void run_from(uint32_t pc, uint32_t instructions)
     load_prefetch_words(&m68k);
     event_table[EV_DISK].handler = [] {
         stop_slice();
-        emulator.quit_state = 1;
+        emulator.quit_state = QUIT_NOW;
     };
     event_table[EV_DISK].active = 1;
     event_table[EV_DISK].due = cycle_clock + instructions;
@@ -310,7 +310,7 @@ void restart_somewhere()
     m68k.fault_kind = 0;
     m68k.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
     m68k.is_stopped = 0;
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     if (rng.below(8) == 0) {
         m68k.vbr = 0;
         areg(&m68k, 7) = m68k.isp = SSP;

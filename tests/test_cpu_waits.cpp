@@ -131,7 +131,7 @@ void boot_ecs_machine(const std::string &name, const cpu_model &model)
     });
     host_display.lock_display = display_lock;
     ASSERT_TRUE(ran) << name;
-    EXPECT_EQ(emulator.quit_state, 1);
+    EXPECT_EQ(emulator.quit_state, QUIT_NOW);
 }
 
 // F12+R pressed as the guest starts the largest BLTPRI blit: the reset the keys ask for is

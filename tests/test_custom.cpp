@@ -36,7 +36,7 @@ protected:
         irq_dma.intena = irq_dma.intreq = irq_dma.dmacon = irq_dma.adkcon = 0;
         for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
-        bus_value.last = 0;
+        last_bus_value = 0;
         blt.blitter_state = 0;
         blt.blitter_zero_flag = 0;
         bpl.bplcon0 = bpl.bplcon2 = 0;
@@ -126,12 +126,12 @@ TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
 
 TEST_F(Custom, ReadingAWriteOnlyRegisterWritesTheBusValueBack)
 {
-    bus_value.last = 0x8200;
+    last_bus_value = 0x8200;
     EXPECT_EQ(rw(0xDFF096), 0x8200u);
     EXPECT_EQ(irq_dma.dmacon, 0x0200u);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8200u);
     // The same through a mirror whose address has bits above 0x1FE.
-    bus_value.last = 0x8010;
+    last_bus_value = 0x8010;
     EXPECT_EQ(rw(0xDFFE96), 0x8010u);
     EXPECT_EQ(irq_dma.dmacon, 0x0210u);
 }
@@ -146,7 +146,7 @@ TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
         current_prefs.chipset = c.mask;
         put_word(0xDFF1FE, 0x1234);
         EXPECT_EQ(custom_shadow_word(0x1FE), 0x1234u) << c.mask;
-        EXPECT_EQ(bus_value.last, c.bus_after) << c.mask;
+        EXPECT_EQ(last_bus_value, c.bus_after) << c.mask;
         EXPECT_EQ(rw(0xDFF1FE), c.bus_after) << c.mask;
     }
 }
@@ -192,7 +192,7 @@ TEST_F(Custom, ByteLongAndOddReadsCombineWholeWordReads)
 
 TEST_F(Custom, TheUpperRegionsAnswerFixedValuesOnA68020)
 {
-    bus_value.last = 0x4E71;
+    last_bus_value = 0x4E71;
     const struct {
         int cpu;
         uint32_t addr;
@@ -232,10 +232,10 @@ TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
 
 TEST_F(Custom, PeekHasNoEffect)
 {
-    bus_value.last = 0x8200;
+    last_bus_value = 0x8200;
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200u);
     EXPECT_EQ(irq_dma.dmacon, 0u);
-    EXPECT_EQ(bus_value.last, 0x8200u);
+    EXPECT_EQ(last_bus_value, 0x8200u);
     irq_dma.intreq = 0x0020;
     beam.vpos = 0x12;
     at_hpos(0x34);
@@ -246,7 +246,7 @@ TEST_F(Custom, PeekHasNoEffect)
 
 TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
 {
-    bus_value.last = 0x8200;
+    last_bus_value = 0x8200;
     irq_dma.intena = 0x1234;
     irq_dma.intreq = 0x5678;
     EXPECT_EQ(peek_word(0xDFF01D), 0x3456u);
@@ -263,7 +263,7 @@ TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
     EXPECT_EQ(irq_dma.dmacon, 0u);
     EXPECT_EQ(irq_dma.intena, 0x1234u);
     EXPECT_EQ(irq_dma.intreq, 0x5678u);
-    EXPECT_EQ(bus_value.last, 0x8200u);
+    EXPECT_EQ(last_bus_value, 0x8200u);
     // Chip RAM reads as itself.
     mem.chip_ram[0x1000] = 0x4E;
     mem.chip_ram[0x1001] = 0x71;
@@ -491,7 +491,7 @@ namespace {
 TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
     at_hpos(0x40);
-    bus_value.last = 0x8240;
+    last_bus_value = 0x8240;
     calls.clear();
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8240u);
     EXPECT_EQ(irq_dma.dmacon, 0x0240);
@@ -513,7 +513,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     custom_reg_bank.wput(0xDFF096, 0x8300);
     bpl.display_window_open = 1;
     at_hpos(0x50);
-    bus_value.last = 0x1111;
+    last_bus_value = 0x1111;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF096), 0x8003u);
     EXPECT_EQ(bpl.fetch_pos, 0x50);
     EXPECT_EQ(bpl.bplpt[0], 0x4006u);
@@ -523,7 +523,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 
     // A blitter register read writes the bus value into it: BLTCDAT, BLTAMOD, BLTAPTL.
     clear_blitter();
-    bus_value.last = 0x8765;
+    last_bus_value = 0x8765;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF070), 0x8765u);
     EXPECT_EQ(blit_info.cdat, 0x8765);
     EXPECT_EQ(custom_shadow_word(0x070), 0x8765);
@@ -538,7 +538,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // A colour register read without RDRAM answers 0xFFFF and writes nothing.
     bpl.bplcon2 = 0;
     calls.clear();
-    bus_value.last = 0x0ABC;
+    last_bus_value = 0x0ABC;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF182), 0xFFFFu);
     EXPECT_EQ(joined(false), "");
     EXPECT_EQ(custom_shadow_word(0x182), 0xFFFF);
@@ -546,7 +546,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     // On ECS Agnus without AGA an unassigned register read drives the bus high afterwards,
     // but returns the value from before.
     current_prefs.chipset = 1;
-    bus_value.last = 0x5555;
+    last_bus_value = 0x5555;
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0x5555u);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x5555);
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
@@ -1101,7 +1101,7 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
 TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
 {
     // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
-    bus_value.last = 0x8200;
+    last_bus_value = 0x8200;
     EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
     EXPECT_EQ(irq_dma.dmacon, DMAF_DMAEN);
     EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
@@ -1134,13 +1134,13 @@ TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
 {
     custom_reg_bank.wput(0xDFF180, 0x0F0F);
     custom_reg_bank.wput(0xDFF1FE, 0x1357);
-    const uint16_t bus = bus_value.last;
+    const uint16_t bus = last_bus_value;
     chipset_reset();
     EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
-    EXPECT_EQ(bus_value.last, bus);
+    EXPECT_EQ(last_bus_value, bus);
     // The peek shows the bus value for a write-only register and changes nothing.
-    bus_value.last = 0x8200;
+    last_bus_value = 0x8200;
     const uint16_t before = irq_dma.dmacon;
     const uint16_t shadow = custom_shadow_word(0x096);
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);

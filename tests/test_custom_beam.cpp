@@ -368,10 +368,10 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         const char *what;
         void (*request)();
         int32_t state;
-    } cases[] = {{"quit", [] { request_quit(); }, 1},
-                 {"reset", [] { request_reset(0); }, 2},
-                 {"hard reset", [] { request_reset(1); }, 3},
-                 {"state restore", [] { state_mode = STATE_MODE_RESTORE_REQUESTED; }, 2}};
+    } cases[] = {{"quit", [] { request_quit(); }, QUIT_NOW},
+                 {"reset", [] { request_reset(0); }, RESET_NOW},
+                 {"hard reset", [] { request_reset(1); }, HARD_RESET_NOW},
+                 {"state restore", [] { state_mode = STATE_MODE_RESTORE_REQUESTED; }, RESET_NOW}};
     for (const auto &c : cases) {
         reset();
         drawing.inhibit_frame = 0;
@@ -386,7 +386,7 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         EXPECT_EQ(emulator.quit_state, c.state) << c.what;
         EXPECT_TRUE(m68k.special_flags & SPCFLAG_BRK) << c.what;
         EXPECT_TRUE(drawing.inhibit_frame & 2) << c.what;
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         EXPECT_NE(state_mode, STATE_MODE_RESTORE_REQUESTED) << c.what;
         state_mode = STATE_MODE_IDLE;
     }
@@ -698,7 +698,7 @@ TEST_F(Review, AQuitRequestSkipsTheChipsetFrameWork)
     // index, the frame start being skipped), and again at the line start.
     EXPECT_NE(line_records.line_draw_ranges[line_records.change_set_index][last_index].first_color_change, -7);
     EXPECT_EQ(line_records.line_draw_ranges[line_records.change_set_index][0].first_color_change, 0);
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
@@ -726,14 +726,14 @@ TEST_F(Review, TheStatusByteFollowsTheRequestPipeAtEveryLineStart)
 TEST_F(Review, TheBusValueAtALineStart)
 {
     current_prefs.chipset = 1;
-    bus_value.last = 0x1234;
+    last_bus_value = 0x1234;
     run_to_line_end();
-    EXPECT_EQ(bus_value.last, 0xFFFF);
+    EXPECT_EQ(last_bus_value, 0xFFFF);
     current_prefs.chipset = 7;
     std::set<uint16_t> values;
     for (int i = 0; i < 8; i++) {
         run_to_line_end();
-        values.insert(bus_value.last);
+        values.insert(last_bus_value);
     }
     EXPECT_GT(values.size(), 1u);
 }
@@ -1064,25 +1064,25 @@ TEST_F(Review, FrameEndDrawsEveryNthFrameAndHonoursInhibit)
 TEST_F(Review, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
 {
     state_mode = STATE_MODE_RESTORE_REQUESTED;
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     gameports.joydat_first_read = 0;
     calls.clear();
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
-    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, RESET_NOW);
     EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     do
         run_to_line_end();
     while (beam.vpos != 0);
     EXPECT_EQ(state_mode, STATE_MODE_REWINDING);
     state_mode = 0;
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     drawing.inhibit_frame = 0;
 }
 
@@ -1095,10 +1095,10 @@ TEST_F(Review, AfterAResetRequestFramesAreDrawnAgain)
     };
     request_reset(0);
     frame();
-    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, RESET_NOW);
     EXPECT_NE(drawing.inhibit_frame & 2, 0u);
     // The main loop acts on it with a reset.
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     chipset_reset();
     EXPECT_EQ(drawing.inhibit_frame, 0u);
     frame();

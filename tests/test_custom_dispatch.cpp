@@ -386,7 +386,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
             ports[4] = ports[5] = ports[8] = ports[9] = 0x34, ports[6] = ports[7] = ports[10] = ports[11] = 0x10;
         LogCapture log;
         calls.clear();
-        bus_value.last = 0;
+        last_bus_value = 0;
         const int hpos = current_hpos();
         custom_reg_bank.wput(0xDFF000 + row.offset, v);
         EXPECT_EQ(gameport_snapshot(), ports) << std::hex << "offset 0x" << row.offset;
@@ -413,7 +413,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
         default: break;
         }
         EXPECT_EQ(custom_shadow_word(row.offset), v) << std::hex << "offset 0x" << row.offset;
-        EXPECT_EQ(bus_value.last, v) << std::hex << "offset 0x" << row.offset;
+        EXPECT_EQ(last_bus_value, v) << std::hex << "offset 0x" << row.offset;
 
         const uint32_t high = static_cast<uint32_t>(v) << 16, low = v & 0xFFFEu;
         const uint32_t lc1 = row.offset == 0x080 ? high : row.offset == 0x082 ? low : 0;
@@ -472,13 +472,13 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
     for (uint32_t mask : masks) {
         for (const auto &row : write_map()) {
             current_prefs.chipset = mask;
-            bus_value.last = 0;
+            last_bus_value = 0;
             custom_reg_bank.wput(0xDFF000 + row.offset, v);
             // Registers the mask lacks are ignored after the first step: the bus keeps v.
             const bool lacking = (mask & CHIPSET_ECS_AGNUS) == 0 && (row.offset == 0x05A || row.offset == 0x05C ||
                                                                     row.offset == 0x05E || row.offset == 0x1DC);
             const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
-            EXPECT_EQ(bus_value.last, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
+            EXPECT_EQ(last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
         }
     }
 }
@@ -495,12 +495,12 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
         current_prefs.chipset = c.mask;
         const bitplane_registers before = bitplane_registers_now();
         calls.clear();
-        bus_value.last = 0;
+        last_bus_value = 0;
         custom_reg_bank.wput(0xDFF000 + c.offset, 0x4321);
         EXPECT_EQ(joined(false), "") << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
         EXPECT_TRUE(bitplane_registers_now() == before) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
         EXPECT_EQ(custom_shadow_word(c.offset), 0x4321);
-        EXPECT_EQ(bus_value.last, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
+        EXPECT_EQ(last_bus_value, 0x4321) << std::hex << "mask " << c.mask << " offset 0x" << c.offset;
     }
     // BEAMCON0 without ECS Agnus keeps its value.
     current_prefs.chipset = 2;

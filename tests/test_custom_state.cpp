@@ -155,7 +155,7 @@ TEST_F(ChipState, EveryFieldStandsAtItsRegistersPlace)
         {0x0E0, 0x00010000, true}, {0x0FC, 0x00051230, true}, {0x100, 0x4200, false},
         {0x10A, 0xFFF0, false}, {0x180, 0x0ABC, false}, {0x1BE, 0x0123, false},
         {0x1C0, 0x00E2, false}, {0x1C8, 0x0137, false}, {0x1DC, beam.applied_beamcon0, false},
-        {0x1E2, 0x0047, false}, {0x1E4, 0xA100, false}, {0x1FE, bus_value.last, false},
+        {0x1E2, 0x0047, false}, {0x1E4, 0xA100, false}, {0x1FE, last_bus_value, false},
     };
     for (const field &f : fields) {
         const uint8_t *at = body.data() + field_at(f.reg);

@@ -1295,11 +1295,11 @@ TEST_F(FrameDrawing, StatusRowsAndQuitting)
     EXPECT_EQ(host.pixel(720 - 298 - 1, 280 - 12), 0xA5A5A5A5u) << "the row above it is untouched";
     EXPECT_EQ(reports.back(), "frame 269-279");
     current_prefs.show_leds = 0;
-    emulator.quit_state = -2;
+    emulator.quit_state = RESET_REQUESTED;
     end_of_frame_display(0x8000, 0);
-    EXPECT_EQ(emulator.quit_state, 2);
+    EXPECT_EQ(emulator.quit_state, RESET_NOW);
     EXPECT_NE(drawing.inhibit_frame & 2, 0u);
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     drawing.inhibit_frame = 0;
 }
 

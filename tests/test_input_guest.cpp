@@ -86,7 +86,7 @@ void boot_with_input_defaults(const std::string &name, const std::function<void(
     ASSERT_TRUE(run_guest_machine(name, dir.file("kick.rom"), defaults, configure ? configure : no_change,
                                   before_memory))
         << name;
-    EXPECT_EQ(emulator.quit_state, 1);
+    EXPECT_EQ(emulator.quit_state, QUIT_NOW);
 }
 
 TEST(InputGuest, F12AndQWithinOneFrameQuitTheMachine)
@@ -570,7 +570,7 @@ TEST(InputGuest, QuitRequestsEndAPausedRun)
         // The vertical blank of the frame end that took the Pause key reports; the frame it
         // begins ends in the pause.
         EXPECT_EQ(run.reports.size(), 4u) << c.what << ": the paused machine ran on\n" << log.text();
-        EXPECT_EQ(emulator.quit_state, 1) << c.what;
+        EXPECT_EQ(emulator.quit_state, QUIT_NOW) << c.what;
         EXPECT_FALSE(debugger_break_quit_pending()) << c.what;
     }
 }

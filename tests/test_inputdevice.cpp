@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "cfgfile.h"
 #include "custom.h"
 #include "custom_beam.h"
 #include "drawing.h"
@@ -315,14 +316,19 @@ TEST_F(Input, TheResetCombinationsRequestResets)
         int state;
         int32_t quit;
     } cases[] = {
-        {{0x63, 0x66}, 0x67, 1, -2}, {{0x7F, 0x67}, 0x66, 1, -2}, {{0x64, 0x63, 0x66}, 0x67, 1, -3},
-        {{0x65, 0x63, 0x67}, 0x66, 1, -3}, {{}, 0x78, 1, -2}, {{}, 0x78, 0, 0}, {{0x63, 0x66}, 0x20, 1, 0},
+        {{0x63, 0x66}, 0x67, 1, RESET_REQUESTED},
+        {{0x7F, 0x67}, 0x66, 1, RESET_REQUESTED},
+        {{0x64, 0x63, 0x66}, 0x67, 1, HARD_RESET_REQUESTED},
+        {{0x65, 0x63, 0x67}, 0x66, 1, HARD_RESET_REQUESTED},
+        {{}, 0x78, 1, RESET_REQUESTED},
+        {{}, 0x78, 0, QUIT_STATE_RUNNING},
+        {{0x63, 0x66}, 0x20, 1, QUIT_STATE_RUNNING},
     };
     for (const auto &c : cases) {
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         for (int k : c.held)
             input_amiga_key(k, 1);
-        EXPECT_EQ(emulator.quit_state, 0);
+        EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
         input_amiga_key(c.key, c.state);
         EXPECT_EQ(emulator.quit_state, c.quit) << std::hex << c.key;
         // The key's byte is still sent.
@@ -338,7 +344,7 @@ TEST_F(Input, TheResetCombinationsRequestResets)
         input_release_all_keys();
         ring();
     }
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST_F(Input, ReleasingAllKeysSendsTheirReleases)
@@ -390,12 +396,12 @@ protected:
     void SetUp() override
     {
         Input::SetUp();
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         beam.vpos = 0;
     }
     void TearDown() override
     {
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         irq_dma.level7_request = 0;
         emulation_paused = 0;
         Input::TearDown();
@@ -407,12 +413,12 @@ TEST_F(InputSpecial, APressAndReleaseWithinAFrameIsPerformedOnce)
 {
     raise("SPC_QUIT", 1);
     raise("SPC_QUIT", 0);
-    EXPECT_EQ(emulator.quit_state, 0) << "special events wait for the frame end";
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << "special events wait for the frame end";
     input_frame_tick();
-    EXPECT_EQ(emulator.quit_state, -1);
-    emulator.quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    emulator.quit_state = QUIT_STATE_RUNNING;
     input_frame_tick();
-    EXPECT_EQ(emulator.quit_state, 0) << "performed once";
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << "performed once";
     EXPECT_FALSE(keybuf_has_keys()) << "special events never reach the Amiga";
 }
 
@@ -478,12 +484,16 @@ TEST_F(InputSpecial, ResetsQuitAndFrameRates)
         int32_t quit;
         int32_t pending_framerate;
     } cases[] = {
-        {"SPC_SOFTRESET", 1, -2, 1},      {"SPC_HARDRESET", 1, -3, 1},   {"SPC_QUIT", 1, -1, 1},
-        {"SPC_INCRFRAMERATE", 19, 0, 20}, {"SPC_INCRFRAMERATE", 20, 0, 20},
-        {"SPC_DECRFRAMERATE", 2, 0, 1},   {"SPC_DECRFRAMERATE", 1, 0, 1},
+        {"SPC_SOFTRESET", 1, RESET_REQUESTED, 1},
+        {"SPC_HARDRESET", 1, HARD_RESET_REQUESTED, 1},
+        {"SPC_QUIT", 1, QUIT_REQUESTED, 1},
+        {"SPC_INCRFRAMERATE", 19, QUIT_STATE_RUNNING, 20},
+        {"SPC_INCRFRAMERATE", 20, QUIT_STATE_RUNNING, 20},
+        {"SPC_DECRFRAMERATE", 2, QUIT_STATE_RUNNING, 1},
+        {"SPC_DECRFRAMERATE", 1, QUIT_STATE_RUNNING, 1},
     };
     for (const auto &c : cases) {
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         current_prefs.gfx_framerate = pending_prefs.gfx_framerate = c.framerate;
         raise(c.event, 1);
         input_special_event();
@@ -491,7 +501,7 @@ TEST_F(InputSpecial, ResetsQuitAndFrameRates)
         EXPECT_EQ(current_prefs.gfx_framerate, c.framerate) << c.event;
         EXPECT_EQ(pending_prefs.gfx_framerate, c.pending_framerate) << c.event << " " << c.framerate;
     }
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST_F(InputSpecial, QuickSavesAndRestoresPickTheirSlots)
@@ -522,6 +532,32 @@ TEST_F(InputSpecial, TheScreenSwitchTogglesTheDisplayOffBit)
     input_special_event();
     EXPECT_EQ(drawing.inhibit_frame, 2u);
     drawing.inhibit_frame = 0;
+}
+
+// No hotkey switches warp; a mapping does. These lines of an options file give the mouse its
+// axes and two buttons in configuration 1 and switch warp on its middle button.
+TEST_F(InputSpecial, AMouseButtonMappedToWarpSwitchesIt)
+{
+    current_prefs.gfx_framerate = pending_prefs.gfx_framerate = 1;
+    for (const char *line : {"input.config=1", "input.1.mouse.0.axis.0=MOUSE1_HORIZ.0",
+                             "input.1.mouse.0.axis.1=MOUSE1_VERT.0", "input.1.mouse.0.button.0=JOY1_FIRE_BUTTON.0",
+                             "input.1.mouse.0.button.1=JOY1_2ND_BUTTON.0", "input.1.mouse.0.button.2=SPC_WARP.0"})
+        config_parse_line(&current_prefs, line, 0);
+    input_apply_config(&current_prefs);
+    const uint16_t counters = input_read_joy0dat();
+    input_mouse_axis(0, 0, 10, 0);
+    input_frame_tick();
+    EXPECT_NE(input_read_joy0dat(), counters) << "the mouse still moves the pointer";
+    input_mouse_button(0, 0, 1);
+    EXPECT_EQ(inputdev.port_buttons[0] & 1, 1u) << "the left button is still the fire button";
+    input_mouse_button(0, 0, 0);
+    for (uint32_t expect : {10u, 0u}) {
+        input_mouse_button(0, 2, 1);
+        input_mouse_button(0, 2, 0);
+        input_frame_tick();
+        EXPECT_EQ(pacing.warp_mode != 0, expect != 0);
+        EXPECT_EQ(current_prefs.gfx_framerate, expect != 0 ? 10 : 1);
+    }
 }
 
 TEST_F(InputSpecial, WarpSwitchesTheFrameSkip)

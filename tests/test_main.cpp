@@ -13,8 +13,14 @@ struct RequestCase {
 TEST(Requests, PendingRequestsWinOverResetsAndQuitOverridesAll)
 {
     const RequestCase cases[] = {
-        {0, "reset", -2}, {0, "hard", -3}, {-3, "reset", -3}, {-1, "reset", -1},
-        {-1, "hard", -1}, {-2, "quit", -1}, {0, "quit", -1},  {2, "reset", 2},
+        {QUIT_STATE_RUNNING, "reset", RESET_REQUESTED},
+        {QUIT_STATE_RUNNING, "hard", HARD_RESET_REQUESTED},
+        {HARD_RESET_REQUESTED, "reset", HARD_RESET_REQUESTED},
+        {QUIT_REQUESTED, "reset", QUIT_REQUESTED},
+        {QUIT_REQUESTED, "hard", QUIT_REQUESTED},
+        {RESET_REQUESTED, "quit", QUIT_REQUESTED},
+        {QUIT_STATE_RUNNING, "quit", QUIT_REQUESTED},
+        {RESET_NOW, "reset", RESET_NOW},
     };
     for (const auto &c : cases) {
         emulator.quit_state = c.before;
@@ -26,23 +32,23 @@ TEST(Requests, PendingRequestsWinOverResetsAndQuitOverridesAll)
             request_quit();
         EXPECT_EQ(emulator.quit_state, c.after) << c.before << " " << c.request;
     }
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST(Requests, RestartStoresModeAndName)
 {
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     request_restart(0, "other.cfg");
-    EXPECT_EQ(emulator.quit_state, -1);
-    EXPECT_EQ(emulator.restart_mode, 2);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITHOUT_FRONT_END);
     EXPECT_STREQ(emulator.restart_config_name, "other.cfg");
     request_restart(1, nullptr);
-    EXPECT_EQ(emulator.restart_mode, 1);
+    EXPECT_EQ(emulator.restart_mode, RESTART_AS_CONFIGURED);
     EXPECT_STREQ(emulator.restart_config_name, "");
     request_restart(-1, nullptr);
-    EXPECT_EQ(emulator.restart_mode, 3);
-    emulator.quit_state = 0;
-    emulator.restart_mode = 0;
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITH_FRONT_END);
+    emulator.quit_state = QUIT_STATE_RUNNING;
+    emulator.restart_mode = RESTART_NONE;
 }
 
 TEST(DisplaySizes, ClampRaisesMinimaRoundsWidthAndCapsBoth)

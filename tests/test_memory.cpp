@@ -860,9 +860,9 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
         bad_translation(0xE00000);
     m68k.special_flags = 0;
     m68k.fault_kind = 0;
-    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     bad_translation(0xE00000);   // the 1001st
-    EXPECT_EQ(emulator.quit_state, -2);
+    EXPECT_EQ(emulator.quit_state, RESET_REQUESTED);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, 0u);
     EXPECT_EQ(m68k.fault_kind, 0);
@@ -876,10 +876,10 @@ TEST_F(MemoryMap, BadTranslationDoesNothingOnACompatible68000OrWhileQuitting)
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
     EXPECT_EQ(m68k.special_flags, 0u);
     current_prefs.cpu_compatible = 0;
-    emulator.quit_state = -1;
+    emulator.quit_state = QUIT_REQUESTED;
     bad_translation(0xE00000);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
 TEST_F(MemoryMap, RebuildStartsTheBadTranslationCountAgain)

@@ -167,7 +167,7 @@ TEST_F(MountTable, MalformedLinesAreRefusedWithTheirMessage)
     };
     for (const auto &c : cases) {
         reset_config_state();
-        EXPECT_EQ(parse_logged(c.first, c.second), "Invalid filesystem/hardfile mount line.\n")
+        EXPECT_EQ(parse_logged(c.first, c.second), "Invalid filesystem/hardfile specification.\n")
             << c.first << "=" << c.second;
         EXPECT_EQ(table()->unit_count, 0);
     }

@@ -67,7 +67,7 @@ TEST_P(RomFormats, ImageLoadsIdenticallyAndIsMappedAsTheRom)
         write_zip(path, {{"kick.rom", rom}, {"other.rom", make_rom(c.size, 99)}});
     LogCapture cap;
     load(path);
-    EXPECT_EQ(emulator.quit_state, 0) << cap.text();
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << cap.text();
     EXPECT_EQ(mem.rom_is_builtin, 0u);
     EXPECT_EQ(kickstart_replacement_active, 0u);
     EXPECT_EQ(mem.rom_mask, c.size - 1);
@@ -104,8 +104,8 @@ TEST_F(RomLoading, AOneBitFlipFailsTheChecksumAndRequestsARestart)
     std::string t = cap.text();
     EXPECT_NE(t.find("Kickstart checksum incorrect. You probably have a corrupted ROM image.\n"), std::string::npos);
     EXPECT_NE(t.find("Failed to load Kickstart image '" + dir.file("bad.rom") + "'\n"), std::string::npos);
-    EXPECT_EQ(emulator.quit_state, -1);
-    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITH_FRONT_END);
 }
 
 TEST_F(RomLoading, WrongChecksumIsRefusedEvenWithTheKickShifterOn)
@@ -119,7 +119,7 @@ TEST_F(RomLoading, WrongChecksumIsRefusedEvenWithTheKickShifterOn)
     load(dir.file("bad.rom"));
     EXPECT_NE(cap.text().find("Kickstart checksum incorrect."), std::string::npos);
     EXPECT_EQ(cap.text().find("KickShifted"), std::string::npos);
-    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
 }
 
 TEST_F(RomLoading, ImageOfAnUnacceptedSizeIsAReadError)
@@ -145,8 +145,8 @@ TEST_F(RomLoading, MissingKickRomInTheCurrentDirectoryRequestsARestart)
     load("kick.rom");
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_NE(cap.text().find("Failed to load Kickstart image 'kick.rom'"), std::string::npos);
-    EXPECT_EQ(emulator.quit_state, -1);
-    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITH_FRONT_END);
     EXPECT_EQ(emulator.restart_config_name[0], '\0');
     for (int i = 0; i < BANK_SLOTS; i++)
         ASSERT_EQ(bank_table[i], &unmapped_bank) << "slot " << i;
@@ -157,7 +157,7 @@ TEST_F(RomLoading, A128KImageNeedsNoChecksumAndRepeatsFourTimes)
     bytes rom = make_rom(131072, 6);
     write_plain(dir.file("k128.rom"), rom);
     load(dir.file("k128.rom"));
-    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     for (uint32_t base : {0xF80000u, 0xFA0000u, 0xFC0000u, 0xFE0000u})
         EXPECT_EQ(get_long(base + 0x100), be32_at(rom, 0x100)) << std::hex << base;
 }
@@ -191,7 +191,7 @@ TEST_F(RomLoading, EncryptedImageWithItsKeyDecodesToThePlainBytes)
         memory_setup();
         LogCapture cap;
         load(dir.file("enc.rom"), dir.file("rom.key"));
-        ASSERT_EQ(emulator.quit_state, 0) << cap.text();
+        ASSERT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << cap.text();
         EXPECT_TRUE(guest_rom(size) == rom) << size;
         EXPECT_EQ(mem.rom_was_encrypted, 1u);
         if (size == 262144) {
@@ -213,16 +213,16 @@ TEST_F(RomLoading, EncryptedImageWithoutAUsableKeyIsRefused)
         std::string message;
     };
     const std::vector<key_case> cases = {
-        {"", "No filename given for ROM key file and ROM image is an encrypted \"Amiga Forever\" ROM file.\n"},
+        {"", "No filename given for ROM key file and ROM image is an encrypted ROM file.\n"},
         {dir.file("missing.key"), "Could not find specified ROM key-file.\n"},
         {dir.file("empty.key"), "Error reading keyfile \"" + dir.file("empty.key") + "\"\n"},
     };
     for (const auto &c : cases) {
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         LogCapture cap;
         load(dir.file("enc.rom"), c.key);
         EXPECT_NE(cap.text().find(c.message), std::string::npos) << cap.text();
-        EXPECT_EQ(emulator.quit_state, -1);
+        EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
     }
 }
 
@@ -251,16 +251,16 @@ TEST_F(RomLoading, KickstartLongerThan512KIsRefusedNotTruncated)
     EXPECT_EQ(cap.text(), "Error while reading Kickstart.\n"
                           "Failed to load Kickstart image '" + dir.file("long.rom") + "'\n"
                           "Reason: its size is wrong: it holds more than 524288 bytes, and a Kickstart image "
-                          "holds 262144 bytes (256 KB) or 524288 bytes (512 KB).\n"
+                          "holds 8192, 65536, 131072, 262144 or 524288 bytes (8, 64, 128, 256 or 512 KB).\n"
                           "Name a Kickstart image with -r FILE or the kickstart_rom_file setting, or put one "
                           "in the current directory as kick.rom.\n");
-    EXPECT_EQ(emulator.quit_state, -1);
-    EXPECT_EQ(emulator.restart_mode, 3);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
+    EXPECT_EQ(emulator.restart_mode, RESTART_WITH_FRONT_END);
     // Exactly 512 KB still loads.
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     write_plain(dir.file("exact.rom"), rom);
     load(dir.file("exact.rom"));
-    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     EXPECT_TRUE(guest_rom(524288) == rom);
 }
 
@@ -280,7 +280,7 @@ TEST_F(RomLoading, KickShifterPatchesTheAddressFormsAndRepairsTheChecksum)
     current_prefs.kickshifter = 1;
     LogCapture cap;
     load(dir.file("shift.rom"));
-    ASSERT_EQ(emulator.quit_state, 0);
+    ASSERT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     EXPECT_EQ(get_long(0xF80210), 0x41F83000u);
     EXPECT_EQ(get_long(0xF80220), 0x41F83000u);
     EXPECT_EQ(get_long(0xF802FE), 0x43F83000u);
@@ -351,7 +351,7 @@ TEST_F(RomLoading, ExtendedRomIsMappedByItsSizeOrRefusedWithAMessage)
         memory_setup();   // forget the loaded names, so the ROMs load again
         LogCapture cap;
         load(dir.file("k.rom"));
-        EXPECT_EQ(emulator.quit_state, 0);
+        EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
         if (c.message != nullptr) {
             EXPECT_NE(cap.text().find(c.message), std::string::npos) << c.file_size << ": " << cap.text();
         } else {
@@ -439,7 +439,7 @@ TEST_F(RomLoading, WholeBankTableWithExtendedOrEncryptedRoms)
             load(dir.file("enc.rom"), dir.file("rom.key"));
         else
             load(dir.file("k.rom"));
-        ASSERT_EQ(emulator.quit_state, 0) << c.what;
+        ASSERT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << c.what;
         EXPECT_EQ(describe_bank_table(), c.table) << c.what;
     }
 }
@@ -453,7 +453,7 @@ TEST_F(RomLoading, BootRomStartsTheWriteOnceModeAtEveryReset)
         write_plain(dir.file("boot.rom"), boot);
         memory_setup();
         load(dir.file("boot.rom"));
-        ASSERT_EQ(emulator.quit_state, 0);
+        ASSERT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
         EXPECT_EQ(mem.rom_write_once, 1u);
         EXPECT_EQ(mem.kickstart_version, 0);
         EXPECT_EQ(get_long(0xF80100), be32_at(boot, 0x100)) << size;

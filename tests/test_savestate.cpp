@@ -185,12 +185,12 @@ TEST(StateRestore, AFileThatCannotBeRestoredLeavesAPlainReset)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         state_mode = STATE_MODE_RESTORING;
         LogCapture log;
         savestate_restore_file(c.name);
         EXPECT_EQ(state_mode, STATE_MODE_IDLE);
-        EXPECT_EQ(emulator.quit_state, 0);
+        EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
         EXPECT_NE(log.text().find(c.message), std::string::npos) << log.text();
         EXPECT_EQ(savestate_load_ram(0, nullptr, 0), 0u);
     }

@@ -230,13 +230,13 @@ protected:
         use_fake_drivers();
         input_apply_config(&current_prefs);
         ring();
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
     }
     void TearDown() override
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         input_special_event();
-        emulator.quit_state = 0;
+        emulator.quit_state = QUIT_STATE_RUNNING;
         current_prefs.kbd_lang = 0;
         FakeInputTest::TearDown();
     }
@@ -345,27 +345,27 @@ TEST_F(EventPump, AHotkeyPressedAndReleasedWithinOneFrameIsPerformedOnce)
     key(SDLK_q, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
     EXPECT_EQ(ring(), std::vector<uint32_t>{}) << "neither F12 nor q reaches the Amiga";
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     key(SDLK_F12, true);
     key(SDLK_r, true);
     key(SDLK_r, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(emulator.quit_state, -2);
-    emulator.quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, RESET_REQUESTED);
+    emulator.quit_state = QUIT_STATE_RUNNING;
     key(SDLK_F12, true);
     key(SDLK_LSHIFT, true);
     key(SDLK_r, true);
     frame();
-    EXPECT_EQ(emulator.quit_state, -3);
-    emulator.quit_state = 0;
+    EXPECT_EQ(emulator.quit_state, HARD_RESET_REQUESTED);
+    emulator.quit_state = QUIT_STATE_RUNNING;
     key(SDLK_r, false);
     key(SDLK_LSHIFT, false);
     key(SDLK_F12, false);
     frame();
-    EXPECT_EQ(emulator.quit_state, 0) << "the releases perform nothing";
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING) << "the releases perform nothing";
 }
 
 TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
@@ -375,7 +375,7 @@ TEST_F(EventPump, FocusLossReleasesHeldKeysAndForgetsHotkeyProgress)
     focus(SDL_APPINPUTFOCUS, 0);
     key(SDLK_q, true);
     frame();
-    EXPECT_EQ(emulator.quit_state, 0);
+    EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0x20}));
     // Gaining the focus, or losing only the mouse, releases nothing.
     focus(SDL_APPINPUTFOCUS, 1);
@@ -390,9 +390,9 @@ TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
     key(SDLK_PAGEDOWN, true); // left Amiga
     key(SDLK_PAGEUP, true);   // right Amiga
     frame();
-    EXPECT_EQ(emulator.quit_state, -2);
+    EXPECT_EQ(emulator.quit_state, RESET_REQUESTED);
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0xC6, 0xCC, 0xCE}));
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     key(SDLK_LCTRL, false);
     key(SDLK_PAGEDOWN, false);
     key(SDLK_PAGEUP, false);
@@ -401,7 +401,7 @@ TEST_F(EventPump, TheAmigaResetKeysRequestAReset)
     key(SDLK_LSUPER, true);
     key(SDLK_RSUPER, true);
     frame();
-    EXPECT_EQ(emulator.quit_state, -3) << "with an Alt key held the reset is hard";
+    EXPECT_EQ(emulator.quit_state, HARD_RESET_REQUESTED) << "with an Alt key held the reset is hard";
     ring();
 }
 
@@ -479,7 +479,7 @@ TEST_F(EventPump, MotionInAWindowIsAbsoluteAndQuitRequestsTheEnd)
     q.type = q.quit.type = SDL_QUIT;
     push(q);
     sdl_poll_events();
-    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
 }
 
 TEST_F(EventPump, MotionInFullScreenIsRelativeAndScaledByTheMouseSpeed)
@@ -581,7 +581,7 @@ TEST_F(RawEventPump, RawModePassesTheScanCodeToTheKeyboardMapping)
     key(0, true, 0x10);
     frame();
     EXPECT_EQ(ring(), (std::vector<uint32_t>{0x40, 0x41, 0xBE, 0xC6, 0xC8}));
-    EXPECT_EQ(emulator.quit_state, -1);
+    EXPECT_EQ(emulator.quit_state, QUIT_REQUESTED);
 }
 
 } // namespace

@@ -170,8 +170,8 @@ TEST(Startup, AKickstartThatCannotBeLoadedSaysWhyAndWhatToDo)
         {"folder", "' is not a regular file\n", not_regular},
         {"fifo", "' is not a regular file\n", not_regular},
         {"short.rom", "Error while reading Kickstart.\n",
-         "its size is wrong: it holds 200000 bytes, and a Kickstart image holds 262144 bytes (256 KB) "
-         "or 524288 bytes (512 KB)"},
+         "its size is wrong: it holds 200000 bytes, and a Kickstart image holds 8192, 65536, 131072, "
+         "262144 or 524288 bytes (8, 64, 128, 256 or 512 KB)"},
         {"flipped.rom", "Kickstart checksum incorrect. You probably have a corrupted ROM image.\n",
          "its checksum is wrong: the image is damaged, or it is no Kickstart image"},
         {"truncated.gz", "' is a damaged gzip file\n", "it is a damaged gzip file"},

@@ -121,6 +121,37 @@ TEST_F(ZFile, ZipHoldingNoFileAnswersNullWithAMessage)
     EXPECT_NE(cap.text().find("holds no file"), std::string::npos) << cap.text();
 }
 
+// Folder entries (names ending in '/') before the first file are passed over; an archive of
+// folders only holds no file.
+TEST_F(ZFile, ZipGivesItsFirstFilePassingOverFolders)
+{
+    const bytes data = sample(5000);
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, bytes>> entries;
+        bool opens;
+    } cases[] = {
+        {"folder-first.zip", {{"roms/", {}}, {"roms/kick.rom", data}, {"roms/other.rom", sample(10)}}, true},
+        {"nested.zip", {{"a/", {}}, {"a/b/", {}}, {"a/b/kick.rom", data}}, true},
+        {"file-then-folder.zip", {{"kick.rom", data}, {"roms/", {}}}, true},
+        {"folders-only.zip", {{"a/", {}}, {"a/b/", {}}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_zip(dir.file(c.name), c.entries);
+        LogCapture cap;
+        zfile *f = zfile_open(dir.file(c.name).c_str(), "rb");
+        if (!c.opens) {
+            EXPECT_EQ(f, nullptr);
+            EXPECT_NE(cap.text().find("holds no file"), std::string::npos) << cap.text();
+            continue;
+        }
+        ASSERT_NE(f, nullptr) << cap.text();
+        EXPECT_TRUE(read_through(f) == data);
+        zfile_close(f);
+    }
+}
+
 TEST_F(ZFile, ReadWriteOnAPlainFileWritesThrough)
 {
     write_plain(dir.file("disk.adf"), sample(4096));

@@ -90,7 +90,7 @@ bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_pa
     std::snprintf(pending_prefs.kickstart_rom_file, sizeof pending_prefs.kickstart_rom_file, "%s",
                   rom_path.c_str());
     std::memset(&m68k, 0, sizeof m68k);
-    emulator.quit_state = 0;
+    emulator.quit_state = QUIT_STATE_RUNNING;
     // The quit of an earlier run in this process keeps frames from being drawn; a new machine
     // draws them again.
     drawing.inhibit_frame = 0;
@@ -110,7 +110,7 @@ bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_pa
     cpu_init();
     // The input configuration in force, as the start-up applies it before the CPU runs.
     input_apply_config(&current_prefs);
-    emulator.quit_state = 2;
+    emulator.quit_state = RESET_NOW;
     m68k_go(1);
     memory_release();
     return true;
