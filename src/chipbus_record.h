@@ -25,6 +25,9 @@ struct chip_bus_state {
     // The chipset clock of the last colour clock the bus's steps have reached (before the
     // line's start while none has): the display's fetch catches up to it.
     uint32_t stepped_clock = 0;
+    // Marks added to a slot that already held one: a slot given to two users (counted for
+    // the tests; it only grows).
+    uint32_t double_marks = 0;
 };
 extern chip_bus_state chip_bus;
 
