@@ -520,13 +520,15 @@ void decide_to(int hpos)
     decide_fetch_start(hpos);
 }
 
-// The sprite DMA slot at hpos decided with the colour clock itself, once the decisions have
-// reached it: the chip bus and the blitter test the slot only after this, so a slot a sprite
-// fetches in is the sprite's alone. Before the fetch starts only (the decision runs the sprite
-// DMA no further once it has started).
+// With sprite DMA on, the sprite DMA slot at hpos decided with the colour clock itself, once
+// the decisions have reached it: the chip bus and the blitter test the slot only after this,
+// so a slot a sprite fetches in is the sprite's alone. Before the fetch starts only (the
+// decision runs the sprite DMA no further once it has started). With sprite DMA off a slot
+// takes no bus and only updates the sprite's state, which the next decision catches up.
 void decide_sprite_slot(int hpos)
 {
-    if (bpl.fetch_state == fetch_not_started && bpl.sprite_decision_pos <= 52)
+    if (bpl.fetch_state == fetch_not_started && bpl.sprite_decision_pos <= 52 &&
+        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
         sprite_dma_to_hpos(hpos + 1);
 }
 

@@ -25,9 +25,13 @@ enum slot_mark : uint8_t {
     SLOT_CPU = 0x40,
 };
 
-// Adds marks (an OR of slot_mark) to colour clock h of the current line; h within the map. A
-// slot that already held a mark is counted in double_marks.
-inline void chip_bus_mark_slot(int h, uint8_t marks)
+// Adds marks (an OR of slot_mark) to colour clock h of the current line; h within the map.
+// For the users that test the slot first (the CPU, the blitter).
+inline void chip_bus_mark_slot(int h, uint8_t marks) { chip_bus.line_dma_slots[h] |= marks; }
+// The same for the DMA users whose slots are fixed and taken without a test (sprites, copper,
+// audio): a slot that already held a mark, one that someone took before its owner's turn, is
+// counted in double_marks.
+inline void chip_bus_mark_dma_slot(int h, uint8_t marks)
 {
     uint8_t &slot = chip_bus.line_dma_slots[h];
     chip_bus.double_marks += slot != 0;
