@@ -198,7 +198,7 @@ def slot_marks(text):
     for m in rx.finditer(text):
         found.append((m.start(), m.group(0)))
     # A mark given as a number in place of its name.
-    for m in re.finditer(r"\bchip_bus_mark_slot\s*\(", text):
+    for m in re.finditer(r"\bchip_bus_mark(?:_dma)?_slot\s*\(", text):
         args, _ = split_args(text, m.end() - 1)
         if len(args) == 2 and re.search(r"\b(?:0[xX][0-9a-fA-F]+|\d+)[uU]?\b", args[1]):
             found.append((m.start(), text[m.start():m.end()] + ", ".join(args) + ")"))
@@ -259,6 +259,7 @@ SELF_TEST_CASES = [
     ("copper.cpp", "void f() { chip_bus.line_dma_slots[c] |= 0x10; }", ["chip_bus", "slot"]),
     ("copper.cpp", "void f() { chip_bus_mark_slot(c, 0x10); }", ["slot"]),
     ("copper.cpp", "void f() { chip_bus_mark_slot(c, SLOT_COPPER); }", []),
+    ("copper.cpp", "void f() { chip_bus_mark_dma_slot(c, 0x10); }", ["slot"]),
     ("custom_beam.cpp", "void f() { for (auto &slot : chip_bus.line_dma_slots) slot = 0; }", ["slot"]),
     ("chipbus.cpp", "void f() { chip_bus.line_dma_slots[c] = 1; }", ["slot"]),
     ("chipbus.h", "inline void f() { chip_bus.line_dma_slots[c] |= 1; }", []),

@@ -360,7 +360,7 @@ void audio_dma_change(int at_line_end)
             c.data_latch = chip_dma_read(c.pointer);
             step = c.fetch_request > 1;
             if (on) {
-                chip_bus_mark_slot(13 + 2 * n, SLOT_AUDIO);
+                chip_bus_mark_dma_slot(13 + 2 * n, SLOT_AUDIO);
                 if (c.fetch_request != 3)
                     c.pointer += 2;
             }

@@ -520,6 +520,18 @@ void decide_to(int hpos)
     decide_fetch_start(hpos);
 }
 
+// With sprite DMA on, the sprite DMA slot at hpos decided with the colour clock itself, once
+// the decisions have reached it: the chip bus and the blitter test the slot only after this,
+// so a slot a sprite fetches in is the sprite's alone. Before the fetch starts only (the
+// decision runs the sprite DMA no further once it has started). With sprite DMA off a slot
+// takes no bus and only updates the sprite's state, which the next decision catches up.
+void decide_sprite_slot(int hpos)
+{
+    if (bpl.fetch_state == fetch_not_started && bpl.sprite_decision_pos <= 52 &&
+        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
+        sprite_dma_to_hpos(hpos + 1);
+}
+
 } // namespace
 
 // ---- Window -----------------------------------------------------------------------------------
@@ -678,11 +690,14 @@ void write_bplcon4(int hpos, uint16_t value)
         write_control(hpos, bpl.bplcon4, value, 0x110C);
 }
 
-void write_fmode(uint16_t value)
+void write_fmode(int hpos, uint16_t value)
 {
     if (!aga())
         value = 0;
-    display_sync();
+    // The fetch and the blitter (which sees the fetch's slots) come up to the write with the
+    // old fetch mode.
+    display_catch_up(hpos);
+    blitter_cycle_step(hpos);
     bpl.dma_change_line = static_cast<int>(beam_line());
     // The pixels pending from the last catch-up leave at the old width.
     output_pending();
@@ -768,7 +783,9 @@ void write_bpl2mod(int hpos, uint16_t value) { write_modulo(hpos, bpl.bpl2mod, v
 
 void write_bpl1dat(int hpos, uint16_t value)
 {
-    decide_to(hpos);
+    // Whether the playfield starts here depends on whether the fetch has loaded plane 1: the
+    // fetch comes up to the write first.
+    display_catch_up(hpos);
     bpl.bpl1dat = value;
     // Pixels pending from before the playfield's start are dropped, not shown once it starts.
     output_pending();
@@ -833,7 +850,11 @@ void decide_fetch_start(int hpos)
     bpl.sprite_decision_pos = bpl.decision_pos = hpos;
 }
 
-void display_decide(int hpos) { decide_to(hpos); }
+void display_decide(int hpos)
+{
+    decide_to(hpos);
+    decide_sprite_slot(hpos);
+}
 
 void decide_fetch_start_over(int first, int last)
 {
@@ -858,7 +879,7 @@ void display_catch_up(int hpos)
 
 // Every colour clock would run the vertical window update and the fetch-start decision; only
 // the colour clocks at which they can do something run them. Before the fetch starts these
-// are the sprite DMA slots (the decision runs the sprite DMA up to its position) and the data
+// are the sprite DMA slots (the decision runs the sprite DMA up to and with its position) and the data
 // fetch start, when DMA and the window would let the fetch start there. A running fetch is
 // caught up at every colour clock only on the line of the last DMA or fetch-window change and
 // the line after it, with the pending pixels output each time, as its pixel phase there has
@@ -868,6 +889,7 @@ void display_colour_clock(int hpos)
 {
     vertical_update();
     decide_fetch_start(hpos);
+    decide_sprite_slot(hpos);
     const int v = static_cast<int>(beam_line());
     const bool every_clock = speed_shortcuts_off;
     if (bpl.fetch_state != fetch_not_started) {
@@ -885,13 +907,16 @@ void display_colour_clock(int hpos)
         return;
     }
     int next = INT_MAX;
-    // With sprite DMA on, the decision runs each sprite slot (odd positions 21-51) at the first
-    // colour clock after it, where the slot map shows it to the blitter. With sprite DMA off a
-    // slot only updates the sprite's state, which the next decision catches up (a register
-    // access brings it up first).
+    // With sprite DMA on, each sprite slot (odd positions 21-51) is decided at its own colour
+    // clock, before the CPU or the blitter can take it. With sprite DMA off a slot only updates
+    // the sprite's state, which the next decision catches up (a register access brings it up
+    // first).
     if (bpl.sprite_decision_pos <= 52 && beam_line() >= beam_latch_release_line() && spr.sprite_dma_pos <= 52 &&
-        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
-        next = hpos < 22 ? 22 : hpos + 1 + (~hpos & 1);
+        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN)) {
+        const int slot = hpos < 21 ? 21 : hpos + 1 + (hpos & 1);
+        if (slot <= 51)
+            next = slot;
+    }
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
         next = std::min(next, bpl.ddfstrt_effective);
     bpl.cc_next = next;

@@ -88,8 +88,8 @@ void display_catch_up(int hpos);
 // The fetch-start decision alone.
 void decide_fetch_start(int hpos);
 // The vertical window update and the fetch-start decision (with the sprite DMA before the
-// fetch starts) up to hpos, without the fetch: what a step that looks back over the line's
-// colour clocks needs to know of the display's slots there.
+// fetch starts, the sprite slot at hpos included) up to hpos, without the fetch: what a step
+// that looks back over the line's colour clocks up to hpos needs to know of the slots there.
 void display_decide(int hpos);
 // The fetch-start decisions of the colour clocks first, first + 2, ... up to last, with what
 // each does, as if each were taken in turn (the copper's cycles that a waiting copper passes in
@@ -97,7 +97,8 @@ void display_decide(int hpos);
 void decide_fetch_start_over(int first, int last);
 
 // The display's share of one colour clock of the chip bus, when hpos has reached cc_next: the
-// vertical window, the fetch-start decision (with the sprite DMA before the fetch starts) and,
+// vertical window, the fetch-start decision (with the sprite DMA before the fetch starts, the
+// sprite slot at hpos included, so that it is the sprite's before anyone tests it) and,
 // on the line of the last DMA or fetch-window change and the line after it, the fetch up to
 // hpos. Other lines are fetched when something looks at the fetch or changes what it reads:
 // a register access, a chip RAM write into what the line has still to fetch, the line end.
@@ -202,7 +203,7 @@ void write_bplcon2(int hpos, uint16_t value);
 void write_bplcon3(int hpos, uint16_t value);
 void write_bplcon4(int hpos, uint16_t value);
 void write_bpl1dat(int hpos, uint16_t value);
-void write_fmode(uint16_t value);
+void write_fmode(int hpos, uint16_t value);
 
 // DMACON changed BPLEN or DMAEN: the line is noted and bitplane DMA may start at hpos.
 void bitplane_dma_changed(int hpos);

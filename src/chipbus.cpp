@@ -138,6 +138,7 @@ void chip_bus_take_slot()
             while (busy < quiet && !chip_bus_slot_free(h + static_cast<int>(busy)))
                 busy++;
             event_clock_pass(busy * COLOUR_CLOCK_UNITS);
+            chip_bus_stepped_to(cycle_clock);
         }
         bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
         uint32_t before = cycle_clock;
@@ -186,6 +187,7 @@ void step_colour_clocks(int32_t units)
         // The quiet colour clocks pass in one step, with the same results as one at a time.
         uint32_t quiet = quiet_colour_clocks(clocks);
         event_clock_pass(quiet * COLOUR_CLOCK_UNITS);
+        chip_bus_stepped_to(cycle_clock);
         clocks -= quiet + 1;
         blitter_step(colour_clock_step());
         update_quiet_end();

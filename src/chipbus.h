@@ -26,7 +26,17 @@ enum slot_mark : uint8_t {
 };
 
 // Adds marks (an OR of slot_mark) to colour clock h of the current line; h within the map.
+// For the users that test the slot first (the CPU, the blitter).
 inline void chip_bus_mark_slot(int h, uint8_t marks) { chip_bus.line_dma_slots[h] |= marks; }
+// The same for the DMA users whose slots are fixed and taken without a test (sprites, copper,
+// audio): a slot that already held a mark, one that someone took before its owner's turn, is
+// counted in double_marks.
+inline void chip_bus_mark_dma_slot(int h, uint8_t marks)
+{
+    uint8_t &slot = chip_bus.line_dma_slots[h];
+    chip_bus.double_marks += slot != 0;
+    slot |= marks;
+}
 // The marks of colour clock h (within the map).
 inline uint8_t chip_bus_slot_marks(int h) { return chip_bus.line_dma_slots[h]; }
 // Clears the marks of the first n colour clocks of the line.
@@ -94,14 +104,15 @@ void step_colour_clocks(int32_t units);
         uint32_t clock = cycle_clock + COLOUR_CLOCK_UNITS;
         int h = static_cast<int>((clock - event_table[EV_HSYNC].previous) >> COLOUR_CLOCK_SHIFT);
         if (h < LINE_DMA_SLOTS && chip_bus_slot_free(h)) {
-            chip_bus.stepped_clock = clock;
             chip_bus.cpu_wait_count = 0;
             chip_bus_mark_slot(h, SLOT_CPU);
             if (plain && chip_bus_quiet(2 * COLOUR_CLOCK_UNITS)) {
                 event_clock_pass(2 * COLOUR_CLOCK_UNITS);
+                chip_bus_stepped_to(cycle_clock);
                 return true;
             }
             event_clock_pass(COLOUR_CLOCK_UNITS);
+            chip_bus_stepped_to(cycle_clock);
             return false;
         }
     }
@@ -121,6 +132,7 @@ inline uint32_t cpu_chip_read_wait(uint32_t addr, int size)
     else if (size == 0)
         v = get_byte(addr) & 0xFF;
     advance_chipset_clock(COLOUR_CLOCK_UNITS);
+    chip_bus_stepped_to(cycle_clock);
     return v;
 }
 
@@ -141,6 +153,7 @@ inline void cpu_chip_write_wait(uint32_t addr, int size, uint32_t value)
     else if (size == 0)
         put_byte(addr, value & 0xFF);
     advance_chipset_clock(COLOUR_CLOCK_UNITS);
+    chip_bus_stepped_to(cycle_clock);
 }
 
 [[gnu::always_inline]] inline void step_cycle_exact(int32_t units)

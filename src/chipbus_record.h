@@ -22,9 +22,13 @@ struct chip_bus_state {
     // frame's last line not held), as last computed; events and a busy blitter are checked
     // apart. Behind the clock when something may have changed.
     uint32_t quiet_end = 0;
-    // The chipset clock of the last colour clock the bus's steps have reached (before the
-    // line's start while none has): the display's fetch catches up to it.
+    // The chipset clock of the last colour clock the bus's steps and passes have reached
+    // (before the line's start while none has), kept current wherever the bus moves the
+    // clock: the display's fetch catches up to it.
     uint32_t stepped_clock = 0;
+    // Marks added to a slot that already held one: a slot given to two users (counted for
+    // the tests; it only grows).
+    uint32_t double_marks = 0;
 };
 extern chip_bus_state chip_bus;
 

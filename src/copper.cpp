@@ -117,7 +117,7 @@ static inline uint16_t fetch_word(int c)
     uint16_t w = chip_dma_read(cop_state.ip);
     cop_state.ip += 2;
     if (c < LINE_DMA_SLOTS)
-        chip_bus_mark_slot(c, SLOT_COPPER);
+        chip_bus_mark_dma_slot(c, SLOT_COPPER);
     return w;
 }
 

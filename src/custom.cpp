@@ -300,7 +300,7 @@ static void w_beamcon0(int, uint32_t, uint16_t v, int)
         write_beamcon0(v);
 }
 static void w_diwhigh(int hpos, uint32_t, uint16_t v, int) { write_diwhigh(hpos, v); }
-static void w_fmode(int, uint32_t, uint16_t v, int) { write_fmode(aga() ? v : 0); }
+static void w_fmode(int hpos, uint32_t, uint16_t v, int) { write_fmode(hpos, aga() ? v : 0); }
 
 // The handler of every register slot, indexed by offset / 2.
 struct write_table {
@@ -643,7 +643,7 @@ void chipset_reset()
         uint16_t restored_bplcon0 = bpl.bplcon0;
         write_bplcon0(0, 0);
         write_bplcon0(0, restored_bplcon0);
-        write_fmode(aga() ? bpl.fmode : 0);
+        write_fmode(0, aga() ? bpl.fmode : 0);
         line_records_rerecord_colours();
         clxcon_rebuild();
         log_message("State restored\n");

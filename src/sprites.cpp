@@ -148,7 +148,7 @@ void sprite_dma_slot(int n, bool second, int h)
         if (memory) {
             w = chip_dma_read(s.pointer);
             s.pointer += spr.sprite_width == 64 ? 8 : spr.sprite_width == 32 ? 4 : 2;
-            chip_bus_mark_slot(h, SLOT_SPRITE);
+            chip_bus_mark_dma_slot(h, SLOT_SPRITE);
             drive_bus_value(w);
         }
         if (second) {
@@ -170,7 +170,7 @@ void sprite_dma_slot(int n, bool second, int h)
             got[i] = chip_dma_read(s.pointer);
             s.pointer += 2;
         }
-        chip_bus_mark_slot(h, SLOT_SPRITE);
+        chip_bus_mark_dma_slot(h, SLOT_SPRITE);
         // 32 pixels: the second word in word 1, words 2 and 3 keep the first.
         for (int i = 0; i < 4; i++)
             words[i] = count == 4 ? got[i] : count == 2 && i == 1 ? got[1] : got[0];
