@@ -54,7 +54,7 @@ uint32_t ddf_strange_count, ddf_strange_stop_count;
 inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
 {
-    return (irq_dma.dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
+    return dma_channel_on(DMAF_BPLEN);
 }
 
 inline int plane_resolution(uint16_t con0) { return (con0 & 0x8000) ? 1 : (con0 & 0x0040) ? 2 : 0; }
@@ -890,7 +890,7 @@ void display_colour_clock(int hpos)
     // slot only updates the sprite's state, which the next decision catches up (a register
     // access brings it up first).
     if (bpl.sprite_decision_pos <= 52 && beam_line() >= beam_latch_release_line() && spr.sprite_dma_pos <= 52 &&
-        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
+        dma_channel_on(DMAF_SPREN))
         next = hpos < 22 ? 22 : hpos + 1 + (~hpos & 1);
     if (bitplane_dma_on() && bpl.display_window_open && bpl.decision_pos < bpl.ddfstrt_effective)
         next = std::min(next, bpl.ddfstrt_effective);

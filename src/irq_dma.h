@@ -46,6 +46,14 @@ constexpr uint16_t DMAF_BLTPRI = 0x0400;
 constexpr uint16_t DMAF_BZERO = 0x2000;
 constexpr uint16_t DMAF_BBUSY = 0x4000;
 
+// The DMA channels of bits are on in dmacon: their enable bits and the master enable all set.
+// Without a value, in DMACON as it stands.
+constexpr bool dma_channel_on(uint16_t dmacon, uint16_t bits)
+{
+    return (dmacon & (bits | DMAF_DMAEN)) == (bits | DMAF_DMAEN);
+}
+inline bool dma_channel_on(uint16_t bits) { return dma_channel_on(irq_dma.dmacon, bits); }
+
 // What an INTREQ write tells the components above this file: the audio channels' hook for
 // their request bits (0x0780), and the re-check of the interrupt sources that hold their
 // line (the serial port's receive buffer, then the CIAs) after intreq_write. Set by the
