@@ -140,14 +140,11 @@ static void cia_reschedule()
             any = true;
         }
     }
-    event_slot &slot = event_table[EV_CIA];
-    slot.previous = cycle_clock;
-    if (any) {
-        slot.active = 1;
-        slot.due = cycle_clock + nearest;
-    } else {
-        slot.active = 0;
-    }
+    event_start_interval(EV_CIA);
+    if (any)
+        event_arm(EV_CIA, cycle_clock + nearest);
+    else
+        event_disarm(EV_CIA);
     schedule_next_event();
 }
 

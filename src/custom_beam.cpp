@@ -129,9 +129,8 @@ void init_beam_timing()
     if (beam.vblank_hz > 300)
         beam.vblank_hz = 300;
 
-    event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due = cycle_clock + beam.cck_per_line * COLOUR_CLOCK_UNITS;
-    hsync.previous = cycle_clock;
+    event_move_due(EV_HSYNC, cycle_clock + beam.cck_per_line * COLOUR_CLOCK_UNITS);
+    event_start_interval(EV_HSYNC);
     schedule_next_event();
 
     setup_frame_rate();
@@ -397,7 +396,7 @@ void hsync_event_handler()
     const prefs_record &p = current_prefs;
     int h0 = current_hpos();
     if (event_table[EV_COPPER].active) {
-        event_table[EV_COPPER].active = 0;
+        event_disarm(EV_COPPER);
         m68k.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
@@ -409,9 +408,7 @@ void hsync_event_handler()
         collision_checks(p.collision_level);
     set_line_state(line_records.display_line_index, line_records.line_kind, changed);
 
-    event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due += cycle_clock - hsync.previous;
-    hsync.previous = cycle_clock;
+    event_restart_interval(EV_HSYNC);
 
     cia_hsync();
     akiko_line_step();
@@ -431,7 +428,7 @@ void hsync_event_handler()
     }
     bus_value_line_start();
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
-        (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
+        dma_channel_on(DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
         blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);

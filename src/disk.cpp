@@ -247,7 +247,7 @@ void disk_frame_tick()
 // The slot is armed only while a disk spins; none does, so a stray run disarms it.
 void disk_index_event()
 {
-    event_table[EV_DISK].active = 0;
+    event_disarm(EV_DISK);
 }
 
 // Slot 5 is the disk index's.
