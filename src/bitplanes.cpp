@@ -120,7 +120,7 @@ void take_plane_count()
     compute_delays();
     if (!frame_recorded())
         return;
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
@@ -130,8 +130,7 @@ void take_plane_count()
             rows[k][w] = 0;
         }
     }
-    if (bpl.shifter_planes > rec.plane_count)
-        rec.plane_count = static_cast<uint8_t>(bpl.shifter_planes);
+    line_records_note_plane_count(bpl.shifter_planes);
 }
 
 // ---- Shifter ----------------------------------------------------------------------------------
@@ -224,11 +223,11 @@ void load_shift_registers()
 // The fetch of the line ends with a playfield.
 void finish_playfield(int pos)
 {
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
-    rec.playfield_end = pos + toscr_flush();
-    rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
+    const int32_t end = pos + toscr_flush();
+    line_records_set_playfield_end(end, std::min(bpl.out_word_index, PLANE_ROW_WORDS));
     line_records_note_bitplane_line(static_cast<int32_t>(beam_line()), beam_line() >= beam_first_display_line());
     const line_playfield_record *old = stored_line_playfield();
     if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
@@ -560,16 +559,16 @@ void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
     x *= 1 << drawing.res_shift;
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
         bpl.window_hstate = 1;
-        rec.window_first = std::max(bpl.display_window_left, 0);
+        line_records_set_window_first(std::max(bpl.display_window_left, 0));
     }
     if (bpl.window_hstate == 1 && rec.window_last == -1 && x >= bpl.display_window_right &&
         bpl.display_window_right > bpl.window_last_x) {
         bpl.window_hstate = 0;
-        rec.window_last = std::max(bpl.display_window_right, 0);
+        line_records_set_window_last(std::max(bpl.display_window_right, 0));
     }
     bpl.window_last_x = x;
 }
@@ -616,12 +615,11 @@ void write_bplcon0(int hpos, uint16_t value)
     output_pending();
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
-    line_playfield_record &rec = line_records.line_in_progress;
     if (value & BPLCON0_HAM)
-        rec.line_flags |= LINE_USES_HAM;
+        line_records_set_uses_ham();
     if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
-        rec.bplcon0 = value;
-        rec.plane_res = static_cast<uint8_t>(plane_resolution(value));
+        line_records_set_start_bplcon0(value);
+        line_records_set_plane_res(plane_resolution(value));
     }
     record_color_change(hpos, 0x1100, value);
     if (aga()) {

@@ -66,7 +66,7 @@ static void cartridge_hooks()
 
 static void action_replay_hooks()
 {
-    int32_t &state = cart.action_replay_state;
+    const int32_t state = cart.action_replay_state;
     if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
         return;
     if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
@@ -75,7 +75,7 @@ static void action_replay_hooks()
         cart_map_out();
         m68k.special_flags &= ~SPCFLAG_ACTION_REPLAY;
     } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == cart.action_replay_wait_pc) {
-        state = ACTION_REPLAY_ACTIVATE;
+        cart_wait_pc_reached();
     }
 }
 

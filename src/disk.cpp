@@ -42,8 +42,6 @@ struct disk_state {
 disk_state disk;
 }
 
-// DMACON's disk and master enable bits, both needed for the DMA to be on.
-constexpr uint16_t DISK_DMACON_BITS = 0x0010 | DMAF_DMAEN;
 constexpr int DSKDAT_WARNINGS_MAX = 5;
 
 static void drive_lamp(int n, int on)
@@ -167,7 +165,7 @@ static uint16_t dma_state_bits()
 uint16_t disk_dskbytr_read(int)
 {
     uint16_t v = disk.dsk_byte;
-    if ((irq_dma.dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+    if (dma_channel_on(DMAF_DSKEN))
         v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
     disk.dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);

@@ -37,6 +37,7 @@ constexpr uint16_t INTF_COPER = 0x0010;
 constexpr uint16_t INTF_PORTS = 0x0008;
 
 constexpr uint16_t DMAF_AUDIO = 0x000F;
+constexpr uint16_t DMAF_DSKEN = 0x0010;
 constexpr uint16_t DMAF_SPREN = 0x0020;
 constexpr uint16_t DMAF_BLTEN = 0x0040;
 constexpr uint16_t DMAF_COPEN = 0x0080;

@@ -203,7 +203,7 @@ struct candidate {
 // for sprite-sprite collisions.
 void write_sprite_pixels(int n, int32_t at)
 {
-    uint16_t *pixels = line_records.sprite_pixel_buffers.sprite_pixels;
+    uint16_t *pixels = line_records_sprite_pixels();
     const sprite_registers &r = spr.sprite_regs[n];
     // Buffer units per sprite pixel (2, 1, or 1 for every second pixel).
     int unit_shift = 0, skip_shift = 0;
