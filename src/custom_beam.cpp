@@ -34,6 +34,7 @@
 #include "options.h"
 #include "pacing.h"
 #include "picasso96.h"
+#include "rtc.h"
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
@@ -142,8 +143,7 @@ void init_beam_timing()
 void update_variable_sync()
 {
     if (picasso.card_vtotal_set) {
-        if (picasso.card_frame_lines != beam.card_vtotal_taken) {
-            beam.card_vtotal_taken = picasso.card_frame_lines;
+        if (picasso_take_card_vtotal()) {
             beam.regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
             beam.forced_frame_lines = -1;
         }
@@ -162,7 +162,7 @@ void beam_standard_from_prefs()
 
 void beam_reset()
 {
-    beam.alive_countdown = 0;
+    time_of_day_reset();
     line_records_restart_lines();
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
@@ -374,11 +374,7 @@ static void frame_end(uint32_t last_line)
         begin_line_records();
         return;
     }
-    if (beam.disk_frame_divider == 0) {
-        disk_frame_tick();
-        beam.disk_frame_divider = 5;
-    }
-    beam.disk_frame_divider--;
+    disk_frame_end();
     if (debugger.copper_recording)
         copper_record_flip();
     if (((beam.beamcon0 ^ beam.applied_beamcon0) & 0xA0) || beam.forced_frame_lines != 0)
@@ -386,8 +382,7 @@ static void frame_end(uint32_t last_line)
     beam.lof_changed = 0;
     copper_frame_restart();
     line_records_frame_start();
-    if (beam.alive_countdown > 0)
-        beam.alive_countdown--;
+    time_of_day_frame_end();
     input_frame_tick();
 }
 
@@ -413,11 +408,7 @@ void hsync_event_handler()
     cia_hsync();
     akiko_line_step();
     picasso_empty_hook();
-    beam.tod_line_count++;
-    if (beam.tod_line_count >= (59474u + (p.ntsc ? 0u : 11350u)) / beam.cck_per_line) {
-        cia_tod_tick();
-        beam.tod_line_count = 0;
-    }
+    cia_tod_count_line();
     if (static_cast<int32_t>(beam.vpos) == static_cast<int32_t>(beam.latch_release_line))
         beam.beam_latch_vpos = -1;
     // A cycle-exact blit runs up to the line end even when cycle-exact blitting was just

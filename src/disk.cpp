@@ -2,7 +2,8 @@
 // Entry points: disk_startup, disk_reset_all and disk_shutdown (start-up, reset, end),
 // disk_prb_write and disk_cia_status (the CIA lines), the disk register handlers
 // (disk_dsklen_write and the others), disk_get_dma_regs and disk_set_dma_regs (the
-// custom-chip state chunk), disk_hsync_tick and disk_frame_tick (line and frame work),
+// custom-chip state chunk), disk_hsync_tick, disk_frame_end and disk_frame_tick (line and
+// frame work),
 // disk_index_event (event slot 5), disk_power_led and disk_led_bits (the LED bits).
 #include "disk.h"
 
@@ -38,6 +39,7 @@ struct disk_state {
     int dsk_dma_on;                // DMA started by two DSKLEN writes with bit 15
     uint8_t last_prb = 0xFF;       // CIA-B port B as last written
     int dskdat_warnings;
+    uint32_t frame_divider;        // frames left before the next frame work (disk_frame_end)
 };
 disk_state disk;
 }
@@ -240,6 +242,15 @@ void disk_frame_tick()
         s.writing = 0;
         s.disabled = !d.present;
     }
+}
+
+void disk_frame_end()
+{
+    if (disk.frame_divider == 0) {
+        disk_frame_tick();
+        disk.frame_divider = 5;
+    }
+    disk.frame_divider--;
 }
 
 // The slot is armed only while a disk spins; none does, so a stray run disarms it.
