@@ -26,6 +26,7 @@ OWNERS = {
     "irq_dma": ["irq_dma.cpp", "irq_dma.h"],
     "bus_value": ["chipset.cpp", "chipset.h"],
     "beam": ["beam.cpp", "beam.h", "custom_beam.cpp"],
+    "beam_messages": ["custom_beam.cpp", "custom_beam.h"],
     "pacing": ["pacing.cpp", "pacing.h"],
     "cop_state": ["copper.cpp", "copper.h"],
     "bpl": ["bitplanes.cpp", "bitplanes.h"],

@@ -40,6 +40,7 @@
 #include "sprites.h"
 #include "traps.h"
 
+beam_message_state beam_messages;
 
 static inline bool pal() { return beam.beamcon0 & 0x20; }
 static inline bool lof() { return beam.long_frame & 0x8000; }
@@ -48,9 +49,9 @@ static inline bool lof() { return beam.long_frame & 0x8000; }
 
 static void log_beam_registers()
 {
-    if (beam.beam_log_budget < 0)
+    if (beam_messages.register_log_budget < 0)
         return;
-    beam.beam_log_budget--;
+    beam_messages.register_log_budget--;
     const beam_registers &b = beam.regs;
     log_message("BEAMCON0 = %04X VTOTAL=%04X HTOTAL=%04X\n", beam.beamcon0, b.vtotal, b.htotal);
     log_message("HSSTOP=%04X HBSTRT=%04X HBSTOP=%04X\n", b.hsstop, b.hbstrt, b.hbstop);
