@@ -4,8 +4,10 @@
 Every global record of src/ has an owner: the file (or family of files) that writes its
 members. Another file reads the record, or calls a named function of the owner to change it.
 A write is an assignment (=, op=), an increment or decrement, or a memset/memcpy/memmove or
-std::fill/std::copy into the record; a write through a reference or pointer taken to the
-record is not followed. The line's slot map is marked only through the chip bus header's
+std::fill/std::copy into the record. A write through a reference or pointer is not followed:
+instead a non-const reference or pointer taken to the record outside its owner is listed (a
+declaration binding one, a range-for over a member, the address of a member handed to a
+call); the owner hands out what others may write through its named functions. The line's slot map is marked only through the chip bus header's
 named marks: a raw number or-ed into it anywhere is listed too.
 
 Exits 1 and lists what it found, 0 when there is nothing (the pending list below aside).
@@ -24,6 +26,7 @@ OWNERS = {
     "irq_dma": ["irq_dma.cpp", "irq_dma.h"],
     "last_bus_value": ["chipset.cpp", "chipset.h"],
     "beam": ["beam.cpp", "beam.h", "custom_beam.cpp"],
+    "beam_messages": ["custom_beam.cpp", "custom_beam.h"],
     "pacing": ["pacing.cpp", "pacing.h"],
     "cop_state": ["copper.cpp", "copper.h"],
     "bpl": ["bitplanes.cpp", "bitplanes.h"],
@@ -59,6 +62,8 @@ OWNERS = {
     "unmapped": ["unmapped.cpp", "memory.h"],
     # The event scheduler's clock: other files move it through the scheduler's named functions.
     "cycle_clock": ["events.cpp", "events.h"],
+    # The event slots: their owners arm and disarm them through the scheduler's named functions.
+    "event_table": ["events.cpp", "events.h"],
     # The rest of the machine
     "expansion": ["expansion.cpp", "expansion.h"],
     "cart": ["cart.cpp", "cart.h"],
@@ -78,6 +83,8 @@ OWNERS = {
 # through them is not a write to the record.
 POINTEES = {
     "mem": {"chip_ram", "slow_ram", "board_ram", "rom_image", "ext_rom_image", "a1000_boot_rom"},
+    # The rows of the configuration in force are the preferences' own.
+    "input_maps": {"selected_joystick_maps", "selected_mouse_maps", "selected_keyboard_maps"},
 }
 
 # Writes waiting for their owner's function, as (record, file): each is still listed, as
@@ -87,6 +94,8 @@ PENDING: set = set()
 # The header that holds the slot marks and the one function that sets them.
 SLOT_MAP_OWNER = "chipbus.h"
 
+# The calls that write into their destination argument.
+WRITE_CALLS = ("memset", "memcpy", "memmove", "std::fill_n", "std::fill", "std::copy_n", "std::copy")
 ASSIGN_OPS = r"(?:<<=|>>=|[-+*/%&|^]=|=(?!=)|\+\+|--)"
 INDEX = r"\[(?:[^\[\]]|\[[^\[\]]*\])*\]"
 
@@ -176,7 +185,7 @@ def record_writes(text, names):
                     and not m.group(2):
                 continue
             found.append((m.start(), m.group(1), m.group(0)))
-    for m in re.finditer(r"\b(memset|memcpy|memmove|std::fill_n|std::fill|std::copy_n|std::copy)\s*\(", text):
+    for m in re.finditer(r"\b(" + "|".join(WRITE_CALLS) + r")\s*\(", text):
         args, _ = split_args(text, m.end() - 1)
         if not args:
             continue
@@ -185,6 +194,59 @@ def record_writes(text, names):
         dm = re.match(r"(&?)\s*\(?\s*(" + alt + r")\b\s*(?:\.|->)?\s*(\w*)", dest)
         if dm and not (not dm.group(1) and dm.group(3) in POINTEES.get(dm.group(2), ())):
             found.append((m.start(), dm.group(2), text[m.start():m.end()] + dest + ", ..."))
+    return found
+
+
+def callee(text, at):
+    """The name of the call whose argument list holds the '(' or ',' at offset at."""
+    depth, i = 0, at
+    while i >= 0:
+        c = text[i]
+        if c in ")]}":
+            depth += 1
+        elif c in "([{":
+            if depth == 0:
+                break
+            depth -= 1
+        i -= 1
+    m = re.search(r"([\w:]+)\s*$", text[:max(i, 0)])
+    return m.group(1) if m and i >= 0 and text[i] == "(" else ""
+
+
+def record_handles(text, names):
+    """(offset, record, text) for every non-const reference or pointer taken to one of the
+    names: a declaration binding a reference to a member chain of the record, or a pointer to
+    one (its address, or an array member that decays), a range-for with a non-const reference
+    over one, and the address of one handed to a call. A chain through a member that points
+    outside the record (POINTEES) is not the record's."""
+    found = []
+    alt = "|".join(sorted(names, key=len, reverse=True))
+    chain = r"(?<![\w.>:])(?<!->)(" + alt + r")\b((?:\s*(?:\.|->)\s*\w+|\s*" + INDEX + r")*)"
+
+    def outside(rec, members):
+        return any(m in POINTEES.get(rec, ()) for m in re.findall(r"\w+", re.sub(INDEX, "", members)))
+
+    typ = r"((?:const\s+)?[\w:]+(?:\s*<[^;{}()]*?>)?(?:\s+const)?)"
+    decl = re.compile(r"(?:^|[;{}(\n])\s*(?:static\s+)?" + typ + r"\s*([&*]|\s)\s*\w+\s*=\s*(&?)\s*" + chain
+                      + r"\s*(?=[;,)])")
+    for m in decl.finditer(text):
+        kind, amp, rec, members = m.group(2).strip(), m.group(3), m.group(4), m.group(5)
+        if re.search(r"\bconst\b", m.group(1)) or outside(rec, members):
+            continue
+        if (kind == "&" and not amp) or (kind == "*" and amp) or (kind == "*" and members) or \
+                (not kind and amp and m.group(1) == "auto"):
+            found.append((m.start(4), rec, text[m.start(1):m.end()]))
+    rfor = re.compile(r"\bfor\s*\(\s*" + typ + r"\s*&\s*\w+\s*:\s*" + chain + r"\s*\)")
+    for m in rfor.finditer(text):
+        if not re.search(r"\bconst\b", m.group(1)) and not outside(m.group(2), m.group(3)):
+            found.append((m.start(), m.group(2), m.group(0)))
+    arg = re.compile(r"[(,]\s*&\s*" + chain + r"\s*(?=[,)])")
+    for m in arg.finditer(text):
+        # The address handed to memcpy and the like is that call's write, listed with the writes.
+        if callee(text, m.start()) in WRITE_CALLS:
+            continue
+        if not outside(m.group(1), m.group(2)):
+            found.append((m.start(1), m.group(1), "&" + text[m.start(1):m.end()].strip()))
     return found
 
 
@@ -231,6 +293,12 @@ def scan(root):
                 entry = f"src/{rel}:{line_of(text, off)}: {rec} (owner {', '.join(OWNERS[rec])}): " + \
                         " ".join(what.split())
                 (pending if (rec, rel) in PENDING else failures).append(entry)
+            for off, rec, what in record_handles(text, OWNERS):
+                if owned_by(rel, OWNERS[rec]):
+                    continue
+                entry = f"src/{rel}:{line_of(text, off)}: {rec} (owner {', '.join(OWNERS[rec])}): " + \
+                        "non-const reference or pointer: " + " ".join(what.split())
+                (pending if (rec, rel) in PENDING else failures).append(entry)
             if rel != SLOT_MAP_OWNER:
                 for off, what in slot_marks(text):
                     failures.append(f"src/{rel}:{line_of(text, off)}: raw slot mark (use the marks of "
@@ -260,9 +328,28 @@ SELF_TEST_CASES = [
     ("copper.cpp", "void f() { chip_bus_mark_slot(c, 0x10); }", ["slot"]),
     ("copper.cpp", "void f() { chip_bus_mark_slot(c, SLOT_COPPER); }", []),
     ("copper.cpp", "void f() { chip_bus_mark_dma_slot(c, 0x10); }", ["slot"]),
-    ("custom_beam.cpp", "void f() { for (auto &slot : chip_bus.line_dma_slots) slot = 0; }", ["slot"]),
+    ("custom_beam.cpp", "void f() { for (auto &slot : chip_bus.line_dma_slots) slot = 0; }", ["chip_bus", "slot"]),
     ("chipbus.cpp", "void f() { chip_bus.line_dma_slots[c] = 1; }", ["slot"]),
     ("chipbus.h", "inline void f() { chip_bus.line_dma_slots[c] |= 1; }", []),
+    # Non-const references and pointers taken to another owner's record.
+    ("bitplanes.cpp", "void f() { line_playfield_record &rec = line_records.line_in_progress; rec.plane_count = 1; }",
+     ["line_records"]),
+    ("bitplanes.cpp", "void f() { const line_playfield_record &rec = line_records.line_in_progress; }", []),
+    ("bitplanes.cpp", "void f() { line_playfield_record rec = line_records.line_in_progress; }", []),
+    ("linerec.cpp", "void f() { line_playfield_record &rec = line_records.line_in_progress; }", []),
+    ("cpuloop.cpp", "void f() { int32_t &state = cart.action_replay_state; }", ["cart"]),
+    ("cpuloop.cpp", "void f() { int32_t *p = &cart.action_replay_state; auto q = &cart.x; }", ["cart", "cart"]),
+    ("cpuloop.cpp", "void f() { const int32_t *p = &cart.action_replay_state; int32_t v = cart.x; }", []),
+    ("cpuloop.cpp", "void f() { step(hpos, &cart.action_replay_state); }", ["cart"]),
+    ("audio.cpp", "void f() { auto &s = event_table[EV_AUDIO]; }", ["event_table"]),
+    ("audio.cpp", "void f() { event_slot &s = event_table[EV_AUDIO]; event_table[EV_AUDIO].active = 0; }",
+     ["event_table", "event_table"]),
+    ("events.h", "inline void f() { event_slot &s = event_table[slot]; s.due = 0; }", []),
+    ("sprites.cpp", "void f() { uint32_t *w = line_records.line_plane_data[0][1]; }", ["line_records"]),
+    ("cia.cpp", "void f() { for (auto &c : paula.audio_channel) c.x = 0; }", ["paula"]),
+    ("cia.cpp", "void f() { for (const paula_channel &c : paula.audio_channel) g(c); }", []),
+    ("inputdevice.cpp", "void f() { g(&input_maps.selected_mouse_maps[m]); input_device_map &k = "
+     "input_maps.selected_keyboard_maps[k]; }", []),
 ]
 
 
@@ -295,7 +382,7 @@ def main():
     for entry in failures:
         print(entry)
     if failures:
-        print(f"{len(failures)} write(s) outside the owner's file", file=sys.stderr)
+        print(f"{len(failures)} write(s) or non-const reference(s) outside the owner's file", file=sys.stderr)
         return 1
     return 0
 

@@ -52,21 +52,24 @@ static void raise_interrupt(int n)
 // sound output the catch-up steps nothing, so the slot stays off.
 static void update_audio_slot()
 {
-    event_slot &slot = event_table[EV_AUDIO];
-    slot.active = 0;
-    slot.previous = cycle_clock;
+    event_disarm(EV_AUDIO);
+    event_start_interval(EV_AUDIO);
     if (!sound_on())
         return;
     uint32_t m = 0xFFFFFFFFu;
+    bool any = false;
     for (const paula_channel &c : paula.audio_channel) {
         if (c.event_time != AUDIO_NONE && c.event_time < m) {
             m = c.event_time;
-            slot.active = 1;
+            any = true;
         }
     }
     if (m > EVENT_HORIZON)
         m = EVENT_HORIZON;
-    slot.due = cycle_clock + m;
+    if (any)
+        event_arm(EV_AUDIO, cycle_clock + m);
+    else
+        event_move_due(EV_AUDIO, cycle_clock + m);
 }
 
 void audio_event_handler()
@@ -348,7 +351,7 @@ void audio_dma_change(int at_line_end)
     bool stepped = false;
     for (int n = 0; n < 4; n++) {
         paula_channel &c = paula.audio_channel[n];
-        const bool on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
+        const bool on = dma_channel_on(static_cast<uint16_t>(1u << n));
         bool step = false;
         if (at_line_end && c.fetch_request > 0) {
             if (c.fetch_defer) {
@@ -387,7 +390,7 @@ void audio_clear_channels()
     host_sound.clear_buffer();
     if (state_mode == STATE_MODE_RESTORING) {
         for (int n = 0; n < 4; n++)
-            paula.audio_channel[n].dma_on = (irq_dma.dmacon & DMAF_DMAEN) && (irq_dma.dmacon & (1u << n));
+            paula.audio_channel[n].dma_on = dma_channel_on(static_cast<uint16_t>(1u << n));
     } else {
         for (paula_channel &c : paula.audio_channel) {
             c = {};
@@ -657,7 +660,7 @@ void audio_apply_pref_changes()
     stereo_stage_setup(current_prefs.sound_stereo_separation, current_prefs.sound_stereo_mixing_delay);
     sample_mixer = with_interpolation(sample_mixer, current_prefs.sound_interpol);
     if (current_prefs.sound_output == 0) {
-        event_table[EV_AUDIO].active = 0;
+        event_disarm(EV_AUDIO);
         schedule_next_event();
     }
 }

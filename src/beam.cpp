@@ -1,6 +1,6 @@
 // The beam record, and the writes that other components make to it: the ERSY latch (BPLCON0),
-// the graphics card's timing, the time-of-day trap's keep-alive count, the chipset reset's
-// return to the frame's top and the pacing's frame rate.
+// the graphics card's timing, the chipset reset's return to the frame's top and the pacing's
+// frame rate.
 #include "beam.h"
 
 beam_state beam;
@@ -19,11 +19,6 @@ void beam_take_card_timing(uint32_t frame_lines)
     } else {
         beam.beamcon0 |= 0x20;
     }
-}
-
-void beam_keep_alive()
-{
-    beam.alive_countdown = 10;
 }
 
 void beam_to_frame_top()

@@ -9,8 +9,10 @@ struct beam_registers {
         hcenter;
 };
 
-// The beam: its position, the frame geometry, the beam registers and the line handler's
-// counters. Written by the beam's own file (custom_beam.cpp: the beam set-up, the beam
+// The beam: its position, the frame geometry and the beam registers (the line handler's
+// counters are their components': the time of day's with the CIAs, the floppy frame work's
+// with the disk, the keep-alive count with the time-of-day trap, the card's vertical total
+// taken with the card; the beam set-up's message budget with the set-up). Written by the beam's own file (custom_beam.cpp: the beam set-up, the beam
 // registers, the line and frame handler) and, for the other components, by the functions
 // below. Read by every chip component, drawing and input; the DMA paths read vpos and
 // cck_per_line per word and colour clock.
@@ -29,12 +31,7 @@ struct beam_state {
     uint32_t lof_changed = 0;
     int32_t beam_latch_vpos = -1, beam_latch_hpos = 0;
     int32_t ersy_latch_vpos = 0, ersy_latch_hpos = 0;
-    int32_t beam_log_budget = 10;
-    uint32_t tod_line_count = 0;
-    uint32_t disk_frame_divider = 0;
-    int32_t alive_countdown = 0;
     beam_registers regs = {227, 0, 0, 0, 312, 0, 0, 0, 0, 0, 0};
-    uint32_t card_vtotal_taken = 0;    // the graphics card's vertical total last taken
 };
 extern beam_state beam;
 
@@ -59,10 +56,6 @@ void beam_latch_ersy(int32_t hpos);
 // The graphics card's mode: a frame of frame_lines lines (programmable, VTOTAL), or with 0
 // the PAL standard.
 void beam_take_card_timing(uint32_t frame_lines);
-// The time-of-day trap's keep-alive count: frames left before the system's clock is asked
-// again; beam_keep_alive sets it to 10 frames.
-inline int32_t beam_alive_countdown() { return beam.alive_countdown; }
-void beam_keep_alive();
 // The chipset reset: the beam goes to the top of the frame.
 void beam_to_frame_top();
 // The pacing's frame rate (a refresh-rate override, 10-300).

@@ -54,7 +54,7 @@ uint32_t ddf_strange_count, ddf_strange_stop_count;
 inline bool frame_recorded() { return drawing.frame_skip_count == 0 || current_prefs.cpu_cycle_exact; }
 inline bool bitplane_dma_on()
 {
-    return (irq_dma.dmacon & (DMAF_BPLEN | DMAF_DMAEN)) == (DMAF_BPLEN | DMAF_DMAEN);
+    return dma_channel_on(DMAF_BPLEN);
 }
 
 inline int plane_resolution(uint16_t con0) { return (con0 & 0x8000) ? 1 : (con0 & 0x0040) ? 2 : 0; }
@@ -120,7 +120,7 @@ void take_plane_count()
     compute_delays();
     if (!frame_recorded())
         return;
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     uint32_t(*rows)[PLANE_ROW_WORDS] = current_plane_rows();
     int words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
     for (int k = rec.plane_count; k < bpl.shifter_planes; k++) {
@@ -130,8 +130,7 @@ void take_plane_count()
             rows[k][w] = 0;
         }
     }
-    if (bpl.shifter_planes > rec.plane_count)
-        rec.plane_count = static_cast<uint8_t>(bpl.shifter_planes);
+    line_records_note_plane_count(bpl.shifter_planes);
 }
 
 // ---- Shifter ----------------------------------------------------------------------------------
@@ -224,11 +223,11 @@ void load_shift_registers()
 // The fetch of the line ends with a playfield.
 void finish_playfield(int pos)
 {
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
-    rec.playfield_end = pos + toscr_flush();
-    rec.playfield_words = std::min(bpl.out_word_index, PLANE_ROW_WORDS);
+    const int32_t end = pos + toscr_flush();
+    line_records_set_playfield_end(end, std::min(bpl.out_word_index, PLANE_ROW_WORDS));
     line_records_note_bitplane_line(static_cast<int32_t>(beam_line()), beam_line() >= beam_first_display_line());
     const line_playfield_record *old = stored_line_playfield();
     if (old->playfield_words != rec.playfield_words || old->plfleft != rec.plfleft ||
@@ -527,8 +526,7 @@ void decide_to(int hpos)
 // takes no bus and only updates the sprite's state, which the next decision catches up.
 void decide_sprite_slot(int hpos)
 {
-    if (bpl.fetch_state == fetch_not_started && bpl.sprite_decision_pos <= 52 &&
-        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN))
+    if (bpl.fetch_state == fetch_not_started && bpl.sprite_decision_pos <= 52 && dma_channel_on(DMAF_SPREN))
         sprite_dma_to_hpos(hpos + 1);
 }
 
@@ -572,16 +570,16 @@ void update_window_state(int hpos)
 {
     int x = hpos == 227 ? 399 : hpos * 2 - 56;
     x *= 1 << drawing.res_shift;
-    line_playfield_record &rec = line_records.line_in_progress;
+    const line_playfield_record &rec = line_records.line_in_progress;
     if (bpl.window_hstate == 0 && rec.window_first == -1 && x >= bpl.display_window_left &&
         bpl.display_window_left > bpl.window_last_x) {
         bpl.window_hstate = 1;
-        rec.window_first = std::max(bpl.display_window_left, 0);
+        line_records_set_window_first(std::max(bpl.display_window_left, 0));
     }
     if (bpl.window_hstate == 1 && rec.window_last == -1 && x >= bpl.display_window_right &&
         bpl.display_window_right > bpl.window_last_x) {
         bpl.window_hstate = 0;
-        rec.window_last = std::max(bpl.display_window_right, 0);
+        line_records_set_window_last(std::max(bpl.display_window_right, 0));
     }
     bpl.window_last_x = x;
 }
@@ -628,12 +626,11 @@ void write_bplcon0(int hpos, uint16_t value)
     output_pending();
     blitter_cycle_step(hpos);
     bpl.bplcon0 = value;
-    line_playfield_record &rec = line_records.line_in_progress;
     if (value & BPLCON0_HAM)
-        rec.line_flags |= LINE_USES_HAM;
+        line_records_set_uses_ham();
     if (hpos <= 23 || hpos < bpl.ddfstrt_effective + 32) {
-        rec.bplcon0 = value;
-        rec.plane_res = static_cast<uint8_t>(plane_resolution(value));
+        line_records_set_start_bplcon0(value);
+        line_records_set_plane_res(plane_resolution(value));
     }
     record_color_change(hpos, 0x1100, value);
     if (aga()) {
@@ -912,7 +909,7 @@ void display_colour_clock(int hpos)
     // the sprite's state, which the next decision catches up (a register access brings it up
     // first).
     if (bpl.sprite_decision_pos <= 52 && beam_line() >= beam_latch_release_line() && spr.sprite_dma_pos <= 52 &&
-        (irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) == (DMAF_SPREN | DMAF_DMAEN)) {
+        dma_channel_on(DMAF_SPREN)) {
         const int slot = hpos < 21 ? 21 : hpos + 1 + (hpos & 1);
         if (slot <= 51)
             next = slot;

@@ -226,8 +226,7 @@ void arm_blit_event(uint64_t units)
 {
     uint64_t now = std::min(units, BLIT_EVENT_STEP);
     control.blit_time_left = units - now;
-    event_table[EV_BLITTER].active = 1;
-    event_table[EV_BLITTER].due = cycle_clock + static_cast<uint32_t>(now);
+    event_arm(EV_BLITTER, cycle_clock + static_cast<uint32_t>(now));
 }
 
 void blitter_sync_on_write(int hpos, sync_kind kind)
@@ -414,7 +413,7 @@ void blitter_start(int hpos)
     }
     control.blit_slowdown_pending = 0;
     m68k.special_flags &= ~SPCFLAG_BLTNASTY;
-    if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN))
+    if (dma_channel_on(DMAF_BLTPRI))
         m68k.special_flags |= SPCFLAG_BLTNASTY;
     if (blit_info.vblitsize == 0 || (blt.blit_line && blit_info.hblitsize != 2)) {
         blitter_finished();
@@ -425,13 +424,13 @@ void blitter_start(int hpos)
     if (blitter_ce_active()) {
         // Stepped colour clock by colour clock by blitter_cycle_step; no event.
         blitter_ce_arm();
-        event_table[EV_BLITTER].active = 0;
+        event_disarm(EV_BLITTER);
         schedule_next_event();
         return;
     }
     if (current_prefs.immediate_blits)
         n = 1;
-    event_table[EV_BLITTER].previous = cycle_clock;
+    event_start_interval(EV_BLITTER);
     arm_blit_event(n * static_cast<uint64_t>(steady_length()) * COLOUR_CLOCK_UNITS);
     schedule_next_event();
 }
@@ -458,7 +457,7 @@ void blitter_finished()
     blt.blitter_zero_flag = blit_info.zero_flag;
     copper_blitter_done();
     intreq_write(INTF_SETCLR | INTF_BLIT);
-    event_table[EV_BLITTER].active = 0;
+    event_disarm(EV_BLITTER);
     control.blit_time_left = 0;
     m68k.special_flags &= ~SPCFLAG_BLTNASTY;
 }
@@ -778,7 +777,7 @@ void blitter_reset()
 {
     blt.blitter_state = BLT_idle;
     blitter_drop_deferred();
-    event_table[EV_BLITTER].active = 0;
+    event_disarm(EV_BLITTER);
     control.blit_time_left = 0;
     m68k.special_flags &= ~SPCFLAG_BLTNASTY;
 }

@@ -104,7 +104,7 @@ inline void blit_source_row_end(int channels, uint32_t &a, uint32_t &b, uint32_t
 
 // ---- Between blit control and the colour-clock blitter --------------------------------------
 
-inline bool blitter_dma_on() { return (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN); }
+inline bool blitter_dma_on() { return dma_channel_on(DMAF_BLTEN); }
 
 // Ends the blit: the blitter idle, the copper told, the BLIT interrupt raised, slot 4 off.
 void blitter_finished();

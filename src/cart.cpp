@@ -45,6 +45,7 @@ void cart_hrt_request_hide() {}
 void cart_hrt_hide() { cart.hrtmon_state = ACTION_REPLAY_HIDE; }
 void cart_hrt_enter() {}
 void cart_enter() {}
+void cart_wait_pc_reached() { cart.action_replay_state = ACTION_REPLAY_ACTIVATE; }
 
 int cart_pc_in_rom()
 {

@@ -43,6 +43,8 @@ void cart_hrt_request_hide();
 void cart_hrt_hide();
 void cart_hrt_enter();
 void cart_enter();
+// The PC a waiting Action Replay waits for is reached: it activates.
+void cart_wait_pc_reached();
 int cart_pc_in_rom();
 void cart_map_out();
 

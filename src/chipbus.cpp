@@ -54,9 +54,8 @@ inline uint8_t slot_byte(int hpos)
 {
     clock_step();
     int hpos = current_hpos();
-    event_slot &copper = event_table[EV_COPPER];
-    if (copper.active) {
-        copper.active = 0;
+    if (event_table[EV_COPPER].active) {
+        event_disarm(EV_COPPER);
         run_copper_to_hpos(hpos);
     } else if (cop_state.copper_active && hpos >= cop_state.hpos) {
         run_copper_to_hpos(hpos);
@@ -140,7 +139,7 @@ void chip_bus_take_slot()
             event_clock_pass(busy * COLOUR_CLOCK_UNITS);
             chip_bus_stepped_to(cycle_clock);
         }
-        bool blitter_priority = (irq_dma.dmacon & (DMAF_BLTPRI | DMAF_DMAEN)) == (DMAF_BLTPRI | DMAF_DMAEN);
+        bool blitter_priority = dma_channel_on(DMAF_BLTPRI);
         uint32_t before = cycle_clock;
         hpos = colour_clock_advance();
         int owner = bitplane_slot_owner_inline(hpos);
@@ -150,7 +149,7 @@ void chip_bus_take_slot()
             if (!blitter_priority && chip_bus.cpu_wait_count > 2 && slot_byte(hpos) == 0 && owner == 0)
                 break;
             blitter_cycle_step(hpos);
-            if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
+            if (dma_channel_on(DMAF_BLTEN))
                 chip_bus.cpu_wait_count++;
         }
         if (slot_byte(hpos) == 0 && owner == 0)

@@ -4,7 +4,8 @@
 // slot is always due at the earliest underflow.
 // Entry points: cia_regs_bank (the memory map's bank at 0xA00000-0xBFFFFF), the register
 // accesses ciaa_register_read/write and ciab_register_read/write, cia_event_handler (event
-// slot 3), cia_hsync and cia_tod_tick (the line step and the time-of-day tick),
+// slot 3), cia_hsync, cia_tod_count_line and cia_tod_tick (the line steps and the time-of-day
+// tick),
 // cia_check_interrupts (after INTREQ writes), cia_flag_pulse (the FLG input), reset_cias,
 // save_cia_state and restore_cia_state (the "CIAA" and "CIAB" chunks).
 #include "cia.h"
@@ -13,6 +14,7 @@
 #include <initializer_list>
 
 #include "akiko.h"
+#include "beam.h"
 #include "cart.h"
 #include "chipset.h"
 #include "disk.h"
@@ -140,14 +142,11 @@ static void cia_reschedule()
             any = true;
         }
     }
-    event_slot &slot = event_table[EV_CIA];
-    slot.previous = cycle_clock;
-    if (any) {
-        slot.active = 1;
-        slot.due = cycle_clock + nearest;
-    } else {
-        slot.active = 0;
-    }
+    event_start_interval(EV_CIA);
+    if (any)
+        event_arm(EV_CIA, cycle_clock + nearest);
+    else
+        event_disarm(EV_CIA);
     schedule_next_event();
 }
 
@@ -288,6 +287,15 @@ static void keyboard_line()
     }
     cia_raise(CIA_A, CIA_ICR_SP);
     cias.kb_wait_counter = 0;
+}
+
+void cia_tod_count_line()
+{
+    cias.tod_line_count++;
+    if (cias.tod_line_count >= (59474u + (current_prefs.ntsc ? 0u : 11350u)) / beam_cck_per_line()) {
+        cia_tod_tick();
+        cias.tod_line_count = 0;
+    }
 }
 
 void cia_hsync()

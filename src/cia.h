@@ -60,6 +60,8 @@ struct cias_state {
     // evaluation act.
     int last_power_led = -1;
     int last_overlay = -1;
+    // Lines since CIA-A's time of day last ticked (cia_tod_count_line).
+    uint32_t tod_line_count;
 };
 extern cias_state cias;
 
@@ -81,6 +83,9 @@ void ciab_register_write(int reg, uint8_t value);
 // Per-line step (CIA-B time of day, keyboard delivery) and the 50/60 Hz time-of-day tick.
 void cia_hsync();
 void cia_tod_tick();
+// A line ended: CIA-A's time of day ticks once per 59,474 colour clocks (NTSC) or 70,824
+// (PAL), counted in whole lines.
+void cia_tod_count_line();
 void reset_cias();
 void print_cia_state();
 

@@ -50,7 +50,7 @@ static constexpr write_delay_table copper_write_delayed;
 
 static inline bool copper_dma_on()
 {
-    return (irq_dma.dmacon & (DMAF_COPEN | DMAF_DMAEN)) == (DMAF_COPEN | DMAF_DMAEN);
+    return dma_channel_on(DMAF_COPEN);
 }
 
 static inline void copper_sleep()
@@ -345,7 +345,7 @@ void sync_copper()
 void copper_handler()
 {
     m68k.special_flags |= SPCFLAG_COPPER;
-    event_table[EV_COPPER].active = 0;
+    event_disarm(EV_COPPER);
 }
 
 // Slot 1 is the copper's.
@@ -355,7 +355,7 @@ void restart_copper(int jump)
 {
     copper_state &s = cop_state;
     if (event_table[EV_COPPER].active) {
-        event_table[EV_COPPER].active = 0;
+        event_disarm(EV_COPPER);
         schedule_next_event();
     }
     m68k.special_flags &= ~SPCFLAG_COPPER;
@@ -388,7 +388,7 @@ static int copper_rearm_test()
 
 void copper_dma_switched(int hpos, bool on)
 {
-    event_table[EV_COPPER].active = 0;
+    event_disarm(EV_COPPER);
     copper_sleep();
     if (on && copper_rearm_test()) {
         // The copper goes on from now, not from where it stood when DMA went off; of the

@@ -66,7 +66,7 @@ static void cartridge_hooks()
 
 static void action_replay_hooks()
 {
-    int32_t &state = cart.action_replay_state;
+    const int32_t state = cart.action_replay_state;
     if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
         return;
     if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
@@ -75,7 +75,7 @@ static void action_replay_hooks()
         cart_map_out();
         m68k.special_flags &= ~SPCFLAG_ACTION_REPLAY;
     } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == cart.action_replay_wait_pc) {
-        state = ACTION_REPLAY_ACTIVATE;
+        cart_wait_pc_reached();
     }
 }
 
@@ -139,7 +139,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     if (blitter_wait) {
         // A pending quit, reset or break ends the wait for the blitter.
         int64_t left = c;
-        while ((m68k.special_flags & SPCFLAG_BLTNASTY) && (irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN) &&
+        while ((m68k.special_flags & SPCFLAG_BLTNASTY) && dma_channel_on(DMAF_BLTEN) &&
                left > 0 && !current_prefs.blitter_cycle_exact && !cpu_request_pending()) {
             int n = blitter_nasty_wait();
             if (n) {
@@ -263,7 +263,7 @@ static void reset_step(int32_t kind)
     savestate_close();
     load_prefetch_words(&m68k);
     if (current_prefs.sound_output == 0) {
-        event_table[EV_AUDIO].active = 0;
+        event_disarm(EV_AUDIO);
         schedule_next_event();
     }
     run_due_events();

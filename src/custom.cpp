@@ -134,7 +134,7 @@ const int custom_register_name_count =
 
 static bool copper_dma_on(uint16_t d)
 {
-    return (d & (DMAF_COPEN | DMAF_DMAEN)) == (DMAF_COPEN | DMAF_DMAEN);
+    return dma_channel_on(d, DMAF_COPEN);
 }
 
 void write_dmacon(int hpos, uint16_t value)
@@ -155,9 +155,9 @@ void write_dmacon(int hpos, uint16_t value)
         m68k.special_flags |= SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
-    if ((irq_dma.dmacon & (DMAF_BLTEN | DMAF_DMAEN)) == (DMAF_BLTEN | DMAF_DMAEN))
+    if (dma_channel_on(DMAF_BLTEN))
         blitter_dma_came_on();
-    if ((irq_dma.dmacon & (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) != (DMAF_BLTPRI | DMAF_BLTEN | DMAF_DMAEN)) {
+    if (!dma_channel_on(DMAF_BLTPRI | DMAF_BLTEN)) {
         m68k.special_flags &= ~SPCFLAG_BLTNASTY;
         blitter_cycle_step(hpos);
     }
@@ -487,7 +487,7 @@ static inline void copper_catch_up(int hpos)
 {
     run_deferred_work();
     if (event_table[EV_COPPER].active) {
-        event_table[EV_COPPER].active = 0;
+        event_disarm(EV_COPPER);
         schedule_next_event();
         m68k.special_flags |= SPCFLAG_COPPER;
     }
@@ -650,7 +650,7 @@ void chipset_reset()
         dump_custom_registers();
         sprites_count_armed();
         if (current_prefs.sound_output == 0) {
-            event_table[EV_AUDIO].active = 0;
+            event_disarm(EV_AUDIO);
             schedule_next_event();
         }
     }

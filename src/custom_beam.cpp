@@ -34,11 +34,13 @@
 #include "options.h"
 #include "pacing.h"
 #include "picasso96.h"
+#include "rtc.h"
 #include "savestate.h"
 #include "serial.h"
 #include "sprites.h"
 #include "traps.h"
 
+beam_message_state beam_messages;
 
 static inline bool pal() { return beam.beamcon0 & 0x20; }
 static inline bool lof() { return beam.long_frame & 0x8000; }
@@ -47,9 +49,9 @@ static inline bool lof() { return beam.long_frame & 0x8000; }
 
 static void log_beam_registers()
 {
-    if (beam.beam_log_budget < 0)
+    if (beam_messages.register_log_budget < 0)
         return;
-    beam.beam_log_budget--;
+    beam_messages.register_log_budget--;
     const beam_registers &b = beam.regs;
     log_message("BEAMCON0 = %04X VTOTAL=%04X HTOTAL=%04X\n", beam.beamcon0, b.vtotal, b.htotal);
     log_message("HSSTOP=%04X HBSTRT=%04X HBSTOP=%04X\n", b.hsstop, b.hbstrt, b.hbstop);
@@ -129,9 +131,8 @@ void init_beam_timing()
     if (beam.vblank_hz > 300)
         beam.vblank_hz = 300;
 
-    event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due = cycle_clock + beam.cck_per_line * COLOUR_CLOCK_UNITS;
-    hsync.previous = cycle_clock;
+    event_move_due(EV_HSYNC, cycle_clock + beam.cck_per_line * COLOUR_CLOCK_UNITS);
+    event_start_interval(EV_HSYNC);
     schedule_next_event();
 
     setup_frame_rate();
@@ -143,8 +144,7 @@ void init_beam_timing()
 void update_variable_sync()
 {
     if (picasso.card_vtotal_set) {
-        if (picasso.card_frame_lines != beam.card_vtotal_taken) {
-            beam.card_vtotal_taken = picasso.card_frame_lines;
+        if (picasso_take_card_vtotal()) {
             beam.regs.vtotal = static_cast<uint16_t>(picasso.card_frame_lines);
             beam.forced_frame_lines = -1;
         }
@@ -163,7 +163,7 @@ void beam_standard_from_prefs()
 
 void beam_reset()
 {
-    beam.alive_countdown = 0;
+    time_of_day_reset();
     line_records_restart_lines();
     // A reset that completes a state restore keeps the restored BEAMCON0 and sets the beam
     // up from it.
@@ -377,11 +377,7 @@ static void frame_end(uint32_t last_line)
         begin_line_records();
         return;
     }
-    if (beam.disk_frame_divider == 0) {
-        disk_frame_tick();
-        beam.disk_frame_divider = 5;
-    }
-    beam.disk_frame_divider--;
+    disk_frame_end();
     if (debugger.copper_recording)
         copper_record_flip();
     if (((beam.beamcon0 ^ beam.applied_beamcon0) & 0xA0) || beam.forced_frame_lines != 0)
@@ -389,8 +385,7 @@ static void frame_end(uint32_t last_line)
     beam.lof_changed = 0;
     copper_frame_restart();
     line_records_frame_start();
-    if (beam.alive_countdown > 0)
-        beam.alive_countdown--;
+    time_of_day_frame_end();
     input_frame_tick();
 }
 
@@ -399,7 +394,7 @@ void hsync_event_handler()
     const prefs_record &p = current_prefs;
     int h0 = current_hpos();
     if (event_table[EV_COPPER].active) {
-        event_table[EV_COPPER].active = 0;
+        event_disarm(EV_COPPER);
         m68k.special_flags |= SPCFLAG_COPPER;
     }
     if (cop_state.copper_active)
@@ -411,18 +406,12 @@ void hsync_event_handler()
         collision_checks(p.collision_level);
     set_line_state(line_records.display_line_index, line_records.line_kind, changed);
 
-    event_slot &hsync = event_table[EV_HSYNC];
-    hsync.due += cycle_clock - hsync.previous;
-    hsync.previous = cycle_clock;
+    event_restart_interval(EV_HSYNC);
 
     cia_hsync();
     akiko_line_step();
     picasso_empty_hook();
-    beam.tod_line_count++;
-    if (beam.tod_line_count >= (59474u + (p.ntsc ? 0u : 11350u)) / beam.cck_per_line) {
-        cia_tod_tick();
-        beam.tod_line_count = 0;
-    }
+    cia_tod_count_line();
     if (static_cast<int32_t>(beam.vpos) == static_cast<int32_t>(beam.latch_release_line))
         beam.beam_latch_vpos = -1;
     // A cycle-exact blit runs up to the line end even when cycle-exact blitting was just
@@ -433,7 +422,7 @@ void hsync_event_handler()
     }
     bus_value_line_start();
     if (!p.blitter_cycle_exact && blt.blitter_state != 0 &&
-        (irq_dma.dmacon & (DMAF_DMAEN | DMAF_BPLEN)) == (DMAF_DMAEN | DMAF_BPLEN) && bpl.display_window_open) {
+        dma_channel_on(DMAF_BPLEN) && bpl.display_window_open) {
         int first, last, unit_length, free_per_unit;
         bitplane_line_fetch_info(&first, &last, &unit_length, &free_per_unit);
         blit_slowdown(first, last - (16 << bpl.fetchmode), unit_length, free_per_unit);

@@ -9,6 +9,13 @@
 
 class state_io;
 
+// The beam set-up's messages: the beam register lines are logged 11 times in a run. Written by
+// custom_beam.cpp; tests set it back.
+struct beam_message_state {
+    int32_t register_log_budget = 10;
+};
+extern beam_message_state beam_messages;
+
 void hsync_event_handler();
 void init_beam_timing();
 void update_variable_sync();

@@ -2,7 +2,8 @@
 // Entry points: disk_startup, disk_reset_all and disk_shutdown (start-up, reset, end),
 // disk_prb_write and disk_cia_status (the CIA lines), the disk register handlers
 // (disk_dsklen_write and the others), disk_get_dma_regs and disk_set_dma_regs (the
-// custom-chip state chunk), disk_hsync_tick and disk_frame_tick (line and frame work),
+// custom-chip state chunk), disk_hsync_tick, disk_frame_end and disk_frame_tick (line and
+// frame work),
 // disk_index_event (event slot 5), disk_power_led and disk_led_bits (the LED bits).
 #include "disk.h"
 
@@ -38,12 +39,11 @@ struct disk_state {
     int dsk_dma_on;                // DMA started by two DSKLEN writes with bit 15
     uint8_t last_prb = 0xFF;       // CIA-B port B as last written
     int dskdat_warnings;
+    uint32_t frame_divider;        // frames left before the next frame work (disk_frame_end)
 };
 disk_state disk;
 }
 
-// DMACON's disk and master enable bits, both needed for the DMA to be on.
-constexpr uint16_t DISK_DMACON_BITS = 0x0010 | DMAF_DMAEN;
 constexpr int DSKDAT_WARNINGS_MAX = 5;
 
 static void drive_lamp(int n, int on)
@@ -167,7 +167,7 @@ static uint16_t dma_state_bits()
 uint16_t disk_dskbytr_read(int)
 {
     uint16_t v = disk.dsk_byte;
-    if ((irq_dma.dmacon & DISK_DMACON_BITS) == DISK_DMACON_BITS)
+    if (dma_channel_on(DMAF_DSKEN))
         v |= dma_state_bits();
     // Reading takes the byte: the byte-ready flag clears.
     disk.dsk_byte &= static_cast<uint16_t>(~DSKBYTR_DSKBYT);
@@ -244,10 +244,19 @@ void disk_frame_tick()
     }
 }
 
+void disk_frame_end()
+{
+    if (disk.frame_divider == 0) {
+        disk_frame_tick();
+        disk.frame_divider = 5;
+    }
+    disk.frame_divider--;
+}
+
 // The slot is armed only while a disk spins; none does, so a stray run disarms it.
 void disk_index_event()
 {
-    event_table[EV_DISK].active = 0;
+    event_disarm(EV_DISK);
 }
 
 // Slot 5 is the disk index's.

@@ -66,5 +66,7 @@ void disk_set_dma_regs(uint32_t pointer, uint16_t dsklen, uint16_t dskbytr);
 // Per-line timing (at every line start) and per-frame work (every fifth frame).
 void disk_hsync_tick(uint32_t cck_per_line);
 void disk_frame_tick();
+// The frame end: disk_frame_tick at the first and then every fifth.
+void disk_frame_end();
 // Handler of event slot 5: index pulses of a spinning disk.
 void disk_index_event();

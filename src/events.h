@@ -32,6 +32,26 @@ extern uint32_t cycle_clock;
 extern uint32_t next_event_time;
 extern event_slot event_table[EV_MAX];
 
+// The slots change only through these: a slot's owner arms it for a due time, disarms it,
+// moves the due time of an armed slot, and notes where its interval starts (previous). Other
+// files read the table.
+inline void event_arm(int slot, uint32_t due)
+{
+    event_table[slot].active = 1;
+    event_table[slot].due = due;
+}
+inline void event_disarm(int slot) { event_table[slot].active = 0; }
+inline void event_move_due(int slot, uint32_t due) { event_table[slot].due = due; }
+inline void event_start_interval(int slot) { event_table[slot].previous = cycle_clock; }
+// The slot's interval starts again at the clock, its due time as far from it as from the
+// interval's start before.
+inline void event_restart_interval(int slot)
+{
+    event_slot &s = event_table[slot];
+    s.due += cycle_clock - s.previous;
+    s.previous = cycle_clock;
+}
+
 void schedule_next_event();
 void run_due_events();
 

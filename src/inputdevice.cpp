@@ -601,7 +601,7 @@ void input_joystick_axis(int j, int a, int32_t value, int32_t range)
     last = value;
 }
 
-void input_button_event(input_device_map *map, uint32_t *word, int b, int state)
+void input_button_event(const input_device_map *map, uint32_t *word, int b, int state)
 {
     if (b < 0 || b > 31)
         return;
@@ -644,7 +644,7 @@ void input_joystick_button(int j, int b, int state)
 }
 
 // Buttons in mask take the state of their bit; the others whose bit is set are clicked.
-static void buttons_mask(input_device_map *map, uint32_t *word, uint32_t bits, uint32_t mask)
+static void buttons_mask(const input_device_map *map, uint32_t *word, uint32_t bits, uint32_t mask)
 {
     for (int b = 0; b < 32; b++) {
         const uint32_t bit = 1u << b;
@@ -671,7 +671,7 @@ int input_keyboard_key(int k, int key, int state)
 {
     if (input_maps.selected_keyboard_maps == nullptr || key < 0 || k < 0 || k >= INPUT_DEVICES)
         return 0;
-    input_device_map &map = input_maps.selected_keyboard_maps[k];
+    const input_device_map &map = input_maps.selected_keyboard_maps[k];
     for (int e = 0; e < INPUT_MAP_ENTRIES && map.key_codes[e][0] >= 0; e++) {
         if (map.key_codes[e][0] != key)
             continue;

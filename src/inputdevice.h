@@ -141,7 +141,7 @@ void input_mouse_button(int mouse, int button, int state);
 void input_joystick_button(int joystick, int button, int state);
 void input_mouse_buttons_mask(int mouse, uint32_t bits, uint32_t mask);
 void input_joystick_buttons_mask(int joystick, uint32_t bits, uint32_t mask);
-void input_button_event(input_device_map *map, uint32_t *word, int button, int state);
+void input_button_event(const input_device_map *map, uint32_t *word, int button, int state);
 int input_keyboard_key(int keyboard, int key, int state);
 void input_amiga_key(int code, int state);
 void input_release_all_keys();

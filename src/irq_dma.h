@@ -37,6 +37,7 @@ constexpr uint16_t INTF_COPER = 0x0010;
 constexpr uint16_t INTF_PORTS = 0x0008;
 
 constexpr uint16_t DMAF_AUDIO = 0x000F;
+constexpr uint16_t DMAF_DSKEN = 0x0010;
 constexpr uint16_t DMAF_SPREN = 0x0020;
 constexpr uint16_t DMAF_BLTEN = 0x0040;
 constexpr uint16_t DMAF_COPEN = 0x0080;
@@ -45,6 +46,14 @@ constexpr uint16_t DMAF_DMAEN = 0x0200;
 constexpr uint16_t DMAF_BLTPRI = 0x0400;
 constexpr uint16_t DMAF_BZERO = 0x2000;
 constexpr uint16_t DMAF_BBUSY = 0x4000;
+
+// The DMA channels of bits are on in dmacon: their enable bits and the master enable all set.
+// Without a value, in DMACON as it stands.
+constexpr bool dma_channel_on(uint16_t dmacon, uint16_t bits)
+{
+    return (dmacon & (bits | DMAF_DMAEN)) == (bits | DMAF_DMAEN);
+}
+inline bool dma_channel_on(uint16_t bits) { return dma_channel_on(irq_dma.dmacon, bits); }
 
 // What an INTREQ write tells the components above this file: the audio channels' hook for
 // their request bits (0x0780), and the re-check of the interrupt sources that hold their

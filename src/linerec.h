@@ -114,9 +114,10 @@ struct line_record_state {
     int32_t frame_first_bitplane_line, frame_last_bitplane_line;
 };
 // Filled while the frame runs by this component's functions, among them the named writes
-// below that the fetch, the shifter and the sprite decisions make on their own paths; the
-// fetch and the shifter also fill the plane rows and the playfield fields of line_in_progress
-// through the pointers this component hands out. Read by drawing
+// below that the fetch, the shifter and the sprite decisions make on their own paths to the
+// fields of line_in_progress; the fetch and the shifter also fill the plane rows, and the
+// sprite decisions the sprite pixels, through the pointers this component hands out
+// (current_plane_rows, line_records_sprite_pixels). Read by drawing
 // at the frame end on its hot path (which also moves early colour changes and bitplane-control
 // values between the records it paints, and resets the bitplane line extent), by the beam
 // (the display line and its kind), the collision checks and the tests.
@@ -133,12 +134,33 @@ inline void line_records_note_bitplane_line(int32_t v, bool displayed)
 }
 // The line's playfield starts at colour clock p.
 inline void line_records_set_playfield_start(int p) { line_records.line_in_progress.plfleft = p; }
+// The line's playfield output ends at colour clock end, with words 32-pixel words per plane.
+inline void line_records_set_playfield_end(int32_t end, int32_t words)
+{
+    line_records.line_in_progress.playfield_end = end;
+    line_records.line_in_progress.playfield_words = words;
+}
+// The fetch used planes planes on the line: the line's plane count is at least that.
+inline void line_records_note_plane_count(int planes)
+{
+    if (planes > line_records.line_in_progress.plane_count)
+        line_records.line_in_progress.plane_count = static_cast<uint8_t>(planes);
+}
+// The display window opened at line pixel x, closed at line pixel x.
+inline void line_records_set_window_first(int32_t x) { line_records.line_in_progress.window_first = x; }
+inline void line_records_set_window_last(int32_t x) { line_records.line_in_progress.window_last = x; }
+// The line's BPLCON0 as it starts (a write before the fetch begins).
+inline void line_records_set_start_bplcon0(uint16_t value) { line_records.line_in_progress.bplcon0 = value; }
 // The line's fetch runs at resolution res.
 inline void line_records_set_plane_res(int res) { line_records.line_in_progress.plane_res = static_cast<uint8_t>(res); }
+// BPLCON0 selected HAM during the line.
+inline void line_records_set_uses_ham() { line_records.line_in_progress.line_flags |= LINE_USES_HAM; }
 // The line's sprites are drawn at a finer resolution than lores.
 inline void line_records_set_fine_sprites() { line_records.line_in_progress.line_flags |= LINE_FINE_SPRITES; }
 // A sprite found no room in the span table or the pixel buffer.
 inline void line_records_sprite_overflow() { line_records.sprite_entry_overflow++; }
+// The sprite pixels of both frame halves, into which the sprite decisions draw.
+inline uint16_t *line_records_sprite_pixels() { return line_records.sprite_pixel_buffers.sprite_pixels; }
 // Pixels at to at + length - 1 of the sprite buffer belong to the attached pair with bit mark.
 inline void line_records_mark_attached(int32_t at, uint32_t length, uint8_t mark)
 {

@@ -3,8 +3,8 @@
 // against card memory and its RenderInfo's row (service_rect) before any loop or buffer; a
 // service that cannot draw answers 0 and the Amiga side draws by itself.
 // Entry points: picasso_init (chipset set-up), gfxcard_bank (card memory), picasso_vsync,
-// picasso_refresh and picasso_refresh_now (the frame end), picasso_set_refresh_interval (the
-// beam's set-up), picasso_service (the emulator service).
+// picasso_refresh and picasso_refresh_now (the frame end), picasso_set_refresh_interval and
+// picasso_take_card_vtotal (the beam's set-up), picasso_service (the emulator service).
 #include "picasso96.h"
 
 #include <algorithm>
@@ -380,6 +380,14 @@ void picasso_vsync()
 
 void picasso_empty_hook() {}
 void picasso_set_refresh_interval() {}
+
+bool picasso_take_card_vtotal()
+{
+    if (picasso.card_frame_lines == picasso.card_vtotal_taken)
+        return false;
+    picasso.card_vtotal_taken = picasso.card_frame_lines;
+    return true;
+}
 
 // ---- Start-up -------------------------------------------------------------------------
 

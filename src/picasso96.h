@@ -52,11 +52,13 @@ constexpr uint32_t NO_PENDING_LINE = 0xFFFFFFFF;
 // formats, the pending row of single writes, the panning, mode and byte-order flags, the
 // palette's changed range and the planar expansion table. Written by the card, except the
 // mode list, which the host driver fills in when the card asks for it (rtg_host_ops); the beam
-// reads card_vtotal_set and card_frame_lines when it sets up its timing.
+// reads card_vtotal_set and card_frame_lines when it sets up its timing, and takes the
+// vertical total through picasso_take_card_vtotal.
 struct picasso_state {
     // The card imposes its own vertical total on the beam while set.
     uint32_t card_vtotal_set;
     uint32_t card_frame_lines;
+    uint32_t card_vtotal_taken;    // card_frame_lines as the beam last took it
     rtg_mode_entry rtg_modes[RTG_MAX_MODES];
     int mode_count;
     uint16_t rtg_format_mask = 0x0002;
@@ -153,6 +155,9 @@ void picasso_refresh_now(int shown);
 void picasso_vsync();
 void picasso_empty_hook();
 void picasso_set_refresh_interval();
+// The beam's take of the card's vertical total: true, and card_frame_lines noted as taken,
+// when it differs from the one last taken.
+bool picasso_take_card_vtotal();
 
 // The services, numbered as the emulator service numbers them (16-34); 0 for a number
 // without one.

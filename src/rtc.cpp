@@ -5,7 +5,8 @@
 // at its first use and written through to it byte by byte, so that it survives the run and
 // a crash alike.
 // Entry points: rtc_bank (the memory map's bank at 0xDC0000), rtc_forget_battery_memory
-// (program start), time_of_day_trap (the emulated ROM area's time-of-day trap).
+// (program start), time_of_day_trap (the emulated ROM area's time-of-day trap), and
+// time_of_day_frame_end and time_of_day_reset (its keep-alive count, by the line handler).
 #include "rtc.h"
 
 #include <cerrno>
@@ -30,6 +31,8 @@ struct rtc_state {
     uint8_t rtc_registers[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 4};
     bool battery_loaded;
     bool flash_reported;
+    // The time-of-day trap's keep-alive count: frames left of the last alive call.
+    int32_t alive_countdown;
 };
 rtc_state rtc;
 }
@@ -180,11 +183,19 @@ uint32_t amiga_seconds_from_unix(int64_t unix_seconds)
     return static_cast<uint32_t>(unix_seconds - AMIGA_EPOCH_OFFSET);
 }
 
+void time_of_day_frame_end()
+{
+    if (rtc.alive_countdown > 0)
+        rtc.alive_countdown--;
+}
+
+void time_of_day_reset() { rtc.alive_countdown = 0; }
+
 uint32_t time_of_day_trap(cpu_regs *r)
 {
     if (dreg(r, 0) == 0)
-        return static_cast<uint32_t>(beam_alive_countdown());
-    beam_keep_alive();
+        return static_cast<uint32_t>(rtc.alive_countdown);
+    rtc.alive_countdown = 10;
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     uint32_t a0 = areg(r, 0);

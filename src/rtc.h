@@ -21,3 +21,6 @@ void rtc_forget_battery_memory();
 // The seconds count from 1 January 1978.
 uint32_t amiga_seconds_from_unix(int64_t unix_seconds);
 uint32_t time_of_day_trap(cpu_regs *r);
+// The frame end counts the keep-alive count down (to 0); the chipset reset sets it to 0.
+void time_of_day_frame_end();
+void time_of_day_reset();

@@ -137,7 +137,7 @@ void sprite_dma_slot(int n, bool second, int h)
     sprite_record &s = spr.sprites[n];
     const bool release = beam_line() == beam_latch_release_line();
     sprite_line_decisions(n, release);
-    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) || (second && !s.second_slot_due))
+    if (!dma_channel_on(DMAF_SPREN) || (second && !s.second_slot_due))
         return;
     // Bitplane DMA has the slot inside the window from the fetch start on: the sprite sees the
     // bus value, not memory.
@@ -203,7 +203,7 @@ struct candidate {
 // for sprite-sprite collisions.
 void write_sprite_pixels(int n, int32_t at)
 {
-    uint16_t *pixels = line_records.sprite_pixel_buffers.sprite_pixels;
+    uint16_t *pixels = line_records_sprite_pixels();
     const sprite_registers &r = spr.sprite_regs[n];
     // Buffer units per sprite pixel (2, 1, or 1 for every second pixel).
     int unit_shift = 0, skip_shift = 0;
@@ -280,7 +280,7 @@ void sprite_dma_to_hpos(int until)
     if (beam_line() < beam_latch_release_line() || spr.sprite_dma_pos > 52 || until <= 20)
         return;
     int end = std::min(until, 53);
-    if ((irq_dma.dmacon & (DMAF_SPREN | DMAF_DMAEN)) != (DMAF_SPREN | DMAF_DMAEN) && !speed_shortcuts_off) {
+    if (!dma_channel_on(DMAF_SPREN) && !speed_shortcuts_off) {
         // Without sprite DMA a slot only takes the line's vertical decisions (sprite_dma_slot
         // up to its DMA test). Sprite n's slots are 21 + 4n and 23 + 4n; their decisions depend
         // only on the line, so a sprite with a slot in the range takes them once (with the

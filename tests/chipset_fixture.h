@@ -28,7 +28,7 @@ protected:
         current_prefs.gfx_fullscreen_amiga = 1;
         current_prefs.gfx_framerate = 1;
         beam.long_frame = 0;
-        beam.beam_log_budget = 10;
+        beam_messages.register_log_budget = 10;
         pending_prefs = current_prefs;
         setup_event_table();
     }

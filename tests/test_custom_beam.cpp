@@ -239,11 +239,11 @@ TEST_F(Beam, TimeOfDayCountRestartsOncePerStandardFrame)
 {
     for (int ntsc : {0, 1}) {
         reset(ntsc);
-        beam.tod_line_count = 0;
+        cias.tod_line_count = 0;
         run_frame();
-        EXPECT_EQ(beam.tod_line_count, 0u) << ntsc;
+        EXPECT_EQ(cias.tod_line_count, 0u) << ntsc;
         run_lines(5);
-        EXPECT_EQ(beam.tod_line_count, 5u) << ntsc;
+        EXPECT_EQ(cias.tod_line_count, 5u) << ntsc;
     }
 }
 
@@ -944,15 +944,22 @@ TEST_F(Review, BeamReadsUseTheLatches)
 
 TEST_F(Review, FloppyFrameWorkEveryFifthFrame)
 {
-    beam.disk_frame_divider = 0;
-    std::vector<uint32_t> seen;
-    for (int frame = 0; frame < 6; frame++) {
+    // The floppy frame work shows the drives in the status record: a mark it clears tells the
+    // frames it ran at.
+    auto frame_worked = [] {
+        ui_status.drive[0].writing = 1;
         do
             run_to_line_end();
         while (beam.vpos != 0);
-        seen.push_back(beam.disk_frame_divider);
-    }
-    EXPECT_EQ(seen, (std::vector<uint32_t>{4, 3, 2, 1, 0, 4}));
+        return ui_status.drive[0].writing == 0 ? 1 : 0;
+    };
+    int frames = 0;
+    while (!frame_worked())
+        ASSERT_LT(++frames, 5);
+    std::vector<int> seen;
+    for (int frame = 0; frame < 10; frame++)
+        seen.push_back(frame_worked());
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
 // The frame end passes the card's changed palette entries to the host while the card is shown.

@@ -300,7 +300,10 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     cop_state.copcon = 2;
     irq_dma.adkcon = 0x0100;
     m68k.special_flags = 0xFFFF;
-    beam.alive_countdown = 5;
+    // The time-of-day trap kept alive: its count at 10 frames.
+    dreg(&m68k, 0) = 1;
+    areg(&m68k, 0) = 0x2000;
+    time_of_day_trap(&m68k);
     lores_display(4);   // a window from line 0x2C: line 0 does not open it again
     bpl.fmode = 3;
     // Colours, sprites and collisions away from 0, the line's record in use.
@@ -355,7 +358,8 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(cop_state.copcon, 0);
     EXPECT_EQ(irq_dma.adkcon, 0);
     EXPECT_EQ(m68k.special_flags, 0x2010u);
-    EXPECT_EQ(beam.alive_countdown, 0);
+    dreg(&m68k, 0) = 0;
+    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
     EXPECT_EQ(current_prefs.chipset, 0u);
     EXPECT_EQ(beam.vpos, 0u);
     EXPECT_EQ(beam.beam_latch_vpos, -1);
