@@ -140,12 +140,12 @@ TEST(BlitterGuest, EveryChannelOnLeavesItsLastWordInItsDataRegister)
         uint16_t con0, con1;
         std::array<uint16_t, 3> want;   // A data, B hold, C data
     } cases[] = {
-        {0x0F00, 0x0000, {0xA004, 0xB004, 0xC004}},   // D = 0: every source ignored
-        {0x0FF0, 0x0000, {0xA004, 0xB004, 0xC004}},   // D = A
-        {0x0FAA, 0x4000, {0xA004, 0x3B00, 0xC004}},   // D = C, B shifted by 4
-        {0x0FCA, 0x4000, {0xA004, 0x3B00, 0xC004}},   // every source used
+        {0x0F00, 0x0000, {0xA009, 0xB009, 0xC009}},   // D = 0: every source ignored
+        {0x0FF0, 0x0000, {0xA009, 0xB009, 0xC009}},   // D = A
+        {0x0FAA, 0x4000, {0xA009, 0x8B00, 0xC009}},   // D = C, B shifted by 4
+        {0x0FCA, 0x4000, {0xA009, 0x8B00, 0xC009}},   // every source used
         {0x0F00, 0x4002, {0xA000, 0x000B, 0xC000}},   // descending, B shifted by 4
-        {0x0DCC, 0x0000, {0xA004, 0xB004, 0x3333}},   // D = B, A ignored, C off
+        {0x0DCC, 0x0000, {0xA009, 0xB009, 0x3333}},   // D = B, A ignored, C off
     };
     for (int machine : {GUEST_DEFAULT, GUEST_CE_TIMED_BLIT, GUEST_CE_BLITTER}) {
         SCOPED_TRACE(guest_machine_name(machine));
