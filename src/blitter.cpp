@@ -44,8 +44,11 @@ struct blit_control_state {
     // steps, each within the event clock's horizon).
     uint64_t blit_time_left;
     int weird_fill_warn = 1, fill_no_desc_warn = 1;
+    // The cost of the last fetch for the blit's cycle pattern (its busy cycles and steady
+    // length), with everything it was worked out from.
     struct {
         int fetch_start = -1, fetch_end = -1, unit_length = -1, free_per_unit = -1;
+        int busy = -1, length = -1;
         int cost = 0;
     } blit_slowdown_cache;
 };
@@ -133,8 +136,21 @@ constexpr bool minterms_distinct()
 static_assert(std::size(fast_minterms) * 2 == BLIT_FAST_ROUTINES && minterms_distinct(),
               "22 distinct minterms in two directions");
 
-// The word loop specialised to one minterm and direction: only the sources the minterm
-// depends on are read, the D write stays one word late.
+// A blit under way in the generic word loop: the four addresses, the masked A and raw B words
+// carried into the next word, B's shifted word, and the D write still pending (of ddat).
+struct blit_loop_state {
+    uint32_t pa, pb, pc, pd;
+    uint32_t prev_a, prev_b, b_value;
+    uint32_t pending_addr;
+    bool have_pending;
+};
+void blit_word_loop(blit_loop_state &s, blit_params &p, int channels, int rows);
+
+// The word loop specialised to one minterm and direction: only the sources the minterm depends
+// on are read, the D write stays one word late. The generic loop ends the blit; when an enabled
+// channel is one the minterm ignores, or D is off, it takes over for the last row (the last two
+// for one-word rows), as it reads every enabled channel and keeps every word's result: so the
+// data registers, B's hold and ddat end as the generic loop alone would leave them.
 template <int M, bool DESC>
 void blit_fast(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &p, int channels)
 {
@@ -146,11 +162,15 @@ void blit_fast(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &
     const int cm = DESC ? -p.cmod : p.cmod, dm = DESC ? -p.dmod : p.dmod;
     const int ash = DESC ? p.a_shift_inv : p.a_shift, bsh = DESC ? p.b_shift_inv : p.b_shift;
     const int width = p.hblitsize, height = p.vblitsize;
+    // With an enabled channel the minterm ignores, or without D (whose last word is still
+    // ddat), the rows up to the last (the last two for one-word rows); otherwise all.
+    constexpr int used = (UA ? 8 : 0) | (UB ? 4 : 0) | (UC ? 2 : 0) | 1;
+    const int head_rows = (channels & ~used) != 0 || !wd ? std::max(height - (width == 1 ? 2 : 1), 0) : height;
     uint32_t prev_a = 0, prev_b = 0, b_value = p.bhold;
     uint16_t adat = p.adat, bdat = p.bdat, cdat = p.cdat;
     uint32_t pending_addr = 0, pending = 0, any = 0;
     bool have_pending = false;
-    for (int y = 0; y < height; y++) {
+    for (int y = 0; y < head_rows; y++) {
         for (int i = 0; i < width; i++) {
             uint32_t a_value = 0;
             if constexpr (UA) {
@@ -197,20 +217,26 @@ void blit_fast(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &
         if (wd)
             pd += dm;
     }
-    if (have_pending)
-        chip_dma_write(pending_addr, static_cast<uint16_t>(pending));
     if (any)
         p.zero_flag = 0;
-    if constexpr (UA)
-        p.adat = adat;
-    if constexpr (UB) {
-        if (rb) {
-            p.bdat = bdat;
-            p.bhold = static_cast<uint16_t>(b_value);
-        }
-    }
-    if constexpr (UC)
-        p.cdat = cdat;
+    p.adat = adat;
+    p.bdat = bdat;
+    p.cdat = cdat;
+    if (have_pending)
+        p.ddat = static_cast<uint16_t>(pending);
+    // The pointers of the channels the minterm ignores, which the rows so far left, to the
+    // rows left.
+    const auto rows_span = [&](int modulo) {
+        return static_cast<uint32_t>(static_cast<int64_t>(head_rows) * (width * step + modulo));
+    };
+    if constexpr (!UA)
+        pa += rows_span(am);
+    if constexpr (!UB)
+        pb += rows_span(bm);
+    if constexpr (!UC)
+        pc += rows_span(cm);
+    blit_loop_state s{pa, pb, pc, pd, prev_a, prev_b, b_value, pending_addr, have_pending};
+    blit_word_loop(s, p, channels, height - head_rows);
 }
 
 template <std::size_t... I>
@@ -639,16 +665,19 @@ void blit_slowdown(int fetch_start, int fetch_end, int unit_length, int free_per
     if (unit_length <= 0 || fetch_start < 0 || fetch_end < 0)
         return;
     auto &c = control.blit_slowdown_cache;
+    const int busy = blt.diag_busy, length = steady_length();
     if (fetch_start != c.fetch_start || fetch_end != c.fetch_end || unit_length != c.unit_length ||
-        free_per_unit != c.free_per_unit) {
+        free_per_unit != c.free_per_unit || busy != c.busy || length != c.length) {
         c.fetch_start = fetch_start;
         c.fetch_end = fetch_end;
         c.unit_length = unit_length;
         c.free_per_unit = free_per_unit;
+        c.busy = busy;
+        c.length = length;
         // No units when the fetch ends before it starts.
         int64_t span = static_cast<int64_t>(unit_length) + fetch_end - fetch_start - 1;
         int64_t units = span > 0 ? span / unit_length : 0;
-        int64_t need = static_cast<int64_t>(unit_length) * units * blt.diag_busy / steady_length();
+        int64_t need = static_cast<int64_t>(unit_length) * units * busy / length;
         int64_t have = units * free_per_unit;
         c.cost = have < need ? static_cast<int>(need - have) : 0;
     }
@@ -784,20 +813,24 @@ void blitter_reset()
 
 // ---- The blit engine --------------------------------------------------------------------
 
-void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &p, int channels)
+namespace {
+
+// Rows rows of the word loop on from s, then the pending D write: the blit's end.
+void blit_word_loop(blit_loop_state &s, blit_params &p, int channels, int rows)
 {
     const minterm_fn fn = minterm_table[blt.bltcon0 & 0xFF];
     const bool desc = blt.blit_desc, fill = blt.blit_fill;
     const int step = blt.blit_step;
     const int mode = blt.blit_inclusive ? 2 : 0;
     const int ash = desc ? p.a_shift_inv : p.a_shift, bsh = desc ? p.b_shift_inv : p.b_shift;
-    uint32_t prev_a = 0, prev_b = 0, b_value = p.bhold;
-    uint32_t pending_addr = 0;
-    bool have_pending = false;
-    const int width = p.hblitsize, height = p.vblitsize;
+    uint32_t pa = s.pa, pb = s.pb, pc = s.pc, pd = s.pd;
+    uint32_t prev_a = s.prev_a, prev_b = s.prev_b, b_value = s.b_value;
+    uint32_t pending_addr = s.pending_addr;
+    bool have_pending = s.have_pending;
+    const int width = p.hblitsize;
     const int fci = (blt.bltcon1 >> 2) & 1;
     int carry = fci;
-    for (int y = 0; y < height; y++) {
+    for (int y = 0; y < rows; y++) {
         carry = fci;
         for (int i = 0; i < width; i++) {
             uint32_t w = p.adat;
@@ -840,6 +873,14 @@ void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_param
     if (have_pending)
         chip_dma_write(pending_addr, p.ddat);
     p.bhold = static_cast<uint16_t>(b_value);
+}
+
+} // namespace
+
+void blit_generic(uint32_t pa, uint32_t pb, uint32_t pc, uint32_t pd, blit_params &p, int channels)
+{
+    blit_loop_state s{pa, pb, pc, pd, 0, 0, p.bhold, 0, false};
+    blit_word_loop(s, p, channels, p.vblitsize);
 }
 
 blit_routine blit_area_routine()

@@ -4,6 +4,7 @@
 // engine's own cases (the A shift carried across rows, a copy onto itself, the fast table).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -199,6 +200,15 @@ blit_outcome BlitEngineRun::run(const blit_setup_state &s, const std::vector<uin
     return o;
 }
 
+// The data registers, B's hold and the fill carry of an outcome, for the failure messages.
+std::string registers(const blit_outcome &o)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, " adat %04x bdat %04x cdat %04x ddat %04x bhold %04x carry %d", o.adat, o.bdat,
+                  o.cdat, o.ddat, o.bhold, o.fill_carry);
+    return text;
+}
+
 constexpr uint8_t FAST_MINTERMS[] = {0x00, 0x0A, 0x2A, 0x30, 0x3A, 0x3C, 0x4A, 0x6A, 0x8A, 0x8C, 0x9A,
                                      0xA8, 0xAA, 0xB1, 0xCA, 0xCC, 0xD8, 0xE2, 0xEA, 0xF0, 0xFA, 0xFC};
 
@@ -279,12 +289,12 @@ TEST_F(BlitEngine, GenericLoopFastRoutinesAndModelAgree)
                 ASSERT_EQ(generic.pt[c], s.pt[c]) << what << " unused channel " << c;
             }
         }
-        ASSERT_EQ(generic.adat, want.adat) << what;
-        ASSERT_EQ(generic.bdat, want.bdat) << what;
-        ASSERT_EQ(generic.cdat, want.cdat) << what;
-        ASSERT_EQ(generic.ddat, want.ddat) << what;
-        ASSERT_EQ(generic.bhold, want.bhold) << what;
-        ASSERT_EQ(generic.fill_carry, want.fill_carry) << what;
+        // The data registers, B's hold and the fill carry as the model leaves them.
+        auto registers_as_wanted = [&](const blit_outcome &got) {
+            return got.adat == want.adat && got.bdat == want.bdat && got.cdat == want.cdat &&
+                   got.ddat == want.ddat && got.bhold == want.bhold && got.fill_carry == want.fill_carry;
+        };
+        ASSERT_TRUE(registers_as_wanted(generic)) << what << registers(generic) << " want" << registers(want);
         if (!fast)
             continue;
         // What blit_whole picks for these registers is the fast routine.
@@ -295,15 +305,8 @@ TEST_F(BlitEngine, GenericLoopFastRoutinesAndModelAgree)
         ASSERT_EQ(quick.zero, want.zero) << what;
         for (int c = 0; c < 4; c++)
             ASSERT_EQ(quick.pt[c], generic.pt[c]) << what;
-        // Only the registers of the channels the minterm reads follow the blit.
-        ASSERT_EQ(quick.adat, uses_a(m) ? want.adat : s.p.adat) << what;
-        ASSERT_EQ(quick.cdat, uses_c(m) ? want.cdat : s.p.cdat) << what;
-        if (uses_b(m)) {
-            ASSERT_EQ(quick.bdat, want.bdat) << what;
-            ASSERT_EQ(quick.bhold, want.bhold) << what;
-        } else {
-            ASSERT_EQ(quick.bdat, s.p.bdat) << what;
-        }
+        // Also those of the enabled channels the minterm ignores, and without D.
+        ASSERT_TRUE(registers_as_wanted(quick)) << what << registers(quick) << " want" << registers(want);
     }
     EXPECT_EQ(fast_runs, 3000);
 }

@@ -1,8 +1,10 @@
-// Blits as guest programs of our own see them on the machines with the cycle-exact blitter: a
+// Blits as guest programs of our own see them: on the machines with the cycle-exact blitter, a
 // RESET instruction in the middle of a blit, BLTCON0 rewritten while a blit runs, and BLTCON0
-// or BLTCON1 written again with the value it holds.
+// or BLTCON1 written again with the value it holds; on every blitter, the data registers a blit
+// leaves for the next one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -183,6 +185,53 @@ TEST(BlitterGuest, BltconWrittenAgainWithItsValueChangesNoWord)
                     EXPECT_GT(sweeps[c][reg], REWRITE_WORDS) << "BLTCON" << reg;
                 }
             }
+// Runs blit_data_registers on the numbered machine (guest_machine_kind); answers, for each of
+// its cases, the A data, B's hold and the C data as its D-only blits wrote them.
+std::vector<std::array<uint16_t, 3>> data_registers_runs(int machine)
+{
+    std::vector<std::array<uint16_t, 3>> runs;
+    bool done = false;
+    guest_report = [&](cpu_regs *r) {
+        if (done)
+            return;
+        if (dreg(r, 0) == 0 || runs.size() >= 16) {
+            done = true;
+            request_quit();
+            return;
+        }
+        runs.push_back({chip_word(0x30000), chip_word(0x30002), chip_word(0x30004)});
+    };
+    boot_guest_rom("blit_data_registers", [machine](prefs_record &p) { guest_machine_prefs(p, machine); });
+    EXPECT_TRUE(done);
+    return runs;
+}
+
+// A blit leaves in the data registers of every channel it has on the last word it read, and in
+// B's hold the last B word shifted, whether its minterm uses the channel or not: the timed
+// blitter (its fast routine for the minterm) as the cycle-exact one. A channel that is off
+// keeps its register.
+TEST(BlitterGuest, EveryChannelOnLeavesItsLastWordInItsDataRegister)
+{
+    const struct {
+        uint16_t con0, con1;
+        std::array<uint16_t, 3> want;   // A data, B hold, C data
+    } cases[] = {
+        {0x0F00, 0x0000, {0xA009, 0xB009, 0xC009}},   // D = 0: every source ignored
+        {0x0FF0, 0x0000, {0xA009, 0xB009, 0xC009}},   // D = A
+        {0x0FAA, 0x4000, {0xA009, 0x8B00, 0xC009}},   // D = C, B shifted by 4
+        {0x0FCA, 0x4000, {0xA009, 0x8B00, 0xC009}},   // every source used
+        {0x0F00, 0x4002, {0xA000, 0x000B, 0xC000}},   // descending, B shifted by 4
+        {0x0DCC, 0x0000, {0xA009, 0xB009, 0x3333}},   // D = B, A ignored, C off
+    };
+    for (int machine : {GUEST_DEFAULT, GUEST_CE_TIMED_BLIT, GUEST_CE_BLITTER}) {
+        SCOPED_TRACE(guest_machine_name(machine));
+        LogCapture log;
+        const std::vector<std::array<uint16_t, 3>> runs = data_registers_runs(machine);
+        ASSERT_EQ(runs.size(), std::size(cases)) << log.text();
+        for (size_t i = 0; i < runs.size(); i++) {
+            const auto &c = cases[i];
+            EXPECT_EQ(runs[i], c.want) << std::hex << "BLTCON0 " << c.con0 << " BLTCON1 " << c.con1 << ": "
+                                       << runs[i][0] << " " << runs[i][1] << " " << runs[i][2];
         }
     }
 }

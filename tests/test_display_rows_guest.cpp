@@ -30,6 +30,7 @@
 #include "linerec.h"
 #include "main.h"
 #include "memory.h"
+#include "newcpu.h"
 #include "options.h"
 #include "rom_maker.h"
 #include "support.h"
@@ -221,11 +222,11 @@ TEST(BlitTimingGuest, EveryPassEndsWhereItDid)
 {
     LogCapture log;
     const uint64_t expected[5] = {
-        0xa274bc341c460950ull,
+        0x8fc630409bb285e6ull,
         0x887cd626f72935fdull,
         0xf1204906ce29af20ull,
         0xf25d01f5eeae5bafull,
-        0x1e7c0fc3ce2f6a73ull,
+        0xfb0cae038f3dcb00ull,
     };
     for (int m = 0; m < 5; m++) {
         for (const auto &s : shortcut_settings) {
@@ -267,6 +268,79 @@ TEST(BlitTimingGuest, EveryBlitEndsWhereItDidWhileTheCpuIsInTheRom)
         SCOPED_TRACE(s.what);
         uint64_t got = blit_end_table_hash(s.off);
         EXPECT_EQ(got, 0xdf6b392b708c6237ull) << std::hex << got;
+    }
+}
+
+// One frame of blit_slowdown_order: its blit and its display.
+struct ordered_blit {
+    uint16_t bltcon0, bplcon0;
+};
+
+// Runs blit_slowdown_order on machine m with the frames given, each blit starting at line 0x30
+// of its frame; answers each blit's time in DMACONR polls.
+std::vector<uint32_t> ordered_blit_polls(int m, bool shortcuts_off, const std::vector<ordered_blit> &frames)
+{
+    static std::vector<uint32_t> polls;
+    static const std::vector<ordered_blit> *to_write;
+    static bool done;
+    polls.clear();
+    to_write = &frames;
+    done = false;
+    guest_report = [](cpu_regs *r) {
+        if (done)
+            return;
+        if (dreg(r, 0) == 0xFFFFFFFFu) {
+            uint8_t *at = mem.chip_ram + 0x110;
+            for (const ordered_blit &f : *to_write) {
+                put_be16(at, f.bltcon0);
+                put_be16(at + 2, f.bplcon0);
+                at += 4;
+            }
+            put_be16(at, 0);
+            return;
+        }
+        if (dreg(r, 0) == 0 || polls.size() >= to_write->size()) {
+            done = true;
+            request_quit();
+            return;
+        }
+        EXPECT_EQ(dreg(r, 1) & 0xFFFF, (*to_write)[polls.size()].bltcon0);
+        polls.push_back(dreg(r, 2));
+    };
+    run_on_machine("blit_slowdown_order", m, shortcuts_off);
+    EXPECT_TRUE(done);
+    return polls;
+}
+
+// The timed blitter's delay by the bitplane fetch depends on the blit's own cycle pattern and
+// the display, not on the blits that ran before. Over four lores planes a blit of A, B, C and D
+// (busy in all its cycles) takes as long after a D-only blit (busy in one of two) as before
+// one, and the D-only blit likewise, with a frame of two planes between them or not; the D-only
+// blit is the shorter. Each order starts with the other blit.
+TEST(BlitTimingGuest, EachBlitPaysTheFetchForItsOwnCycles)
+{
+    LogCapture log;
+    constexpr uint16_t ABCD = 0x0FCA, D_ONLY = 0x0100, FOUR = 0x4200, TWO = 0x2200;
+    for (int m : {GUEST_DEFAULT, GUEST_CE_TIMED_BLIT}) {
+        for (const auto &s : shortcut_settings) {
+            SCOPED_TRACE(std::string(machine_names[m]) + ", " + s.what);
+            std::vector<uint32_t> abcd, d;
+            for (bool abcd_first : {true, false}) {
+                const uint16_t one = abcd_first ? ABCD : D_ONLY, other = abcd_first ? D_ONLY : ABCD;
+                const std::vector<uint32_t> polls = ordered_blit_polls(
+                    m, s.off, {{one, FOUR}, {other, FOUR}, {other, TWO}, {other, FOUR}, {one, FOUR}});
+                ASSERT_EQ(polls.size(), 5u);
+                for (size_t i : {0, 4})
+                    (abcd_first ? abcd : d).push_back(polls[i]);
+                for (size_t i : {1, 3})
+                    (abcd_first ? d : abcd).push_back(polls[i]);
+            }
+            for (size_t i = 1; i < abcd.size(); i++) {
+                EXPECT_EQ(abcd[i], abcd[0]) << "A, B, C and D, blit " << i;
+                EXPECT_EQ(d[i], d[0]) << "D only, blit " << i;
+            }
+            EXPECT_LT(d[0], abcd[0]);
+        }
     }
 }
 

@@ -84,6 +84,13 @@
 	move.w	#0x0000,0x180(%a5)	| COLOR00 black
 	.endm
 
+| The end of a program that reports a list of cases: the report trap with D0 = 0 over and over.
+	.macro	report_end_forever
+1:	moveq	#0,%d0
+	jsr	0xf0ff00
+	bra.s	1b
+	.endm
+
 | The level-3 handler at label level3 counts vertical-blank interrupts in the long at 0x100;
 | after the first one the program calls the report trap (its stub at 0xF0FF00) over and over.
 | When work names a macro, each pass of the loop runs it before the call.
