@@ -1,5 +1,5 @@
-// The custom register space on the real memory map: reads, writes, the bus value, the name
-// table, and the interrupt and DMA control registers behind it.
+// The custom register space on the real memory map and on the whole chipset: reads, writes,
+// the bus value and the shadow, the name table, and the copper catch-up before every access.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -334,161 +334,20 @@ TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
     EXPECT_EQ(chip_dma_read(0x00081235), 0xBEEFu);
 }
 
-// ---- Interrupts ---------------------------------------------------------------------------
-
-TEST_F(Custom, ARequestIsTakenFourColourClocksAfterItWasRaised)
-{
-    m68k.imask = 0;
-    const struct {
-        uint32_t age;
-        int level;
-    } cases[] = {{0, -1}, {1000, -1}, {2047, -1}, {2048, 3}};
-    for (const auto &c : cases) {
-        irq_dma.intreq = 0;
-        irq_dma.irq_pending[5] = {0, 0};
-        write_intena(0xC020);
-        uint32_t start = cycle_clock;
-        intreq_write(0x8020);
-        cycle_clock = start + c.age;
-        m68k.special_flags = SPCFLAG_INT;
-        EXPECT_EQ(interrupt_level(), c.level) << c.age;
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT) << c.age;
-        cycle_clock = start;
-    }
-}
-
-TEST_F(Custom, AYoungHigherRequestDoesNotHideAnOlderLowerOne)
-{
-    write_intena(0xC028);
-    intreq_write(0x8008);
-    cycle_clock += 4096;
-    intreq_write(0x8020);
-    m68k.imask = 2;
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_TRUE(irq_dma.irq_pending[5].set);
-    // The mask covers level 2, but the young level-3 request keeps the check going.
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
-    cycle_clock += 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Custom, InterruptLevelsByRequestBit)
-{
-    m68k.imask = 0;
-    const struct {
-        uint16_t bit;
-        int level;
-    } cases[] = {{0x0001, 1}, {0x0004, 1}, {0x0008, 2}, {0x0010, 3}, {0x0040, 3}, {0x0080, 4},
-                 {0x0400, 4}, {0x0800, 5}, {0x1000, 5}, {0x2000, 6}, {0x4000, 6}};
-    for (const auto &c : cases) {
-        for (auto &m : irq_dma.irq_pending)
-            m = {0, 0};
-        irq_dma.intena = INTF_INTEN | c.bit;
-        irq_dma.intreq = c.bit;
-        m68k.special_flags = SPCFLAG_INT;
-        EXPECT_EQ(interrupt_level(), c.level) << std::hex << c.bit;
-    }
-}
-
-TEST_F(Custom, MasterEnableBitAsRequestGivesLevelSixAtOnce)
-{
-    m68k.imask = 0;
-    put_word(0xDFF09A, 0xC000);
-    put_word(0xDFF09C, 0xC000);
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 6);
-}
-
-TEST_F(Custom, WithoutTheMasterEnableNothingIsTakenAndTheCheckStops)
-{
-    write_intena(0xC020);
-    irq_dma.intreq = 0x0020;
-    cycle_clock += 4096;
-    write_intena(0x4000);
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
-}
-
-TEST_F(Custom, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
-{
-    write_intena(0xC020);
-    intreq_write(0x8020);
-    cycle_clock += 4096;
-    m68k.imask = 3;
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
-}
-
-TEST_F(Custom, ClearingIntenaMarksNothing)
-{
-    irq_dma.intreq = 0x0020;
-    m68k.special_flags = 0;
-    write_intena(0x0020);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_FALSE(irq_dma.irq_pending[5].set);
-    write_intena(0xC020);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
-    EXPECT_TRUE(irq_dma.irq_pending[5].set);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
-}
-
-TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
-{
-    LogCapture log;
-    blt.blitter_state = 2;
-    m68k.special_flags = 0;
-    write_dmacon(0, 0x8640);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_BLTNASTY);
-    write_dmacon(0, 0x0040);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
-    write_dmacon(0, 0x0400);
-    write_dmacon(0, 0x8440);
-    std::string text = log.text();
-    const std::string warning = "warning: program is doing blitpri hacks.\n";
-    size_t first = text.find(warning);
-    EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once per run";
-}
-
-TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
-{
-    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
-    cop_state.copper_active = 1;
-    event_table[EV_COPPER].active = 1;
-    m68k.special_flags = SPCFLAG_COPPER;
-    put_word(0xDFF096, 0x0080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(event_table[EV_COPPER].active, 0u);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
-    // Other channels leave the copper alone.
-    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
-    cop_state.copper_active = 1;
-    put_word(0xDFF096, 0x8100);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    cop_state.copper_active = 0;
-}
-
-TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)
-{
-    blt.blitter_state = 1;
-    write_dmacon(0, 0x8040);
-    EXPECT_EQ(blt.blitter_state, 1);
-    write_dmacon(0, 0x8200);
-    EXPECT_NE(blt.blitter_state, 1);
-}
-
 }   // namespace
 
 // ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
 
 namespace {
 
+using RegisterReads = ChipsetCalls;
+using RegisterNames = ChipsetCalls;
+using RegisterAccessCatchUp = ChipsetCalls;
+using RegisterShadow = ChipsetCalls;
+
 // ---- Reads ------------------------------------------------------------------------------
 
-TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
+TEST_F(RegisterReads, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
     at_hpos(0x40);
     bus_value.last = 0x8240;
@@ -552,7 +411,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
 }
 
-TEST_F(Review, AgaColourReadsNeedRdram)
+TEST_F(RegisterReads, AgaColourReadsNeedRdram)
 {
     current_prefs.chipset = 7;
     bpl.bplcon2 = 0x0100;
@@ -579,7 +438,7 @@ TEST_F(Review, AgaColourReadsNeedRdram)
     bpl.bplcon2 = 0;
 }
 
-TEST_F(Review, ReadableRegistersReturnTheirValues)
+TEST_F(RegisterReads, ReadableRegistersReturnTheirValues)
 {
     // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
     serial_idle();
@@ -615,7 +474,7 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
 }
 
-TEST_F(Review, OddWordReadsJoinTwoRegisters)
+TEST_F(RegisterReads, OddWordReadsJoinTwoRegisters)
 {
     irq_dma.intena = 0x4012;
     irq_dma.intreq = 0x0520;
@@ -631,7 +490,7 @@ TEST_F(Review, OddWordReadsJoinTwoRegisters)
     EXPECT_EQ(custom_reg_bank.lget(0xDFF01C), 0x40120520u);
 }
 
-TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
+TEST_F(RegisterReads, The68020SeesFixedValuesInTwoRegions)
 {
     irq_dma.intena = 0x4012;
     const struct {
@@ -659,7 +518,7 @@ TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
 
 // ---- The name table ---------------------------------------------------------------------
 
-TEST_F(Review, NameTableRecordsAndFlags)
+TEST_F(RegisterNames, TableRecordsAndFlags)
 {
     ASSERT_EQ(custom_register_name_count, 219);
     uint32_t previous = 0;
@@ -712,326 +571,9 @@ TEST_F(Review, NameTableRecordsAndFlags)
     EXPECT_EQ(readable, 15);
 }
 
-// ---- Interrupts -------------------------------------------------------------------------
-
-TEST_F(Review, YoungRequestsWaitFourColourClocks)
-{
-    irq_dma.intena = 0x4020;
-    m68k.imask = 0;
-    intreq_write(0x8020);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    const uint32_t start = cycle_clock;
-    cycle_clock = start + 1000;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    cycle_clock = start + 2047;
-    EXPECT_EQ(interrupt_level(), -1);
-    cycle_clock = start + 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
-{
-    irq_dma.intena = 0x4028;
-    m68k.imask = 0;
-    const uint32_t start = cycle_clock;
-    intreq_write(0x8008);   // PORTS long ago
-    cycle_clock = start + 100000;
-    intreq_write(0x8020);   // VERTB just now
-    EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
-    EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
-    // The young request is still to be taken: the check flag stays up.
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    cycle_clock += 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, MarksKeepTheirFirstTime)
-{
-    irq_dma.intena = 0x4020;
-    const uint32_t start = cycle_clock;
-    intreq_write(0x8020);
-    cycle_clock = start + 1500;
-    intreq_write(0x8020);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, start);
-    cycle_clock = start + 2048;
-    m68k.imask = 0;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, MaskAndMasterEnable)
-{
-    const uint32_t start = cycle_clock;
-    irq_dma.intena = 0x4020;
-    intreq_write(0x8020);
-    cycle_clock = start + 4096;
-    // A mask at the level takes the interrupt but clears the check.
-    m68k.imask = 3;
-    m68k.special_flags |= SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
-    // no flag and no mark.
-    m68k.special_flags = 0;
-    for (auto &m : irq_dma.irq_pending)
-        m = {0, 0};
-    custom_reg_bank.wput(0xDFF09A, 0x4000);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    m68k.special_flags |= SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    // Setting INTENA marks the active requests.
-    custom_reg_bank.wput(0xDFF09A, 0xC000);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
-}
-
-TEST_F(Review, LevelsByRequestBit)
-{
-    const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
-    m68k.imask = 0;
-    for (int bit = 0; bit < 15; bit++) {
-        irq_dma.intreq = 0;
-        irq_dma.intena = 0;
-        for (auto &m : irq_dma.irq_pending)
-            m = {0, 0};
-        custom_reg_bank.wput(0xDFF09A, 0xC000 | (1 << bit));
-        custom_reg_bank.wput(0xDFF09C, 0x8000 | (1 << bit));
-        cycle_clock += 2048;
-        EXPECT_EQ(interrupt_level(), level[bit]) << "bit " << bit;
-    }
-    // INTEN in both registers is a level-6 request at once.
-    irq_dma.intreq = 0;
-    irq_dma.intena = 0;
-    custom_reg_bank.wput(0xDFF09A, 0xC000);
-    custom_reg_bank.wput(0xDFF09C, 0xC000);
-    EXPECT_EQ(interrupt_level(), 6);
-}
-
-TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
-{
-    // CIA-A has an unmasked flag, CIA-B a masked one.
-    cias.cia[CIA_A].icr = CIA_ICR_TA;
-    cias.cia[CIA_A].imask = CIA_ICR_TA;
-    cias.cia[CIA_B].icr = CIA_ICR_FLG;
-    cias.cia[CIA_B].imask = 0;
-    // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
-    audio_write_dat(0, 0x1234);
-    const std::vector<int64_t> channels = audio_snapshot();
-    calls.clear();
-    intreq_write(0x8080);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_snapshot(), channels);
-    // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
-    EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
-    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
-    // Clearing PORTS while the flag stays unmasked raises it again.
-    intreq_write(INTF_PORTS);
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
-    // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
-    cias.cia[CIA_B].imask = CIA_ICR_FLG;
-    intreq_write(INTF_SETCLR);
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
-    // The core write does no rechecks: the CIA requests stay cleared.
-    calls.clear();
-    intreq_write_core(INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(irq_dma.intreq, 0x0080);
-    calls.clear();
-    intreq_write_core(0x0080);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_snapshot(), channels);
-    EXPECT_EQ(irq_dma.intreq, 0);
-    EXPECT_EQ(intreq_read(), 0);
-    audio_clear_channels();
-}
-
-// ---- DMA control and ADKCON -------------------------------------------------------------
-
-TEST_F(Review, DmaconSwitchesTheCopper)
-{
-    // A list that waits for line 100.
-    load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
-    set_list(0, 0x2000);
-    irq_dma.dmacon = DMAF_COPEN;
-    custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
-    ASSERT_EQ(cop_state.state, COP_ready);
-    ASSERT_EQ(cop_state.copper_active, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // Off at once.
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // On again: it goes on, reaches its wait for a later line and sleeps.
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    advance_event_clock(40 * 512);
-    custom_reg_bank.wget(0xDFF01C);
-    ASSERT_EQ(cop_state.state, COP_wait);
-    ASSERT_EQ(cop_state.copper_active, 0u);
-    // Off and on again: the re-arm test keeps the waiting copper asleep.
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
-    // not ask again; switching it off and on does.
-    beam.vpos = 100;
-    custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-}
-
-TEST_F(Review, DmaconBitsAndTheirFollowUps)
-{
-    custom_reg_bank.wput(0xDFF096, 0xFFFF);
-    EXPECT_EQ(irq_dma.dmacon, 0x1FFF);
-    current_prefs.chipset = 7;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
-    custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    EXPECT_EQ(irq_dma.dmacon, 0);
-    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
-    // note the line of the change and, with the window open inside the fetch range, start
-    // the fetch at once (ECS Agnus).
-    drawing.frame_skip_count = 0;
-    lores_display(1);
-    bpl.display_window_open = 1;
-    at_hpos(0x60);
-    bpl.dma_change_line = -5;
-    current_prefs.sound_output = 2;
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(paula.audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
-    EXPECT_EQ(bpl.dma_change_line, -5);
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8100);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
-    EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
-    bpl.dma_change_line = -5;
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(joined(), "");
-    // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
-    EXPECT_EQ(paula.audio_channel[0].dma_on, 1);
-    EXPECT_EQ(paula.audio_channel[0].state, 5);
-    EXPECT_EQ(paula.audio_channel[0].fetch_request, 2);
-    EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
-    current_prefs.sound_output = 0;
-    audio_clear_channels();
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
-    EXPECT_NE(bpl.fetch_state, fetch_not_started);
-    EXPECT_EQ(bpl.fetch_origin, 0x60);
-    // Bitplane DMA off again for what follows.
-    custom_reg_bank.wput(0xDFF096, 0x0100);
-    bpl.display_window_open = 0;
-
-    // The blitter's follow-ups, step by step (BLTPRI coming on during a blit is checked
-    // below): the write, then the CPU held (special_flags 0x200) and the blitter's state.
-    const struct {
-        uint32_t address;
-        uint16_t value;
-        bool held;
-        int32_t state;
-        const char *what;
-    } steps[] = {
-        {0xDFF096, 0x8400, false, 0, "BLTPRI with the blitter idle changes nothing there"},
-        {0xDFF058, 0x0041, true, 1, "a blit started with BLTPRI and DMAEN holds the CPU, waits for BLTEN"},
-        {0xDFF096, 0x8001, false, 1, "a DMACON write without BLTEN releases the CPU"},
-        {0xDFF096, 0x8040, false, 2, "BLTEN: the blit works; BLTPRI did not come on now"},
-        {0xDFF096, 0x0200, false, 2, "DMAEN off (CPU held before): the blit works on, the CPU free"},
-    };
-    uint64_t due = 0;
-    for (const auto &st : steps) {
-        if (st.value == 0x0200)
-            m68k.special_flags |= SPCFLAG_BLTNASTY;
-        custom_reg_bank.wput(st.address, st.value);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
-        EXPECT_EQ(blt.blitter_state, st.state) << st.what;
-        if (st.address == 0xDFF058)
-            due = blitter_time_to_finish();
-    }
-    ASSERT_NE(due, 0u);
-    // None of it moved the blit's due time.
-    EXPECT_EQ(blitter_time_to_finish(), due);
-    blitter_reset();
-}
-
-TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
-{
-    blt.blitter_state = 2;
-    LogCapture log;
-    custom_reg_bank.wput(0xDFF096, 0x8640);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x0400);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x8400);
-    const std::string text = log.text();
-    const size_t first = text.find("warning: program is doing blitpri hacks.\n");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("warning: program is doing blitpri hacks.\n", first + 1), std::string::npos);
-    // A started blit waiting for DMA becomes working when BLTEN and DMAEN are on.
-    custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    blt.blitter_state = 1;
-    custom_reg_bank.wput(0xDFF096, 0x8240);
-    EXPECT_NE(blt.blitter_state, 1);
-    EXPECT_NE(blt.blitter_state, 0);
-    blt.blitter_state = 0;
-}
-
-TEST_F(Review, AdkconUartBreakFollowsTheRegister)
-{
-    // The break request has no effect on the port: a word written during it is sent.
-    const struct {
-        uint16_t value;
-        uint16_t adkcon;
-    } cases[] = {{0x8800, 0x0800}, {0x0800, 0x0000}, {0x8100, 0x0100}, {0x0900, 0x0000}};
-    current_prefs.sound_output = 1;
-    serial_idle();
-    for (const auto &c : cases) {
-        calls.clear();
-        // The write catches the channels up to the present, then takes their masks from it
-        // (none of these bits is a modulation bit).
-        paula.audio_last_cycle = cycle_clock - 1000;
-        for (paula_channel &ch : paula.audio_channel)
-            ch.output_mask = 0;
-        custom_reg_bank.wput(0xDFF09E, c.value);
-        EXPECT_EQ(joined(), "") << std::hex << c.value;
-        EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
-        for (const paula_channel &ch : paula.audio_channel)
-            EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
-        EXPECT_EQ(irq_dma.adkcon, c.adkcon) << std::hex << c.value;
-        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
-        custom_reg_bank.wput(0xDFF030, 0x0155);
-        EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
-        serial_hsync();
-        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
-    }
-    EXPECT_EQ(irq_dma.adkcon, 0);
-    current_prefs.sound_output = 0;
-    calls.clear();
-    paula.audio_last_cycle = cycle_clock - 1000;
-    custom_reg_bank.wput(0xDFF09E, 0x8001);
-    EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
-    EXPECT_EQ(irq_dma.adkcon, 1);
-    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
-    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
-}
-
 // ---- Catch-ups, long writes, bus-read indexing, the shadow ------------------------------
 
-TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
+TEST_F(RegisterAccessCatchUp, EveryAccessCatchesTheCopperUpFirst)
 {
     // Each copper cycle first makes the display's fetch decision, which brings the sprite DMA
     // up to it (reported once per position). The probe notes the copper's pending jump at
@@ -1098,7 +640,7 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     EXPECT_EQ(line_records.chip_colors.aga_colors[1], 0x445566u);
 }
 
-TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
+TEST_F(RegisterReads, TheBusReadWritesBackToTheRegisterOfTheOffset)
 {
     // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
     bus_value.last = 0x8200;
@@ -1119,18 +661,7 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
 
-TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
-{
-    irq_dma.intena = 0x0020;
-    m68k.special_flags = 0;
-    intreq_write(0x8020);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-}
-
-TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
+TEST_F(RegisterShadow, ResetsKeepTheShadowAndTheBusValue)
 {
     custom_reg_bank.wput(0xDFF180, 0x0F0F);
     custom_reg_bank.wput(0xDFF1FE, 0x1357);

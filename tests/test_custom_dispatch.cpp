@@ -27,6 +27,8 @@
 
 namespace {
 
+using RegisterDispatch = ChipsetCalls;
+
 // ---- The write dispatch -----------------------------------------------------------------
 
 // Every word offset, on a chipset with every part (mask 7); "unassigned" rows have no
@@ -320,7 +322,7 @@ std::vector<int64_t> gameport_snapshot()
             gameports.counter_anchor_y[0], gameports.counter_anchor_y[1], gameports.joydat_first_read};
 }
 
-TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
+TEST_F(RegisterDispatch, EveryOffsetReachesItsHandlerOrNothing)
 {
     const uint16_t v = 0x1234;
     current_prefs.sound_output = 2;
@@ -465,7 +467,7 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
     audio_clear_channels();
 }
 
-TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
+TEST_F(RegisterDispatch, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
 {
     const uint16_t v = 0x1234;
     const uint32_t masks[] = {0, 1, 3, 7};
@@ -483,7 +485,7 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
     }
 }
 
-TEST_F(Review, RegistersOfMissingChipsAreIgnored)
+TEST_F(RegisterDispatch, RegistersOfMissingChipsAreIgnored)
 {
     const struct {
         uint32_t mask;
@@ -533,7 +535,7 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
     bpl.bplcon2 = 0;
 }
 
-TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
+TEST_F(RegisterDispatch, DiskBeamAndControlRegistersStoreWhatIsWritten)
 {
     custom_reg_bank.wput(0xDFF020, 0x0001);
     custom_reg_bank.wput(0xDFF022, 0x2346);
@@ -573,7 +575,7 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
 
 // ---- Byte writes ------------------------------------------------------------------------
 
-TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
+TEST_F(RegisterDispatch, ByteWritesDoubleTheByteAndAreReportedTenTimes)
 {
     LogCapture log;
     set_pc(&m68k, 0xF80010);   // from the ROM: not reported

@@ -252,6 +252,11 @@ TEST_F(ChipsetLife, RegisterDumpShowsTheControlRegisters)
 
 namespace {
 
+using ChipsetReset = ChipsetCalls;
+using ChipsetPreferences = ChipsetCalls;
+using TimeOfDay = ChipsetCalls;
+using RegisterDump = ChipsetCalls;
+
 // CIA registers away from their reset values, and the keyboard past its power-up.
 void stir_cias()
 {
@@ -290,7 +295,7 @@ void expect_cias_reset(const char *what)
 
 // ---- Reset, restore, preferences, trap --------------------------------------------------
 
-TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
+TEST_F(ChipsetReset, ResetClearsControlKeepsRequestsAndCallsTheComponents)
 {
     start_copper();
     stir_cias();
@@ -400,7 +405,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF002) & DMAF_BBUSY, 0);
 }
 
-TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
+TEST_F(ChipsetReset, AResetCompletingARestoreKeepsAndRebuilds)
 {
     irq_dma.intena = 0x4020;
     irq_dma.intreq = 0x0020;
@@ -466,7 +471,7 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     state_mode = 0;
 }
 
-TEST_F(Review, FrameEndPreferences)
+TEST_F(ChipsetPreferences, AtTheFrameEndRebuildOnlyForTheChipsetSettings)
 {
     // The fetch tables and the beam are rebuilt (the drawing set up again too), or not: an
     // entry of the tables is spoiled to see it.
@@ -515,7 +520,7 @@ TEST_F(Review, FrameEndPreferences)
     build_fetch_patterns();
 }
 
-TEST_F(Review, TimeOfDayTrap)
+TEST_F(TimeOfDay, TheTrapGivesTheHostTimeAndTheAliveCount)
 {
     m68k.regs[0] = 0;
     EXPECT_EQ(time_of_day_trap(&m68k), 0u);
@@ -540,7 +545,7 @@ TEST_F(Review, TimeOfDayTrap)
 
 // ---- Reset details, preferences, the register dump, the Amiga's seconds -----------------
 
-TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
+TEST_F(ChipsetReset, ARewindResetDoesOnlyTheCommonSteps)
 {
     irq_dma.intena = 0x4020;
     irq_dma.dmacon = 0x0200;
@@ -569,7 +574,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     state_mode = 0;
 }
 
-TEST_F(Review, ResetDetails)
+TEST_F(ChipsetReset, ResetDetails)
 {
     const struct {
         uint32_t mask;
@@ -593,7 +598,7 @@ TEST_F(Review, ResetDetails)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0x2300u);
 }
 
-TEST_F(Review, VsyncChangesRebuildToo)
+TEST_F(ChipsetPreferences, AVsyncChangeRebuildsToo)
 {
     pending_prefs = current_prefs;
     pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
@@ -608,7 +613,7 @@ TEST_F(Review, VsyncChangesRebuildToo)
     EXPECT_NE(index_of(names(), "clear_display"), -1);
 }
 
-TEST_F(Review, RegisterDumpLines)
+TEST_F(RegisterDump, CopperAndFrameTimeLines)
 {
     cop_state.cop1lc = 0x1000;
     cop_state.cop2lc = 0x2000;
@@ -626,7 +631,7 @@ TEST_F(Review, RegisterDumpLines)
     EXPECT_EQ(none.text().find("Average frame time"), std::string::npos);
 }
 
-TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
+TEST_F(ChipsetReset, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
     drawing.frame_skip_count = 0;
@@ -641,7 +646,7 @@ TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
     current_prefs.gfx_linemode = 0;
 }
 
-TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
+TEST_F(ChipsetReset, ResetStepsForTheOtherComponentsInEveryCase)
 {
     const uint32_t modes[] = {STATE_MODE_IDLE, STATE_MODE_RESTORING, STATE_MODE_REWINDING};
     for (uint32_t mode : modes) {
@@ -698,7 +703,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
     state_mode = 0;
 }
 
-TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
+TEST_F(ChipsetReset, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
 {
     state_mode = STATE_MODE_RESTORING;
     bpl.bplcon0 = 0x1200;
@@ -745,7 +750,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(spr.armed_sprites, 0u);
 }
 
-TEST_F(Review, AmigaSecondsCountFrom1978)
+TEST_F(TimeOfDay, AmigaSecondsCountFrom1978)
 {
     const struct {
         int64_t unix_seconds;
