@@ -5,13 +5,10 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "audio.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipset_calls_fixture.h"
-#include "cia.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -74,18 +71,6 @@ TEST_F(Custom, VposrShowsTheChipIdentificationPerMaskLineAndStandard)
     }
 }
 
-TEST_F(Custom, LisaidPerChipsetMask)
-{
-    const struct {
-        uint32_t mask;
-        uint16_t expect;
-    } cases[] = {{0, 0xFFFF}, {1, 0xFFFF}, {2, 0x00FC}, {3, 0x00FC}, {4, 0x00F8}, {7, 0x00F8}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        EXPECT_EQ(rw(0xDFF07C), c.expect) << c.mask;
-    }
-}
-
 TEST_F(Custom, EveryBlockOfTheRangeShowsTheSameRegisters)
 {
     beam.vpos = 0x34;
@@ -124,33 +109,6 @@ TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
     }
 }
 
-TEST_F(Custom, ReadingAWriteOnlyRegisterWritesTheBusValueBack)
-{
-    bus_value.last = 0x8200;
-    EXPECT_EQ(rw(0xDFF096), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, 0x0200u);
-    EXPECT_EQ(custom_shadow_word(0x096), 0x8200u);
-    // The same through a mirror whose address has bits above 0x1FE.
-    bus_value.last = 0x8010;
-    EXPECT_EQ(rw(0xDFFE96), 0x8010u);
-    EXPECT_EQ(irq_dma.dmacon, 0x0210u);
-}
-
-TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
-{
-    const struct {
-        uint32_t mask;
-        uint16_t bus_after;
-    } cases[] = {{0, 0x1234}, {1, 0xFFFF}, {3, 0xFFFF}, {5, 0x1234}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        put_word(0xDFF1FE, 0x1234);
-        EXPECT_EQ(custom_shadow_word(0x1FE), 0x1234u) << c.mask;
-        EXPECT_EQ(bus_value.last, c.bus_after) << c.mask;
-        EXPECT_EQ(rw(0xDFF1FE), c.bus_after) << c.mask;
-    }
-}
-
 TEST_F(Custom, ShadowKeepsGuestByteOrder)
 {
     put_word(0xDFF180, 0x0ABC);
@@ -175,73 +133,6 @@ TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
     set_pc(&m68k, 0xF80010);
     put_byte(0xDFF09A, 0x00);
     EXPECT_EQ(quiet.text().find("Byte put"), std::string::npos);
-}
-
-TEST_F(Custom, ByteLongAndOddReadsCombineWholeWordReads)
-{
-    irq_dma.intena = 0x1234;
-    irq_dma.intreq = 0x5678;
-    EXPECT_EQ(get_byte(0xDFF01C), 0x12u);
-    EXPECT_EQ(get_byte(0xDFF01D), 0x34u);
-    EXPECT_EQ(get_long(0xDFF01C), 0x12345678u);
-    EXPECT_EQ(rw(0xDFF01D), 0x3456u);
-    put_long(0xDFF09A, 0x80218022);   // INTENA then INTREQ
-    EXPECT_EQ(irq_dma.intena, 0x1235u);
-    EXPECT_EQ(irq_dma.intreq, 0x567Au);
-}
-
-TEST_F(Custom, TheUpperRegionsAnswerFixedValuesOnA68020)
-{
-    bus_value.last = 0x4E71;
-    const struct {
-        int cpu;
-        uint32_t addr;
-        uint16_t word;
-        uint8_t even_byte;
-    } cases[] = {
-        {2, 0xDE1000, 0x7F7F, 0x7F}, {2, 0xDD0000, 0xFFFF, 0xFF}, {4, 0xDE0002, 0x7F7F, 0x7F},
-        {0, 0xDE1000, 0x4E71, 0x4E}, {0, 0xDD0000, 0x4E71, 0x4E},
-    };
-    for (const auto &c : cases) {
-        current_prefs.cpu_type = c.cpu;
-        EXPECT_EQ(rw(c.addr), c.word) << c.cpu << " " << std::hex << c.addr;
-        EXPECT_EQ(get_byte(c.addr), c.even_byte) << c.cpu << " " << std::hex << c.addr;
-    }
-}
-
-TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
-{
-    const struct {
-        uint32_t mask;
-        bool beamcon_taken, bplcon3_taken, fmode_kept;
-    } cases[] = {{0, false, false, false}, {1, true, false, false}, {7, true, true, true}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        beam.beamcon0 = 0x20;
-        bpl.bplcon3 = 0x0C00;
-        bpl.fmode = 0;
-        put_word(0xDFF1DC, 0x0000);
-        put_word(0xDFF106, 0x0C20);
-        put_word(0xDFF1FC, 0x0003);
-        EXPECT_EQ(beam.beamcon0 == 0, c.beamcon_taken) << c.mask;
-        EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
-        EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
-        EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << "the shadow takes every write";
-    }
-}
-
-TEST_F(Custom, PeekHasNoEffect)
-{
-    bus_value.last = 0x8200;
-    EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, 0u);
-    EXPECT_EQ(bus_value.last, 0x8200u);
-    irq_dma.intreq = 0x0020;
-    beam.vpos = 0x12;
-    at_hpos(0x34);
-    EXPECT_EQ(custom_register_peek(0xDFF01E), 0x0020u);
-    EXPECT_EQ(custom_register_peek(0xDFF006), 0x1234u);
-    EXPECT_EQ(custom_register_peek(0xDFF07C), 0xFFFFu);
 }
 
 TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
@@ -280,50 +171,6 @@ TEST_F(Custom, BusValuesRepeatForTheSameSeed)
     for (auto v : a)
         EXPECT_EQ(bus_noise_next(), v);
     EXPECT_NE(a[0], a[1]);
-}
-
-TEST_F(Custom, NameTableIsAscendingAndNamesTheMap)
-{
-    std::set<uint32_t> seen;
-    uint32_t previous = 0;
-    int readable = 0;
-    for (int i = 0; i < custom_register_name_count; i++) {
-        const custom_register_name &r = custom_register_names[i];
-        EXPECT_GT(r.address, previous) << r.name;
-        EXPECT_GE(r.address, 0xDFF002u);
-        EXPECT_LE(r.address, 0xDFF1FEu);
-        EXPECT_EQ(r.address & 1, 0u);
-        previous = r.address;
-        readable += r.access == 1;
-    }
-    EXPECT_EQ(readable, 15);
-    auto find = [](uint32_t offset) -> const custom_register_name * {
-        for (int i = 0; i < custom_register_name_count; i++) {
-            if (custom_register_names[i].address == 0xDFF000 + offset)
-                return &custom_register_names[i];
-        }
-        return nullptr;
-    };
-    const struct {
-        uint32_t offset;
-        const char *name;
-        uint8_t access, flags;
-    } cases[] = {
-        {0x00C, "JOT1DAT", 1, 0}, {0x054, "BPTDPTH", 2, 1}, {0x07C, "LISAID", 1, 8},
-        {0x05C, "BLTSIZV", 2, 4}, {0x0F4, "BPL6PTH", 2, 9}, {0x0FE, "BPL8PTL", 2, 10},
-        {0x0A2, "AUD0LCL", 2, 2}, {0x13C, "SPR7PTH", 2, 1}, {0x17E, "SPR7DATB", 2, 0},
-        {0x1BE, "COLOR31", 2, 0}, {0x1DC, "BEAMCON0", 2, 4}, {0x1FC, "FMODE", 2, 8},
-        {0x11E, "BPL8DAT", 2, 8}, {0x10E, "CLXCON2", 2, 8}, {0x09E, "ADKCON", 2, 0},
-    };
-    for (const auto &c : cases) {
-        const custom_register_name *r = find(c.offset);
-        ASSERT_NE(r, nullptr) << c.name;
-        EXPECT_STREQ(r->name, c.name);
-        EXPECT_EQ(r->access, c.access) << c.name;
-        EXPECT_EQ(r->flags, c.flags) << c.name;
-    }
-    for (uint32_t none : {0x000u, 0x008u, 0x026u, 0x028u, 0x068u, 0x08Cu, 0x0ACu, 0x1D0u, 0x1FEu})
-        EXPECT_EQ(find(none), nullptr) << std::hex << none;
 }
 
 TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
@@ -474,20 +321,31 @@ TEST_F(RegisterReads, ReadableRegistersReturnTheirValues)
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
 }
 
-TEST_F(RegisterReads, OddWordReadsJoinTwoRegisters)
+// Reads that are not whole words at a register read the whole words they touch: an odd word
+// joins two registers, a byte is the high half at even addresses and the low half at odd ones,
+// a long is the word at the address and the one after it. A long write is the high half to
+// the address and the low half to the next register.
+TEST_F(RegisterReads, OddByteAndLongReadsJoinWholeWordReads)
 {
-    irq_dma.intena = 0x4012;
-    irq_dma.intreq = 0x0520;
+    const struct {
+        uint16_t intena, intreq;
+    } cases[] = {{0x4012, 0x0520}, {0x1234, 0x5678}};
     current_prefs.cpu_type = 0;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFF01D) & 0xFFFF, 0x1205u);
-    // Both words were read in full: their values are in the shadow.
-    EXPECT_EQ(custom_shadow_word(0x01C), 0x4012);
-    EXPECT_EQ(custom_shadow_word(0x01E), 0x0520);
-    // Byte reads: the high byte at even addresses, the low byte at odd ones.
-    EXPECT_EQ(custom_reg_bank.bget(0xDFF01C), 0x40u);
-    EXPECT_EQ(custom_reg_bank.bget(0xDFF01D), 0x12u);
-    // A long read: the word at the address, then the word after it.
-    EXPECT_EQ(custom_reg_bank.lget(0xDFF01C), 0x40120520u);
+    for (const auto &c : cases) {
+        irq_dma.intena = c.intena;
+        irq_dma.intreq = c.intreq;
+        const uint32_t both = static_cast<uint32_t>(c.intena) << 16 | c.intreq;
+        EXPECT_EQ(get_word(0xDFF01D) & 0xFFFF, (both >> 8) & 0xFFFF) << std::hex << both;
+        // Both words were read in full: their values are in the shadow.
+        EXPECT_EQ(custom_shadow_word(0x01C), c.intena) << std::hex << both;
+        EXPECT_EQ(custom_shadow_word(0x01E), c.intreq) << std::hex << both;
+        EXPECT_EQ(get_byte(0xDFF01C), static_cast<uint32_t>(c.intena >> 8)) << std::hex << both;
+        EXPECT_EQ(get_byte(0xDFF01D), static_cast<uint32_t>(c.intena & 0xFF)) << std::hex << both;
+        EXPECT_EQ(get_long(0xDFF01C), both) << std::hex << both;
+    }
+    put_long(0xDFF09A, 0x80218022);   // INTENA then INTREQ
+    EXPECT_EQ(irq_dma.intena, 0x1235u);
+    EXPECT_EQ(irq_dma.intreq, 0x567Au);
 }
 
 TEST_F(RegisterReads, The68020SeesFixedValuesInTwoRegions)
@@ -503,13 +361,21 @@ TEST_F(RegisterReads, The68020SeesFixedValuesInTwoRegions)
         {2, 0xDE1001, 1, 0x7F},       {2, 0xDD0000, 1, 0xFF},       {2, 0xDE0000, 4, 0x7F7F7F7F},
         {2, 0xDD001C, 4, 0xFFFFFFFF}, {4, 0xDE101C, 2, 0x7F7F},     {2, 0xDD001D, 2, 0xFFFF},
         {0, 0xDE101C, 2, 0x4012},     {0, 0xDD001C, 2, 0x4012},     {2, 0xDC001C, 2, 0x4012},
-        {2, 0xDF001C, 2, 0x4012},
+        {2, 0xDF001C, 2, 0x4012},     {4, 0xDE0002, 2, 0x7F7F},     {4, 0xDE0002, 1, 0x7F},
+        {2, 0xDE1000, 1, 0x7F},       {0, 0xDE1000, 2, 0x4E71},     {0, 0xDE1000, 1, 0x4E},
+        {0, 0xDD0000, 2, 0x4E71},     {0, 0xDD0000, 1, 0x4E},
     };
     for (const auto &c : cases) {
         current_prefs.cpu_type = c.cpu_type;
+        bus_value.last = 0x4E71;   // what register 0x000 reads on the 68000
         uint32_t got = c.size == 1 ? custom_reg_bank.bget(c.address)
                                    : c.size == 2 ? custom_reg_bank.wget(c.address) & 0xFFFF : custom_reg_bank.lget(c.address);
         EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size;
+        // The memory map takes both regions to the register bank.
+        if (c.address >> 16 == 0xDD || c.address >> 16 == 0xDE) {
+            got = c.size == 1 ? get_byte(c.address) : c.size == 2 ? get_word(c.address) & 0xFFFF : get_long(c.address);
+            EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size << " (map)";
+        }
     }
     // An odd word read from the last word of 0xDE into 0xDF: 0x7F then the register's high byte.
     current_prefs.cpu_type = 2;
@@ -556,7 +422,7 @@ TEST_F(RegisterNames, TableRecordsAndFlags)
         {"SPR0PTH", 0x120, 2, 1},   {"SPR7PTL", 0x13E, 2, 2},   {"SPR0POS", 0x140, 2, 0},   {"SPR7DATB", 0x17E, 2, 0},
         {"COLOR00", 0x180, 2, 0},   {"COLOR31", 0x1BE, 2, 0},   {"HTOTAL", 0x1C0, 2, 4},    {"VBSTOP", 0x1CE, 2, 4},
         {"BEAMCON0", 0x1DC, 2, 4},  {"HSSTRT", 0x1DE, 2, 4},    {"HCENTER", 0x1E2, 2, 4},   {"DIWHIGH", 0x1E4, 2, 4},
-        {"FMODE", 0x1FC, 2, 8},
+        {"FMODE", 0x1FC, 2, 8},     {"AUD0LCL", 0x0A2, 2, 2},   {"SPR7PTH", 0x13C, 2, 1},
     };
     for (const auto &row : rows) {
         const custom_register_name *r = find(row.name);
@@ -569,6 +435,10 @@ TEST_F(RegisterNames, TableRecordsAndFlags)
     for (int i = 0; i < custom_register_name_count; i++)
         readable += custom_register_names[i].access == 1;
     EXPECT_EQ(readable, 15);
+    // Offsets without a name.
+    for (uint32_t none : {0x000u, 0x008u, 0x026u, 0x028u, 0x068u, 0x08Cu, 0x0ACu, 0x1D0u, 0x1FEu})
+        for (int i = 0; i < custom_register_name_count; i++)
+            EXPECT_NE(custom_register_names[i].address, 0xDFF000 + none) << custom_register_names[i].name;
 }
 
 // ---- Catch-ups, long writes, bus-read indexing, the shadow ------------------------------
@@ -642,11 +512,20 @@ TEST_F(RegisterAccessCatchUp, EveryAccessCatchesTheCopperUpFirst)
 
 TEST_F(RegisterReads, TheBusReadWritesBackToTheRegisterOfTheOffset)
 {
-    // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
-    bus_value.last = 0x8200;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, DMAF_DMAEN);
-    EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
+    // A read of DMACON writes the bus value into it, also through 0xDFFE96, DMACON in the
+    // last block: the write-back reaches DMACON, not 0xE96.
+    const struct {
+        uint32_t address;
+        uint16_t bus, dmacon;
+    } reads[] = {{0xDFF096, 0x8010, 0x0010}, {0xDFFE96, 0x8200, 0x0210}};
+    for (const auto &r : reads) {
+        bus_value.last = r.bus;
+        EXPECT_EQ(custom_reg_bank.wget(r.address), r.bus) << std::hex << r.address;
+        EXPECT_EQ(irq_dma.dmacon, r.dmacon) << std::hex << r.address;
+        EXPECT_EQ(custom_shadow_word(0x096), r.bus) << std::hex << r.address;
+    }
+    custom_reg_bank.wput(0xDFF096, 0x0010);
+    ASSERT_EQ(irq_dma.dmacon, DMAF_DMAEN);
     // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
     // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
     custom_reg_bank.wput(0xDFF058, 0x0041);
@@ -670,13 +549,33 @@ TEST_F(RegisterShadow, ResetsKeepTheShadowAndTheBusValue)
     EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
     EXPECT_EQ(bus_value.last, bus);
-    // The peek shows the bus value for a write-only register and changes nothing.
+}
+
+// A peek shows the bus value for a write-only register and what a readable register reads, and
+// changes nothing: no write-back, no bus value, no shadow.
+TEST_F(RegisterReads, APeekChangesNothing)
+{
     bus_value.last = 0x8200;
     const uint16_t before = irq_dma.dmacon;
     const uint16_t shadow = custom_shadow_word(0x096);
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
     EXPECT_EQ(irq_dma.dmacon, before);
+    EXPECT_EQ(bus_value.last, 0x8200);
     EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
+    irq_dma.intreq = 0x0020;
+    beam.vpos = 0x12;
+    at_hpos(0x34);
+    const struct {
+        uint32_t mask;
+        uint32_t address;
+        uint16_t expect;
+    } reads[] = {{7, 0xDFF01E, 0x0020}, {7, 0xDFF006, 0x1234}, {0, 0xDFF07C, 0xFFFF}, {7, 0xDFF07C, 0x00F8}};
+    for (const auto &r : reads) {
+        current_prefs.chipset = r.mask;
+        EXPECT_EQ(custom_register_peek(r.address), r.expect) << std::hex << r.address << " mask " << r.mask;
+        EXPECT_EQ(bus_value.last, 0x8200) << std::hex << r.address;
+    }
+    current_prefs.chipset = 7;
 }
 
 }   // namespace

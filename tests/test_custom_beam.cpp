@@ -232,21 +232,6 @@ TEST_F(Beam, TimeOfDayCountRestartsOncePerStandardFrame)
     }
 }
 
-TEST_F(Beam, LastLineFlagOnlyOnTheLastLineAtMaximumSpeed)
-{
-    current_prefs.cpu_speed = -1;
-    reset();
-    pending_prefs.cpu_speed = -1;
-    pacing.deadline_rebase_pending = 0;
-    for (uint32_t line = 0; line < 312 * 2; line++) {
-        EXPECT_EQ(pacing.frame_last_line_flag, beam.vpos == 311 ? 1u : 0u) << beam.vpos;
-        run_lines(1);
-    }
-    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
-    run_lines(1);
-    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
-}
-
 TEST_F(Beam, RefreshOverrideIsAMagnitudeWithinItsRange)
 {
     const struct {
@@ -275,38 +260,6 @@ TEST_F(Beam, FrameEndsWithASlowHostClockDoNotDivideByZero)
         run_frame();
     EXPECT_GE(pacing.ticks_per_frame, 1u);
     host_timer.timebase_hz = 1000000;
-}
-
-TEST_F(Beam, FrameStatisticsFiguresStayDefined)
-{
-    const struct {
-        const char *what;
-        uint32_t hz;
-        uint64_t sum;
-        uint32_t idle;
-        uint32_t warp;
-        int32_t rate, load;
-    } cases[] = {
-        {"no time counted", 1000000, 0, 0, 0, 0, 1000},
-        {"a sum below ten ticks", 1000000, 5, 0, 0, 9999, 1000},
-        {"50 frames per second, half idle", 1000000, 640000, 320000, 0, 500, 500},
-        {"25 frames per second: the load scales up", 1000000, 1280000, 0, 0, 250, 2000},
-        {"a fast host clock: no 32-bit overflow", 200000000, 128000000, 0, 0, 500, 1000},
-        {"idle beyond the frame time", 1000000, 640000, 5000000, 0, 500, 0},
-        {"warp reports a full load", 1000000, 640000, 320000, 1, 500, 1000},
-    };
-    for (const auto &c : cases) {
-        host_timer.timebase_hz = c.hz;
-        pacing.warp_mode = c.warp;
-        pacing.reported_rate = 50;
-        pacing.ticks_per_frame = c.hz / 50;
-        int32_t rate = -1, load = -1;
-        frame_stats_figures(c.sum, c.idle, &rate, &load);
-        EXPECT_EQ(rate, c.rate) << c.what;
-        EXPECT_EQ(load, c.load) << c.what;
-    }
-    host_timer.timebase_hz = 1000000;
-    pacing.warp_mode = 0;
 }
 
 // Frames that end at given host times: the millisecond total and the exit line's average are

@@ -470,7 +470,7 @@ TEST_F(RegisterDispatch, EveryOffsetReachesItsHandlerOrNothing)
 TEST_F(RegisterDispatch, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
 {
     const uint16_t v = 0x1234;
-    const uint32_t masks[] = {0, 1, 3, 7};
+    const uint32_t masks[] = {0, 1, 3, 5, 7};
     for (uint32_t mask : masks) {
         for (const auto &row : write_map()) {
             current_prefs.chipset = mask;
@@ -481,6 +481,11 @@ TEST_F(RegisterDispatch, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga
                                                                     row.offset == 0x05E || row.offset == 0x1DC);
             const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
             EXPECT_EQ(bus_value.last, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
+            if (row.offset == 0x1FE) {
+                // The shadow keeps the word; a read answers the bus as the write left it.
+                EXPECT_EQ(custom_shadow_word(0x1FE), v) << "mask " << mask;
+                EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), expect_high ? 0xFFFFu : v) << "mask " << mask;
+            }
         }
     }
 }
@@ -533,6 +538,24 @@ TEST_F(RegisterDispatch, RegistersOfMissingChipsAreIgnored)
     EXPECT_EQ(bpl.bplcon1, 0xABCD);
     EXPECT_EQ(bpl.bplcon2, 0x0240);
     bpl.bplcon2 = 0;
+    // BEAMCON0 needs ECS Agnus, BPLCON3 ECS Denise, FMODE AGA; the shadow takes every write.
+    const struct {
+        uint32_t mask;
+        bool beamcon_taken, bplcon3_taken, fmode_kept;
+    } chips[] = {{0, false, false, false}, {1, true, false, false}, {7, true, true, true}};
+    for (const auto &c : chips) {
+        current_prefs.chipset = c.mask;
+        beam.beamcon0 = 0x20;
+        bpl.bplcon3 = 0x0C00;
+        bpl.fmode = 0;
+        custom_reg_bank.wput(0xDFF1DC, 0x0000);
+        custom_reg_bank.wput(0xDFF106, 0x0C20);
+        custom_reg_bank.wput(0xDFF1FC, 0x0003);
+        EXPECT_EQ(beam.beamcon0 == 0, c.beamcon_taken) << c.mask;
+        EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
+        EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
+        EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << c.mask;
+    }
 }
 
 TEST_F(RegisterDispatch, DiskBeamAndControlRegistersStoreWhatIsWritten)

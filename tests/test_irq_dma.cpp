@@ -355,19 +355,19 @@ TEST_F(DmaControl, BlitterPriorityHoldsTheCpuWhileBlitterDmaIsOnAndWarnsOnce)
 }
 
 // A started blit waiting for DMA waits on while BLTEN or DMAEN is off and becomes working
-// when both are on, in either order or at once.
+// when both are on, in either order or at once (DMACON's handler called as the dispatch does).
 TEST_F(DmaControl, AWaitingBlitWorksOnceBltenAndDmaenAreOn)
 {
     const struct {
         uint16_t first, second;   // second 0: none
     } cases[] = {{0x8040, 0x8200}, {0x8200, 0x8040}, {0x8240, 0}};
     for (const auto &c : cases) {
-        custom_reg_bank.wput(0xDFF096, 0x7FFF);
+        write_dmacon(current_hpos(), 0x7FFF);
         blt.blitter_state = 1;
-        custom_reg_bank.wput(0xDFF096, c.first);
+        write_dmacon(current_hpos(), c.first);
         if (c.second != 0) {
             EXPECT_EQ(blt.blitter_state, 1) << std::hex << c.first << " alone";
-            custom_reg_bank.wput(0xDFF096, c.second);
+            write_dmacon(current_hpos(), c.second);
         }
         EXPECT_NE(blt.blitter_state, 1) << std::hex << c.first << " " << c.second;
         EXPECT_NE(blt.blitter_state, 0) << std::hex << c.first << " " << c.second;

@@ -162,52 +162,76 @@ TEST_F(FramePacing, TheLastMillisecondsBeforeADeadlineAreSleptNotSpun)
     EXPECT_LT(late[WAITS / 2], static_cast<int32_t>(host_timer.timebase_hz / 2000)) << "the median wait ended late";
 }
 
-TEST_F(FramePacing, StatisticsFigures)
+// At maximum speed the last-line flag is up during a frame's last line alone: the last line
+// of a short frame, the extra line of a long one. At the paced speed it stays down.
+TEST_F(LastLineFlag, OnlyOnTheLastLineAtMaximumSpeed)
 {
-    pacing.warp_mode = 0;
-    pacing.reported_rate = 50;
-    pacing.ticks_per_frame = host_timer.timebase_hz / 50;
     const struct {
-        uint64_t sum;
-        uint32_t idle;
-        int32_t rate;
-        int32_t load;
-    } cases[] = {
-        {640000, 0, 500, 1000},                 // 50 frames a second, never idle
-        {640000, 320000, 500, 500},             // idle half of the frame time
-        {1280000, 320000, 250, 1000},           // 25 frames a second: the load is scaled by 2
-        {0, 0, 0, 1000},                        // no time at all
-        {640000, 1000000, 500, 0},              // idle beyond the frame time clamps at 0
-        {32, 0, 9999, 1000},                    // a huge rate is capped
-    };
+        uint16_t long_frame;
+        int frames;
+    } cases[] = {{0, 2}, {0x8000, 1}};
     for (const auto &c : cases) {
-        int32_t rate = -1, load = -1;
-        frame_stats_figures(c.sum, c.idle, &rate, &load);
-        EXPECT_EQ(rate, c.rate) << c.sum << " " << c.idle;
-        EXPECT_EQ(load, c.load) << c.sum << " " << c.idle;
+        current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
+        chipset_reset();
+        pacing.deadline_rebase_pending = 0;
+        beam.long_frame = c.long_frame;
+        const uint32_t last = beam.lines_per_frame - (c.long_frame != 0 ? 0 : 1);
+        for (int frame = 0; frame < c.frames; frame++) {
+            int flagged = 0;
+            do {
+                EXPECT_EQ(pacing.frame_last_line_flag, beam.vpos == last ? 1u : 0u)
+                    << "line " << beam.vpos << " long " << c.long_frame;
+                flagged += pacing.frame_last_line_flag != 0;
+                run_to_line_end();
+            } while (beam.vpos != 0);
+            EXPECT_EQ(flagged, 1) << "long " << c.long_frame;
+            EXPECT_EQ(pacing.frame_last_line_flag, 0u) << "long " << c.long_frame;
+        }
     }
-    pacing.warp_mode = 1;
-    int32_t rate = -1, load = -1;
-    frame_stats_figures(640000, 320000, &rate, &load);
-    EXPECT_EQ(load, 1000);
+    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
+    run_to_line_end();
+    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
+    beam.long_frame = 0;
 }
 
-TEST_F(LastLineFlag, ComesOnTheExtraLineOfALongFrame)
+// The frame rate and the host load from the summed frame ticks and the idle time, for host
+// clocks slow and fast.
+TEST_F(FrameStatistics, FiguresStayDefined)
 {
-    current_prefs.cpu_speed = pending_prefs.cpu_speed = -1;
-    pacing.deadline_rebase_pending = 0;
-    beam.long_frame = 0x8000;
-    while (beam.vpos + 1 < beam.lines_per_frame)
-        run_to_line_end();
-    EXPECT_EQ(pacing.frame_last_line_flag, 0u) << "a long frame has one line more";
-    run_to_line_end();
-    EXPECT_EQ(beam.vpos, beam.lines_per_frame);
-    EXPECT_EQ(pacing.frame_last_line_flag, 1u);
-    run_to_line_end();
-    EXPECT_EQ(beam.vpos, 0u);
-    EXPECT_EQ(pacing.frame_last_line_flag, 0u);
-    current_prefs.cpu_speed = pending_prefs.cpu_speed = 0;
-    beam.long_frame = 0;
+    const struct {
+        const char *what;
+        uint32_t hz;
+        uint64_t sum;
+        uint32_t idle;
+        uint32_t warp;
+        int32_t rate, load;
+    } cases[] = {
+        {"no time counted", 1000000, 0, 0, 0, 0, 1000},
+        {"a sum below ten ticks", 1000000, 5, 0, 0, 9999, 1000},
+        {"a huge rate is capped", 1000000, 32, 0, 0, 9999, 1000},
+        {"50 frames per second, never idle", 1000000, 640000, 0, 0, 500, 1000},
+        {"50 frames per second, half idle", 1000000, 640000, 320000, 0, 500, 500},
+        {"25 frames per second: the load scales up", 1000000, 1280000, 0, 0, 250, 2000},
+        {"25 frames per second, idle a quarter of the time", 1000000, 1280000, 320000, 0, 250, 1000},
+        {"a fast host clock: no 32-bit overflow", 200000000, 128000000, 0, 0, 500, 1000},
+        {"idle beyond the frame time", 1000000, 640000, 5000000, 0, 500, 0},
+        {"idle beyond the frame time clamps at 0", 1000000, 640000, 1000000, 0, 500, 0},
+        {"warp reports a full load", 1000000, 640000, 320000, 1, 500, 1000},
+    };
+    const uint32_t hz = host_timer.timebase_hz;
+    for (const auto &c : cases) {
+        host_timer.timebase_hz = c.hz;
+        pacing.warp_mode = c.warp;
+        pacing.reported_rate = 50;
+        pacing.ticks_per_frame = c.hz / 50;
+        int32_t rate = -1, load = -1;
+        frame_stats_figures(c.sum, c.idle, &rate, &load);
+        EXPECT_EQ(rate, c.rate) << c.what;
+        EXPECT_EQ(load, c.load) << c.what;
+    }
+    host_timer.timebase_hz = hz;
+    pacing.warp_mode = 0;
+    init_beam_timing();
 }
 
 TEST_F(FrameStatistics, CountFromTheSecondFrameAfterAReset)
