@@ -116,25 +116,6 @@ TEST_F(Custom, ShadowKeepsGuestByteOrder)
     EXPECT_EQ(reg_space.custom_reg_shadow[0x181], 0xBC);
 }
 
-TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
-{
-    LogCapture log;
-    for (int i = 0; i < 11; i++)
-        put_byte(0xDFF181, 0x12);
-    EXPECT_EQ(custom_shadow_word(0x180), 0x1212u);
-    std::string text = log.text();
-    std::string line = "Byte put to custom register DFF181 PC=00001000\n";
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        n++;
-    EXPECT_EQ(n, 10u) << text;
-    // From the ROM and expansion space nothing is reported.
-    LogCapture quiet;
-    set_pc(&m68k, 0xF80010);
-    put_byte(0xDFF09A, 0x00);
-    EXPECT_EQ(quiet.text().find("Byte put"), std::string::npos);
-}
-
 TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
 {
     bus_value.last = 0x8200;

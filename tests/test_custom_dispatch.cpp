@@ -603,8 +603,9 @@ TEST_F(RegisterDispatch, ByteWritesDoubleTheByteAndAreReportedTenTimes)
     LogCapture log;
     set_pc(&m68k, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
-    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
+    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA); the shadow has the word.
     EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x221122u);
+    EXPECT_EQ(custom_shadow_word(0x180), 0x1212);
     set_pc(&m68k, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {
