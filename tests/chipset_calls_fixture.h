@@ -1,6 +1,7 @@
 // The whole chipset (mask 7) after a reset, with the host display's lock, clear and unlock
 // recorded in order as calls, and the register writes and component states the tests of
-// the register dispatch, the line and frame handler, interrupts, DMA control and reset share.
+// the register dispatch and reads, the line and frame ends, pacing, interrupts, DMA control,
+// the reset, the blitter's slowdown and the chip bus's lines share.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -203,7 +204,11 @@ protected:
     {
         advance_event_clock(event_table[EV_HSYNC].due - cycle_clock);
     }
+    // Runs line by line to the start of the next frame.
+    static void run_to_frame_end()
+    {
+        do
+            run_to_line_end();
+        while (beam.vpos != 0);
+    }
 };
-
-// The suite name of the tests on this fixture.
-using Review = ChipsetCalls;

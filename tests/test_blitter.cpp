@@ -728,7 +728,9 @@ TEST_F(BlitterLine, DEndsAtTheAdvancedC)
 
 namespace {
 
-TEST_F(Review, BlitterSlowdownOnBusyDisplayLines)
+using BlitterSlowdown = ChipsetCalls;
+
+TEST_F(BlitterSlowdown, OnBusyDisplayLines)
 {
     // The bitplanes fetch from DDFSTRT 0x38 to 0xD8 (DDFSTOP 0xD0) in units of 8 colour
     // clocks. Less 16 at the end, that is 18 units; an A-to-D blit is busy in both of its 2

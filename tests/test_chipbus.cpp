@@ -271,7 +271,9 @@ TEST_F(ChipBus, LongestLineUsesTheWholeMap)
 
 namespace {
 
-TEST_F(Review, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
+using ChipBusLines = ChipsetCalls;
+
+TEST_F(ChipBusLines, CycleExactLinesStepTheBlitterAndMarkTheRefreshSlots)
 {
     current_prefs.blitter_cycle_exact = 1;
     run_to_line_end();

@@ -1,17 +1,14 @@
-// The custom register space on the real memory map: reads, writes, the bus value, the name
-// table, and the interrupt and DMA control registers behind it.
+// The custom register space on the real memory map and on the whole chipset: reads, writes,
+// the bus value and the shadow, the name table, and the copper catch-up before every access.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <set>
 #include <string>
-#include <vector>
 
-#include "audio.h"
 #include "bitplanes.h"
 #include "blitter.h"
 #include "chipset_calls_fixture.h"
-#include "cia.h"
 #include "copper.h"
 #include "custom.h"
 #include "custom_beam.h"
@@ -74,18 +71,6 @@ TEST_F(Custom, VposrShowsTheChipIdentificationPerMaskLineAndStandard)
     }
 }
 
-TEST_F(Custom, LisaidPerChipsetMask)
-{
-    const struct {
-        uint32_t mask;
-        uint16_t expect;
-    } cases[] = {{0, 0xFFFF}, {1, 0xFFFF}, {2, 0x00FC}, {3, 0x00FC}, {4, 0x00F8}, {7, 0x00F8}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        EXPECT_EQ(rw(0xDFF07C), c.expect) << c.mask;
-    }
-}
-
 TEST_F(Custom, EveryBlockOfTheRangeShowsTheSameRegisters)
 {
     beam.vpos = 0x34;
@@ -124,124 +109,11 @@ TEST_F(Custom, SetClearRegistersReadBackWithoutBit15)
     }
 }
 
-TEST_F(Custom, ReadingAWriteOnlyRegisterWritesTheBusValueBack)
-{
-    last_bus_value = 0x8200;
-    EXPECT_EQ(rw(0xDFF096), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, 0x0200u);
-    EXPECT_EQ(custom_shadow_word(0x096), 0x8200u);
-    // The same through a mirror whose address has bits above 0x1FE.
-    last_bus_value = 0x8010;
-    EXPECT_EQ(rw(0xDFFE96), 0x8010u);
-    EXPECT_EQ(irq_dma.dmacon, 0x0210u);
-}
-
-TEST_F(Custom, UnassignedWritesKeepTheShadowAndDriveTheBusOnEcsAgnusAlone)
-{
-    const struct {
-        uint32_t mask;
-        uint16_t bus_after;
-    } cases[] = {{0, 0x1234}, {1, 0xFFFF}, {3, 0xFFFF}, {5, 0x1234}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        put_word(0xDFF1FE, 0x1234);
-        EXPECT_EQ(custom_shadow_word(0x1FE), 0x1234u) << c.mask;
-        EXPECT_EQ(last_bus_value, c.bus_after) << c.mask;
-        EXPECT_EQ(rw(0xDFF1FE), c.bus_after) << c.mask;
-    }
-}
-
 TEST_F(Custom, ShadowKeepsGuestByteOrder)
 {
     put_word(0xDFF180, 0x0ABC);
     EXPECT_EQ(reg_space.custom_reg_shadow[0x180], 0x0A);
     EXPECT_EQ(reg_space.custom_reg_shadow[0x181], 0xBC);
-}
-
-TEST_F(Custom, ByteWritesFillBothHalvesAndAreReportedTenTimes)
-{
-    LogCapture log;
-    for (int i = 0; i < 11; i++)
-        put_byte(0xDFF181, 0x12);
-    EXPECT_EQ(custom_shadow_word(0x180), 0x1212u);
-    std::string text = log.text();
-    std::string line = "Byte put to custom register DFF181 PC=00001000\n";
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        n++;
-    EXPECT_EQ(n, 10u) << text;
-    // From the ROM and expansion space nothing is reported.
-    LogCapture quiet;
-    set_pc(&m68k, 0xF80010);
-    put_byte(0xDFF09A, 0x00);
-    EXPECT_EQ(quiet.text().find("Byte put"), std::string::npos);
-}
-
-TEST_F(Custom, ByteLongAndOddReadsCombineWholeWordReads)
-{
-    irq_dma.intena = 0x1234;
-    irq_dma.intreq = 0x5678;
-    EXPECT_EQ(get_byte(0xDFF01C), 0x12u);
-    EXPECT_EQ(get_byte(0xDFF01D), 0x34u);
-    EXPECT_EQ(get_long(0xDFF01C), 0x12345678u);
-    EXPECT_EQ(rw(0xDFF01D), 0x3456u);
-    put_long(0xDFF09A, 0x80218022);   // INTENA then INTREQ
-    EXPECT_EQ(irq_dma.intena, 0x1235u);
-    EXPECT_EQ(irq_dma.intreq, 0x567Au);
-}
-
-TEST_F(Custom, TheUpperRegionsAnswerFixedValuesOnA68020)
-{
-    last_bus_value = 0x4E71;
-    const struct {
-        int cpu;
-        uint32_t addr;
-        uint16_t word;
-        uint8_t even_byte;
-    } cases[] = {
-        {2, 0xDE1000, 0x7F7F, 0x7F}, {2, 0xDD0000, 0xFFFF, 0xFF}, {4, 0xDE0002, 0x7F7F, 0x7F},
-        {0, 0xDE1000, 0x4E71, 0x4E}, {0, 0xDD0000, 0x4E71, 0x4E},
-    };
-    for (const auto &c : cases) {
-        current_prefs.cpu_type = c.cpu;
-        EXPECT_EQ(rw(c.addr), c.word) << c.cpu << " " << std::hex << c.addr;
-        EXPECT_EQ(get_byte(c.addr), c.even_byte) << c.cpu << " " << std::hex << c.addr;
-    }
-}
-
-TEST_F(Custom, EcsAndAgaRegistersAreIgnoredWithoutTheirChips)
-{
-    const struct {
-        uint32_t mask;
-        bool beamcon_taken, bplcon3_taken, fmode_kept;
-    } cases[] = {{0, false, false, false}, {1, true, false, false}, {7, true, true, true}};
-    for (const auto &c : cases) {
-        current_prefs.chipset = c.mask;
-        beam.beamcon0 = 0x20;
-        bpl.bplcon3 = 0x0C00;
-        bpl.fmode = 0;
-        put_word(0xDFF1DC, 0x0000);
-        put_word(0xDFF106, 0x0C20);
-        put_word(0xDFF1FC, 0x0003);
-        EXPECT_EQ(beam.beamcon0 == 0, c.beamcon_taken) << c.mask;
-        EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
-        EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
-        EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << "the shadow takes every write";
-    }
-}
-
-TEST_F(Custom, PeekHasNoEffect)
-{
-    last_bus_value = 0x8200;
-    EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, 0u);
-    EXPECT_EQ(last_bus_value, 0x8200u);
-    irq_dma.intreq = 0x0020;
-    beam.vpos = 0x12;
-    at_hpos(0x34);
-    EXPECT_EQ(custom_register_peek(0xDFF01E), 0x0020u);
-    EXPECT_EQ(custom_register_peek(0xDFF006), 0x1234u);
-    EXPECT_EQ(custom_register_peek(0xDFF07C), 0xFFFFu);
 }
 
 TEST_F(Custom, DisassemblingOrDumpingTheRegistersChangesNothing)
@@ -282,50 +154,6 @@ TEST_F(Custom, BusValuesRepeatForTheSameSeed)
     EXPECT_NE(a[0], a[1]);
 }
 
-TEST_F(Custom, NameTableIsAscendingAndNamesTheMap)
-{
-    std::set<uint32_t> seen;
-    uint32_t previous = 0;
-    int readable = 0;
-    for (int i = 0; i < custom_register_name_count; i++) {
-        const custom_register_name &r = custom_register_names[i];
-        EXPECT_GT(r.address, previous) << r.name;
-        EXPECT_GE(r.address, 0xDFF002u);
-        EXPECT_LE(r.address, 0xDFF1FEu);
-        EXPECT_EQ(r.address & 1, 0u);
-        previous = r.address;
-        readable += r.access == 1;
-    }
-    EXPECT_EQ(readable, 15);
-    auto find = [](uint32_t offset) -> const custom_register_name * {
-        for (int i = 0; i < custom_register_name_count; i++) {
-            if (custom_register_names[i].address == 0xDFF000 + offset)
-                return &custom_register_names[i];
-        }
-        return nullptr;
-    };
-    const struct {
-        uint32_t offset;
-        const char *name;
-        uint8_t access, flags;
-    } cases[] = {
-        {0x00C, "JOT1DAT", 1, 0}, {0x054, "BPTDPTH", 2, 1}, {0x07C, "LISAID", 1, 8},
-        {0x05C, "BLTSIZV", 2, 4}, {0x0F4, "BPL6PTH", 2, 9}, {0x0FE, "BPL8PTL", 2, 10},
-        {0x0A2, "AUD0LCL", 2, 2}, {0x13C, "SPR7PTH", 2, 1}, {0x17E, "SPR7DATB", 2, 0},
-        {0x1BE, "COLOR31", 2, 0}, {0x1DC, "BEAMCON0", 2, 4}, {0x1FC, "FMODE", 2, 8},
-        {0x11E, "BPL8DAT", 2, 8}, {0x10E, "CLXCON2", 2, 8}, {0x09E, "ADKCON", 2, 0},
-    };
-    for (const auto &c : cases) {
-        const custom_register_name *r = find(c.offset);
-        ASSERT_NE(r, nullptr) << c.name;
-        EXPECT_STREQ(r->name, c.name);
-        EXPECT_EQ(r->access, c.access) << c.name;
-        EXPECT_EQ(r->flags, c.flags) << c.name;
-    }
-    for (uint32_t none : {0x000u, 0x008u, 0x026u, 0x028u, 0x068u, 0x08Cu, 0x0ACu, 0x1D0u, 0x1FEu})
-        EXPECT_EQ(find(none), nullptr) << std::hex << none;
-}
-
 TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
 {
     chip_dma_write(0x80001235, 0xBEEF);   // masked to 512 KB, forced even
@@ -334,161 +162,20 @@ TEST_F(Custom, DmaAccessorsMaskTheAddressAndKeepGuestOrder)
     EXPECT_EQ(chip_dma_read(0x00081235), 0xBEEFu);
 }
 
-// ---- Interrupts ---------------------------------------------------------------------------
-
-TEST_F(Custom, ARequestIsTakenFourColourClocksAfterItWasRaised)
-{
-    m68k.imask = 0;
-    const struct {
-        uint32_t age;
-        int level;
-    } cases[] = {{0, -1}, {1000, -1}, {2047, -1}, {2048, 3}};
-    for (const auto &c : cases) {
-        irq_dma.intreq = 0;
-        irq_dma.irq_pending[5] = {0, 0};
-        write_intena(0xC020);
-        uint32_t start = cycle_clock;
-        intreq_write(0x8020);
-        cycle_clock = start + c.age;
-        m68k.special_flags = SPCFLAG_INT;
-        EXPECT_EQ(interrupt_level(), c.level) << c.age;
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT) << c.age;
-        cycle_clock = start;
-    }
-}
-
-TEST_F(Custom, AYoungHigherRequestDoesNotHideAnOlderLowerOne)
-{
-    write_intena(0xC028);
-    intreq_write(0x8008);
-    cycle_clock += 4096;
-    intreq_write(0x8020);
-    m68k.imask = 2;
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_TRUE(irq_dma.irq_pending[5].set);
-    // The mask covers level 2, but the young level-3 request keeps the check going.
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
-    cycle_clock += 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Custom, InterruptLevelsByRequestBit)
-{
-    m68k.imask = 0;
-    const struct {
-        uint16_t bit;
-        int level;
-    } cases[] = {{0x0001, 1}, {0x0004, 1}, {0x0008, 2}, {0x0010, 3}, {0x0040, 3}, {0x0080, 4},
-                 {0x0400, 4}, {0x0800, 5}, {0x1000, 5}, {0x2000, 6}, {0x4000, 6}};
-    for (const auto &c : cases) {
-        for (auto &m : irq_dma.irq_pending)
-            m = {0, 0};
-        irq_dma.intena = INTF_INTEN | c.bit;
-        irq_dma.intreq = c.bit;
-        m68k.special_flags = SPCFLAG_INT;
-        EXPECT_EQ(interrupt_level(), c.level) << std::hex << c.bit;
-    }
-}
-
-TEST_F(Custom, MasterEnableBitAsRequestGivesLevelSixAtOnce)
-{
-    m68k.imask = 0;
-    put_word(0xDFF09A, 0xC000);
-    put_word(0xDFF09C, 0xC000);
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 6);
-}
-
-TEST_F(Custom, WithoutTheMasterEnableNothingIsTakenAndTheCheckStops)
-{
-    write_intena(0xC020);
-    irq_dma.intreq = 0x0020;
-    cycle_clock += 4096;
-    write_intena(0x4000);
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
-}
-
-TEST_F(Custom, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
-{
-    write_intena(0xC020);
-    intreq_write(0x8020);
-    cycle_clock += 4096;
-    m68k.imask = 3;
-    m68k.special_flags = SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
-}
-
-TEST_F(Custom, ClearingIntenaMarksNothing)
-{
-    irq_dma.intreq = 0x0020;
-    m68k.special_flags = 0;
-    write_intena(0x0020);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_FALSE(irq_dma.irq_pending[5].set);
-    write_intena(0xC020);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
-    EXPECT_TRUE(irq_dma.irq_pending[5].set);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
-}
-
-TEST_F(Custom, BlitterPriorityOnlyWhileBlitterDmaIsOn)
-{
-    LogCapture log;
-    blt.blitter_state = 2;
-    m68k.special_flags = 0;
-    write_dmacon(0, 0x8640);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_BLTNASTY);
-    write_dmacon(0, 0x0040);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
-    write_dmacon(0, 0x0400);
-    write_dmacon(0, 0x8440);
-    std::string text = log.text();
-    const std::string warning = "warning: program is doing blitpri hacks.\n";
-    size_t first = text.find(warning);
-    EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(text.find(warning, first + 1), std::string::npos) << "warned once per run";
-}
-
-TEST_F(Custom, SwitchingCopperDmaOffStopsTheCopperAtOnce)
-{
-    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
-    cop_state.copper_active = 1;
-    event_table[EV_COPPER].active = 1;
-    m68k.special_flags = SPCFLAG_COPPER;
-    put_word(0xDFF096, 0x0080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(event_table[EV_COPPER].active, 0u);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
-    // Other channels leave the copper alone.
-    irq_dma.dmacon = DMAF_COPEN | DMAF_DMAEN;
-    cop_state.copper_active = 1;
-    put_word(0xDFF096, 0x8100);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    cop_state.copper_active = 0;
-}
-
-TEST_F(Custom, BlitterStartedWithoutDmaStartsWorkingWhenDmaComesOn)
-{
-    blt.blitter_state = 1;
-    write_dmacon(0, 0x8040);
-    EXPECT_EQ(blt.blitter_state, 1);
-    write_dmacon(0, 0x8200);
-    EXPECT_NE(blt.blitter_state, 1);
-}
-
 }   // namespace
 
 // ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
 
 namespace {
 
+using RegisterReads = ChipsetCalls;
+using RegisterNames = ChipsetCalls;
+using RegisterAccessCatchUp = ChipsetCalls;
+using RegisterShadow = ChipsetCalls;
+
 // ---- Reads ------------------------------------------------------------------------------
 
-TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
+TEST_F(RegisterReads, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
 {
     at_hpos(0x40);
     last_bus_value = 0x8240;
@@ -552,7 +239,7 @@ TEST_F(Review, ReadingAWriteOnlyRegisterWritesTheBusValueIntoIt)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), 0xFFFFu);
 }
 
-TEST_F(Review, AgaColourReadsNeedRdram)
+TEST_F(RegisterReads, AgaColourReadsNeedRdram)
 {
     current_prefs.chipset = 7;
     bpl.bplcon2 = 0x0100;
@@ -579,7 +266,7 @@ TEST_F(Review, AgaColourReadsNeedRdram)
     bpl.bplcon2 = 0;
 }
 
-TEST_F(Review, ReadableRegistersReturnTheirValues)
+TEST_F(RegisterReads, ReadableRegistersReturnTheirValues)
 {
     // SERDATR of a port with nothing to send and nothing received: TBE and TSRE.
     serial_idle();
@@ -615,23 +302,34 @@ TEST_F(Review, ReadableRegistersReturnTheirValues)
     EXPECT_EQ(custom_reg_bank.wget(0xC0101C), 0x4012u);
 }
 
-TEST_F(Review, OddWordReadsJoinTwoRegisters)
+// Reads that are not whole words at a register read the whole words they touch: an odd word
+// joins two registers, a byte is the high half at even addresses and the low half at odd ones,
+// a long is the word at the address and the one after it. A long write is the high half to
+// the address and the low half to the next register.
+TEST_F(RegisterReads, OddByteAndLongReadsJoinWholeWordReads)
 {
-    irq_dma.intena = 0x4012;
-    irq_dma.intreq = 0x0520;
+    const struct {
+        uint16_t intena, intreq;
+    } cases[] = {{0x4012, 0x0520}, {0x1234, 0x5678}};
     current_prefs.cpu_type = 0;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFF01D) & 0xFFFF, 0x1205u);
-    // Both words were read in full: their values are in the shadow.
-    EXPECT_EQ(custom_shadow_word(0x01C), 0x4012);
-    EXPECT_EQ(custom_shadow_word(0x01E), 0x0520);
-    // Byte reads: the high byte at even addresses, the low byte at odd ones.
-    EXPECT_EQ(custom_reg_bank.bget(0xDFF01C), 0x40u);
-    EXPECT_EQ(custom_reg_bank.bget(0xDFF01D), 0x12u);
-    // A long read: the word at the address, then the word after it.
-    EXPECT_EQ(custom_reg_bank.lget(0xDFF01C), 0x40120520u);
+    for (const auto &c : cases) {
+        irq_dma.intena = c.intena;
+        irq_dma.intreq = c.intreq;
+        const uint32_t both = static_cast<uint32_t>(c.intena) << 16 | c.intreq;
+        EXPECT_EQ(get_word(0xDFF01D) & 0xFFFF, (both >> 8) & 0xFFFF) << std::hex << both;
+        // Both words were read in full: their values are in the shadow.
+        EXPECT_EQ(custom_shadow_word(0x01C), c.intena) << std::hex << both;
+        EXPECT_EQ(custom_shadow_word(0x01E), c.intreq) << std::hex << both;
+        EXPECT_EQ(get_byte(0xDFF01C), static_cast<uint32_t>(c.intena >> 8)) << std::hex << both;
+        EXPECT_EQ(get_byte(0xDFF01D), static_cast<uint32_t>(c.intena & 0xFF)) << std::hex << both;
+        EXPECT_EQ(get_long(0xDFF01C), both) << std::hex << both;
+    }
+    put_long(0xDFF09A, 0x80218022);   // INTENA then INTREQ
+    EXPECT_EQ(irq_dma.intena, 0x1235u);
+    EXPECT_EQ(irq_dma.intreq, 0x567Au);
 }
 
-TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
+TEST_F(RegisterReads, The68020SeesFixedValuesInTwoRegions)
 {
     irq_dma.intena = 0x4012;
     const struct {
@@ -644,13 +342,21 @@ TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
         {2, 0xDE1001, 1, 0x7F},       {2, 0xDD0000, 1, 0xFF},       {2, 0xDE0000, 4, 0x7F7F7F7F},
         {2, 0xDD001C, 4, 0xFFFFFFFF}, {4, 0xDE101C, 2, 0x7F7F},     {2, 0xDD001D, 2, 0xFFFF},
         {0, 0xDE101C, 2, 0x4012},     {0, 0xDD001C, 2, 0x4012},     {2, 0xDC001C, 2, 0x4012},
-        {2, 0xDF001C, 2, 0x4012},
+        {2, 0xDF001C, 2, 0x4012},     {4, 0xDE0002, 2, 0x7F7F},     {4, 0xDE0002, 1, 0x7F},
+        {2, 0xDE1000, 1, 0x7F},       {0, 0xDE1000, 2, 0x4E71},     {0, 0xDE1000, 1, 0x4E},
+        {0, 0xDD0000, 2, 0x4E71},     {0, 0xDD0000, 1, 0x4E},
     };
     for (const auto &c : cases) {
         current_prefs.cpu_type = c.cpu_type;
+        last_bus_value = 0x4E71;   // what register 0x000 reads on the 68000
         uint32_t got = c.size == 1 ? custom_reg_bank.bget(c.address)
                                    : c.size == 2 ? custom_reg_bank.wget(c.address) & 0xFFFF : custom_reg_bank.lget(c.address);
         EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size;
+        // The memory map takes both regions to the register bank.
+        if (c.address >> 16 == 0xDD || c.address >> 16 == 0xDE) {
+            got = c.size == 1 ? get_byte(c.address) : c.size == 2 ? get_word(c.address) & 0xFFFF : get_long(c.address);
+            EXPECT_EQ(got, c.expect) << std::hex << c.address << " cpu " << c.cpu_type << " size " << c.size << " (map)";
+        }
     }
     // An odd word read from the last word of 0xDE into 0xDF: 0x7F then the register's high byte.
     current_prefs.cpu_type = 2;
@@ -659,7 +365,7 @@ TEST_F(Review, The68020SeesFixedValuesInTwoRegions)
 
 // ---- The name table ---------------------------------------------------------------------
 
-TEST_F(Review, NameTableRecordsAndFlags)
+TEST_F(RegisterNames, TableRecordsAndFlags)
 {
     ASSERT_EQ(custom_register_name_count, 219);
     uint32_t previous = 0;
@@ -697,7 +403,7 @@ TEST_F(Review, NameTableRecordsAndFlags)
         {"SPR0PTH", 0x120, 2, 1},   {"SPR7PTL", 0x13E, 2, 2},   {"SPR0POS", 0x140, 2, 0},   {"SPR7DATB", 0x17E, 2, 0},
         {"COLOR00", 0x180, 2, 0},   {"COLOR31", 0x1BE, 2, 0},   {"HTOTAL", 0x1C0, 2, 4},    {"VBSTOP", 0x1CE, 2, 4},
         {"BEAMCON0", 0x1DC, 2, 4},  {"HSSTRT", 0x1DE, 2, 4},    {"HCENTER", 0x1E2, 2, 4},   {"DIWHIGH", 0x1E4, 2, 4},
-        {"FMODE", 0x1FC, 2, 8},
+        {"FMODE", 0x1FC, 2, 8},     {"AUD0LCL", 0x0A2, 2, 2},   {"SPR7PTH", 0x13C, 2, 1},
     };
     for (const auto &row : rows) {
         const custom_register_name *r = find(row.name);
@@ -710,328 +416,15 @@ TEST_F(Review, NameTableRecordsAndFlags)
     for (int i = 0; i < custom_register_name_count; i++)
         readable += custom_register_names[i].access == 1;
     EXPECT_EQ(readable, 15);
-}
-
-// ---- Interrupts -------------------------------------------------------------------------
-
-TEST_F(Review, YoungRequestsWaitFourColourClocks)
-{
-    irq_dma.intena = 0x4020;
-    m68k.imask = 0;
-    intreq_write(0x8020);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    const uint32_t start = cycle_clock;
-    cycle_clock = start + 1000;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    cycle_clock = start + 2047;
-    EXPECT_EQ(interrupt_level(), -1);
-    cycle_clock = start + 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
-{
-    irq_dma.intena = 0x4028;
-    m68k.imask = 0;
-    const uint32_t start = cycle_clock;
-    intreq_write(0x8008);   // PORTS long ago
-    cycle_clock = start + 100000;
-    intreq_write(0x8020);   // VERTB just now
-    EXPECT_EQ(interrupt_level(), 2);
-    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, start + 100000);
-    EXPECT_EQ(irq_dma.irq_pending[3].set, 0u);
-    // The young request is still to be taken: the check flag stays up.
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    cycle_clock += 2048;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, MarksKeepTheirFirstTime)
-{
-    irq_dma.intena = 0x4020;
-    const uint32_t start = cycle_clock;
-    intreq_write(0x8020);
-    cycle_clock = start + 1500;
-    intreq_write(0x8020);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, start);
-    cycle_clock = start + 2048;
-    m68k.imask = 0;
-    EXPECT_EQ(interrupt_level(), 3);
-}
-
-TEST_F(Review, MaskAndMasterEnable)
-{
-    const uint32_t start = cycle_clock;
-    irq_dma.intena = 0x4020;
-    intreq_write(0x8020);
-    cycle_clock = start + 4096;
-    // A mask at the level takes the interrupt but clears the check.
-    m68k.imask = 3;
-    m68k.special_flags |= SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    // Clearing INTEN: the next check answers -1 and clears the flag; the clear itself sets
-    // no flag and no mark.
-    m68k.special_flags = 0;
-    for (auto &m : irq_dma.irq_pending)
-        m = {0, 0};
-    custom_reg_bank.wput(0xDFF09A, 0x4000);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    m68k.special_flags |= SPCFLAG_INT;
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-    // Setting INTENA marks the active requests.
-    custom_reg_bank.wput(0xDFF09A, 0xC000);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock);
-}
-
-TEST_F(Review, LevelsByRequestBit)
-{
-    const int level[] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6};
-    m68k.imask = 0;
-    for (int bit = 0; bit < 15; bit++) {
-        irq_dma.intreq = 0;
-        irq_dma.intena = 0;
-        for (auto &m : irq_dma.irq_pending)
-            m = {0, 0};
-        custom_reg_bank.wput(0xDFF09A, 0xC000 | (1 << bit));
-        custom_reg_bank.wput(0xDFF09C, 0x8000 | (1 << bit));
-        cycle_clock += 2048;
-        EXPECT_EQ(interrupt_level(), level[bit]) << "bit " << bit;
-    }
-    // INTEN in both registers is a level-6 request at once.
-    irq_dma.intreq = 0;
-    irq_dma.intena = 0;
-    custom_reg_bank.wput(0xDFF09A, 0xC000);
-    custom_reg_bank.wput(0xDFF09C, 0xC000);
-    EXPECT_EQ(interrupt_level(), 6);
-}
-
-TEST_F(Review, IntreqWritesCallTheAudioHookAndTheRechecks)
-{
-    // CIA-A has an unmasked flag, CIA-B a masked one.
-    cias.cia[CIA_A].icr = CIA_ICR_TA;
-    cias.cia[CIA_A].imask = CIA_ICR_TA;
-    cias.cia[CIA_B].icr = CIA_ICR_FLG;
-    cias.cia[CIA_B].imask = 0;
-    // A channel played by the CPU, its word half taken: the audio bits change nothing in it.
-    audio_write_dat(0, 0x1234);
-    const std::vector<int64_t> channels = audio_snapshot();
-    calls.clear();
-    intreq_write(0x8080);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_snapshot(), channels);
-    // The rechecks: CIA-A's flag raises PORTS; nothing received raises no RBF.
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
-    EXPECT_EQ(cias.cia[CIA_A].icr, 0x80u | CIA_ICR_TA);
-    EXPECT_EQ(cias.cia[CIA_B].icr, CIA_ICR_FLG);
-    // Clearing PORTS while the flag stays unmasked raises it again.
-    intreq_write(INTF_PORTS);
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS);
-    // A write that changes nothing still rechecks: CIA-B, now unmasked, raises EXTER.
-    cias.cia[CIA_B].imask = CIA_ICR_FLG;
-    intreq_write(INTF_SETCLR);
-    EXPECT_EQ(irq_dma.intreq, 0x0080 | INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(cias.cia[CIA_B].icr, 0x80u | CIA_ICR_FLG);
-    // The core write does no rechecks: the CIA requests stay cleared.
-    calls.clear();
-    intreq_write_core(INTF_PORTS | INTF_EXTER);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(irq_dma.intreq, 0x0080);
-    calls.clear();
-    intreq_write_core(0x0080);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(audio_snapshot(), channels);
-    EXPECT_EQ(irq_dma.intreq, 0);
-    EXPECT_EQ(intreq_read(), 0);
-    audio_clear_channels();
-}
-
-// ---- DMA control and ADKCON -------------------------------------------------------------
-
-TEST_F(Review, DmaconSwitchesTheCopper)
-{
-    // A list that waits for line 100.
-    load_list(0x2000, {0x6401, 0xFFFE, 0xFFFF, 0xFFFE});
-    set_list(0, 0x2000);
-    irq_dma.dmacon = DMAF_COPEN;
-    custom_reg_bank.wput(0xDFF088, 0);   // restarted without DMA: ready, asleep
-    ASSERT_EQ(cop_state.state, COP_ready);
-    ASSERT_EQ(cop_state.copper_active, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // Off at once.
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // On again: it goes on, reaches its wait for a later line and sleeps.
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-    advance_event_clock(40 * 512);
-    custom_reg_bank.wget(0xDFF01C);
-    ASSERT_EQ(cop_state.state, COP_wait);
-    ASSERT_EQ(cop_state.copper_active, 0u);
-    // Off and on again: the re-arm test keeps the waiting copper asleep.
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
-    // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
-    // not ask again; switching it off and on does.
-    beam.vpos = 100;
-    custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(cop_state.copper_active, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x0080);
-    custom_reg_bank.wput(0xDFF096, 0x8080);
-    EXPECT_EQ(cop_state.copper_active, 1u);
-}
-
-TEST_F(Review, DmaconBitsAndTheirFollowUps)
-{
-    custom_reg_bank.wput(0xDFF096, 0xFFFF);
-    EXPECT_EQ(irq_dma.dmacon, 0x1FFF);
-    current_prefs.chipset = 7;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFF002), 0x1FFFu);
-    custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    EXPECT_EQ(irq_dma.dmacon, 0);
-    // Audio bits and DMAEN reach the audio DMA change; BPLEN and DMAEN the bitplanes, which
-    // note the line of the change and, with the window open inside the fetch range, start
-    // the fetch at once (ECS Agnus).
-    drawing.frame_skip_count = 0;
-    lores_display(1);
-    bpl.display_window_open = 1;
-    at_hpos(0x60);
-    bpl.dma_change_line = -5;
-    current_prefs.sound_output = 2;
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8001);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(paula.audio_channel[0].dma_on, 0) << "AUD0EN without DMAEN";
-    EXPECT_EQ(bpl.dma_change_line, -5);
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8100);
-    EXPECT_EQ(joined(), "");
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
-    EXPECT_EQ(bpl.fetch_state, fetch_not_started) << "DMAEN is still off";
-    bpl.dma_change_line = -5;
-    calls.clear();
-    custom_reg_bank.wput(0xDFF096, 0x8200);
-    EXPECT_EQ(joined(), "");
-    // DMAEN starts channel 0: idle, DMA starting and waiting for its first word in one step.
-    EXPECT_EQ(paula.audio_channel[0].dma_on, 1);
-    EXPECT_EQ(paula.audio_channel[0].state, 5);
-    EXPECT_EQ(paula.audio_channel[0].fetch_request, 2);
-    EXPECT_EQ(paula.audio_channel[1].dma_on, 0);
-    current_prefs.sound_output = 0;
-    audio_clear_channels();
-    EXPECT_EQ(bpl.dma_change_line, static_cast<int>(beam.vpos));
-    EXPECT_NE(bpl.fetch_state, fetch_not_started);
-    EXPECT_EQ(bpl.fetch_origin, 0x60);
-    // Bitplane DMA off again for what follows.
-    custom_reg_bank.wput(0xDFF096, 0x0100);
-    bpl.display_window_open = 0;
-
-    // The blitter's follow-ups, step by step (BLTPRI coming on during a blit is checked
-    // below): the write, then the CPU held (special_flags 0x200) and the blitter's state.
-    const struct {
-        uint32_t address;
-        uint16_t value;
-        bool held;
-        int32_t state;
-        const char *what;
-    } steps[] = {
-        {0xDFF096, 0x8400, false, 0, "BLTPRI with the blitter idle changes nothing there"},
-        {0xDFF058, 0x0041, true, 1, "a blit started with BLTPRI and DMAEN holds the CPU, waits for BLTEN"},
-        {0xDFF096, 0x8001, false, 1, "a DMACON write without BLTEN releases the CPU"},
-        {0xDFF096, 0x8040, false, 2, "BLTEN: the blit works; BLTPRI did not come on now"},
-        {0xDFF096, 0x0200, false, 2, "DMAEN off (CPU held before): the blit works on, the CPU free"},
-    };
-    uint64_t due = 0;
-    for (const auto &st : steps) {
-        if (st.value == 0x0200)
-            m68k.special_flags |= SPCFLAG_BLTNASTY;
-        custom_reg_bank.wput(st.address, st.value);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
-        EXPECT_EQ(blt.blitter_state, st.state) << st.what;
-        if (st.address == 0xDFF058)
-            due = blitter_time_to_finish();
-    }
-    ASSERT_NE(due, 0u);
-    // None of it moved the blit's due time.
-    EXPECT_EQ(blitter_time_to_finish(), due);
-    blitter_reset();
-}
-
-TEST_F(Review, BlitterPriorityWarnsOnceAndHoldsTheCpu)
-{
-    blt.blitter_state = 2;
-    LogCapture log;
-    custom_reg_bank.wput(0xDFF096, 0x8640);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x0400);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u);
-    custom_reg_bank.wput(0xDFF096, 0x8400);
-    const std::string text = log.text();
-    const size_t first = text.find("warning: program is doing blitpri hacks.\n");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("warning: program is doing blitpri hacks.\n", first + 1), std::string::npos);
-    // A started blit waiting for DMA becomes working when BLTEN and DMAEN are on.
-    custom_reg_bank.wput(0xDFF096, 0x7FFF);
-    blt.blitter_state = 1;
-    custom_reg_bank.wput(0xDFF096, 0x8240);
-    EXPECT_NE(blt.blitter_state, 1);
-    EXPECT_NE(blt.blitter_state, 0);
-    blt.blitter_state = 0;
-}
-
-TEST_F(Review, AdkconUartBreakFollowsTheRegister)
-{
-    // The break request has no effect on the port: a word written during it is sent.
-    const struct {
-        uint16_t value;
-        uint16_t adkcon;
-    } cases[] = {{0x8800, 0x0800}, {0x0800, 0x0000}, {0x8100, 0x0100}, {0x0900, 0x0000}};
-    current_prefs.sound_output = 1;
-    serial_idle();
-    for (const auto &c : cases) {
-        calls.clear();
-        // The write catches the channels up to the present, then takes their masks from it
-        // (none of these bits is a modulation bit).
-        paula.audio_last_cycle = cycle_clock - 1000;
-        for (paula_channel &ch : paula.audio_channel)
-            ch.output_mask = 0;
-        custom_reg_bank.wput(0xDFF09E, c.value);
-        EXPECT_EQ(joined(), "") << std::hex << c.value;
-        EXPECT_EQ(paula.audio_last_cycle, cycle_clock) << std::hex << c.value;
-        for (const paula_channel &ch : paula.audio_channel)
-            EXPECT_EQ(ch.output_mask, 0xFFFFFFFFu) << std::hex << c.value;
-        EXPECT_EQ(irq_dma.adkcon, c.adkcon) << std::hex << c.value;
-        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
-        custom_reg_bank.wput(0xDFF030, 0x0155);
-        EXPECT_EQ(serdatr_read(), 0x2000) << std::hex << c.value;
-        serial_hsync();
-        EXPECT_EQ(serdatr_read(), 0x3000) << std::hex << c.value;
-    }
-    EXPECT_EQ(irq_dma.adkcon, 0);
-    current_prefs.sound_output = 0;
-    calls.clear();
-    paula.audio_last_cycle = cycle_clock - 1000;
-    custom_reg_bank.wput(0xDFF09E, 0x8001);
-    EXPECT_EQ(paula.audio_last_cycle, cycle_clock - 1000) << "no catch-up without sound";
-    EXPECT_EQ(irq_dma.adkcon, 1);
-    EXPECT_EQ(paula.audio_channel[0].output_mask, 0u) << "channel 0 modulates channel 1's volume";
-    EXPECT_EQ(paula.audio_channel[1].output_mask, 0xFFFFFFFFu);
+    // Offsets without a name.
+    for (uint32_t none : {0x000u, 0x008u, 0x026u, 0x028u, 0x068u, 0x08Cu, 0x0ACu, 0x1D0u, 0x1FEu})
+        for (int i = 0; i < custom_register_name_count; i++)
+            EXPECT_NE(custom_register_names[i].address, 0xDFF000 + none) << custom_register_names[i].name;
 }
 
 // ---- Catch-ups, long writes, bus-read indexing, the shadow ------------------------------
 
-TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
+TEST_F(RegisterAccessCatchUp, EveryAccessCatchesTheCopperUpFirst)
 {
     // Each copper cycle first makes the display's fetch decision, which brings the sprite DMA
     // up to it (reported once per position). The probe notes the copper's pending jump at
@@ -1098,13 +491,22 @@ TEST_F(Review, EveryAccessCatchesTheCopperUpFirst)
     EXPECT_EQ(line_records.chip_colors.aga_colors[1], 0x445566u);
 }
 
-TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
+TEST_F(RegisterReads, TheBusReadWritesBackToTheRegisterOfTheOffset)
 {
-    // 0xDFFE96 is DMACON in the last block; the write-back reaches DMACON, not 0xE96.
-    last_bus_value = 0x8200;
-    EXPECT_EQ(custom_reg_bank.wget(0xDFFE96), 0x8200u);
-    EXPECT_EQ(irq_dma.dmacon, DMAF_DMAEN);
-    EXPECT_EQ(custom_shadow_word(0x096), 0x8200);
+    // A read of DMACON writes the bus value into it, also through 0xDFFE96, DMACON in the
+    // last block: the write-back reaches DMACON, not 0xE96.
+    const struct {
+        uint32_t address;
+        uint16_t bus, dmacon;
+    } reads[] = {{0xDFF096, 0x8010, 0x0010}, {0xDFFE96, 0x8200, 0x0210}};
+    for (const auto &r : reads) {
+        last_bus_value = r.bus;
+        EXPECT_EQ(custom_reg_bank.wget(r.address), r.bus) << std::hex << r.address;
+        EXPECT_EQ(irq_dma.dmacon, r.dmacon) << std::hex << r.address;
+        EXPECT_EQ(custom_shadow_word(0x096), r.bus) << std::hex << r.address;
+    }
+    custom_reg_bank.wput(0xDFF096, 0x0010);
+    ASSERT_EQ(irq_dma.dmacon, DMAF_DMAEN);
     // DMACONR shows the blitter's busy and zero flags (the step before it does nothing without
     // cycle-exact blits); CLXDAT reads the collision bits. The blit waits for blitter DMA.
     custom_reg_bank.wput(0xDFF058, 0x0041);
@@ -1119,18 +521,7 @@ TEST_F(Review, TheBusReadWritesBackToTheRegisterOfTheOffset)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF00E), 0x8000u) << "the read cleared the bits";
 }
 
-TEST_F(Review, InterruptsWithoutMasterEnableAreNotMarked)
-{
-    irq_dma.intena = 0x0020;
-    m68k.special_flags = 0;
-    intreq_write(0x8020);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
-    EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
-    EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
-}
-
-TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
+TEST_F(RegisterShadow, ResetsKeepTheShadowAndTheBusValue)
 {
     custom_reg_bank.wput(0xDFF180, 0x0F0F);
     custom_reg_bank.wput(0xDFF1FE, 0x1357);
@@ -1139,13 +530,33 @@ TEST_F(Review, ResetsKeepTheShadowAndTheBusValue)
     EXPECT_EQ(custom_shadow_word(0x180), 0x0F0F);
     EXPECT_EQ(custom_shadow_word(0x1FE), 0x1357);
     EXPECT_EQ(last_bus_value, bus);
-    // The peek shows the bus value for a write-only register and changes nothing.
+}
+
+// A peek shows the bus value for a write-only register and what a readable register reads, and
+// changes nothing: no write-back, no bus value, no shadow.
+TEST_F(RegisterReads, APeekChangesNothing)
+{
     last_bus_value = 0x8200;
     const uint16_t before = irq_dma.dmacon;
     const uint16_t shadow = custom_shadow_word(0x096);
     EXPECT_EQ(custom_register_peek(0xDFF096), 0x8200);
     EXPECT_EQ(irq_dma.dmacon, before);
+    EXPECT_EQ(last_bus_value, 0x8200);
     EXPECT_EQ(custom_shadow_word(0x096), shadow) << "a peek stores nothing";
+    irq_dma.intreq = 0x0020;
+    beam.vpos = 0x12;
+    at_hpos(0x34);
+    const struct {
+        uint32_t mask;
+        uint32_t address;
+        uint16_t expect;
+    } reads[] = {{7, 0xDFF01E, 0x0020}, {7, 0xDFF006, 0x1234}, {0, 0xDFF07C, 0xFFFF}, {7, 0xDFF07C, 0x00F8}};
+    for (const auto &r : reads) {
+        current_prefs.chipset = r.mask;
+        EXPECT_EQ(custom_register_peek(r.address), r.expect) << std::hex << r.address << " mask " << r.mask;
+        EXPECT_EQ(last_bus_value, 0x8200) << std::hex << r.address;
+    }
+    current_prefs.chipset = 7;
 }
 
 }   // namespace

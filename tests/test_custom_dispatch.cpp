@@ -27,6 +27,8 @@
 
 namespace {
 
+using RegisterDispatch = ChipsetCalls;
+
 // ---- The write dispatch -----------------------------------------------------------------
 
 // Every word offset, on a chipset with every part (mask 7); "unassigned" rows have no
@@ -320,7 +322,7 @@ std::vector<int64_t> gameport_snapshot()
             gameports.counter_anchor_y[0], gameports.counter_anchor_y[1], gameports.joydat_first_read};
 }
 
-TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
+TEST_F(RegisterDispatch, EveryOffsetReachesItsHandlerOrNothing)
 {
     const uint16_t v = 0x1234;
     current_prefs.sound_output = 2;
@@ -465,10 +467,10 @@ TEST_F(Review, EveryOffsetReachesItsHandlerOrNothing)
     audio_clear_channels();
 }
 
-TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
+TEST_F(RegisterDispatch, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
 {
     const uint16_t v = 0x1234;
-    const uint32_t masks[] = {0, 1, 3, 7};
+    const uint32_t masks[] = {0, 1, 3, 5, 7};
     for (uint32_t mask : masks) {
         for (const auto &row : write_map()) {
             current_prefs.chipset = mask;
@@ -479,11 +481,16 @@ TEST_F(Review, UnassignedWritesDriveTheBusHighOnlyOnEcsAgnusWithoutAga)
                                                                     row.offset == 0x05E || row.offset == 0x1DC);
             const bool expect_high = row.unassigned && (mask & CHIPSET_ECS_AGNUS) != 0 && (mask & CHIPSET_AGA) == 0 && !lacking;
             EXPECT_EQ(last_bus_value, expect_high ? 0xFFFF : v) << std::hex << "mask " << mask << " offset 0x" << row.offset;
+            if (row.offset == 0x1FE) {
+                // The shadow keeps the word; a read answers the bus as the write left it.
+                EXPECT_EQ(custom_shadow_word(0x1FE), v) << "mask " << mask;
+                EXPECT_EQ(custom_reg_bank.wget(0xDFF1FE), expect_high ? 0xFFFFu : v) << "mask " << mask;
+            }
         }
     }
 }
 
-TEST_F(Review, RegistersOfMissingChipsAreIgnored)
+TEST_F(RegisterDispatch, RegistersOfMissingChipsAreIgnored)
 {
     const struct {
         uint32_t mask;
@@ -531,9 +538,27 @@ TEST_F(Review, RegistersOfMissingChipsAreIgnored)
     EXPECT_EQ(bpl.bplcon1, 0xABCD);
     EXPECT_EQ(bpl.bplcon2, 0x0240);
     bpl.bplcon2 = 0;
+    // BEAMCON0 needs ECS Agnus, BPLCON3 ECS Denise, FMODE AGA; the shadow takes every write.
+    const struct {
+        uint32_t mask;
+        bool beamcon_taken, bplcon3_taken, fmode_kept;
+    } chips[] = {{0, false, false, false}, {1, true, false, false}, {7, true, true, true}};
+    for (const auto &c : chips) {
+        current_prefs.chipset = c.mask;
+        beam.beamcon0 = 0x20;
+        bpl.bplcon3 = 0x0C00;
+        bpl.fmode = 0;
+        custom_reg_bank.wput(0xDFF1DC, 0x0000);
+        custom_reg_bank.wput(0xDFF106, 0x0C20);
+        custom_reg_bank.wput(0xDFF1FC, 0x0003);
+        EXPECT_EQ(beam.beamcon0 == 0, c.beamcon_taken) << c.mask;
+        EXPECT_EQ(bpl.bplcon3 == 0x0C20, c.bplcon3_taken) << c.mask;
+        EXPECT_EQ(bpl.fmode == 3, c.fmode_kept) << c.mask;
+        EXPECT_EQ(custom_shadow_word(0x106), 0x0C20u) << c.mask;
+    }
 }
 
-TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
+TEST_F(RegisterDispatch, DiskBeamAndControlRegistersStoreWhatIsWritten)
 {
     custom_reg_bank.wput(0xDFF020, 0x0001);
     custom_reg_bank.wput(0xDFF022, 0x2346);
@@ -573,13 +598,14 @@ TEST_F(Review, DiskBeamAndControlRegistersStoreWhatIsWritten)
 
 // ---- Byte writes ------------------------------------------------------------------------
 
-TEST_F(Review, ByteWritesDoubleTheByteAndAreReportedTenTimes)
+TEST_F(RegisterDispatch, ByteWritesDoubleTheByteAndAreReportedTenTimes)
 {
     LogCapture log;
     set_pc(&m68k, 0xF80010);   // from the ROM: not reported
     custom_reg_bank.bput(0xDFF181, 0x12);
-    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA).
+    // 0x1212 to COLOR00: the 12-bit 0x212, each nibble widened (AGA); the shadow has the word.
     EXPECT_EQ(line_records.chip_colors.aga_colors[0], 0x221122u);
+    EXPECT_EQ(custom_shadow_word(0x180), 0x1212);
     set_pc(&m68k, 0x1000);
     int reported = 0;
     for (int i = 0; i < 12; i++) {

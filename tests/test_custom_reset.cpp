@@ -169,53 +169,6 @@ TEST_F(ChipsetLife, AResetWithoutAgaKeepsTheAgaColours)
     EXPECT_EQ(agac_entry(255), 0u);
 }
 
-TEST_F(ChipsetLife, FrameEndPreferencesRebuildOnlyForTheChipsetSettings)
-{
-    chipset_reset();
-    {
-        LogCapture log;
-        pending_prefs.collision_level = 3;
-        pending_prefs.immediate_blits = 1;
-        pending_prefs.gfx_framerate = 2;
-        apply_chipset_prefs();
-        EXPECT_EQ(current_prefs.collision_level, 3);
-        EXPECT_EQ(current_prefs.immediate_blits, 1);
-        EXPECT_EQ(current_prefs.gfx_framerate, 2);
-        EXPECT_EQ(log.text().find("mode,"), std::string::npos) << log.text();
-    }
-    LogCapture log;
-    pending_prefs.ntsc = 1;
-    apply_chipset_prefs();
-    EXPECT_EQ(current_prefs.ntsc, 1);
-    EXPECT_EQ(beam.beamcon0, 0u);
-    EXPECT_EQ(beam.lines_per_frame, 262u);
-    EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
-    current_prefs.ntsc = pending_prefs.ntsc = 0;
-}
-
-TEST_F(ChipsetLife, TimeOfDayTrapGivesTheHostTimeAndTheAliveCount)
-{
-    LogCapture log;
-    chipset_reset();
-    dreg(&m68k, 0) = 0;
-    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
-    dreg(&m68k, 0) = 1;
-    areg(&m68k, 0) = 0x2000;
-    struct timeval before, after;
-    gettimeofday(&before, nullptr);
-    EXPECT_EQ(time_of_day_trap(&m68k), 0u);
-    gettimeofday(&after, nullptr);
-    uint32_t secs = get_long(0x2000), usecs = get_long(0x2004);
-    EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
-    EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
-    EXPECT_LT(usecs, 1000000u);
-    dreg(&m68k, 0) = 0;
-    EXPECT_EQ(time_of_day_trap(&m68k), 10u);
-    for (uint32_t i = 0; i < beam.lines_per_frame; i++)
-        advance_event_clock(beam.cck_per_line * 512);
-    EXPECT_EQ(time_of_day_trap(&m68k), 9u);
-}
-
 TEST_F(ChipsetLife, ErrorRequesterMessagesAreBounded)
 {
     LogCapture log;
@@ -227,30 +180,16 @@ TEST_F(ChipsetLife, ErrorRequesterMessagesAreBounded)
     EXPECT_EQ(text.find("end"), std::string::npos);
 }
 
-TEST_F(ChipsetLife, RegisterDumpShowsTheControlRegisters)
-{
-    chipset_reset();
-    LogCapture log;
-    irq_dma.intena = 0x4020;
-    irq_dma.intreq = 0x0020;
-    irq_dma.dmacon = 0x0380;
-    beam.vpos = 0x40;
-    put_long(0xDFF080, 0x00012345);   // COP1LCH/COP1LCL: the low word is made even
-    put_word(0xDFF084, 0x0007);
-    put_word(0xDFF086, 0x8000);
-    event_table[EV_HSYNC].previous = cycle_clock - 0x12 * 512;
-    dump_custom_registers();
-    std::string text = log.text();
-    EXPECT_NE(text.find("DMACON: 380 INTENA: 4020 INTREQ: 20 VPOS: 40 HPOS: 12\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("COP1LC: 00012344, COP2LC: 00078000 COPPTR: "), std::string::npos) << text;
-    EXPECT_NE(text.find("BPLCON 0: 0000 1: 0000 2: 0000 3: 0c00 4: 0011\n"), std::string::npos) << text;
-}
-
 }   // namespace
 
 // ==== On the whole chipset, its host display calls recorded (chipset_calls_fixture.h) ====
 
 namespace {
+
+using ChipsetReset = ChipsetCalls;
+using ChipsetPreferences = ChipsetCalls;
+using TimeOfDay = ChipsetCalls;
+using RegisterDump = ChipsetCalls;
 
 // CIA registers away from their reset values, and the keyboard past its power-up.
 void stir_cias()
@@ -290,7 +229,7 @@ void expect_cias_reset(const char *what)
 
 // ---- Reset, restore, preferences, trap --------------------------------------------------
 
-TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
+TEST_F(ChipsetReset, ResetClearsControlKeepsRequestsAndCallsTheComponents)
 {
     start_copper();
     stir_cias();
@@ -404,7 +343,7 @@ TEST_F(Review, ResetClearsControlKeepsRequestsAndCallsTheComponents)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF002) & DMAF_BBUSY, 0);
 }
 
-TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
+TEST_F(ChipsetReset, AResetCompletingARestoreKeepsAndRebuilds)
 {
     irq_dma.intena = 0x4020;
     irq_dma.intreq = 0x0020;
@@ -470,7 +409,9 @@ TEST_F(Review, AResetCompletingARestoreKeepsAndRebuilds)
     state_mode = 0;
 }
 
-TEST_F(Review, FrameEndPreferences)
+// The preferences a frame end applies: settings that need no rebuild are copied; a change of
+// standard, of chipset mask or of vsync rebuilds what depends on it.
+TEST_F(ChipsetPreferences, AtTheFrameEndRebuildOnlyForTheChipsetSettings)
 {
     // The fetch tables and the beam are rebuilt (the drawing set up again too), or not: an
     // entry of the tables is spoiled to see it.
@@ -485,7 +426,11 @@ TEST_F(Review, FrameEndPreferences)
     pending_prefs.immediate_blits = 1;
     pending_prefs.gfx_framerate = 2;
     calls.clear();
-    apply_chipset_prefs();
+    {
+        LogCapture quiet;
+        apply_chipset_prefs();
+        EXPECT_EQ(quiet.text().find("mode,"), std::string::npos) << quiet.text();
+    }
     EXPECT_EQ(current_prefs.collision_level, 3);
     EXPECT_EQ(current_prefs.immediate_blits, 1);
     EXPECT_EQ(current_prefs.gfx_framerate, 2);
@@ -503,6 +448,7 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_NE(log.text().find("NTSC mode, 60Hz (h=227 v=262)\n"), std::string::npos) << log.text();
     EXPECT_EQ(beam.cck_per_line, 227u);
+    EXPECT_EQ(beam.lines_per_frame, 262u);
     // The chipset mask alone: BEAMCON0 stays; the tables are built for the new mask (seven
     // lores planes fetch four without AGA).
     pending_prefs.chipset = 1;
@@ -515,22 +461,35 @@ TEST_F(Review, FrameEndPreferences)
     EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
     EXPECT_EQ(fetch_tables().real_plane_count[0][0][7], 4);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
+    // A vsync change alone: BEAMCON0 stays; the tables are rebuilt and the drawing set up again.
+    pending_prefs = current_prefs;
+    pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
+    beam.beamcon0 = 0x20;
+    spoil_tables();
+    calls.clear();
+    apply_chipset_prefs();
+    EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
+    EXPECT_EQ(beam.beamcon0, 0x20u);
+    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
+    EXPECT_NE(index_of(names(), "clear_display"), -1);
     current_prefs.chipset = pending_prefs.chipset = 7;
     build_fetch_patterns();
 }
 
-TEST_F(Review, TimeOfDayTrap)
+TEST_F(TimeOfDay, TheTrapGivesTheHostTimeAndTheAliveCount)
 {
     m68k.regs[0] = 0;
     EXPECT_EQ(time_of_day_trap(&m68k), 0u);
     m68k.regs[0] = 1;
     m68k.regs[8] = 0x2000;
-    struct timeval before;
+    struct timeval before, after;
     gettimeofday(&before, nullptr);
     EXPECT_EQ(time_of_day_trap(&m68k), 0u);
+    gettimeofday(&after, nullptr);
     const uint32_t secs = get_word(0x2000) << 16 | get_word(0x2002);
     const uint32_t usecs = get_word(0x2004) << 16 | get_word(0x2006);
     EXPECT_GE(secs, static_cast<uint32_t>(before.tv_sec - 252460800));
+    EXPECT_LE(secs, static_cast<uint32_t>(after.tv_sec - 252460800));
     EXPECT_LE(secs, static_cast<uint32_t>(before.tv_sec - 252460800 + 2));
     EXPECT_LT(usecs, 1000000u);
     m68k.regs[0] = 0;
@@ -544,7 +503,7 @@ TEST_F(Review, TimeOfDayTrap)
 
 // ---- Reset details, preferences, the register dump, the Amiga's seconds -----------------
 
-TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
+TEST_F(ChipsetReset, ARewindResetDoesOnlyTheCommonSteps)
 {
     irq_dma.intena = 0x4020;
     irq_dma.dmacon = 0x0200;
@@ -573,7 +532,7 @@ TEST_F(Review, ARewindResetDoesOnlyTheCommonSteps)
     state_mode = 0;
 }
 
-TEST_F(Review, ResetDetails)
+TEST_F(ChipsetReset, ResetDetails)
 {
     const struct {
         uint32_t mask;
@@ -597,23 +556,25 @@ TEST_F(Review, ResetDetails)
     EXPECT_EQ(custom_reg_bank.wget(0xDFF004), 0x2300u);
 }
 
-TEST_F(Review, VsyncChangesRebuildToo)
+TEST_F(RegisterDump, ShowsTheControlCopperAndFrameTimeLines)
 {
-    pending_prefs = current_prefs;
-    pending_prefs.gfx_vsync = !current_prefs.gfx_vsync;
-    fetch_tables().fetch_pattern[0][0][4][7] = 99;
-    calls.clear();
-    beam.beamcon0 = 0x20;
-    apply_chipset_prefs();
-    EXPECT_EQ(current_prefs.gfx_vsync, pending_prefs.gfx_vsync);
-    EXPECT_EQ(beam.beamcon0, 0x20u);
-    // The fetch tables are rebuilt (a spoiled entry is mended) and the drawing set up again.
-    EXPECT_EQ(fetch_tables().fetch_pattern[0][0][4][7], 1);
-    EXPECT_NE(index_of(names(), "clear_display"), -1);
-}
-
-TEST_F(Review, RegisterDumpLines)
-{
+    {
+        LogCapture log;
+        irq_dma.intena = 0x4020;
+        irq_dma.intreq = 0x0020;
+        irq_dma.dmacon = 0x0380;
+        beam.vpos = 0x40;
+        put_long(0xDFF080, 0x00012345);   // COP1LCH/COP1LCL: the low word is made even
+        put_word(0xDFF084, 0x0007);
+        put_word(0xDFF086, 0x8000);
+        at_hpos(0x12);
+        dump_custom_registers();
+        const std::string text = log.text();
+        EXPECT_NE(text.find("DMACON: 380 INTENA: 4020 INTREQ: 20 VPOS: 40 HPOS: 12\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("COP1LC: 00012344, COP2LC: 00078000 COPPTR: "), std::string::npos) << text;
+        EXPECT_NE(text.find("BPLCON 0: 0000 1: 0000 2: 0000 3: 0c00 4: 0011\n"), std::string::npos) << text;
+    }
+    irq_dma.dmacon = 0;
     cop_state.cop1lc = 0x1000;
     cop_state.cop2lc = 0x2000;
     cop_state.ip = 0x1004;
@@ -630,7 +591,7 @@ TEST_F(Review, RegisterDumpLines)
     EXPECT_EQ(none.text().find("Average frame time"), std::string::npos);
 }
 
-TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
+TEST_F(ChipsetReset, AResetStartsTheLineRecordsAtLineZero)
 {
     current_prefs.gfx_linemode = 1;
     drawing.frame_skip_count = 0;
@@ -645,7 +606,7 @@ TEST_F(Review, AResetStartsTheLineRecordsAtLineZero)
     current_prefs.gfx_linemode = 0;
 }
 
-TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
+TEST_F(ChipsetReset, ResetStepsForTheOtherComponentsInEveryCase)
 {
     const uint32_t modes[] = {STATE_MODE_IDLE, STATE_MODE_RESTORING, STATE_MODE_REWINDING};
     for (uint32_t mode : modes) {
@@ -702,7 +663,7 @@ TEST_F(Review, ResetStepsForTheOtherComponentsInEveryCase)
     state_mode = 0;
 }
 
-TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
+TEST_F(ChipsetReset, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
 {
     state_mode = STATE_MODE_RESTORING;
     bpl.bplcon0 = 0x1200;
@@ -749,7 +710,7 @@ TEST_F(Review, CompletingARestoreRebuildsColoursCollisionsAndArmedSprites)
     EXPECT_EQ(spr.armed_sprites, 0u);
 }
 
-TEST_F(Review, AmigaSecondsCountFrom1978)
+TEST_F(TimeOfDay, AmigaSecondsCountFrom1978)
 {
     const struct {
         int64_t unix_seconds;
