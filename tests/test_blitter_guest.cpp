@@ -185,6 +185,10 @@ TEST(BlitterGuest, BltconWrittenAgainWithItsValueChangesNoWord)
                     EXPECT_GT(sweeps[c][reg], REWRITE_WORDS) << "BLTCON" << reg;
                 }
             }
+        }
+    }
+}
+
 // Runs blit_data_registers on the numbered machine (guest_machine_kind); answers, for each of
 // its cases, the A data, B's hold and the C data as its D-only blits wrote them.
 std::vector<std::array<uint16_t, 3>> data_registers_runs(int machine)
