@@ -83,7 +83,9 @@ static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint
     r->special_flags &= ~(SPCFLAG_TRACE | SPCFLAG_DOTRACE);
     if (old_t1 && !old_t0 && ((nr >= 5 && nr <= 7) || (nr >= 32 && nr <= 47)))
         r->special_flags |= SPCFLAG_DOTRACE;
-    r->t1 = r->t0 = r->m = 0;
+    // M stays as it was: the handler runs on the stack the frame went on. Only an interrupt
+    // taken with M set moves to the interrupt stack, and clears M as it does so.
+    r->t1 = r->t0 = 0;
 }
 
 static void take_exception_ce(int nr, cpu_regs *r, uint32_t pc, uint8_t old_s)
@@ -188,6 +190,7 @@ void take_exception(int nr, cpu_regs *r, uint32_t third)
             push_long(r, pc);
             push_word(r, sr);
             r->msp = areg(r, 7);
+            r->m = 0;
             areg(r, 7) = r->isp - 2;
             put_word(areg(r, 7), 0x1000 + v);
             sr |= 0x2000;

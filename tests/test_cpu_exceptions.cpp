@@ -214,6 +214,46 @@ TEST(ExceptionFrames, UserModeInterruptOn68020WithMasterBit)
     EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 8);
 }
 
+// Any other exception taken with M set stacks its frame on the master stack and leaves M
+// set, from supervisor and from user mode; the interrupt stack pointer is kept, and clearing
+// M afterwards moves to it and keeps the master stack's.
+TEST(ExceptionFrames, OtherExceptionsWithMasterBitStayOnTheMasterStack)
+{
+    const struct {
+        const char *what;
+        int cpu_type, nr;
+        uint8_t old_s;
+        uint32_t frame_bytes;
+    } cases[] = {
+        {"TRAP #0 on a 68020", 2, 32, 1, 8},
+        {"illegal instruction on a 68020", 2, 4, 1, 8},
+        {"CHK on a 68040", 4, 6, 1, 12},
+        {"privilege violation on a 68020 from user mode", 2, 8, 0, 8},
+        {"divide by zero on a 68040 from user mode", 4, 5, 0, 12},
+    };
+    for (const auto &c : cases) {
+        prepare(c.cpu_type, c.old_s);
+        m68k.m = 1;
+        m68k.isp = 0x9000;
+        if (c.old_s)
+            areg(&m68k, 7) = 0x7000;   // master stack active
+        else
+            m68k.msp = 0x7000;
+        take_exception(c.nr, &m68k, 0x0FFE);
+        EXPECT_EQ(m68k.s, 1) << c.what;
+        EXPECT_EQ(m68k.m, 1) << c.what;
+        EXPECT_EQ(areg(&m68k, 7), 0x7000 - c.frame_bytes) << c.what;
+        EXPECT_EQ(m68k.isp, 0x9000u) << c.what;
+        EXPECT_EQ(peek16(0x7000 - c.frame_bytes) & 0xF000, c.old_s ? 0x3000u : 0x1000u) << c.what;
+        pack_status_register(&m68k);
+        EXPECT_EQ(m68k.sr & 0xF000, 0x3000u) << c.what;
+        m68k.sr &= ~0x1000;
+        unpack_status_register(&m68k);
+        EXPECT_EQ(areg(&m68k, 7), 0x9000u) << c.what;
+        EXPECT_EQ(m68k.msp, 0x7000 - c.frame_bytes) << c.what;
+    }
+}
+
 TEST(ExceptionFramesDeathTest, InterruptLevelOutOfRangeStops)
 {
     prepare(0, 1);

@@ -1,4 +1,5 @@
 // The one log of the system: printf-style, to the log file when one is open, else stderr.
+// Control bytes in the formatted text (but newline and tab) are shown escaped, as \xNN.
 #pragma once
 #include <cstdio>
 
