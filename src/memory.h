@@ -24,6 +24,9 @@ struct mem_bank {
     uint8_t *(*xlate)(uint32_t addr);
     int (*check)(uint32_t addr, uint32_t size);
     uint8_t *base;
+    // The word read without effect (peek_word): no bus wait, no event run, no register that
+    // changes on a read; what a reset and a fault report read memory with.
+    uint32_t (*wpeek)(uint32_t addr);
 };
 
 constexpr int BANK_SLOTS = 65536;
@@ -78,6 +81,13 @@ inline uint32_t get_long(uint32_t addr) { return get_bank(addr)->lget(addr); }
 inline uint32_t get_word(uint32_t addr) { return get_bank(addr)->wget(addr); }
 inline uint32_t get_byte(uint32_t addr) { return get_bank(addr)->bget(addr); }
 inline void put_long(uint32_t addr, uint32_t v) { get_bank(addr)->lput(addr, v); }
+// Reads without effect through the banks' peeks; a bank without one has reads without effect.
+inline uint32_t peek_word(uint32_t addr)
+{
+    const mem_bank *b = get_bank(addr);
+    return b->wpeek != nullptr ? b->wpeek(addr) : b->wget(addr);
+}
+inline uint32_t peek_long(uint32_t addr) { return (peek_word(addr) << 16) | peek_word(addr + 2); }
 inline void put_word(uint32_t addr, uint32_t v) { get_bank(addr)->wput(addr, v); }
 inline void put_byte(uint32_t addr, uint32_t v) { get_bank(addr)->bput(addr, v); }
 inline uint8_t *get_host_pointer(uint32_t addr) { return get_bank(addr)->xlate(addr); }
