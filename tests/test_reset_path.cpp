@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "chipset.h"
+#include "drawing.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
 #include "kyt_run.h"
@@ -136,5 +138,67 @@ TEST(ResetPath, ResetAwayFromTheMapStartsTheRomsResetCode)
         }
     }
 }
+
+// The chaos guest on every chipset and CPU set-up for 1,500 frames (30 s of guest time) with
+// a host reset every 50 frames (every second): the machine runs on to the quit. A long check
+// for the sanitizer build, run by name:
+//   test_reset_path --gtest_also_run_disabled_tests --gtest_filter='*Chaos*'
+struct chaos_setup {
+    uint32_t chipset;
+    int32_t cpu_type;
+    bool compatible, cycle_exact;
+};
+
+class ChaosGuest : public ::testing::TestWithParam<chaos_setup> {};
+
+uint32_t chaos_frames;
+int (*chaos_display_lock)(host_display_record *);
+int chaos_frame(host_display_record *display)
+{
+    chaos_frames++;
+    if (chaos_frames % 50 == 0)
+        request_reset(0);
+    if (chaos_frames >= 1500)
+        request_quit();
+    return chaos_display_lock(display);
+}
+
+TEST_P(ChaosGuest, DISABLED_RunsOnWithAHostResetEverySecond)
+{
+    const chaos_setup setup = GetParam();
+    LogCapture log;
+    chaos_frames = 0;
+    guest_report = [](cpu_regs *) {};
+    boot_guest_rom(
+        "chaos",
+        [&](prefs_record &p) {
+            p.chipset = setup.chipset;
+            p.cpu_type = setup.cpu_type;
+            p.cpu_compatible = setup.compatible;
+            p.cpu_cycle_exact = p.blitter_cycle_exact = setup.cycle_exact;
+        },
+        [](int) {
+            drawing_setup();
+            chaos_display_lock = host_display.lock_display;
+            host_display.lock_display = chaos_frame;
+        });
+    host_display.lock_display = chaos_display_lock;
+    EXPECT_GE(chaos_frames, 1500u);
+}
+
+std::vector<chaos_setup> chaos_setups()
+{
+    std::vector<chaos_setup> all;
+    for (uint32_t chipset : {0u, CHIPSET_ECS_AGNUS, CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE, CHIPSET_AGA | CHIPSET_ECS_AGNUS | CHIPSET_ECS_DENISE}) {
+        for (int32_t cpu : {0, 2}) {
+            all.push_back({chipset, cpu, false, false});
+            all.push_back({chipset, cpu, true, false});
+            all.push_back({chipset, cpu, true, true});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, ChaosGuest, ::testing::ValuesIn(chaos_setups()));
 
 }   // namespace
