@@ -34,7 +34,7 @@ static int rt_check(uint32_t addr, uint32_t size)
 }
 
 mem_bank rtarea_rom_bank = {rt_lget, rt_wget, rt_bget, rt_put, rt_put, rt_put,
-                            rt_xlate, rt_check, nullptr};
+                            rt_xlate, rt_check, nullptr, rt_wget};
 
 // No expansion board answers in the autoconfig space: the bus reads all ones, which is
 // what the Amiga's configuration code takes for "no board here".
@@ -44,7 +44,7 @@ static uint32_t ac_bget(uint32_t) { return 0xFFu; }
 static void ac_put(uint32_t, uint32_t) {}
 
 mem_bank autoconfig_bank = {ac_lget, ac_wget, ac_bget, ac_put, ac_put, ac_put,
-                            bad_translation, check_none, nullptr};
+                            bad_translation, check_none, nullptr, ac_wget};
 
 void rtarea_register_banks()
 {

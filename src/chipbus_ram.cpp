@@ -35,6 +35,7 @@ struct chip_ce_access {
     static void lput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_write_access::lput(a, v); }
     static void wput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_write_access::wput(a, v); }
     static void bput(uint32_t a, uint32_t v) { chip_bus_wait(); chip_write_access::bput(a, v); }
+    static uint32_t wpeek(uint32_t a) { return chip_access::wget(a); }
     static uint8_t *xlate(uint32_t a) { return chip_access::xlate(a); }
     static int check(uint32_t a, uint32_t size) { return chip_access::check(a, size); }
 };

@@ -66,17 +66,12 @@ static uint32_t eclock_ticks(bool keep_remainder)
     return static_cast<uint32_t>(units / ECLOCK_UNITS);
 }
 
-// A timer counting ticks never has more than counter + 1 ticks pending: the slot is due at
-// its underflow.
-static const char *const timer_conditions[2][2] = {
-    {"(ciaata+1) >= ciaclocks", "(ciaatb+1) >= ciaclocks"},
-    {"(ciabta+1) >= ciaclocks", "(ciabtb+1) >= ciaclocks"},
-};
-
-static inline void check_pending(uint32_t counter, uint32_t ticks, int num, int timer)
+// The ticks a timer counting ticks takes: the slot is due at its underflow, so it has at most
+// counter + 1 pending. More means the slot missed the underflow (its time stamp or the clock
+// was set anew under it); the timer then underflows now, once.
+static inline uint32_t pending_ticks(uint32_t counter, uint32_t ticks)
 {
-    if (ticks > counter + 1)
-        assertion_failed("../../src/cia", timer_conditions[num][timer]);
+    return ticks > counter + 1 ? counter + 1 : ticks;
 }
 
 void cia_advance_timers()
@@ -86,8 +81,8 @@ void cia_advance_timers()
     for (int n = 0; n < 2; n++) {
         cia_state &c = cias.cia[n];
         if (counts_ticks_a(c)) {
-            check_pending(c.ta, ticks, n, 0);
-            if (ticks == c.ta + 1) {
+            uint32_t t = pending_ticks(c.ta, ticks);
+            if (t == c.ta + 1) {
                 under_a[n] = true;
                 if ((c.cra & 0x48) == 0x40 && c.sdr_shift_count != 0 && --c.sdr_shift_count == 0)
                     sp[n] = true;
@@ -97,13 +92,13 @@ void cia_advance_timers()
                     c.tb--;
                 }
             }
-            c.ta -= ticks;
+            c.ta -= t;
         }
         if (counts_ticks_b(c)) {
-            check_pending(c.tb, ticks, n, 1);
-            if (ticks == c.tb + 1)
+            uint32_t t = pending_ticks(c.tb, ticks);
+            if (t == c.tb + 1)
                 under_b[n] = true;
-            c.tb -= ticks;
+            c.tb -= t;
         }
     }
     for (int n = 0; n < 2; n++) {
@@ -166,14 +161,10 @@ void cia_elapsed_ticks()
         cia_state &c = cias.cia[n];
         c.elapsed_a = 0;
         c.elapsed_b = 0;
-        if (counts_ticks_a(c)) {
-            check_pending(c.ta, ticks, n, 0);
-            c.elapsed_a = ticks;
-        }
-        if (counts_ticks_b(c)) {
-            check_pending(c.tb, ticks, n, 1);
-            c.elapsed_b = ticks;
-        }
+        if (counts_ticks_a(c))
+            c.elapsed_a = pending_ticks(c.ta, ticks);
+        if (counts_ticks_b(c))
+            c.elapsed_b = pending_ticks(c.tb, ticks);
     }
 }
 
@@ -409,6 +400,34 @@ static uint8_t register_read(int num, int reg)
     }
 }
 
+// A register as a read would show it, without the read's effects: no timer update (the
+// counters as of their last one), no TOD latch, no ICR clear, no keyboard handshake, and the
+// ports as their outputs drive them.
+static uint8_t register_peek(int num, int reg)
+{
+    const cia_state &c = cias.cia[num];
+    uint32_t v = 0;
+    switch (reg & 15) {
+    case 0: v = (c.pra & c.ddra) | ~c.ddra; break;
+    case 1: v = (c.prb & c.ddrb) | ~c.ddrb; break;
+    case 2: v = c.ddra; break;
+    case 3: v = c.ddrb; break;
+    case 4: v = c.ta; break;
+    case 5: v = c.ta >> 8; break;
+    case 6: v = c.tb; break;
+    case 7: v = c.tb >> 8; break;
+    case 8: v = c.tod_latched ? c.tod_latch : c.tod; break;
+    case 9: v = (c.tod_latched ? c.tod_latch : c.tod) >> 8; break;
+    case 10: v = (c.tod_latched ? c.tod_latch : c.tod) >> 16; break;
+    case 11: v = 0; break;
+    case 12: v = c.sdr; break;
+    case 13: v = c.icr; break;
+    case 14: v = c.cra; break;
+    default: v = c.crb; break;
+    }
+    return static_cast<uint8_t>(v);
+}
+
 uint8_t ciaa_register_read(int reg) { return register_read(CIA_A, reg); }
 uint8_t ciab_register_read(int reg) { return register_read(CIA_B, reg); }
 
@@ -615,6 +634,21 @@ static uint32_t cia_wget(uint32_t addr)
     return v;
 }
 
+// The bank's peek: the word cia_wget would answer, from register_peek, without the E-clock
+// wait; the CD32 chip's registers and the unknown space show an open bus.
+static uint32_t cia_wpeek(uint32_t addr)
+{
+    if (is_akiko(addr))
+        return 0xFFFF;
+    int reg = reg_of(addr);
+    switch (sel_of(addr)) {
+    case 0: return (static_cast<uint32_t>(register_peek(CIA_B, reg)) << 8) | register_peek(CIA_A, reg);
+    case 1: return (static_cast<uint32_t>(register_peek(CIA_B, reg)) << 8) | 0xFF;
+    case 2: return 0xFF00u | register_peek(CIA_A, reg);
+    default: return 0xFFFF;
+    }
+}
+
 static uint32_t cia_reg_lget(uint32_t addr)
 {
     if (is_akiko(addr))
@@ -669,7 +703,7 @@ static void cia_reg_lput(uint32_t addr, uint32_t value)
 }
 
 mem_bank cia_regs_bank = {cia_reg_lget, cia_wget, cia_bget, cia_reg_lput, cia_wput, cia_bput,
-                          bad_translation, check_none, nullptr};
+                          bad_translation, check_none, nullptr, cia_wpeek};
 
 void cia_register_banks()
 {

@@ -1,8 +1,8 @@
 // The custom register space (bank, read and write dispatch, shadow, bus value, names), the
 // DMACON and ADKCON writes' effects on the chips, and the chipset's start-up, reset and
 // preferences. Entry points: custom_reg_bank (the CPU's accesses), custom_register_write (the
-// one write dispatch: CPU, copper, state restore), custom_register_peek/peek_word/peek_long
-// (reads without effect), write_dmacon, custom_chip_init, chipset_reset,
+// one write dispatch: CPU, copper, state restore), custom_register_peek (reads
+// without effect, also the bank's peek), write_dmacon, custom_chip_init, chipset_reset,
 // apply_chipset_prefs, dump_custom_registers, and the fields of the "CHIP" chunk kept here
 // (describe_chipset_mask, describe_bus_value).
 #include "custom.h"
@@ -455,19 +455,13 @@ uint16_t custom_register_peek(uint32_t address)
     return last_bus_value;
 }
 
-uint32_t peek_word(uint32_t addr)
+// The bank's peek; a word at an odd address is the two registers' bytes beside it.
+static uint32_t custom_reg_wpeek(uint32_t addr)
 {
-    if (get_bank(addr) != &custom_reg_bank)
-        return get_word(addr);
     if (!(addr & 1))
         return custom_register_peek(addr);
     uint32_t first = custom_register_peek(addr & ~1u), second = custom_register_peek((addr & ~1u) + 2);
     return ((first << 8) | (second >> 8)) & 0xFFFF;
-}
-
-uint32_t peek_long(uint32_t addr)
-{
-    return (peek_word(addr) << 16) | peek_word(addr + 2);
 }
 
 // ---- The "CHIP" chunk's fields ------------------------------------------------------------------
@@ -560,7 +554,8 @@ static void custom_reg_bput(uint32_t addr, uint32_t value)
 }
 
 mem_bank custom_reg_bank = {custom_reg_lget, custom_reg_wget, custom_reg_bget, custom_reg_lput,
-                            custom_reg_wput, custom_reg_bput, bad_translation, check_none, nullptr};
+                            custom_reg_wput, custom_reg_bput, bad_translation, check_none, nullptr,
+                            custom_reg_wpeek};
 
 void custom_register_banks()
 {

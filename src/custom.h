@@ -64,11 +64,6 @@ inline void chip_dma_write(uint32_t addr, uint16_t value)
 // programming are for programs, not for the system's own code.
 inline bool pc_in_rom_space(uint32_t pc) { return pc >= 0xE00000 && pc <= 0x0FFFFFFF; }
 
-// Guest memory read without effects: the custom registers answer their peek, everything
-// else its bank's read. The disassembler and the memory dumps read through these.
-uint32_t peek_word(uint32_t addr);
-uint32_t peek_long(uint32_t addr);
-
 // ---- DMA control and ADKCON (the bits are in irq_dma.h) ----------------------------------
 
 // The DMACON write with its effects on the chips.

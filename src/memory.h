@@ -6,7 +6,8 @@
 //                    without storage
 //   chipbus_ram.cpp  chip RAM's banks (beside the chip bus; their writes tell the display)
 //   rom.cpp          the ROM images
-// Entry points: get_bank and the get_/put_ accessors (guest accesses), map_bank_range,
+// Entry points: get_bank and the get_/put_ accessors (guest accesses), peek_word/peek_long
+// (reads without effect: the fault report, the disassembler, a reset), map_bank_range,
 // host_alloc, memory_setup / memory_rebuild / set_overlay / memory_release (the map),
 // memory_map_register (a component adds its banks to the map), bad_translation,
 // read_rom_image (and rom_read_failure), rom_chunk_write / rom_chunk_read.
@@ -24,6 +25,9 @@ struct mem_bank {
     uint8_t *(*xlate)(uint32_t addr);
     int (*check)(uint32_t addr, uint32_t size);
     uint8_t *base;
+    // The word read without effect (peek_word): no bus wait, no event run, no register that
+    // changes on a read; what a reset and a fault report read memory with.
+    uint32_t (*wpeek)(uint32_t addr);
 };
 
 constexpr int BANK_SLOTS = 65536;
@@ -80,6 +84,13 @@ inline uint32_t get_byte(uint32_t addr) { return get_bank(addr)->bget(addr); }
 inline void put_long(uint32_t addr, uint32_t v) { get_bank(addr)->lput(addr, v); }
 inline void put_word(uint32_t addr, uint32_t v) { get_bank(addr)->wput(addr, v); }
 inline void put_byte(uint32_t addr, uint32_t v) { get_bank(addr)->bput(addr, v); }
+// Reads without effect through the banks' peeks; a bank without one has reads without effect.
+inline uint32_t peek_word(uint32_t addr)
+{
+    const mem_bank *b = get_bank(addr);
+    return b->wpeek != nullptr ? b->wpeek(addr) : b->wget(addr);
+}
+inline uint32_t peek_long(uint32_t addr) { return (peek_word(addr) << 16) | peek_word(addr + 2); }
 inline uint8_t *get_host_pointer(uint32_t addr) { return get_bank(addr)->xlate(addr); }
 
 // The same accesses out of line, for the rare path of a caller whose usual path is a plain

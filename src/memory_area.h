@@ -13,6 +13,7 @@ struct area_access {
     static uint32_t lget(uint32_t a) { return get_be32(at(a)); }
     static uint32_t wget(uint32_t a) { return get_be16(at(a)); }
     static uint32_t bget(uint32_t a) { return *at(a); }
+    static uint32_t wpeek(uint32_t a) { return wget(a); }
     static void lput(uint32_t a, uint32_t v) { put_be32(at(a), v); }
     static void wput(uint32_t a, uint32_t v) { put_be16(at(a), v); }
     static void bput(uint32_t a, uint32_t v) { *at(a) = static_cast<uint8_t>(v); }
@@ -38,7 +39,7 @@ template <class Read, class Write = Read>
 constexpr mem_bank area_bank()
 {
     return {Read::lget, Read::wget, Read::bget, Write::lput, Write::wput, Write::bput,
-            Read::xlate, Read::check, nullptr};
+            Read::xlate, Read::check, nullptr, Read::wpeek};
 }
 
 struct chip_area {

@@ -231,7 +231,6 @@ static void map_chip_ram()
     map_bank_range(chip_bank_variant(), 0, overlay_slots(), static_cast<int>(mem.chip_ram_allocated));
     // Chip RAM's 2 MB are on the chip bus, the overlay's ROM there too.
     map_bus_route(0, 0x20, bus_route::chip_bus);
-    retranslate_pc();
 }
 
 // A 256 KB extended ROM at 0xF00000, a 512 KB one at 0xE00000; without one, an encrypted
@@ -362,6 +361,8 @@ void memory_rebuild()
             map_bus_route(p.start, p.slots, p.route);
         }
     }
+    // The PC is translated once the whole map stands: a step may map what it runs in.
+    retranslate_pc();
 }
 
 void memory_release()

@@ -152,6 +152,8 @@ void unpack_status_register(cpu_regs *r)
 void cpu_reset()
 {
     m68k.special_flags = 0;
+    // A fault left pending before the reset belongs to the program the reset ends.
+    m68k.fault_kind = 0;
     if (state_mode == STATE_MODE_RESTORING || state_mode == STATE_MODE_REWINDING) {
         set_pc(&m68k, m68k.pc);
         m68k.s = (m68k.sr >> 13) & 1;

@@ -150,7 +150,7 @@ static int cardmem_check(uint32_t a, uint32_t size)
 }
 
 mem_bank gfxcard_bank = {cardmem_lget, cardmem_wget, cardmem_bget, cardmem_lput, cardmem_wput,
-                         cardmem_bput, cardmem_xlate, cardmem_check, nullptr};
+                         cardmem_bput, cardmem_xlate, cardmem_check, nullptr, cardmem_wget};
 
 // ---- Bringing card pixels to the host -------------------------------------------------
 

@@ -167,7 +167,7 @@ static void rtc_lput(uint32_t addr, uint32_t value)
 }
 
 mem_bank rtc_bank = {rtc_lget, rtc_wget, rtc_bget, rtc_lput, rtc_wput, rtc_bput, bad_translation,
-                     check_none, nullptr};
+                     check_none, nullptr, rtc_wget};
 
 void rtc_register_banks()
 {

@@ -38,10 +38,16 @@ static uint32_t unmapped_lget(uint32_t addr)
     return 0;
 }
 
+// The floating bus, without the note of an illegal access.
+static uint32_t unmapped_wpeek(uint32_t)
+{
+    return floats_prefetch() ? m68k.prefetch_ext : 0;
+}
+
 static uint32_t unmapped_wget(uint32_t addr)
 {
     note_illegal("Illegal wget at %08lx\n", addr);
-    return floats_prefetch() ? m68k.prefetch_ext : 0;
+    return unmapped_wpeek(addr);
 }
 
 static uint32_t unmapped_bget(uint32_t addr)
@@ -75,7 +81,7 @@ static int unmapped_check(uint32_t addr, uint32_t)
 
 mem_bank unmapped_bank = {unmapped_lget, unmapped_wget, unmapped_bget, unmapped_lput,
                           unmapped_wput, unmapped_bput, bad_translation, unmapped_check,
-                          nullptr};
+                          nullptr, unmapped_wpeek};
 
 void fill_unmapped()
 {

@@ -33,7 +33,7 @@ inline uint8_t *test_ram_xlate(uint32_t a) { return test_ram + (a & 0xFFFFFF); }
 inline int test_ram_check(uint32_t, uint32_t) { return 1; }
 
 inline mem_bank test_ram_bank = {test_ram_lget,  test_ram_wget,  test_ram_bget, test_ram_lput, test_ram_wput,
-                                 test_ram_bput,  test_ram_xlate, test_ram_check, nullptr};
+                                 test_ram_bput,  test_ram_xlate, test_ram_check, nullptr, nullptr};
 
 inline void map_test_ram()
 {

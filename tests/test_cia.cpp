@@ -277,13 +277,36 @@ TEST_F(Cia, ControlRegistersReadBack)
     EXPECT_EQ(ciab_register_read(15), 0x80);
 }
 
-TEST_F(Cia, InvariantViolationStopsTheProgram)
+// More ticks pending than the counter holds (the slot's time stamp set anew under a running
+// timer, as a reset does before the CIAs are reset): the timer underflows now, once, and
+// reloads; nothing stops the program.
+TEST_F(Cia, TicksPastTheUnderflowUnderflowTheTimerOnce)
 {
     write_timer_a(CIA_A, 3);
     ciaa_register_write(14, 0x01);
-    // More ticks pending than the counter can hold: only a broken schedule gets here.
     event_table[EV_CIA].previous = cycle_clock - 10 * E;
-    EXPECT_EXIT(cia_event_handler(), ::testing::ExitedWithCode(1), "\\(ciaata\\+1\\) >= ciaclocks");
+    EXPECT_EQ(ciaa_register_read(4), 0xFF) << "a read sees the counter at its underflow";
+    cia_event_handler();
+    EXPECT_TRUE(flag_set(CIA_A, CIA_ICR_TA));
+    EXPECT_EQ(cias.cia[CIA_A].ta, 3u);
+    EXPECT_EQ(cias.cia[CIA_A].cra & 1, 1u) << "a continuous timer runs on";
+}
+
+// The bank's peek reads a register without its read's effects: no E-clock wait, no timer
+// update, the ICR kept.
+TEST_F(Cia, PeekReadsWithoutEffect)
+{
+    write_timer_a(CIA_A, 0x1234);
+    ciaa_register_write(14, 0x11);
+    cias.cia[CIA_B].icr = 0x82;
+    cias.cia[CIA_A].icr = 0x01;
+    advance(5 * E);
+    uint32_t before = cycle_clock;
+    EXPECT_EQ(peek_word(0xBFCD00), 0x8201u);
+    EXPECT_EQ(peek_word(0xBFE401), 0xFF34u) << "the counter as of its last update";
+    EXPECT_EQ(cycle_clock, before);
+    EXPECT_EQ(cias.cia[CIA_B].icr, 0x82u);
+    EXPECT_EQ(ciaa_register_read(13), 0x01) << "the ICR cleared only by a read";
 }
 
 // ---- Decoding ----

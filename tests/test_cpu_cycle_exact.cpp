@@ -55,7 +55,7 @@ void marker_put(uint32_t, uint32_t) {}
 uint8_t *marker_xlate(uint32_t) { return nullptr; }
 int marker_check(uint32_t, uint32_t) { return 0; }
 mem_bank marker_bank = {marker_lget, marker_wget, marker_bget, marker_put, marker_put, marker_put,
-                        marker_xlate, marker_check, nullptr};
+                        marker_xlate, marker_check, nullptr, nullptr};
 
 // The flat machine with the cycle-exact handler table (1: the prefetch table).
 void cycle_exact_machine(int prefetch_model = 2, uint32_t sr = 0x2700)

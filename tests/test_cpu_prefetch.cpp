@@ -40,7 +40,7 @@ void log_lput(uint32_t a, uint32_t v) { note('w', 'l', a); test_ram_lput(a, v); 
 void log_wput(uint32_t a, uint32_t v) { note('w', 'w', a); test_ram_wput(a, v); }
 void log_bput(uint32_t a, uint32_t v) { note('w', 'b', a); test_ram_bput(a, v); }
 mem_bank logging_bank = {log_lget, log_wget, log_bget, log_lput, log_wput,
-                         log_bput, test_ram_xlate, test_ram_check, nullptr};
+                         log_bput, test_ram_xlate, test_ram_check, nullptr, nullptr};
 
 // The prefetch model in supervisor mode at code, every vector pointing at its own handler,
 // whose first words are NOPs.

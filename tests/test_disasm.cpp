@@ -39,9 +39,9 @@ uint8_t *none_xlate(uint32_t) { return nullptr; }
 int none_check(uint32_t, uint32_t) { return 0; }
 
 mem_bank ram_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
-                     ram_xlate, ram_check, ram};
+                     ram_xlate, ram_check, ram, nullptr};
 mem_bank none_bank = {none_get, none_get, none_get, none_put, none_put, none_put,
-                      none_xlate, none_check, nullptr};
+                      none_xlate, none_check, nullptr, nullptr};
 
 const uint32_t fixture_org = 0x1000;
 

@@ -55,7 +55,7 @@ uint8_t *ram_xlate(uint32_t a) { return at(a); }
 int ram_check(uint32_t, uint32_t) { return 1; }
 
 mem_bank flat_bank = {ram_lget, ram_wget, ram_bget, ram_lput, ram_wput, ram_bput,
-                      ram_xlate, ram_check, nullptr};
+                      ram_xlate, ram_check, nullptr, ram_wget};
 
 // Accesses are plain memory, except from the last slot of the 16 MB, whose words and longs
 // at the end wrap to its start; while writes are tracked they keep their functions, which

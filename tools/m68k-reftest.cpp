@@ -232,7 +232,7 @@ void rec_bput(uint32_t a, uint32_t v)
 }
 uint8_t *rec_xlate(uint32_t a) { return ram_bank->xlate(a); }
 int rec_check(uint32_t a, uint32_t n) { return ram_bank->check(a, n); }
-mem_bank recording_bank = {rec_lget, rec_wget, rec_bget, rec_lput, rec_wput, rec_bput, rec_xlate, rec_check, nullptr};
+mem_bank recording_bank = {rec_lget, rec_wget, rec_bget, rec_lput, rec_wput, rec_bput, rec_xlate, rec_check, nullptr, nullptr};
 
 void install_recording_bank()
 {
