@@ -199,6 +199,18 @@ std::vector<chaos_setup> chaos_setups()
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Setups, ChaosGuest, ::testing::ValuesIn(chaos_setups()));
+// A set-up's name: the chipset, the CPU and its model ("AGA_68020_cycle_exact").
+std::string chaos_setup_name(const ::testing::TestParamInfo<chaos_setup> &info)
+{
+    const chaos_setup &s = info.param;
+    const char *chipset = s.chipset & CHIPSET_AGA                ? "AGA"
+                          : s.chipset & CHIPSET_ECS_DENISE       ? "ECS"
+                          : s.chipset & CHIPSET_ECS_AGNUS        ? "ECS_Agnus"
+                                                                 : "OCS";
+    const char *model = s.cycle_exact ? "cycle_exact" : s.compatible ? "compatible" : "fast";
+    return std::string(chipset) + (s.cpu_type == 0 ? "_68000_" : "_68020_") + model;
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, ChaosGuest, ::testing::ValuesIn(chaos_setups()), chaos_setup_name);
 
 }   // namespace
