@@ -1,20 +1,23 @@
 // The long comparison of the speed shortcuts: runs seeded random guest programs of our own
-// (script_compare.h) on each of the five machines with the shortcuts on and off and compares
+// (script_compare.h) on each of the eight machines with the shortcuts on and off and compares
 // them at every report (the drawn frame, chip RAM, the blitter's registers and state, the
-// beam). Prints a line for each seed it ran, the first difference it finds (seed, machine,
+// beam, the CPU's registers, the collision bits). The wide generator's programs choose their
+// chipset (OCS, ECS, AGA), video standard and chip RAM by seed; --classic runs the first
+// generator's (ECS Agnus, PAL, 512 KB) instead. Prints a line for each seed it ran, the first difference it finds (seed, machine,
 // report, what differs, and where chip RAM and the frame differ), every stuck blit, hang or
 // guest fault, then a summary with the counts and the time.
 //
 //   shortcut-compare [--seeds FIRST-LAST | --seed N] [--machines LIST] [--jobs N] [--steps N]
-//                    [--frames LIMIT] [--all] [--same]
-// --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit),
-// comma-separated; default all five. --jobs runs seeds in that many processes (the machine
+//                    [--frames LIMIT] [--all] [--same] [--classic]
+// --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit,
+// 5 fast, 6 020, 7 040), comma-separated; default all eight. --jobs runs seeds in that many processes (the machine
 // is global state, so each seed runs in a process of its own). --steps sets the program
 // length (default 100), --frames the frame limit of a run (default 400: a run that reaches it
 // is reported as a hang). --all goes on after the first difference and reports every one.
 // --same compares two runs with the shortcuts on instead (that the runs repeat). --picture
 // FILE writes the frame drawn by the middle report of the first seed on the first machine as a
 // PPM picture. --list prints the first seed's script (the step numbers are the reports').
+// --classic: the first generator's programs.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -43,6 +46,7 @@ struct options {
     bool all = false, same = false;
     const char *picture = nullptr;
     bool list = false;
+    script_kind kind = SCRIPT_WIDE;
 };
 
 // Writes the frame of the run's last report as a PPM picture.
@@ -69,11 +73,12 @@ constexpr unsigned SEED_SECONDS = 300;
 //   note M text        a stuck blit, a hang or a guest fault (in either run)
 void run_seed(const options &o, uint32_t seed, FILE *out)
 {
-    script_program program = make_script_program(seed, o.steps);
+    script_program program = make_script_program(seed, o.steps, o.kind);
     if (program.rom.empty()) {
         std::fprintf(out, "note - the script_runner image is missing\n");
         return;
     }
+    std::fprintf(out, "setup %s\n", describe_script_machine(program).c_str());
     if (o.picture != nullptr) {
         script_run probe = run_script(program, o.machines[0], false, o.frames);
         script_run r = run_script(program, o.machines[0], false, o.frames,
@@ -150,13 +155,16 @@ void report_seed(const options &o, const child &c, int status, totals &t)
     std::string lines;
     size_t pos = 0;
     bool differs = false;
+    std::string setup;
     while (pos < c.text.size()) {
         size_t end = c.text.find('\n', pos);
         if (end == std::string::npos)
             end = c.text.size();
         std::string line = c.text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.compare(0, 3, "ok ") == 0) {
+        if (line.compare(0, 6, "setup ") == 0) {
+            setup = " (" + line.substr(6) + ")";
+        } else if (line.compare(0, 3, "ok ") == 0) {
             ok++;
             char m[32];
             double on = 0, off = 0;
@@ -187,7 +195,8 @@ void report_seed(const options &o, const child &c, int status, totals &t)
                                       : "exited with " + std::to_string(WEXITSTATUS(status))) +
                  " (a host hang is ended after " + std::to_string(SEED_SECONDS) + " s)\n";
     }
-    std::printf("seed %u: %zu of %zu machines agree\n%s", c.seed, ok, o.machines.size(), lines.c_str());
+    std::printf("seed %u%s: %zu of %zu machines agree\n%s", c.seed, setup.c_str(), ok, o.machines.size(),
+                lines.c_str());
     std::fflush(stdout);
     if (differs && !o.all)
         t.stop = true;
@@ -205,7 +214,7 @@ bool parse_machines(const char *s, std::vector<int> &out)
         std::string item = list.substr(pos, end - pos);
         pos = end + 1;
         int found = -1;
-        for (int m = 0; m < GUEST_MACHINES; m++) {
+        for (int m = 0; m < GUEST_COMPARE_MACHINES; m++) {
             if (item == guest_machine_name(m) || item == std::to_string(m))
                 found = m;
         }
@@ -219,8 +228,9 @@ bool parse_machines(const char *s, std::vector<int> &out)
 int usage()
 {
     std::fprintf(stderr, "usage: shortcut-compare [--seeds FIRST-LAST | --seed N] [--machines LIST] [--jobs N] "
-                         "[--steps N] [--frames LIMIT] [--all] [--same] [--picture FILE] [--list]\nmachines:");
-    for (int m = 0; m < GUEST_MACHINES; m++)
+                         "[--steps N] [--frames LIMIT] [--all] [--same] [--classic] [--picture FILE] "
+                         "[--list]\nmachines:");
+    for (int m = 0; m < GUEST_COMPARE_MACHINES; m++)
         std::fprintf(stderr, " %d %s", m, guest_machine_name(m));
     std::fprintf(stderr, "\n");
     return 2;
@@ -231,7 +241,7 @@ int usage()
 int main(int argc, char **argv)
 {
     options o;
-    for (int m = 0; m < GUEST_MACHINES; m++)
+    for (int m = 0; m < GUEST_COMPARE_MACHINES; m++)
         o.machines.push_back(m);
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -267,19 +277,22 @@ int main(int argc, char **argv)
             o.list = true;
         } else if (a == "--same") {
             o.same = true;
+        } else if (a == "--classic") {
+            o.kind = SCRIPT_CLASSIC;
         } else {
             return usage();
         }
     }
     if (o.list) {
-        script_program program = make_script_program(o.first, o.steps);
-        static const char *const ops[] = {"end", "write.w", "write.l", "chip.w", "chip.b", "wait beam",
-                                          "poll blitter", "call", "reset", "sr", "read"};
+        script_program program = make_script_program(o.first, o.steps, o.kind);
+        std::fprintf(stdout, "machine: %s\n", describe_script_machine(program).c_str());
+        static const char *const ops[] = {"end",  "write.w", "write.l", "chip.w", "chip.b",    "wait beam", "poll blitter",
+                                          "call", "reset",   "sr",      "read",   "read kept", "read byte"};
         for (uint32_t at = 0xFC0000 - 0xF80000, step = 1; at + 8 <= program.rom.size(); at += 8, step++) {
             const uint8_t *e = program.rom.data() + at;
             uint32_t op = (e[0] << 8) | e[1], arg = (e[2] << 8) | e[3];
             uint32_t value = (static_cast<uint32_t>(e[4]) << 24) | (e[5] << 16) | (e[6] << 8) | e[7];
-            std::fprintf(stdout, "step %u: %s 0x%x 0x%x\n", step, op < 11 ? ops[op] : "?", arg, value);
+            std::fprintf(stdout, "step %u: %s 0x%x 0x%x\n", step, op < 13 ? ops[op] : "?", arg, value);
             if (op == 0)
                 break;
         }
@@ -290,7 +303,8 @@ int main(int argc, char **argv)
     std::printf("shortcut-compare: seeds %u-%u, %d steps, machines", o.first, o.last, o.steps);
     for (int m : o.machines)
         std::printf(" %s", guest_machine_name(m));
-    std::printf(", %d jobs%s\n", o.jobs, o.same ? ", shortcuts on in both runs" : "");
+    std::printf(", %d jobs%s%s\n", o.jobs, o.same ? ", shortcuts on in both runs" : "",
+                o.kind == SCRIPT_CLASSIC ? ", the first generator's programs" : "");
     std::fflush(stdout);
 
     auto t0 = std::chrono::steady_clock::now();
