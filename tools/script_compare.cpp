@@ -32,7 +32,7 @@ namespace {
 // Where the runner finds its tables in the ROM image (0xF80000 at offset 0).
 constexpr uint32_t WORK_TABLE_OFFSET = 0x30000;
 constexpr uint32_t WORK_ENTRIES = 256;
-constexpr uint32_t SCRIPT_OFFSET = 0x40000;
+constexpr uint32_t SCRIPT_OFFSET = SCRIPT_STEPS_OFFSET;
 constexpr uint32_t SCRIPT_END_OFFSET = 0x7FF00;
 
 // Chip RAM as the programs use it.
@@ -449,12 +449,12 @@ struct generator {
     std::pair<uint32_t, uint32_t> blitter_register_value()
     {
         if (wide && r.chance(12)) {
-            // ECS's BLTCON0L and the big blit's size (in the bounds of BLTSIZE's).
-            switch (r.below(3)) {
-            case 0: return {0x05A, r.below(256)};
-            case 1: return {0x05C, static_cast<uint32_t>(r.range(1, 128))};
-            default: return {0x05E, static_cast<uint32_t>(r.range(1, 40))};
-            }
+            // ECS's BLTCON0L and the big blit's height (in the bounds of BLTSIZE's; not
+            // BLTSIZH, which starts a blit of the last height written: 32768 lines after the
+            // chipset's reset).
+            if (r.chance(50))
+                return {0x05A, r.below(256)};
+            return {0x05C, static_cast<uint32_t>(r.range(1, 128))};
         }
         static const uint16_t regs[] = {0x040, 0x042, 0x044, 0x046, 0x048, 0x04A, 0x04C, 0x04E, 0x050, 0x052,
                                         0x054, 0x056, 0x060, 0x062, 0x064, 0x066, 0x070, 0x072, 0x074};
@@ -1007,6 +1007,70 @@ script_program make_script_program(uint32_t seed, int steps, script_kind kind)
     put_be16(p.rom.data() + SCRIPT_END_OFFSET, OP_END);
     p.copper_blits = g.copper_blits;
     return p;
+}
+
+std::string describe_script_step(const script_program &program, uint32_t step)
+{
+    static const char *const ops[] = {"end",  "write.w", "write.l", "chip.w", "chip.b",    "wait beam", "poll blitter",
+                                      "call", "reset",   "sr",      "read",   "read kept", "read byte"};
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step == 0 || at + 8 > program.rom.size())
+        return {};
+    const uint8_t *e = program.rom.data() + at;
+    uint32_t op = get_be16(e);
+    char b[80];
+    std::snprintf(b, sizeof b, "%s 0x%x 0x%x", op < sizeof ops / sizeof ops[0] ? ops[op] : "?", get_be16(e + 2),
+                  get_be32(e + 4));
+    return b;
+}
+
+void script_step_to_nothing(script_program &program, uint32_t step)
+{
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step == 0 || at + 8 > SCRIPT_END_OFFSET)
+        return;
+    put_be16(program.rom.data() + at, OP_READ);
+    put_be16(program.rom.data() + at + 2, 0x002);
+    put_be32(program.rom.data() + at + 4, 0);
+}
+
+void script_end_at(script_program &program, uint32_t step)
+{
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step != 0 && at + 8 <= SCRIPT_END_OFFSET)
+        put_be16(program.rom.data() + at, OP_END);
+}
+
+std::vector<uint32_t> script_copper_moves(const script_program &program)
+{
+    std::vector<uint32_t> moves;
+    for (int k = 0; k < COPPER_LIST_COUNT; k++) {
+        const uint32_t start = COPPER_LISTS + COPPER_LIST_BYTES * static_cast<uint32_t>(k);
+        for (uint32_t at = start; at + 4 <= start + COPPER_LIST_BYTES && at + 4 <= program.chip.size(); at += 4) {
+            uint16_t first = get_be16(program.chip.data() + at);
+            if (first == 0xFFFF && get_be16(program.chip.data() + at + 2) == 0xFFFE)
+                break;
+            if ((first & 1) == 0 && first != 0x1FE)
+                moves.push_back(at);
+        }
+    }
+    return moves;
+}
+
+void script_copper_move_to_nothing(script_program &program, uint32_t offset)
+{
+    if (offset + 4 <= program.chip.size())
+        put_be16(program.chip.data() + offset, 0x1FE);
+}
+
+std::string describe_copper_instruction(const script_program &program, uint32_t offset)
+{
+    if (offset + 4 > program.chip.size())
+        return {};
+    char b[40];
+    std::snprintf(b, sizeof b, "0x%x 0x%x", get_be16(program.chip.data() + offset),
+                  get_be16(program.chip.data() + offset + 2));
+    return b;
 }
 
 std::string describe_script_machine(const script_program &program)

@@ -39,6 +39,19 @@ script_program make_script_program(uint32_t seed, int steps, script_kind kind = 
 // "OCS PAL 512K" and the like.
 std::string describe_script_machine(const script_program &program);
 
+// The script's steps in the ROM image: 8 bytes each, the first (step 1) at this offset.
+constexpr uint32_t SCRIPT_STEPS_OFFSET = 0x40000;
+// Step n (from 1) as text ("write.w 0xe0 0x2"); empty past the image.
+std::string describe_script_step(const script_program &program, uint32_t step);
+// Step n made a read of DMACONR (that keeps nothing), or the script's end.
+void script_step_to_nothing(script_program &program, uint32_t step);
+void script_end_at(script_program &program, uint32_t step);
+// The chip RAM offsets of the copper lists' MOVEs; a MOVE made one to the no-op register
+// (0x1FE); a copper instruction as text ("0x1b6 0x86c").
+std::vector<uint32_t> script_copper_moves(const script_program &program);
+void script_copper_move_to_nothing(script_program &program, uint32_t offset);
+std::string describe_copper_instruction(const script_program &program, uint32_t offset);
+
 // What a report records.
 struct script_report {
     uint32_t step;                 // the report's D0: the steps done (-1: the script's end)
