@@ -4,9 +4,9 @@
 // writes, routines in ROM, chip and slow RAM, RESET, interrupts), over copper lists, sprite
 // data and plane data generated with it. run_script runs one program on one machine with the
 // shortcuts on or off and records, at each of the program's reports, the drawn frame, chip
-// RAM, the blitter and the beam; compare_script_runs names the first report where two runs
-// differ, and the CPU's registers and the collision bits. Shared by the comparison test and
-// the shortcut-compare tool.
+// RAM, the blitter, the beam, the CPU's registers and the collision bits; compare_script_runs
+// names the first report where two runs differ. Shared by the comparison test and the
+// shortcut-compare tool.
 #pragma once
 #include <cstdint>
 #include <string>
