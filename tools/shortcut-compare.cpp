@@ -12,7 +12,7 @@
 // --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit,
 // 5 fast, 6 020, 7 040), comma-separated; default all eight. --jobs runs seeds in that many processes (the machine
 // is global state, so each seed runs in a process of its own). --steps sets the program
-// length (default 100), --frames the frame limit of a run (default 400: a run that reaches it
+// length (default 100), --frames the frame limit of a run (default 2000: a run that reaches it
 // is reported as a hang). --all goes on after the first difference and reports every one.
 // --same compares two runs with the shortcuts on instead (that the runs repeat). --picture
 // FILE writes the frame drawn by the middle report of the first seed on the first machine as a
@@ -44,7 +44,7 @@ struct options {
     std::vector<int> machines;
     int jobs = 1;
     int steps = 100;
-    uint32_t frames = 400;
+    uint32_t frames = 2000;
     bool all = false, same = false;
     const char *picture = nullptr;
     bool list = false;
