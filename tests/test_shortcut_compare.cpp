@@ -1,15 +1,17 @@
 // The speed shortcuts change nothing a guest can see: seeded random programs of our own (the
 // script_runner ROM with a generated script of register writes, beam waits, blits of every
-// kind with writes while they run, chip RAM writes, routines in ROM, chip and slow RAM, RESET
-// and interrupts, over random copper lists, sprites and planes) run on the five machines with
-// the shortcuts on and off, and agree at every report in the drawn frame, chip RAM, the
-// blitter's registers and state, and the beam. The long run over many seeds is the
-// shortcut-compare tool's.
+// kind with writes while they run, chip RAM writes, routines in ROM, chip and slow RAM, RESET,
+// interrupts, audio DMA, the CIAs' timers and reads kept, over random copper lists with loops
+// and blits, sprites and planes, on OCS, ECS and AGA, PAL and NTSC) run on the eight machines
+// with the shortcuts on and off, and agree at every report in the drawn frame, chip RAM, the
+// blitter's registers and state, the beam, the CPU's registers and the collision bits. The
+// long run over many seeds is the shortcut-compare tool's.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
+#include "byteorder.h"
 #include "guest_machine.h"
 #include "script_compare.h"
 #include "support.h"
@@ -30,19 +32,27 @@ constexpr bool SANITIZED = false;
 
 constexpr int STEPS = 100;
 constexpr uint32_t FRAME_LIMIT = 400;
+// Wide programs on each chipset.
+constexpr uint32_t SEED_OCS = 7, SEED_ECS = 6, SEED_AGA = 4;
 
 TEST(ShortcutCompareGuest, SeededProgramsAgreeWithTheShortcutsOff)
 {
     LogCapture log;
-    // Seeds that agree on today's build; the sanitizer build runs the first alone.
-    const uint32_t seeds[] = {3, 7, 19};
+    // Seeds of the wide generator that agree on today's build, one for each chipset (their
+    // machines are given so that a change of the generator shows here); the sanitizer build
+    // runs the first alone.
+    const struct {
+        uint32_t seed;
+        const char *machine;
+    } seeds[] = {{SEED_OCS, "OCS NTSC 512K"}, {SEED_ECS, "ECS PAL 2048K"}, {SEED_AGA, "AGA PAL 1024K"}};
     const size_t count = SANITIZED ? 1 : sizeof seeds / sizeof seeds[0];
     for (size_t i = 0; i < count; i++) {
-        const uint32_t seed = seeds[i];
-        script_program program = make_script_program(seed, STEPS);
+        const uint32_t seed = seeds[i].seed;
+        script_program program = make_script_program(seed, STEPS, SCRIPT_WIDE);
         ASSERT_FALSE(program.rom.empty()) << "the script_runner image";
-        ASSERT_EQ(make_script_program(seed, STEPS).rom, program.rom) << "a seed gives one program";
-        for (int m = 0; m < GUEST_MACHINES; m++) {
+        ASSERT_EQ(make_script_program(seed, STEPS, SCRIPT_WIDE).rom, program.rom) << "a seed gives one program";
+        EXPECT_EQ(describe_script_machine(program), seeds[i].machine);
+        for (int m = 0; m < GUEST_COMPARE_MACHINES; m++) {
             SCOPED_TRACE("seed " + std::to_string(seed) + ", machine " + guest_machine_name(m));
             script_run on = run_script(program, m, false, FRAME_LIMIT);
             script_run off = run_script(program, m, true, FRAME_LIMIT);
@@ -52,18 +62,43 @@ TEST(ShortcutCompareGuest, SeededProgramsAgreeWithTheShortcutsOff)
             EXPECT_EQ(compare_script_runs(on, off), "");
             // The program does what it is for: the picture and chip RAM change from report to
             // report, and the blitter is busy at some of them.
-            std::set<uint64_t> frames, chip;
+            std::set<uint64_t> frames, chip, reads;
             size_t busy = 0;
             for (const script_report &r : on.reports) {
                 frames.insert(r.frame_hash);
                 chip.insert(r.chip_hash);
+                reads.insert(r.cpu[6]);
                 busy += r.blit_state != 0;
             }
             EXPECT_GE(frames.size(), 2u);
             EXPECT_GT(chip.size(), 20u);
             EXPECT_GT(busy, 5u);
+            EXPECT_GT(reads.size(), 3u) << "the values read, kept in D6";
         }
     }
+}
+
+// The wide programs take the interrupts of the sources the first generator never used: the
+// CIAs' (their timers) and audio's. The interrupt log in chip RAM (0x800-0xFFF, pairs of
+// VHPOSR and INTREQR) at the last report shows the requests that the handlers found.
+TEST(ShortcutCompareGuest, WideProgramsTakeTheCiaAndAudioInterrupts)
+{
+    LogCapture log;
+    uint16_t seen = 0;
+    for (uint32_t seed : {SEED_OCS, SEED_ECS, SEED_AGA}) {
+        script_program program = make_script_program(seed, STEPS, SCRIPT_WIDE);
+        ASSERT_FALSE(program.rom.empty()) << "the script_runner image";
+        script_run probe = run_script(program, GUEST_DEFAULT, false, FRAME_LIMIT);
+        ASSERT_TRUE(probe.ended);
+        script_run run = run_script(program, GUEST_DEFAULT, false, FRAME_LIMIT,
+                                    static_cast<int>(probe.reports.size()) - 1);
+        ASSERT_EQ(run.chip_at_capture.size(), 0x80000u);
+        for (uint32_t a = 0x800; a < 0x1000; a += 4)
+            seen |= get_be16(run.chip_at_capture.data() + a + 2);
+    }
+    EXPECT_NE(seen & 0x0008, 0) << "PORTS (CIA-A)";
+    EXPECT_NE(seen & 0x2000, 0) << "EXTER (CIA-B)";
+    EXPECT_NE(seen & 0x0780, 0) << "audio";
 }
 
 // Seeds at which the shortcuts once changed a result, each on the machine that showed it.

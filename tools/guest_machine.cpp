@@ -45,16 +45,26 @@ std::vector<uint8_t> guest_rom_image(const std::string &name)
 
 const char *guest_machine_name(int machine)
 {
-    static const char *const names[GUEST_MACHINES] = {"default", "ceblit", "020-ce", "ce", "ce-timedblit"};
-    return machine >= 0 && machine < GUEST_MACHINES ? names[machine] : "?";
+    static const char *const names[GUEST_COMPARE_MACHINES] = {"default", "ceblit", "020-ce", "ce",
+                                                              "ce-timedblit", "fast", "020", "040"};
+    return machine >= 0 && machine < GUEST_COMPARE_MACHINES ? names[machine] : "?";
 }
 
 void guest_machine_prefs(prefs_record &p, int machine)
 {
     p.blitter_cycle_exact = machine >= GUEST_CE_BLITTER && machine <= GUEST_CE;
-    if (machine >= GUEST_020_CE) {
+    if (machine >= GUEST_020_CE && machine <= GUEST_CE_TIMED_BLIT) {
         p.cpu_type = machine == GUEST_020_CE ? 2 : 0;
         p.cpu_cycle_exact = 1;
+    }
+    switch (machine) {
+    case GUEST_FAST: p.cpu_compatible = 0; break;
+    case GUEST_020: p.cpu_type = 2; break;
+    case GUEST_040:
+        p.cpu_type = 4;
+        p.cpu_24bit_addressing = 0;
+        break;
+    default: break;
     }
 }
 

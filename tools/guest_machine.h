@@ -33,17 +33,23 @@ bool run_guest_machine_image(std::vector<uint8_t> rom, const std::string &rom_pa
                              const std::function<void(prefs_record &)> &configure,
                              const std::function<void(int report_trap_number)> &before_memory = nullptr);
 
-// The five machines the display, blit and shortcut comparisons run on, by number.
+// The machines the display, blit and shortcut comparisons run on, by number: the display and
+// blit comparisons run on the first five (GUEST_MACHINES), the shortcut comparison on all
+// eight (GUEST_COMPARE_MACHINES).
 enum guest_machine_kind : int {
-    GUEST_DEFAULT = 0,        // the fast 68000 model with the timed blitter
+    GUEST_DEFAULT = 0,        // the 68000 prefetch model with the timed blitter
     GUEST_CE_BLITTER = 1,     // the cycle-exact blitter
     GUEST_020_CE = 2,         // also the 68020 on the cycle-exact chip bus
     GUEST_CE = 3,             // the cycle-exact 68000 on the chip bus with the cycle-exact blitter
     GUEST_CE_TIMED_BLIT = 4,  // the cycle-exact 68000 on the chip bus with the timed blitter
     GUEST_MACHINES = 5,
+    GUEST_FAST = 5,           // the fast 68000 (no prefetch model) with the timed blitter
+    GUEST_020 = 6,            // the 68020 off the chip bus with the timed blitter
+    GUEST_040 = 7,            // the 68040 with the timed blitter
+    GUEST_COMPARE_MACHINES = 8,
 };
 // A short name of each machine for the tools' output ("default", "ceblit", "020-ce", "ce",
-// "ce-timedblit").
+// "ce-timedblit", "fast", "020", "040").
 const char *guest_machine_name(int machine);
 // Sets the CPU and blitter preferences of the numbered machine.
 void guest_machine_prefs(prefs_record &p, int machine);

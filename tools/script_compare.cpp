@@ -23,6 +23,7 @@
 #include "newcpu.h"
 #include "options.h"
 #include "shortcuts.h"
+#include "sprites.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ namespace {
 // Where the runner finds its tables in the ROM image (0xF80000 at offset 0).
 constexpr uint32_t WORK_TABLE_OFFSET = 0x30000;
 constexpr uint32_t WORK_ENTRIES = 256;
-constexpr uint32_t SCRIPT_OFFSET = 0x40000;
+constexpr uint32_t SCRIPT_OFFSET = SCRIPT_STEPS_OFFSET;
 constexpr uint32_t SCRIPT_END_OFFSET = 0x7FF00;
 
 // Chip RAM as the programs use it.
@@ -61,7 +62,12 @@ enum script_op : uint16_t {
     OP_RESET = 8,
     OP_SR = 9,
     OP_READ = 10,
+    OP_READ_KEEP = 11,
+    OP_READ_BYTE = 12,
 };
+
+constexpr uint32_t CHIPSET_OCS = 0, CHIPSET_ECS = 3, CHIPSET_AGA_MASK = 7;
+constexpr uint32_t CIA_A = 0xBFE001, CIA_B = 0xBFD000;
 
 // A small generator whose sequence is the same on every host (no library distributions).
 struct random_source {
@@ -89,8 +95,29 @@ struct generator {
     std::vector<uint16_t> move_reg[COPPER_LIST_COUNT];
     // Each sprite's first line and height in its data (height 0: none).
     uint32_t sprite_start[8] = {}, sprite_height[8] = {};
+    // The wide programs: their chipset, the last line the beam waits reach, and whether a
+    // copper list starts blits.
+    const bool wide;
+    bool aga = false;
+    uint32_t last_line = 0x137;
+    bool copper_blits = false;
 
-    generator(uint32_t seed, script_program &program) : r(seed), p(program) {}
+    generator(uint32_t seed, script_program &program)
+        : r(seed), p(program), wide(program.kind == SCRIPT_WIDE)
+    {
+        if (!wide)
+            return;
+        // The machine from a stream of its own, so that the rest of the program does not
+        // depend on how it is drawn.
+        random_source m(seed ^ 0x5EEDC0DEu);
+        static const uint32_t chipsets[] = {CHIPSET_OCS, CHIPSET_ECS, CHIPSET_AGA_MASK};
+        p.chipset = chipsets[m.below(3)];
+        p.ntsc = m.chance(30);
+        static const uint32_t sizes[] = {0x80000, 0x100000, 0x200000};
+        p.chip_size = p.chipset == CHIPSET_OCS ? 0x80000 : sizes[m.below(3)];
+        aga = p.chipset == CHIPSET_AGA_MASK;
+        last_line = p.ntsc ? 0x104 : 0x137;
+    }
 
     bool room() const { return script_at + 16 <= SCRIPT_END_OFFSET; }
     void emit(script_op op, uint32_t arg, uint32_t value)
@@ -109,7 +136,8 @@ struct generator {
     uint32_t small_modulo(int limit) { return static_cast<uint32_t>(r.range(-limit, limit) & ~1) & 0xFFFF; }
     uint32_t beam_position()
     {
-        uint32_t v = r.chance(85) ? static_cast<uint32_t>(r.range(0x20, 0x12F)) : r.below(0x138);
+        uint32_t v = r.chance(85) ? static_cast<uint32_t>(r.range(0x20, static_cast<int>(std::min(last_line, 0x12Fu))))
+                                  : r.below(last_line + 1);
         return (v << 8) | r.below(0xE3);
     }
 
@@ -125,10 +153,83 @@ struct generator {
             v |= 0x0800;   // HAM
         if (r.chance(15))
             v |= 0x0400;   // dual playfield
-        return v | (planes << 12);
+        v |= planes << 12;
+        if (!wide)
+            return v;
+        if (r.chance(20))
+            v = (v & ~0x7010u) | (aga && r.chance(60) ? 0x0010 | (r.below(2) << 12) : r.below(8) << 12);   // 7 or 8
+        static const struct { uint16_t bit; uint8_t percent; } extra[] = {
+            {0x0004, 10},   // LACE
+            {0x0040, 10},   // SHRES
+            {0x0001, 10},   // ECSENA
+            {0x0002, 3},    // ERSY
+            {0x0008, 3},    // LPEN
+            {0x0020, 3},    // BYPASS
+            {0x0080, 3},    // UHRES
+            {0x0100, 5},    // GAUD
+        };
+        for (const auto &e : extra)
+            if (r.chance(e.percent))
+                v |= e.bit;
+        return v;
     }
+
+    // ---- The wide programs' registers ------------------------------------------------------
+
+    uint32_t audio_value(uint32_t reg)
+    {
+        switch (reg & 0xE) {
+        case 0x0: return area_pointer() >> 16;
+        case 0x2: return area_pointer() & 0xFFFF;
+        case 0x4: return static_cast<uint32_t>(r.chance(90) ? r.range(1, 2000) : r.range(0, 0xFFFF));
+        case 0x6: return static_cast<uint32_t>(r.chance(90) ? r.range(124, 1500) : r.range(0, 123));
+        case 0x8: return r.chance(90) ? r.below(65) : r.below(0x10000);
+        default: return r.below(0x10000);
+        }
+    }
+    uint32_t beamcon0()
+    {
+        // Not the programmable beam (VARBEAMEN, VARVBEN): its counters are not set up.
+        uint32_t v = r.below(0x10000) & (r.chance(70) ? 0x000Fu : 0x2F5Fu);
+        bool pal = r.chance(85) ? !p.ntsc : p.ntsc;
+        return v | (pal ? 0x20 : 0);
+    }
+    uint32_t wide_value(uint32_t reg)
+    {
+        switch (reg) {
+        case 0x02A: return (r.chance(50) ? 0x8000 : 0) | (r.chance(20) ? r.below(8) : 0);   // VPOSW
+        case 0x02E: return r.chance(70) ? 2 : 0;                                              // COPCON
+        case 0x098: return r.below(0x10000);                                                  // CLXCON
+        case 0x09E: return (r.chance(50) ? 0x8000 : 0) | r.below(0x100);                     // ADKCON
+        case 0x106: return r.below(0x10000) & (r.chance(60) ? 0xFE3Fu : 0xFFFFu);            // BPLCON3
+        case 0x10C: return r.chance(50) ? r.below(0x100) << 8 : r.below(0x10000);            // BPLCON4
+        case 0x10E: return r.below(0x10000);                                                  // CLXCON2
+        case 0x1DC: return beamcon0();
+        case 0x1E4: return r.chance(50) ? 0x2100 : r.below(0x10000) & 0x3F3F;                // DIWHIGH
+        case 0x1FC: return r.below(16) | (r.chance(10) ? 0x4000 : 0) | (r.chance(10) ? 0x8000 : 0);   // FMODE
+        default: break;
+        }
+        if (reg >= 0x0A0 && reg < 0x0E0)
+            return audio_value(reg);
+        return r.below(0x10000);   // BPLxDAT and the rest
+    }
+    // A register of the wide programs: those of the display (with AGA's), the beam, audio and
+    // collisions.
+    uint32_t wide_register()
+    {
+        static const uint16_t regs[] = {0x02A, 0x02E, 0x098, 0x09E, 0x106, 0x10C, 0x10E, 0x1DC, 0x1E4, 0x1FC,
+                                        0x110, 0x110, 0x110, 0x112, 0x114, 0x11E, 0x0F8, 0x0FA, 0x0FC, 0x0FE};
+        uint32_t n = r.below(sizeof regs / sizeof regs[0] + 6);
+        if (n < sizeof regs / sizeof regs[0])
+            return regs[n];
+        return 0x0A0 + 0x10 * r.below(4) + 2 * r.below(6);
+    }
+
     uint32_t display_value(uint32_t reg)
     {
+        if (wide && (reg < 0x08E || reg == 0x098 || reg == 0x09E || (reg >= 0x0A0 && reg < 0x0E0) || reg == 0x106 ||
+                     (reg >= 0x10C && reg < 0x120) || reg >= 0x1C0))
+            return wide_value(reg);
         switch (reg) {
         case 0x100: return bplcon0();
         case 0x102: return r.below(0x100);
@@ -143,7 +244,7 @@ struct generator {
         }
         if (reg >= 0x180 && reg < 0x1C0)
             return r.below(0x1000);
-        if (reg >= 0x0E0 && reg < 0x0F8)
+        if (reg >= 0x0E0 && reg < 0x100)
             return (reg & 2) ? area_pointer() & 0xFFFF : area_pointer() >> 16;
         if (reg >= 0x120 && reg < 0x140)
             return (reg & 2) ? SPRITE_DATA + SPRITE_BYTES * ((reg - 0x120) >> 2) : 0;
@@ -162,6 +263,8 @@ struct generator {
         static const uint16_t regs[] = {0x100, 0x102, 0x104, 0x108, 0x10A, 0x08E, 0x090, 0x092, 0x094,
                                         0x0E0, 0x0E2, 0x0E4, 0x0E6, 0x0E8, 0x0EA, 0x0EC, 0x0EE, 0x0F0,
                                         0x0F2, 0x0F4, 0x0F6};
+        if (wide && r.chance(25))
+            return wide_register();
         uint32_t n = r.below(sizeof regs / sizeof regs[0] + 8);
         if (n < sizeof regs / sizeof regs[0])
             return regs[n];
@@ -194,7 +297,7 @@ struct generator {
             put(reg, v);
         };
         // The frame's pointers.
-        for (uint32_t reg = 0x0E0; reg < 0x0F8; reg += 4) {
+        for (uint32_t reg = 0x0E0; reg < (wide ? 0x100u : 0x0F8u); reg += 4) {
             uint32_t a = area_pointer();
             move(reg, a >> 16);
             move(reg + 2, a & 0xFFFF);
@@ -208,6 +311,61 @@ struct generator {
         uint32_t v = static_cast<uint32_t>(r.range(0x10, 0x30));
         int n = r.range(10, 120);
         for (int i = 0; i < n && at + 16 < end; i++) {
+            if (wide && r.chance(15)) {
+                uint32_t what = r.below(100);
+                if (what < 30) {
+                    // A loop: COP2LC at its start, a few moves and horizontal waits, then a
+                    // SKIP that ends it at a later line and the COPJMP2 back. The beam's
+                    // line ends it (or the frame's end, where the copper starts again).
+                    uint32_t until = v + static_cast<uint32_t>(r.range(1, 12));
+                    if (until > 0xFF || at + 40 > end)
+                        break;
+                    uint32_t loop = at + 8;
+                    move(0x084, loop >> 16);
+                    move(0x086, loop & 0xFFFF);
+                    for (int j = r.range(1, 4); j > 0; j--) {
+                        if (r.chance(30)) {
+                            put((r.below(0x72) << 1) | 1, 0x80FE);
+                        } else {
+                            uint32_t reg = r.chance(70) ? 0x180 + 2 * r.below(32) : display_register();
+                            if (reg < 0x08E)
+                                reg = 0x180;
+                            move(reg, display_value(reg));
+                        }
+                    }
+                    put((until << 8) | (r.below(0x72) << 1) | 1, 0xFFFF);
+                    move(0x08A, 0);
+                    v = until;
+                } else if (what < 55) {
+                    // A blit: the wait for the blitter's end, then its registers and
+                    // BLTSIZE (copper writes there need COPCON's danger bit).
+                    if (at + 80 > end)
+                        break;
+                    copper_blits = true;
+                    put(0x0001, 0x7FFE);
+                    uint32_t con1 = (r.below(16) << 12) | (r.chance(30) ? 2 : 0);
+                    if (r.chance(15))
+                        con1 |= (r.chance(50) ? 0x08 : 0x10) | (r.chance(50) ? 0x04 : 0);
+                    move(0x040, (r.below(16) << 12) | (r.below(16) << 8) | r.below(256));
+                    move(0x042, con1);
+                    move(0x044, r.chance(70) ? 0xFFFF : r.below(0x10000));
+                    move(0x046, r.chance(70) ? 0xFFFF : r.below(0x10000));
+                    for (uint32_t reg = 0x048; reg <= 0x054; reg += 4) {
+                        uint32_t a = area_pointer();
+                        move(reg, a >> 16);
+                        move(reg + 2, a & 0xFFFF);
+                    }
+                    for (uint32_t reg = 0x060; reg <= 0x066; reg += 2)
+                        move(reg, r.chance(50) ? 0 : small_modulo(80));
+                    move(0x058, (static_cast<uint32_t>(r.range(1, 32)) << 6) | static_cast<uint32_t>(r.range(1, 16)));
+                } else {
+                    uint32_t reg = wide_register();
+                    if (reg < 0x08E)
+                        reg = 0x1FC;
+                    move(reg, display_value(reg));
+                }
+                continue;
+            }
             uint32_t what = r.below(100);
             if (what < 30) {
                 v += r.below(r.chance(80) ? 6 : 40);
@@ -290,6 +448,14 @@ struct generator {
     // with a value that keeps the blit within its area, or a display register.
     std::pair<uint32_t, uint32_t> blitter_register_value()
     {
+        if (wide && r.chance(12)) {
+            // ECS's BLTCON0L and the big blit's height (in the bounds of BLTSIZE's; not
+            // BLTSIZH, which starts a blit of the last height written: 32768 lines after the
+            // chipset's reset).
+            if (r.chance(50))
+                return {0x05A, r.below(256)};
+            return {0x05C, static_cast<uint32_t>(r.range(1, 128))};
+        }
         static const uint16_t regs[] = {0x040, 0x042, 0x044, 0x046, 0x048, 0x04A, 0x04C, 0x04E, 0x050, 0x052,
                                         0x054, 0x056, 0x060, 0x062, 0x064, 0x066, 0x070, 0x072, 0x074};
         uint32_t reg = regs[r.below(sizeof regs / sizeof regs[0])];
@@ -338,9 +504,11 @@ struct generator {
         case 0: break;
         case 1: call_routine(); break;
         case 2: emit(OP_WAIT_BEAM, r.range(1, 40), 0x1FFFF); break;
-        default: emit(OP_READ, 0x002, r.below(20)); break;
+        default: emit(read_op(), 0x002, r.below(20)); break;
         }
     }
+    // The wide programs keep what they read.
+    script_op read_op() const { return wide ? OP_READ_KEEP : OP_READ; }
 
     void display_setup()
     {
@@ -351,6 +519,72 @@ struct generator {
             write_long(reg, area_pointer());
         for (uint32_t i = 0; i < 8; i++)
             write_word(0x180 + 2 * r.below(32), r.below(0x1000));
+        if (!wide)
+            return;
+        for (uint32_t reg = 0x0F8; reg < 0x100; reg += 4)
+            write_long(reg, area_pointer());
+        for (uint32_t reg : {0x106u, 0x10Cu, 0x1E4u, 0x1FCu, 0x098u, 0x10Eu})
+            if (r.chance(60))
+                write_word(reg, wide_value(reg));
+        if (r.chance(30))
+            write_word(0x1DC, beamcon0());
+    }
+
+    // An audio channel's pointer, length, period and volume; its DMA on now and then.
+    void audio_channel()
+    {
+        uint32_t base = 0x0A0 + 0x10 * r.below(4);
+        write_long(base, area_pointer());
+        for (uint32_t reg = base + 4; reg <= base + 8; reg += 2)
+            write_word(reg, audio_value(reg));
+        if (r.chance(20))
+            write_word(base + 0xA, r.below(0x10000));   // AUDxDAT: the channel without DMA
+        if (r.chance(50))
+            write_word(0x096, 0x8200 | (1u << ((base - 0x0A0) >> 4)));
+    }
+
+    // A CIA register: the timers, the time of day, the serial data, the interrupt mask and
+    // the control registers (not the ports: the overlay, the drives and the keyboard's lines
+    // stay as they are).
+    void cia_write()
+    {
+        bool b = r.chance(50);
+        static const uint8_t regs[] = {4, 5, 6, 7, 8, 9, 10, 12, 13, 13, 14, 14, 15, 15};
+        uint32_t reg = regs[r.below(sizeof regs)];
+        uint32_t v = r.below(256);
+        if (reg == 5 || reg == 7)
+            v = r.chance(30) ? r.below(4) : r.below(0x40);
+        else if (reg == 13)
+            v = (r.chance(60) ? 0x80 : 0) | r.below(32);
+        else if (reg == 14 || reg == 15)
+            v &= b || reg == 15 ? ~0x06u : ~0x46u;   // no timer output on PB6/PB7; CIA-A's serial port in
+        emit(OP_CHIP_BYTE, v, (b ? CIA_B : CIA_A) + 0x100 * reg);
+    }
+    // A CIA timer started with its interrupt on.
+    void cia_timer()
+    {
+        bool b = r.chance(50);
+        uint32_t base = b ? CIA_B : CIA_A;
+        bool timer_b = r.chance(50);
+        uint32_t latch = static_cast<uint32_t>(r.chance(80) ? r.range(0x100, 0x3000) : r.range(1, 0xFFFF));
+        emit(OP_CHIP_BYTE, latch & 0xFF, base + 0x100 * (timer_b ? 6 : 4));
+        emit(OP_CHIP_BYTE, latch >> 8, base + 0x100 * (timer_b ? 7 : 5));
+        emit(OP_CHIP_BYTE, 0x80 | (timer_b ? 2 : 1) | (r.chance(20) ? 4 : 0), base + 0xD00);
+        uint32_t control = 0x11 | (r.chance(20) ? 0x08 : 0);   // START, LOAD, one-shot now and then
+        if (timer_b && r.chance(20))
+            control |= 0x40;   // timer B counts timer A's underflows
+        emit(OP_CHIP_BYTE, control, base + 0x100 * (timer_b ? 15 : 14));
+        write_word(0x09A, 0x8000 | (b ? 0x2000 : 0x0008));
+    }
+    void wide_read()
+    {
+        if (r.chance(40)) {
+            bool b = r.chance(50);
+            emit(OP_READ_BYTE, r.below(4), (b ? CIA_B : CIA_A) + 0x100 * r.below(16));
+            return;
+        }
+        static const uint16_t regs[] = {0x000, 0x002, 0x004, 0x006, 0x00E, 0x00E, 0x010, 0x01C, 0x01E, 0x07C};
+        emit(OP_READ_KEEP, regs[r.below(sizeof regs / sizeof regs[0])], r.below(8));
     }
 
     void start_copper()
@@ -371,6 +605,16 @@ struct generator {
                                   (r.chance(30) ? 0x0010 : 0) | (r.chance(30) ? 0x0004 : 0));
             emit(OP_SR, 0x2000, 0);
         }
+        if (!wide)
+            return;
+        for (int i = r.range(0, 4); i > 0; i--)
+            audio_channel();
+        for (int i = r.range(0, 2); i > 0; i--)
+            cia_timer();
+        if (r.chance(50))
+            write_word(0x02E, wide_value(0x02E));
+        if (r.chance(50))
+            write_word(0x09A, 0xC000 | (r.below(0x4000) & 0x3FFF));
     }
 
     void dmacon_change()
@@ -380,6 +624,8 @@ struct generator {
         int n = r.range(1, 3);
         for (int i = 0; i < n; i++)
             v |= bits[r.below(r.chance(80) ? 5 : 6)];
+        if (wide && r.chance(30))
+            v |= r.below(16);   // audio
         write_word(0x096, (r.chance(65) ? 0x8000 : 0) | v);
     }
 
@@ -423,7 +669,15 @@ struct generator {
                 write_word(reg, r.below(0x10000));
         uint32_t h = static_cast<uint32_t>(r.chance(80) ? r.range(1, 64) : r.range(1, 128));
         uint32_t w = static_cast<uint32_t>(r.chance(80) ? r.range(1, 20) : r.range(1, 40));
-        write_word(0x058, (h << 6) | w);
+        if (wide && r.chance(30)) {
+            // ECS's BLTCON0L, and the big blit's registers (BLTSIZH starts it).
+            if (r.chance(50))
+                write_word(0x05A, r.below(256));
+            write_word(0x05C, h);
+            write_word(0x05E, w);
+        } else {
+            write_word(0x058, (h << 6) | w);
+        }
         blit_registers_running();
     }
 
@@ -494,13 +748,16 @@ struct generator {
         switch (r.below(4)) {
         case 0:
             write_word(0x09A, (r.chance(60) ? 0x8000 : 0) | 0x4000 * r.below(2) |
-                                  (0x0074 & r.next()));
+                                  ((wide ? 0x3FFFu : 0x0074u) & r.next()));
             break;
         case 1:
-            write_word(0x09C, 0x8000 | (r.chance(50) ? 0x0004 : 0x0010));
+            if (wide)
+                write_word(0x09C, 0x8000 | (1u << r.below(14)));
+            else
+                write_word(0x09C, 0x8000 | (r.chance(50) ? 0x0004 : 0x0010));
             break;
         case 2:
-            write_word(0x09A, 0xC000 | (0x0074 & r.next()));
+            write_word(0x09A, 0xC000 | ((wide ? 0x3FFFu : 0x0074u) & r.next()));
             emit(OP_SR, 0x2000, 0);
             break;
         default: {
@@ -516,6 +773,31 @@ struct generator {
         emit(OP_RESET, 0, 0);
         if (r.chance(80))
             machine_setup();
+    }
+
+    // A step of the wide programs: one of the first generator's mostly, otherwise a write of
+    // the registers it never wrote, a CIA's, an audio channel, a read kept.
+    void wide_action()
+    {
+        uint32_t what = r.below(1000);
+        if (what < 650) {
+            action();
+        } else if (what < 750) {
+            if (r.chance(60))
+                wait_beam();
+            uint32_t reg = wide_register();
+            write_word(reg, wide_value(reg));
+        } else if (what < 800) {
+            cia_write();
+        } else if (what < 820) {
+            cia_timer();
+        } else if (what < 950) {
+            if (r.chance(40))
+                wait_beam();
+            wide_read();
+        } else {
+            audio_channel();
+        }
     }
 
     void action()
@@ -549,7 +831,7 @@ struct generator {
             poll_blitter();
         } else if (what < 810) {
             static const uint16_t regs[] = {0x002, 0x006, 0x01C, 0x01E, 0x004};
-            emit(OP_READ, regs[r.below(5)], r.below(40));
+            emit(read_op(), regs[r.below(5)], r.below(40));
         } else if (what < 820) {
             // RESET, often with a blit running.
             if (r.chance(50))
@@ -646,7 +928,7 @@ void record_report(cpu_regs *regs)
     rep.line = beam.vpos;
     rep.hpos = static_cast<uint32_t>(current_hpos());
     rep.frame_hash = c.frame_hash;
-    rep.chip_hash = hash_bytes(mem.chip_ram, CHIP_SIZE);
+    rep.chip_hash = hash_bytes(mem.chip_ram, c.program->chip_size);
     rep.blit_state = static_cast<uint32_t>(blt.blitter_state);
     rep.blit_zero = blt.blitter_zero_flag;
     rep.bltcon0 = blt.bltcon0;
@@ -666,6 +948,12 @@ void record_report(cpu_regs *regs)
     rep.bmod = blit_info.bmod;
     rep.cmod = blit_info.cmod;
     rep.dmod = blit_info.dmod;
+    for (int i = 0; i < 16; i++)
+        rep.cpu[i] = regs->regs[i];
+    pack_status_register(regs);
+    rep.sr = regs->sr;
+    rep.pc = guest_pc(regs);
+    rep.clxdat = spr.clxdat;
     int index = static_cast<int>(run.reports.size());
     run.reports.push_back(rep);
     if (index == c.capture_report) {
@@ -676,7 +964,8 @@ void record_report(cpu_regs *regs)
     // outlasts any blit the programs start many times over.
     const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
     const uint8_t *entry = c.program->rom.data() + at;
-    if (step >= 1 && step < 0x10000 && at + 8 <= SCRIPT_END_OFFSET && get_be16(entry) == OP_POLL_BLITTER &&
+    if (!c.program->copper_blits && step >= 1 && step < 0x10000 && at + 8 <= SCRIPT_END_OFFSET &&
+        get_be16(entry) == OP_POLL_BLITTER &&
         get_be16(entry + 2) == LONG_POLL && blt.blitter_state != BLT_idle &&
         (irq_dma.dmacon & 0x0240) == 0x0240 && run.stuck_report < 0)
         run.stuck_report = index;
@@ -696,10 +985,11 @@ std::string hex(uint64_t v)
 
 }   // namespace
 
-script_program make_script_program(uint32_t seed, int steps)
+script_program make_script_program(uint32_t seed, int steps, script_kind kind)
 {
     script_program p;
     p.seed = seed;
+    p.kind = kind;
     p.rom = guest_rom_image("script_runner");
     if (p.rom.empty())
         return p;
@@ -707,11 +997,90 @@ script_program make_script_program(uint32_t seed, int steps)
     g.fill_chip();
     g.work_table();
     g.machine_setup();
-    for (int i = 0; i < steps && g.room(); i++)
-        g.action();
+    for (int i = 0; i < steps && g.room(); i++) {
+        if (g.wide)
+            g.wide_action();
+        else
+            g.action();
+    }
     g.emit(OP_END, 0, 0);
     put_be16(p.rom.data() + SCRIPT_END_OFFSET, OP_END);
+    p.copper_blits = g.copper_blits;
     return p;
+}
+
+std::string describe_script_step(const script_program &program, uint32_t step)
+{
+    static const char *const ops[] = {"end",  "write.w", "write.l", "chip.w", "chip.b",    "wait beam", "poll blitter",
+                                      "call", "reset",   "sr",      "read",   "read kept", "read byte"};
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step == 0 || at + 8 > program.rom.size())
+        return {};
+    const uint8_t *e = program.rom.data() + at;
+    uint32_t op = get_be16(e);
+    char b[80];
+    std::snprintf(b, sizeof b, "%s 0x%x 0x%x", op < sizeof ops / sizeof ops[0] ? ops[op] : "?", get_be16(e + 2),
+                  get_be32(e + 4));
+    return b;
+}
+
+void script_step_to_nothing(script_program &program, uint32_t step)
+{
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step == 0 || at + 8 > SCRIPT_END_OFFSET)
+        return;
+    put_be16(program.rom.data() + at, OP_READ);
+    put_be16(program.rom.data() + at + 2, 0x002);
+    put_be32(program.rom.data() + at + 4, 0);
+}
+
+void script_end_at(script_program &program, uint32_t step)
+{
+    const uint32_t at = SCRIPT_OFFSET + 8 * (step - 1);
+    if (step != 0 && at + 8 <= SCRIPT_END_OFFSET)
+        put_be16(program.rom.data() + at, OP_END);
+}
+
+std::vector<uint32_t> script_copper_moves(const script_program &program)
+{
+    std::vector<uint32_t> moves;
+    for (int k = 0; k < COPPER_LIST_COUNT; k++) {
+        const uint32_t start = COPPER_LISTS + COPPER_LIST_BYTES * static_cast<uint32_t>(k);
+        for (uint32_t at = start; at + 4 <= start + COPPER_LIST_BYTES && at + 4 <= program.chip.size(); at += 4) {
+            uint16_t first = get_be16(program.chip.data() + at);
+            if (first == 0xFFFF && get_be16(program.chip.data() + at + 2) == 0xFFFE)
+                break;
+            if ((first & 1) == 0 && first != 0x1FE)
+                moves.push_back(at);
+        }
+    }
+    return moves;
+}
+
+void script_copper_move_to_nothing(script_program &program, uint32_t offset)
+{
+    if (offset + 4 <= program.chip.size())
+        put_be16(program.chip.data() + offset, 0x1FE);
+}
+
+std::string describe_copper_instruction(const script_program &program, uint32_t offset)
+{
+    if (offset + 4 > program.chip.size())
+        return {};
+    char b[40];
+    std::snprintf(b, sizeof b, "0x%x 0x%x", get_be16(program.chip.data() + offset),
+                  get_be16(program.chip.data() + offset + 2));
+    return b;
+}
+
+std::string describe_script_machine(const script_program &program)
+{
+    const char *chipset = program.chipset == CHIPSET_OCS ? "OCS" : program.chipset == CHIPSET_AGA_MASK ? "AGA"
+                          : program.chipset == CHIPSET_ECS                                           ? "ECS"
+                                                                                                     : "ECS Agnus";
+    char b[64];
+    std::snprintf(b, sizeof b, "%s %s %uK", chipset, program.ntsc ? "NTSC" : "PAL", program.chip_size >> 10);
+    return b;
 }
 
 // Runs the program in this process (see run_script).
@@ -743,12 +1112,18 @@ static script_run run_in_process(const script_program &program, int machine, boo
     auto t0 = std::chrono::steady_clock::now();
     run_guest_machine_image(
         program.rom, rom_path, defaults,
-        [machine](prefs_record &p) {
+        [machine, &program](prefs_record &p) {
             p.cpu_speed = -1;
             p.gfx_framerate = 1;
             p.gfx_linemode = 0;
             p.bogomem_size = 0x80000;
             guest_machine_prefs(p, machine);
+            if (program.kind == SCRIPT_WIDE) {
+                p.chipset = program.chipset;
+                p.ntsc = program.ntsc;
+                p.chipmem_size = program.chip_size;
+                p.collision_level = 3;   // every collision
+            }
         },
         [&c](int) { draw_into_test_frame(c.frame.data(), FRAME_WIDTH, FRAME_HEIGHT); });
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -897,6 +1272,13 @@ std::string compare_script_runs(const script_run &on, const script_run &off, int
         field("frame", a.frame, b.frame);
         field("line", a.line, b.line);
         field("colour clock", a.hpos, b.hpos);
+        static const char *const cpu_names[16] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7",
+                                                  "A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"};
+        for (int r = 0; r < 16; r++)
+            field(cpu_names[r], a.cpu[r], b.cpu[r]);
+        field("SR", a.sr, b.sr);
+        field("PC", a.pc, b.pc);
+        field("CLXDAT", a.clxdat, b.clxdat);
         if (!d.empty()) {
             if (first_report)
                 *first_report = static_cast<int>(i);

@@ -1,20 +1,24 @@
 // The long comparison of the speed shortcuts: runs seeded random guest programs of our own
-// (script_compare.h) on each of the five machines with the shortcuts on and off and compares
+// (script_compare.h) on each of the eight machines with the shortcuts on and off and compares
 // them at every report (the drawn frame, chip RAM, the blitter's registers and state, the
-// beam). Prints a line for each seed it ran, the first difference it finds (seed, machine,
+// beam, the CPU's registers, the collision bits). The wide generator's programs choose their
+// chipset (OCS, ECS, AGA), video standard and chip RAM by seed; --classic runs the first
+// generator's (ECS Agnus, PAL, 512 KB) instead. Prints a line for each seed it ran, the first difference it finds (seed, machine,
 // report, what differs, and where chip RAM and the frame differ), every stuck blit, hang or
 // guest fault, then a summary with the counts and the time.
 //
 //   shortcut-compare [--seeds FIRST-LAST | --seed N] [--machines LIST] [--jobs N] [--steps N]
-//                    [--frames LIMIT] [--all] [--same]
-// --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit),
-// comma-separated; default all five. --jobs runs seeds in that many processes (the machine
+//                    [--frames LIMIT] [--all] [--same] [--classic]
+// --machines takes numbers or names (0 default, 1 ceblit, 2 020-ce, 3 ce, 4 ce-timedblit,
+// 5 fast, 6 020, 7 040), comma-separated; default all eight. --jobs runs seeds in that many processes (the machine
 // is global state, so each seed runs in a process of its own). --steps sets the program
 // length (default 100), --frames the frame limit of a run (default 400: a run that reaches it
 // is reported as a hang). --all goes on after the first difference and reports every one.
 // --same compares two runs with the shortcuts on instead (that the runs repeat). --picture
 // FILE writes the frame drawn by the middle report of the first seed on the first machine as a
 // PPM picture. --list prints the first seed's script (the step numbers are the reports').
+// --classic: the first generator's programs. --minimise MACHINE makes as many of the first
+// seed's steps nothing as keep the difference on that machine, and prints the steps left.
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,8 @@ struct options {
     bool all = false, same = false;
     const char *picture = nullptr;
     bool list = false;
+    script_kind kind = SCRIPT_WIDE;
+    int minimise = -1;
 };
 
 // Writes the frame of the run's last report as a PPM picture.
@@ -69,11 +76,12 @@ constexpr unsigned SEED_SECONDS = 300;
 //   note M text        a stuck blit, a hang or a guest fault (in either run)
 void run_seed(const options &o, uint32_t seed, FILE *out)
 {
-    script_program program = make_script_program(seed, o.steps);
+    script_program program = make_script_program(seed, o.steps, o.kind);
     if (program.rom.empty()) {
         std::fprintf(out, "note - the script_runner image is missing\n");
         return;
     }
+    std::fprintf(out, "setup %s\n", describe_script_machine(program).c_str());
     if (o.picture != nullptr) {
         script_run probe = run_script(program, o.machines[0], false, o.frames);
         script_run r = run_script(program, o.machines[0], false, o.frames,
@@ -150,13 +158,16 @@ void report_seed(const options &o, const child &c, int status, totals &t)
     std::string lines;
     size_t pos = 0;
     bool differs = false;
+    std::string setup;
     while (pos < c.text.size()) {
         size_t end = c.text.find('\n', pos);
         if (end == std::string::npos)
             end = c.text.size();
         std::string line = c.text.substr(pos, end - pos);
         pos = end + 1;
-        if (line.compare(0, 3, "ok ") == 0) {
+        if (line.compare(0, 6, "setup ") == 0) {
+            setup = " (" + line.substr(6) + ")";
+        } else if (line.compare(0, 3, "ok ") == 0) {
             ok++;
             char m[32];
             double on = 0, off = 0;
@@ -187,7 +198,8 @@ void report_seed(const options &o, const child &c, int status, totals &t)
                                       : "exited with " + std::to_string(WEXITSTATUS(status))) +
                  " (a host hang is ended after " + std::to_string(SEED_SECONDS) + " s)\n";
     }
-    std::printf("seed %u: %zu of %zu machines agree\n%s", c.seed, ok, o.machines.size(), lines.c_str());
+    std::printf("seed %u%s: %zu of %zu machines agree\n%s", c.seed, setup.c_str(), ok, o.machines.size(),
+                lines.c_str());
     std::fflush(stdout);
     if (differs && !o.all)
         t.stop = true;
@@ -205,7 +217,7 @@ bool parse_machines(const char *s, std::vector<int> &out)
         std::string item = list.substr(pos, end - pos);
         pos = end + 1;
         int found = -1;
-        for (int m = 0; m < GUEST_MACHINES; m++) {
+        for (int m = 0; m < GUEST_COMPARE_MACHINES; m++) {
             if (item == guest_machine_name(m) || item == std::to_string(m))
                 found = m;
         }
@@ -216,11 +228,86 @@ bool parse_machines(const char *s, std::vector<int> &out)
     return !out.empty();
 }
 
+// The first seed's program on the machine, with as many of its steps as can be made nothing
+// while the runs with the shortcuts on and off still differ (in chunks of 64 steps, then 16,
+// 4 and 1); prints the steps left and the difference. The steps after the first difference's
+// report are ended first.
+int minimise(const options &o, int machine)
+{
+    script_program program = make_script_program(o.first, o.steps, o.kind);
+    if (program.rom.empty())
+        return 1;
+    auto compare = [&](const script_program &p, int *at, uint32_t *step) {
+        script_run on = run_script(p, machine, false, o.frames);
+        script_run off = run_script(p, machine, true, o.frames);
+        std::string d = compare_script_runs(on, off, at);
+        if (step != nullptr && at != nullptr && *at >= 0 && static_cast<size_t>(*at) < on.reports.size())
+            *step = on.reports[static_cast<size_t>(*at)].step;
+        return d;
+    };
+    int at = -1;
+    uint32_t last = 0;
+    std::string d = compare(program, &at, &last);
+    std::printf("seed %u (%s) on %s: %s\n", o.first, describe_script_machine(program).c_str(),
+                guest_machine_name(machine), d.empty() ? "no difference" : d.c_str());
+    if (d.empty())
+        return 0;
+    if (last == 0 || last >= 0x10000)
+        last = static_cast<uint32_t>(o.steps) * 8;
+    else
+        script_end_at(program, last + 1);
+    // Makes the items of a list nothing in chunks, keeping each chunk's change where the
+    // difference stays.
+    auto reduce = [&](size_t count, const std::function<bool(script_program &, size_t)> &to_nothing) {
+        std::vector<bool> kept(count, true);
+        for (size_t chunk : {64u, 16u, 4u, 1u, 1u}) {
+            for (size_t s = 0; s < count; s += chunk) {
+                script_program t = program;
+                bool any = false;
+                for (size_t k = s; k < s + chunk && k < count; k++)
+                    any |= kept[k] && to_nothing(t, k);
+                int a = -1;
+                if (any && !compare(t, &a, nullptr).empty()) {
+                    program = t;
+                    for (size_t k = s; k < s + chunk && k < count; k++)
+                        kept[k] = false;
+                }
+            }
+        }
+        return kept;
+    };
+    std::vector<bool> steps = reduce(last, [](script_program &t, size_t k) {
+        std::string text = describe_script_step(t, static_cast<uint32_t>(k + 1));
+        if (text.empty() || text.compare(0, 4, "end ") == 0)
+            return false;
+        script_step_to_nothing(t, static_cast<uint32_t>(k + 1));
+        return true;
+    });
+    const std::vector<uint32_t> moves = script_copper_moves(program);
+    std::vector<bool> copper = reduce(moves.size(), [&moves](script_program &t, size_t k) {
+        script_copper_move_to_nothing(t, moves[k]);
+        return true;
+    });
+    std::printf("the steps left (the others read DMACONR):\n");
+    for (uint32_t k = 1; k <= last; k++) {
+        if (steps[k - 1])
+            std::printf("  step %u: %s\n", k, describe_script_step(program, k).c_str());
+    }
+    std::printf("the copper MOVEs left (the others to 0x1FE):\n");
+    for (size_t k = 0; k < moves.size(); k++) {
+        if (copper[k])
+            std::printf("  0x%x: %s\n", moves[k], describe_copper_instruction(program, moves[k]).c_str());
+    }
+    std::printf("%s\n", compare(program, &at, nullptr).c_str());
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: shortcut-compare [--seeds FIRST-LAST | --seed N] [--machines LIST] [--jobs N] "
-                         "[--steps N] [--frames LIMIT] [--all] [--same] [--picture FILE] [--list]\nmachines:");
-    for (int m = 0; m < GUEST_MACHINES; m++)
+                         "[--steps N] [--frames LIMIT] [--all] [--same] [--classic] [--picture FILE] "
+                         "[--list] [--minimise MACHINE]\nmachines:");
+    for (int m = 0; m < GUEST_COMPARE_MACHINES; m++)
         std::fprintf(stderr, " %d %s", m, guest_machine_name(m));
     std::fprintf(stderr, "\n");
     return 2;
@@ -231,7 +318,7 @@ int usage()
 int main(int argc, char **argv)
 {
     options o;
-    for (int m = 0; m < GUEST_MACHINES; m++)
+    for (int m = 0; m < GUEST_COMPARE_MACHINES; m++)
         o.machines.push_back(m);
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -267,30 +354,41 @@ int main(int argc, char **argv)
             o.list = true;
         } else if (a == "--same") {
             o.same = true;
+        } else if (a == "--minimise" && more) {
+            std::vector<int> m;
+            if (!parse_machines(argv[++i], m) || m.size() != 1)
+                return usage();
+            o.minimise = m[0];
+        } else if (a == "--classic") {
+            o.kind = SCRIPT_CLASSIC;
         } else {
             return usage();
         }
     }
     if (o.list) {
-        script_program program = make_script_program(o.first, o.steps);
-        static const char *const ops[] = {"end", "write.w", "write.l", "chip.w", "chip.b", "wait beam",
-                                          "poll blitter", "call", "reset", "sr", "read"};
-        for (uint32_t at = 0xFC0000 - 0xF80000, step = 1; at + 8 <= program.rom.size(); at += 8, step++) {
-            const uint8_t *e = program.rom.data() + at;
-            uint32_t op = (e[0] << 8) | e[1], arg = (e[2] << 8) | e[3];
-            uint32_t value = (static_cast<uint32_t>(e[4]) << 24) | (e[5] << 16) | (e[6] << 8) | e[7];
-            std::fprintf(stdout, "step %u: %s 0x%x 0x%x\n", step, op < 11 ? ops[op] : "?", arg, value);
-            if (op == 0)
+        script_program program = make_script_program(o.first, o.steps, o.kind);
+        std::fprintf(stdout, "machine: %s\n", describe_script_machine(program).c_str());
+        for (uint32_t step = 1;; step++) {
+            std::string text = describe_script_step(program, step);
+            if (text.empty())
+                break;
+            std::fprintf(stdout, "step %u: %s\n", step, text.c_str());
+            if (text.compare(0, 4, "end ") == 0)
                 break;
         }
         return 0;
+    }
+    if (o.minimise >= 0) {
+        log_file = std::fopen("/dev/null", "w");
+        return minimise(o, o.minimise);
     }
     // The machine's log (reset and mode lines) is not part of the output.
     log_file = std::fopen("/dev/null", "w");
     std::printf("shortcut-compare: seeds %u-%u, %d steps, machines", o.first, o.last, o.steps);
     for (int m : o.machines)
         std::printf(" %s", guest_machine_name(m));
-    std::printf(", %d jobs%s\n", o.jobs, o.same ? ", shortcuts on in both runs" : "");
+    std::printf(", %d jobs%s%s\n", o.jobs, o.same ? ", shortcuts on in both runs" : "",
+                o.kind == SCRIPT_CLASSIC ? ", the first generator's programs" : "");
     std::fflush(stdout);
 
     auto t0 = std::chrono::steady_clock::now();

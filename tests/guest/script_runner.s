@@ -21,6 +21,8 @@
 	.equ	ROUTINES_SLOW, 0xc01000
 	.equ	LOG_INDEX, 0x404
 	.equ	WORK_INDEX, 0x406
+	.equ	ICR_A, 0x408
+	.equ	ICR_B, 0x409
 	.equ	RESULT, 0x410
 	.equ	LOG, 0x800
 
@@ -110,6 +112,8 @@ ops:
 	dc.w	op_reset-ops		| 8: RESET
 	dc.w	op_sr-ops		| 9: SR = argument
 	dc.w	op_read-ops		| 10: reads custom register (argument) value + 1 times
+	dc.w	op_read_keep-ops	| 11: the same, each value added into D6 (rotated)
+	dc.w	op_read_byte-ops	| 12: reads the byte at address value argument + 1 times into D6
 
 step_done:
 	addq.l	#1,%d7
@@ -189,9 +193,9 @@ fault:
 	jsr	0xf0ff00
 	bra.s	fault
 
-| The interrupt handlers: each clears its level's requests and logs VHPOSR and INTREQR; the
-| level-3 handler (vertical blank, copper, blitter) also writes the next custom register of
-| the work table.
+| The interrupt handlers: each clears its level's requests and logs VHPOSR and INTREQR (those
+| of the CIAs' levels keep the CIA's ICR at 0x408 and 0x409 first); the level-3 handler
+| (vertical blank, copper, blitter) also writes the next custom register of the work table.
 	.macro	log_interrupt
 	move.w	LOG_INDEX,%d1
 	lea	LOG,%a0
@@ -202,9 +206,13 @@ fault:
 	move.w	%d1,LOG_INDEX
 	.endm
 
-	.macro	interrupt_handler name, requests
+| The CIAs' levels first read the CIA's ICR (icr) into keep: the read ends the CIA's request.
+	.macro	interrupt_handler name, requests, icr, keep
 \name:
 	movem.l	%d0-%d1/%a0,-(%sp)
+	.ifnb	\icr
+	move.b	\icr,\keep
+	.endif
 	move.w	0x1e(%a5),%d0		| INTREQR
 	move.w	#\requests,0x9c(%a5)	| clear the level's requests
 	log_interrupt
@@ -213,10 +221,10 @@ fault:
 	.endm
 
 	interrupt_handler level1, 0x0007
-	interrupt_handler level2, 0x0008
+	interrupt_handler level2, 0x0008, 0xbfed01, ICR_A
 	interrupt_handler level4, 0x0780
 	interrupt_handler level5, 0x1800
-	interrupt_handler level6, 0x2000
+	interrupt_handler level6, 0x2000, 0xbfdd00, ICR_B
 
 level3:
 	movem.l	%d0-%d1/%a0,-(%sp)
@@ -299,3 +307,20 @@ r_address:
 	and.w	#0x3f,%d2
 	rts
 routines_end:
+
+| The operations that keep what they read (after the routines, so that the code before keeps
+| its places).
+op_read_keep:
+	move.w	0(%a5,%d1.w),%d0
+	rol.l	#5,%d6
+	add.w	%d0,%d6
+	dbra	%d2,op_read_keep
+	bra.w	step_done
+
+op_read_byte:
+	move.l	%d2,%a0
+1:	move.b	(%a0),%d0
+	rol.l	#5,%d6
+	add.b	%d0,%d6
+	dbra	%d1,1b
+	bra.w	step_done
