@@ -226,6 +226,10 @@ void finish_playfield(int pos)
     const line_playfield_record &rec = line_records.line_in_progress;
     bpl.fetch_end_state = 3;
     bpl.had_bitplane_dma = 0;
+    // The pixels still pending were made before pos: out first, so that the flush's extent
+    // counts only its own. Left pending, they would move playfield_end by as much as the last
+    // catch-up left behind, which depends on who brought the fetch up and when.
+    output_pending();
     const int32_t end = pos + toscr_flush();
     line_records_set_playfield_end(end, std::min(bpl.out_word_index, PLANE_ROW_WORDS));
     line_records_note_bitplane_line(static_cast<int32_t>(beam_line()), beam_line() >= beam_first_display_line());
@@ -453,9 +457,8 @@ void fetch_loop(int until)
     }
     // A partial catch-up leaves the pending pixels in the shifter: they are output by the next
     // load, the next 16 pixels, or a write that changes how the shifter shifts. This is no
-    // speed shortcut: output here, they would start the shifter's 16-pixel groups afresh, and
-    // the flush's extent at the fetch end (playfield_end) would depend on where a catch-up
-    // happened to fall.
+    // speed shortcut: output here, they would start the shifter's 16-pixel groups afresh
+    // wherever a catch-up happened to fall. (The fetch end outputs them before its flush.)
     if (until >= static_cast<int>(beam_cck_per_line()) && line_records.line_in_progress.plfleft != -1 &&
         bpl.fetch_end_state != 3)
         finish_playfield(p);

@@ -21,6 +21,7 @@
 #include "chipbus.h"
 #include "custom.h"
 #include "guest_machine.h"
+#include "linerec.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"
@@ -179,6 +180,57 @@ TEST(BusSlotsGuest, CopperWritesMidLineFindTheFetchAtTheirPosition)
             for (size_t i = 0; i < on.pixels.size(); i++)
                 differ += on.pixels[i] != off.pixels[i];
             EXPECT_EQ(differ, 0u) << "pixels unlike those of the run with the shortcuts off";
+        }
+    }
+}
+
+// The copper's BPL1DAT on lines that fetch no plane starts the playfield at eight colour
+// clocks two apart, so that the fetch ends at every phase of the shifter's 16-pixel groups:
+// each line's playfield ends at the same colour clock and with the same words whoever brought
+// the fetch up to its end, the pixels still pending there counted before the end, not among
+// those the flush adds.
+struct playfield_extent {
+    int32_t plfleft, playfield_end, playfield_words;
+    bool operator==(const playfield_extent &) const = default;
+};
+
+std::vector<playfield_extent> bpl1dat_playfields(int m, bool shortcuts_off)
+{
+    static int reports;
+    static std::vector<playfield_extent> *out;
+    std::vector<playfield_extent> extents;
+    reports = 0;
+    out = &extents;
+    guest_report = [](cpu_regs *) {
+        if (reports >= 3 || ++reports < 3)
+            return;
+        // The records of the frame's lines: those the copper gave a playfield.
+        for (int i = 0; i < LINE_RECORD_LINES - 1; i++) {
+            const line_playfield_record &r = line_records.line_playfield[i];
+            if (r.plfleft != -1)
+                out->push_back({r.plfleft, r.playfield_end, r.playfield_words});
+        }
+        request_quit();
+    };
+    run_guest("bpl1dat_playfield_end", m, shortcuts_off, nullptr);
+    EXPECT_EQ(reports, 3);
+    return extents;
+}
+
+TEST(BusSlotsGuest, APlayfieldStartedByBpl1datEndsAtItsFetchEndInEveryPixelPhase)
+{
+    LogCapture log;
+    for (int m : chip_bus_machines) {
+        SCOPED_TRACE(guest_machine_name(m));
+        const std::vector<playfield_extent> on = bpl1dat_playfields(m, false);
+        const std::vector<playfield_extent> off = bpl1dat_playfields(m, true);
+        ASSERT_EQ(on.size(), 8u);
+        ASSERT_EQ(off.size(), 8u);
+        for (size_t i = 0; i < on.size(); i++) {
+            SCOPED_TRACE(testing::Message() << "line 0x" << std::hex << 0x60 + i);
+            EXPECT_EQ(on[i].plfleft, off[i].plfleft);
+            EXPECT_EQ(on[i].playfield_end, off[i].playfield_end);
+            EXPECT_EQ(on[i].playfield_words, off[i].playfield_words);
         }
     }
 }

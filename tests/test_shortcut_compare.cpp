@@ -109,6 +109,7 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         uint32_t seed;
         int machine;
         const char *what;
+        script_kind kind = SCRIPT_CLASSIC;
     };
     const seed_case cases[] = {
         // The 68020 leaves the blitter's colour clocks unstepped while it runs from ROM; its
@@ -131,11 +132,15 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         // start; the CPU then found the fetch's slots free.
         {9122, GUEST_CE, "a waiting copper's passed cycles decide before a later decision"},
         {9122, GUEST_CE_TIMED_BLIT, "a waiting copper's passed cycles decide before a later decision"},
+        // A CPU write to BPL1DAT on a line fetching no plane started the playfield off the
+        // shifter's 16-pixel phase; the fetch's end, reached lazily, counted the pixels still
+        // pending among the flush's: the playfield ended 3 colour clocks late.
+        {185, GUEST_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
     };
     for (const seed_case &c : cases) {
         SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
                      ": " + c.what);
-        script_program program = make_script_program(c.seed, STEPS);
+        script_program program = make_script_program(c.seed, STEPS, c.kind);
         ASSERT_FALSE(program.rom.empty()) << "the script_runner image";
         script_run on = run_script(program, c.machine, false, FRAME_LIMIT);
         script_run off = run_script(program, c.machine, true, FRAME_LIMIT);

@@ -11,14 +11,6 @@
 
 	.set	PLANES, 0x20000
 
-| Waits for the given line (VPOSR and VHPOSR read as one long, bit 8 of the line included).
-	.macro	wait_line line
-1:	move.l	4(%a5),%d0
-	and.l	#0x1ff00,%d0
-	cmp.l	#(\line<<8),%d0
-	bne.s	1b
-	.endm
-
 start:
 	machine_start
 	move.w	#0x7fff,0x96(%a5)	| DMACON: every channel off

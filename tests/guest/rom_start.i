@@ -62,6 +62,14 @@
 	count_up_words 0x20000, 3*0x1000
 	.endm
 
+| Waits for the given line (VPOSR and VHPOSR read as one long, bit 8 of the line included).
+	.macro	wait_line line
+1:	move.l	4(%a5),%d0
+	and.l	#0x1ff00,%d0
+	cmp.l	#(\line<<8),%d0
+	bne.s	1b
+	.endm
+
 | A lores display window 0x2C81-0x2CC1 with data fetch 0x38-0xD0 and the given BPLCON0.
 	.macro	lores_window bplcon0
 	move.w	#0x2c81,0x8e(%a5)	| DIWSTRT
