@@ -18,7 +18,7 @@ a symbol of the other.
 Usage: scripts/dependency-graph.py [--build DIR] [--through NAME ...] [--members] [--pairs]
                                    [--with-generated]
   --through NAME   count the mutual pairs that have an object of that source (e.g. custom
-                   custom_beam); given more than once, a pair counts once
+                   line_handler); given more than once, a pair counts once
   --members        print the members of the largest cycles
   --pairs          print every mutual pair
   --why A B        print the symbols that object A uses of object B and back (by source name)

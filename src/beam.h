@@ -12,7 +12,7 @@ struct beam_registers {
 // The beam: its position, the frame geometry and the beam registers (the line handler's
 // counters are their components': the time of day's with the CIAs, the floppy frame work's
 // with the disk, the keep-alive count with the time-of-day trap, the card's vertical total
-// taken with the card; the beam set-up's message budget with the set-up). Written by the beam's own file (custom_beam.cpp: the beam set-up, the beam
+// taken with the card; the beam set-up's message budget with the set-up). Written by the beam's own file (line_handler.cpp: the beam set-up, the beam
 // registers, the line and frame handler) and, for the other components, by the functions
 // below. Read by every chip component, drawing and input; the DMA paths read vpos and
 // cck_per_line per word and colour clock.

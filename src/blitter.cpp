@@ -438,9 +438,9 @@ void blitter_start(int hpos)
         line.line_dot_drawn = 0;
     }
     control.blit_slowdown_pending = 0;
-    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
     if (dma_channel_on(DMAF_BLTPRI))
-        m68k.special_flags |= SPCFLAG_BLTNASTY;
+        m68k.special_flags |= CPU_WAITS_FOR_BLITTER;
     if (blit_info.vblitsize == 0 || (blt.blit_line && blit_info.hblitsize != 2)) {
         blitter_finished();
         return;
@@ -485,7 +485,7 @@ void blitter_finished()
     intreq_write(INTF_SETCLR | INTF_BLIT);
     event_disarm(EV_BLITTER);
     control.blit_time_left = 0;
-    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
 }
 
 void blit_line_pixel()
@@ -808,7 +808,7 @@ void blitter_reset()
     blitter_drop_deferred();
     event_disarm(EV_BLITTER);
     control.blit_time_left = 0;
-    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
 }
 
 // ---- The blit engine --------------------------------------------------------------------

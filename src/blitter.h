@@ -139,7 +139,7 @@ blit_span blitter_ce_last_span();
 // decodes from the two control registers (the masks, sizes, modulos and data registers are
 // fields of blit_info). Written by the register writes, blit control, the engine and line
 // mode (blitter.cpp) and the colour-clock blitter (blitter_ce.cpp). Other readers:
-// custom.cpp (DMACONR; a DMACON write calls blitter_dma_came_on), custom_beam.cpp (each line
+// custom.cpp (DMACONR; a DMACON write calls blitter_dma_came_on), line_handler.cpp (each line
 // end) and chipbus.cpp (each cycle-exact CPU bus cycle) read blitter_state.
 struct blitter_regs {
     int32_t blitter_state;        // a blitter_states value

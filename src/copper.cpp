@@ -1,5 +1,5 @@
 // The copper: a state machine advanced one copper cycle (two colour clocks) at a time. It is
-// never scheduled; register accesses, the CPU loops (SPCFLAG_COPPER) and the line end bring
+// never scheduled; register accesses, the CPU loops (COPPER_CATCH_UP_DUE) and the line end bring
 // it up to the beam before anything could see what it did.
 // Entry points: run_copper_to_hpos and sync_copper (the catch-ups), restart_copper (COPJMPx,
 // the frame restart), copper_line_start, copper_dma_switched and copper_blitter_done (the
@@ -56,14 +56,14 @@ static inline bool copper_dma_on()
 static inline void copper_sleep()
 {
     cop_state.copper_active = 0;
-    m68k.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~COPPER_CATCH_UP_DUE;
 }
 
 static inline void copper_wake()
 {
     chip_bus_wake();
     cop_state.copper_active = 1;
-    m68k.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= COPPER_CATCH_UP_DUE;
 }
 
 // Wakes the copper when copper DMA is on; the CPU loops' flag is left to an armed slot.
@@ -74,7 +74,7 @@ static inline void copper_wake_with_dma()
     chip_bus_wake();
     cop_state.copper_active = 1;
     if (!event_table[EV_COPPER].active)
-        m68k.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= COPPER_CATCH_UP_DUE;
 }
 
 // Offsets below the limit stop the copper: 0x80, or with COPCON's danger bit 0x40 (nothing
@@ -339,12 +339,12 @@ void sync_copper()
     if (cop_state.copper_active)
         run_copper_to_hpos(current_hpos());
     else
-        m68k.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~COPPER_CATCH_UP_DUE;
 }
 
 void copper_handler()
 {
-    m68k.special_flags |= SPCFLAG_COPPER;
+    m68k.special_flags |= COPPER_CATCH_UP_DUE;
     event_disarm(EV_COPPER);
 }
 
@@ -358,7 +358,7 @@ void restart_copper(int jump)
         event_disarm(EV_COPPER);
         schedule_next_event();
     }
-    m68k.special_flags &= ~SPCFLAG_COPPER;
+    m68k.special_flags &= ~COPPER_CATCH_UP_DUE;
     s.skip_next = 0;
     int was_pending = s.pending_jump;
     if (was_pending == 0)

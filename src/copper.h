@@ -47,7 +47,7 @@ struct copper_state {
     // in one step before their fetch-start decisions were taken: the catch-ups take them
     // as they reach each. None while passed_from is not below passed_to.
     int passed_from, passed_to;
-    // The copper runs on the current line; with SPCFLAG_COPPER the CPU loops catch it up.
+    // The copper runs on the current line; with COPPER_CATCH_UP_DUE the CPU loops catch it up.
     uint32_t copper_active;
     uint16_t copcon;        // COPCON (bit 1: the copper may write from 0x40 up, all on AGA)
     uint32_t cop1lc, cop2lc;   // the first and second list addresses
@@ -59,7 +59,7 @@ extern copper_state cop_state;
 
 // Handler of event slot 1 (never armed: the copper runs through catch-ups).
 void copper_handler();
-// Catches the copper up to the current beam position (run loops, SPCFLAG_COPPER).
+// Catches the copper up to the current beam position (run loops, COPPER_CATCH_UP_DUE).
 void sync_copper();
 // Runs the copper up to and including colour clock hpos of the current line.
 void run_copper_to_hpos(int hpos);

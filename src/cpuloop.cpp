@@ -67,13 +67,13 @@ static void cartridge_hooks()
 static void action_replay_hooks()
 {
     const int32_t state = cart.action_replay_state;
-    if (!(m68k.special_flags & SPCFLAG_ACTION_REPLAY) || state == ACTION_REPLAY_INACTIVE)
+    if (!(m68k.special_flags & CARTRIDGE_ATTENTION) || state == ACTION_REPLAY_INACTIVE)
         return;
     if (state == ACTION_REPLAY_ACTIVATE || state == ACTION_REPLAY_DORESET) {
         cart_enter();
     } else if (state == ACTION_REPLAY_HIDE && !cart_pc_in_rom()) {
         cart_map_out();
-        m68k.special_flags &= ~SPCFLAG_ACTION_REPLAY;
+        m68k.special_flags &= ~CARTRIDGE_ATTENTION;
     } else if (state == ACTION_REPLAY_WAIT_PC && guest_pc(&m68k) == cart.action_replay_wait_pc) {
         cart_wait_pc_reached();
     }
@@ -89,7 +89,7 @@ static inline void fold_special_flag_requests()
 
 static inline void copper_pass()
 {
-    if (m68k.special_flags & SPCFLAG_COPPER)
+    if (m68k.special_flags & COPPER_CATCH_UP_DUE)
         sync_copper();
 }
 
@@ -97,10 +97,10 @@ static inline void copper_pass()
 static bool interrupt_and_break_pass()
 {
     fold_special_flag_requests();
-    if (m68k.special_flags & SPCFLAG_INT)
+    if (m68k.special_flags & INTERRUPT_CHECK)
         check_interrupt();
-    if (m68k.special_flags & SPCFLAG_BRK) {
-        m68k.special_flags &= ~SPCFLAG_BRK;
+    if (m68k.special_flags & RUN_LOOP_BREAK) {
+        m68k.special_flags &= ~RUN_LOOP_BREAK;
         return true;
     }
     return false;
@@ -114,8 +114,8 @@ static bool halted_wait()
         advance_clock_waiting(2048);
         copper_pass();
         fold_special_flag_requests();
-        if (m68k.special_flags & SPCFLAG_BRK) {
-            m68k.special_flags &= ~SPCFLAG_BRK;
+        if (m68k.special_flags & RUN_LOOP_BREAK) {
+            m68k.special_flags &= ~RUN_LOOP_BREAK;
             return true;
         }
     }
@@ -126,11 +126,11 @@ static bool halted_wait()
 static bool handle_special_flags(uint32_t c, bool blitter_wait)
 {
     fold_special_flag_requests();
-    if (m68k.special_flags & SPCFLAG_HALT)
+    if (m68k.special_flags & CPU_HALTED)
         return halted_wait();
-    if (m68k.special_flags & SPCFLAG_ACTION_REPLAY) {
+    if (m68k.special_flags & CARTRIDGE_ATTENTION) {
         cartridge_hooks();
-        if ((m68k.special_flags & ~SPCFLAG_ACTION_REPLAY) == 0)
+        if ((m68k.special_flags & ~CARTRIDGE_ATTENTION) == 0)
             return false;
         action_replay_hooks();
     }
@@ -139,7 +139,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
     if (blitter_wait) {
         // A pending quit, reset or break ends the wait for the blitter.
         int64_t left = c;
-        while ((m68k.special_flags & SPCFLAG_BLTNASTY) && dma_channel_on(DMAF_BLTEN) &&
+        while ((m68k.special_flags & CPU_WAITS_FOR_BLITTER) && dma_channel_on(DMAF_BLTEN) &&
                left > 0 && !current_prefs.blitter_cycle_exact && !cpu_request_pending()) {
             int n = blitter_nasty_wait();
             if (n) {
@@ -154,15 +154,15 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         }
     }
 
-    if (m68k.special_flags & SPCFLAG_DOTRACE)
+    if (m68k.special_flags & TRACE_EXCEPTION_DUE)
         take_exception(9, &m68k, exceptions.trace_pc);
 
-    while (m68k.special_flags & SPCFLAG_STOP) {
+    while (m68k.special_flags & CPU_STOPPED) {
         advance_clock_waiting(2048);
         copper_pass();
         if (interrupt_and_break_pass())
             return true;
-        if (current_prefs.cpu_idle && current_prefs.cpu_speed && (m68k.special_flags & SPCFLAG_STOP) &&
+        if (current_prefs.cpu_idle && current_prefs.cpu_speed && (m68k.special_flags & CPU_STOPPED) &&
             beam_line() != cpu_loop.stop_last_vpos) {
             cpu_loop.stop_last_vpos = beam_line();
             if (--cpu_loop.stop_sleep_count < 0) {
@@ -173,7 +173,7 @@ static bool handle_special_flags(uint32_t c, bool blitter_wait)
         }
     }
 
-    if (m68k.special_flags & SPCFLAG_TRACE)
+    if (m68k.special_flags & TRACE_PENDING)
         trace_step();
     return interrupt_and_break_pass();
 }
@@ -319,7 +319,7 @@ void m68k_go(int may_run)
         if (m68k.fault_kind)
             pending_fault();
         // A halted CPU runs nothing until the reset.
-        if (m68k.special_flags & SPCFLAG_HALT) {
+        if (m68k.special_flags & CPU_HALTED) {
             halted_wait();
             continue;
         }

@@ -17,7 +17,7 @@
 #include "cart.h"
 #include "cia.h"
 #include "copper.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "disk.h"
 #include "drawing.h"
 #include "events.h"
@@ -152,13 +152,13 @@ void write_dmacon(int hpos, uint16_t value)
             log_message("warning: program is doing blitpri hacks.\n");
             reg_space.blitpri_warned = 1;
         }
-        m68k.special_flags |= SPCFLAG_BLTNASTY;
+        m68k.special_flags |= CPU_WAITS_FOR_BLITTER;
         blitter_cycle_step(hpos);
     }
     if (dma_channel_on(DMAF_BLTEN))
         blitter_dma_came_on();
     if (!dma_channel_on(DMAF_BLTPRI | DMAF_BLTEN)) {
-        m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+        m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
         blitter_cycle_step(hpos);
     }
 
@@ -483,7 +483,7 @@ static inline void copper_catch_up(int hpos)
     if (event_table[EV_COPPER].active) {
         event_disarm(EV_COPPER);
         schedule_next_event();
-        m68k.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= COPPER_CATCH_UP_DUE;
     }
     if (cop_state.copper_active)
         run_copper_to_hpos(hpos);
@@ -585,7 +585,7 @@ int custom_chip_init()
 // ---- Reset ------------------------------------------------------------------------------------
 
 // The break request and bit 0x2000 survive a chipset reset.
-constexpr uint32_t SPCFLAGS_KEPT_BY_RESET = SPCFLAG_BRK | 0x2000;
+constexpr uint32_t FLAGS_KEPT_BY_RESET = RUN_LOOP_BREAK | 0x2000;
 
 void chipset_reset()
 {
@@ -609,7 +609,7 @@ void chipset_reset()
     disk_reset_all();
     reset_cias();
     beam_to_frame_top();
-    m68k.special_flags &= SPCFLAGS_KEPT_BY_RESET;
+    m68k.special_flags &= FLAGS_KEPT_BY_RESET;
     input_pointer_trap_off();
     line_records_clear_frame_tables();
 

@@ -8,6 +8,8 @@
 // its own fields.
 // Entry points: save_custom_state and restore_custom_state ("CHIP"), save_aga_colors and
 // restore_aga_colors ("AGAC"), chipset_pre_save_hook.
+#include "custom_state.h"
+
 #include <cstring>
 
 #include "audio.h"
@@ -15,10 +17,10 @@
 #include "blitter.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "disk.h"
 #include "gameports.h"
 #include "inputdevice.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "log.h"
 #include "missing.h"

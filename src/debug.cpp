@@ -21,7 +21,7 @@ void debugger_activate()
     static_assert(std::atomic<int32_t>::is_always_lock_free);
     static_assert(std::atomic<uint32_t>::is_always_lock_free);
     debugger.debugger_on = 1;
-    cpu_loop.special_flag_requests.fetch_or(SPCFLAG_BRK);
+    cpu_loop.special_flag_requests.fetch_or(RUN_LOOP_BREAK);
 }
 
 void debugger_break_key()

@@ -654,7 +654,7 @@ void end_of_frame_display(uint16_t long_frame, int lof_changed)
         if (emulator.quit_state < 0) {
             take_quit_request();
             drawing.inhibit_frame |= 2;
-            m68k.special_flags |= SPCFLAG_BRK;
+            m68k.special_flags |= RUN_LOOP_BREAK;
             units_free_ainos();
             return;
         }

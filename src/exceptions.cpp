@@ -70,7 +70,7 @@ static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint
     if (newpc & 1) {
         if (nr == 2 || nr == 3) {
             request_reset(1);
-            r->special_flags |= SPCFLAG_HALT;
+            r->special_flags |= CPU_HALTED;
         } else {
             set_address_error_info(0, 0, newpc, pc, r->prefetch_op);
             take_exception(3, r, newpc);
@@ -80,9 +80,9 @@ static void enter_handler(int nr, cpu_regs *r, uint32_t pc, uint32_t newpc, uint
         set_pc(r, newpc);
         load_prefetch_words(r);
     }
-    r->special_flags &= ~(SPCFLAG_TRACE | SPCFLAG_DOTRACE);
+    r->special_flags &= ~(TRACE_PENDING | TRACE_EXCEPTION_DUE);
     if (old_t1 && !old_t0 && ((nr >= 5 && nr <= 7) || (nr >= 32 && nr <= 47)))
-        r->special_flags |= SPCFLAG_DOTRACE;
+        r->special_flags |= TRACE_EXCEPTION_DUE;
     // M stays as it was: the handler runs on the stack the frame went on. Only an interrupt
     // taken with M set moves to the interrupt stack, and clears M as it does so.
     r->t1 = r->t0 = 0;
@@ -263,8 +263,8 @@ uint32_t illegal_instruction(uint32_t opcode, cpu_regs *r)
         }
         if (in_emulated_rom_area(masked)) {
             r->is_stopped = 1;
-            if (!(r->special_flags & SPCFLAG_DOTRACE))
-                r->special_flags |= SPCFLAG_STOP;
+            if (!(r->special_flags & TRACE_EXCEPTION_DUE))
+                r->special_flags |= CPU_STOPPED;
             return 4;
         }
     }
@@ -302,10 +302,10 @@ void take_interrupt(int nr)
         internal_error(__FILE__, __LINE__);
     }
     m68k.is_stopped = 0;
-    m68k.special_flags &= ~SPCFLAG_STOP;
+    m68k.special_flags &= ~CPU_STOPPED;
     take_exception(24 + nr, &m68k, 0);
     m68k.imask = static_cast<uint32_t>(nr);
-    m68k.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= INTERRUPT_CHECK;
 }
 
 // Whether the instruction at the PC changes the flow of control (trace on T0).
@@ -336,7 +336,7 @@ void trace_step()
     } else if (!r->t1) {
         return;
     }
-    r->special_flags &= ~SPCFLAG_TRACE;
-    r->special_flags |= SPCFLAG_DOTRACE;
+    r->special_flags &= ~TRACE_PENDING;
+    r->special_flags |= TRACE_EXCEPTION_DUE;
     exceptions.trace_pc = guest_pc(r);
 }

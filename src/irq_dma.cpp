@@ -19,7 +19,7 @@ interrupt_hooks irq_hooks = {no_audio_requests, no_recheck};
 // Every enabled, requested interrupt without a mark gets one at the current time.
 static void mark_requests()
 {
-    m68k.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= INTERRUPT_CHECK;
     uint16_t active = irq_dma.intena & irq_dma.intreq;
     if (active == 0 || !(irq_dma.intena & INTF_INTEN))
         return;
@@ -68,7 +68,7 @@ static constexpr int irq_levels[15] = {1, 1, 1, 2, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6,
 void post_level7_interrupt()
 {
     irq_dma.level7_request = 1;
-    m68k.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= INTERRUPT_CHECK;
 }
 
 // A request is taken once it has been marked for more than 2047 units (4 colour clocks);
@@ -79,7 +79,7 @@ int interrupt_level()
 {
     uint16_t active = irq_dma.intena & irq_dma.intreq;
     if (active == 0 || !(irq_dma.intena & INTF_INTEN)) {
-        m68k.special_flags &= ~SPCFLAG_INT;
+        m68k.special_flags &= ~INTERRUPT_CHECK;
         return -1;
     }
     bool young_skipped = false;
@@ -94,7 +94,7 @@ int interrupt_level()
             irq_dma.irq_pending[i].set = 0;
         int level = irq_levels[i];
         if (static_cast<int>(m68k.imask) >= level && !young_skipped)
-            m68k.special_flags &= ~SPCFLAG_INT;
+            m68k.special_flags &= ~INTERRUPT_CHECK;
         return level;
     }
     return -1;
@@ -102,7 +102,7 @@ int interrupt_level()
 
 void irq_marks_renew()
 {
-    m68k.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= INTERRUPT_CHECK;
     for (auto &m : irq_dma.irq_pending)
         m.set = 0;
     mark_requests();

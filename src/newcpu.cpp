@@ -142,11 +142,11 @@ void unpack_status_register(cpu_regs *r)
         }
     }
 
-    r->special_flags |= SPCFLAG_INT;
+    r->special_flags |= INTERRUPT_CHECK;
     if (r->t1 || r->t0)
-        r->special_flags |= SPCFLAG_TRACE;
+        r->special_flags |= TRACE_PENDING;
     else
-        r->special_flags &= ~SPCFLAG_TRACE;
+        r->special_flags &= ~TRACE_PENDING;
 }
 
 void cpu_reset()
@@ -330,7 +330,7 @@ static void describe_cpu_chunk(state_io &io)
     if (io.restoring()) {
         m68k.is_stopped = stopped & 1;
         if (m68k.is_stopped)
-            m68k.special_flags |= SPCFLAG_STOP;
+            m68k.special_flags |= CPU_STOPPED;
     }
     if (model > 68009) {
         io.u32(m68k.dfc);

@@ -105,15 +105,15 @@ inline void set_pc(cpu_regs *r, uint32_t pc)
 // special_flags bits.
 // The CPU is halted after a double fault: it runs no instruction and takes no interrupt until
 // the reset the fault asked for; the chipset runs on meanwhile.
-constexpr uint32_t SPCFLAG_HALT = 0x1;
-constexpr uint32_t SPCFLAG_STOP = 0x2;
-constexpr uint32_t SPCFLAG_COPPER = 0x4;
-constexpr uint32_t SPCFLAG_INT = 0x8;
-constexpr uint32_t SPCFLAG_BRK = 0x10;
-constexpr uint32_t SPCFLAG_TRACE = 0x40;
-constexpr uint32_t SPCFLAG_DOTRACE = 0x80;
-constexpr uint32_t SPCFLAG_BLTNASTY = 0x200;
-constexpr uint32_t SPCFLAG_ACTION_REPLAY = 0x800;
+constexpr uint32_t CPU_HALTED = 0x1;
+constexpr uint32_t CPU_STOPPED = 0x2;              // STOP: no instruction until an interrupt
+constexpr uint32_t COPPER_CATCH_UP_DUE = 0x4;      // the run loops catch the copper up
+constexpr uint32_t INTERRUPT_CHECK = 0x8;          // the run loops look for an interrupt
+constexpr uint32_t RUN_LOOP_BREAK = 0x10;          // the run loop returns to m68k_go
+constexpr uint32_t TRACE_PENDING = 0x40;           // trace after the instruction (T1 or T0)
+constexpr uint32_t TRACE_EXCEPTION_DUE = 0x80;     // trace exception before the next instruction
+constexpr uint32_t CPU_WAITS_FOR_BLITTER = 0x200;  // BLTPRI in a blit: the CPU waits for it
+constexpr uint32_t CARTRIDGE_ATTENTION = 0x800;    // the cartridge hooks run after each instruction
 
 // The CPU main loop's state (cpuloop.cpp writes it, newcpu.cpp holds it with the CPU's
 // records; the debugger's break asks through special_flag_requests).
@@ -136,7 +136,7 @@ extern cpu_loop_state cpu_loop;
 inline bool cpu_request_pending()
 {
     return emulator.quit_state != QUIT_STATE_RUNNING ||
-           ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & SPCFLAG_BRK) != 0;
+           ((m68k.special_flags | cpu_loop.special_flag_requests.load(std::memory_order_relaxed)) & RUN_LOOP_BREAK) != 0;
 }
 
 // Before an instruction: a PC that ran straight on past the end of its block is translated
@@ -148,9 +148,9 @@ inline bool cpu_request_pending()
     if (r->pc_host < r->pc_block_end) [[likely]]
         return true;
     leave_pc_block(r, guest_pc(r));
-    if (!(r->special_flags & SPCFLAG_BRK))
+    if (!(r->special_flags & RUN_LOOP_BREAK))
         return true;
-    r->special_flags &= ~SPCFLAG_BRK;
+    r->special_flags &= ~RUN_LOOP_BREAK;
     return false;
 }
 

@@ -123,7 +123,7 @@ uint8_t *bad_translation(uint32_t addr)
             m68k.fault_address = addr;
             m68k.fault_pc = pc;
             m68k.fault_kind = 1;
-            m68k.special_flags |= SPCFLAG_BRK;
+            m68k.special_flags |= RUN_LOOP_BREAK;
         }
     }
     return (mem.rom_image != nullptr ? mem.rom_image : fallback_block) + (addr & (PC_BLOCK_SIZE - 1));

@@ -9,11 +9,11 @@
 
 #include "byteorder.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "debug.h"
 #include "events.h"
 #include "flat_ram.h"
 #include "host_timer.h"
+#include "line_handler.h"
 #include "main.h"
 #include "memory.h"
 #include "newcpu.h"

@@ -14,7 +14,7 @@
 #include "chipset_fixture.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "drawing.h"
 #include "linerec.h"
 #include "memory.h"

@@ -13,8 +13,8 @@
 #include "chipset_calls_fixture.h"
 #include "chipset_fixture.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "events.h"
+#include "line_handler.h"
 #include "newcpu.h"
 #include "options.h"
 #include "support.h"
@@ -365,7 +365,7 @@ TEST_F(Blitter, ChipsetResetDropsTheBlit)
     ASSERT_NE(blt.blitter_state, 0);
     chipset_reset();
     EXPECT_EQ(blt.blitter_state, 0);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(m68k.special_flags & CPU_WAITS_FOR_BLITTER);
     EXPECT_FALSE(event_table[EV_BLITTER].active);
     advance_event_clock(1000 * 512);
     EXPECT_FALSE(irq_dma.intreq & INTF_BLIT) << "no interrupt from the dropped blit";
@@ -415,16 +415,16 @@ TEST_F(Blitter, IdleCyclesForTheCpuUnderBltpri)
     for (const auto &c : cases) {
         write_all({{0x040, c.bltcon0}, {0x042, 0}});
         write(0x058, (10 << 6) | 10);
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_BLTNASTY);
+        EXPECT_TRUE(m68k.special_flags & CPU_WAITS_FOR_BLITTER);
         cycle_clock += static_cast<uint32_t>(c.after) * 512;
         EXPECT_EQ(blitter_nasty_wait(), c.idle) << std::hex << c.bltcon0;
         EXPECT_EQ(blitter_nasty_wait(), 0) << "counted once";
         blitter_reset();
-        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
+        EXPECT_FALSE(m68k.special_flags & CPU_WAITS_FOR_BLITTER);
     }
     write(0x096, 0x0400);
     write(0x058, (1 << 6) | 1);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BLTNASTY);
+    EXPECT_FALSE(m68k.special_flags & CPU_WAITS_FOR_BLITTER);
 }
 
 TEST_F(Blitter, BitplaneSlowdown)

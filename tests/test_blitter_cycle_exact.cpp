@@ -17,8 +17,8 @@
 #include "chipbus.h"
 #include "chipset_fixture.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "events.h"
+#include "line_handler.h"
 #include "options.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "chipset_fixture.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "events.h"
 #include "host_timer.h"
+#include "line_handler.h"
 #include "newcpu.h"
 #include "options.h"
 #include "support.h"
@@ -199,9 +199,9 @@ TEST_F(ChipBus, AWaitingAccessGivesWayToAPendingRequest)
     } cases[] = {
         {"no request", QUIT_STATE_RUNNING, 0, 0, 0x51},
         {"quit asked", QUIT_REQUESTED, 0, 0, 0x41},
-        {"hard reset to be acted on", HARD_RESET_NOW, SPCFLAG_BRK, 0, 0x41},
-        {"break key", QUIT_STATE_RUNNING, 0, SPCFLAG_BRK, 0x41},
-        {"break bit", QUIT_STATE_RUNNING, SPCFLAG_BRK, 0, 0x41},
+        {"hard reset to be acted on", HARD_RESET_NOW, RUN_LOOP_BREAK, 0, 0x41},
+        {"break key", QUIT_STATE_RUNNING, 0, RUN_LOOP_BREAK, 0x41},
+        {"break bit", QUIT_STATE_RUNNING, RUN_LOOP_BREAK, 0, 0x41},
     };
     for (const auto &c : cases) {
         run_to_line(static_cast<uint32_t>(beam.vpos + 1));

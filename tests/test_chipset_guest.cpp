@@ -16,7 +16,7 @@
 #include "guest_machine.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "host_timer.h"
 #include "main.h"

@@ -12,8 +12,8 @@
 #include "chipset_fixture.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "debug.h"
+#include "line_handler.h"
 #include "newcpu.h"
 #include "shortcuts.h"
 #include "sprites.h"
@@ -307,7 +307,7 @@ TEST_F(Copper, EndOfListStopsTheCopperUntilTheFrameRestart)
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_stop);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & COPPER_CATCH_UP_DUE);
     // A register access does not run it, and neither do the following lines.
     put_word(0xDFF108, 0x0000);
     run_to_line(200);
@@ -341,7 +341,7 @@ TEST_F(Copper, WaitForALaterLineParksUntilThatLine)
     run_to(100);
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.copper_active, 0u) << "parked";
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & COPPER_CATCH_UP_DUE);
     run_to_line(4);
     run_to(200);
     EXPECT_EQ(cop_state.copper_active, 0u) << "still parked on line 4";
@@ -445,7 +445,7 @@ TEST_F(Copper, WaitForTheBlitterParksUntilTheBlitEnds)
     blt.blitter_state = 0;
     copper_blitter_done();
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER);
+    EXPECT_TRUE(m68k.special_flags & COPPER_CATCH_UP_DUE);
     run_to(140);
     EXPECT_EQ(record_hpos(), (std::vector<int>{120, 126}));
     EXPECT_EQ(fetches(), (std::vector<int>{40, 42, 122, 124, 126, 128}));
@@ -592,15 +592,15 @@ TEST_F(Copper, AMoveToDmaconCanSwitchTheCopperOff)
 TEST_F(Copper, TheCpuLoopFlagFollowsTheCopper)
 {
     start(40, {0x0581, 0xFFFE, END1, END2});
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER) << "running";
+    EXPECT_TRUE(m68k.special_flags & COPPER_CATCH_UP_DUE) << "running";
     run_to(100);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER) << "parked: one flag test per instruction";
+    EXPECT_FALSE(m68k.special_flags & COPPER_CATCH_UP_DUE) << "parked: one flag test per instruction";
     run_to_line(5);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_COPPER) << "re-armed at the line start";
+    EXPECT_TRUE(m68k.special_flags & COPPER_CATCH_UP_DUE) << "re-armed at the line start";
     // An inactive copper clears a stray flag instead of running.
     cop_state.copper_active = 0;
     sync_copper();
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_COPPER);
+    EXPECT_FALSE(m68k.special_flags & COPPER_CATCH_UP_DUE);
 }
 
 TEST_F(Copper, TheLineEndRunsTheCopperToTheEndOfTheLine)

@@ -283,10 +283,10 @@ TEST(CycleExactHandlers, StopWithATraceDueLeavesTheCpuRunning)
             cycle_exact_machine(model);
             code({0x4E72, 0x2000, 0x4E71, 0x4E71});
             load_prefetch_words(&m68k);
-            m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+            m68k.special_flags = trace_due ? TRACE_EXCEPTION_DUE : 0;
             run_instruction();
             bool stopped = m68k.is_stopped != 0;
-            bool flag = (m68k.special_flags & SPCFLAG_STOP) != 0;
+            bool flag = (m68k.special_flags & CPU_STOPPED) != 0;
             EXPECT_EQ(stopped, !trace_due) << "model " << model;
             EXPECT_EQ(flag, !trace_due) << "model " << model;
             EXPECT_EQ(guest_pc(&m68k), CODE + 4) << "model " << model;

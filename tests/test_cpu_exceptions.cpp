@@ -157,7 +157,7 @@ TEST(ExceptionFrames, OddVectorRaisesAddressError)
     EXPECT_EQ(peek16(sp + 6), 0x4E40u);
     EXPECT_EQ(peek32(sp + 10), FAULT_PC);
     EXPECT_EQ(emulator.quit_state, QUIT_STATE_RUNNING);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_HALT);
+    EXPECT_FALSE(m68k.special_flags & CPU_HALTED);
 }
 
 // A double fault: the CPU halts where it is until the hard reset it asks for.
@@ -170,7 +170,7 @@ TEST(ExceptionFrames, OddAddressErrorVectorRequestsHardReset)
         take_exception(nr, &m68k, 0);
         EXPECT_EQ(emulator.quit_state, HARD_RESET_REQUESTED) << nr;
         EXPECT_EQ(areg(&m68k, 7), SUPER_SP - 14) << nr;   // no second frame
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << nr;
+        EXPECT_TRUE(m68k.special_flags & CPU_HALTED) << nr;
         EXPECT_EQ(guest_pc(&m68k), FAULT_PC) << nr;
         emulator.quit_state = QUIT_STATE_RUNNING;
     }
@@ -182,7 +182,7 @@ TEST(ExceptionFrames, InterruptWithMasterBitLeavesThrowawayFrame)
     m68k.m = 1;
     areg(&m68k, 7) = 0x7000;   // master stack active
     m68k.isp = 0x9000;
-    m68k.special_flags = SPCFLAG_STOP;
+    m68k.special_flags = CPU_STOPPED;
     m68k.is_stopped = 1;
     take_interrupt(3);
     uint32_t v = 4 * (24 + 3);
@@ -199,8 +199,8 @@ TEST(ExceptionFrames, InterruptWithMasterBitLeavesThrowawayFrame)
     EXPECT_EQ(m68k.m, 0);
     EXPECT_EQ(m68k.imask, 3u);
     EXPECT_EQ(m68k.is_stopped, 0);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_STOP);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
+    EXPECT_FALSE(m68k.special_flags & CPU_STOPPED);
+    EXPECT_TRUE(m68k.special_flags & INTERRUPT_CHECK);
 }
 
 TEST(ExceptionFrames, UserModeInterruptOn68020WithMasterBit)
@@ -273,10 +273,10 @@ TEST(ExceptionFrames, TraceDueFollowsInstructionExceptions)
         prepare(2, 1);
         m68k.t1 = c.t1;
         m68k.t0 = c.t0;
-        m68k.special_flags = SPCFLAG_TRACE | SPCFLAG_DOTRACE;
+        m68k.special_flags = TRACE_PENDING | TRACE_EXCEPTION_DUE;
         take_exception(c.nr, &m68k, 0);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << c.nr;
-        EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE) << c.nr;
+        EXPECT_EQ((m68k.special_flags & TRACE_EXCEPTION_DUE) != 0, c.due) << c.nr;
+        EXPECT_FALSE(m68k.special_flags & TRACE_PENDING) << c.nr;
         EXPECT_EQ(m68k.t1, 0);
         EXPECT_EQ(m68k.t0, 0);
     }
@@ -419,10 +419,10 @@ TEST(IllegalInstruction, KickstartEscapeAndRomAreaWait)
         prepare(0, 1);
         m68k.pc = 0xF00200;
         m68k.pc_host = m68k.pc_host_base = test_ram + 0xF00200;
-        m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+        m68k.special_flags = trace_due ? TRACE_EXCEPTION_DUE : 0;
         illegal_instruction(0xFF0D, &m68k);
         EXPECT_EQ(m68k.is_stopped, 1);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_STOP) != 0, !trace_due);
+        EXPECT_EQ((m68k.special_flags & CPU_STOPPED) != 0, !trace_due);
         EXPECT_EQ(guest_pc(&m68k), 0xF00200u);
     }
 
@@ -487,11 +487,11 @@ TEST(Trace, T1MakesTraceDue)
 {
     prepare(0, 1);
     m68k.t1 = 1;
-    m68k.special_flags = SPCFLAG_TRACE;
+    m68k.special_flags = TRACE_PENDING;
     m68k.pc_host += 4;
     trace_step();
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_DOTRACE);
+    EXPECT_FALSE(m68k.special_flags & TRACE_PENDING);
+    EXPECT_TRUE(m68k.special_flags & TRACE_EXCEPTION_DUE);
     EXPECT_EQ(exceptions.trace_pc, FAULT_PC + 4);
 }
 
@@ -524,9 +524,9 @@ TEST(Trace, T0TracesOnlyChangesOfFlow)
         dreg(&m68k, 0) = c.d0;
         poke16(0x1004, c.op);
         m68k.pc_host += 4;
-        m68k.special_flags = SPCFLAG_TRACE;
+        m68k.special_flags = TRACE_PENDING;
         trace_step();
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_DOTRACE) != 0, c.due) << std::hex << c.op;
+        EXPECT_EQ((m68k.special_flags & TRACE_EXCEPTION_DUE) != 0, c.due) << std::hex << c.op;
         EXPECT_EQ(guest_pc(&m68k), 0x1004u);
         EXPECT_EQ(m68k.prefetch_op, c.op);
     }

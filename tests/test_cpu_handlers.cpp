@@ -428,10 +428,10 @@ TEST(Stop, SetsTheStopFlagUnlessATraceIsDue)
         machine(0);
         code({0x4E72, 0x2015});
         flat_cpu_set_state(&m68k, 0x2700, USP, SSP);
-        m68k.special_flags = trace_due ? SPCFLAG_DOTRACE : 0;
+        m68k.special_flags = trace_due ? TRACE_EXCEPTION_DUE : 0;
         EXPECT_EQ(flat_cpu_step(&m68k), 8u * 256);
         EXPECT_EQ(m68k.is_stopped, 1);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_STOP) != 0, !trace_due);
+        EXPECT_EQ((m68k.special_flags & CPU_STOPPED) != 0, !trace_due);
         EXPECT_EQ(guest_pc(&m68k), CODE + 4);
         pack_status_register(&m68k);
         EXPECT_EQ(m68k.sr, 0x2015);

@@ -12,10 +12,10 @@
 #include "cpu_ea.h"
 #include "cpu_test_support.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "debug.h"
 #include "exceptions.h"
 #include "host_timer.h"
+#include "line_handler.h"
 #include "main.h"
 #include "support.h"
 
@@ -47,14 +47,14 @@ uint32_t op_quit(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 2);
     emulator.quit_state = QUIT_NOW;
-    r->special_flags |= SPCFLAG_BRK;
+    r->special_flags |= RUN_LOOP_BREAK;
     return 8;
 }
 
 uint32_t op_break(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 2);
-    r->special_flags |= SPCFLAG_BRK;
+    r->special_flags |= RUN_LOOP_BREAK;
     return 8;
 }
 
@@ -62,7 +62,7 @@ uint32_t op_stop(uint32_t, cpu_regs *r)
 {
     next_instruction(r, 4);
     r->is_stopped = 1;
-    r->special_flags |= SPCFLAG_STOP;
+    r->special_flags |= CPU_STOPPED;
     return 4;
 }
 
@@ -76,7 +76,7 @@ uint32_t op_to_020(uint32_t, cpu_regs *r)
 uint32_t op_unexpected(uint32_t, cpu_regs *r)
 {
     unexpected_count++;
-    r->special_flags |= SPCFLAG_BRK;
+    r->special_flags |= RUN_LOOP_BREAK;
     emulator.quit_state = QUIT_NOW;
     return 0;
 }
@@ -176,7 +176,7 @@ void line_event()
     event_table[EV_HSYNC].due += 4096;
     schedule_next_event();
     if (beam.vpos == break_line)
-        m68k.special_flags |= SPCFLAG_BRK;
+        m68k.special_flags |= RUN_LOOP_BREAK;
 }
 
 void start_lines(uint32_t lines)
@@ -206,9 +206,9 @@ TEST(RunLoop, StoppedCpuSleepsEveryCpuIdlePlusOneLines)
         EXPECT_EQ(cpu_loop.idle_sleep_count - sleeps, c.sleeps) << c.idle << " " << c.speed;
         EXPECT_EQ(beam.vpos, 30u);
         // The break leaves the loop at once; the CPU stays stopped.
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_STOP);
+        EXPECT_TRUE(m68k.special_flags & CPU_STOPPED);
         EXPECT_EQ(m68k.is_stopped, 1);
-        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
+        EXPECT_FALSE(m68k.special_flags & RUN_LOOP_BREAK);
         EXPECT_EQ(unexpected_count, 0);
     }
 }
@@ -227,7 +227,7 @@ TEST(RunLoop, InterruptsAreTakenAboveTheMaskOnly)
         poke16(0x3000, OP_BREAK);
         m68k.imask = c.mask;
         request_level(c.level);
-        m68k.special_flags = SPCFLAG_INT;
+        m68k.special_flags = INTERRUPT_CHECK;
         run_loop_fast();
         if (c.taken) {
             EXPECT_EQ(guest_pc(&m68k), 0x3002u) << c.level << "/" << c.mask;
@@ -236,7 +236,7 @@ TEST(RunLoop, InterruptsAreTakenAboveTheMaskOnly)
         } else {
             EXPECT_EQ(guest_pc(&m68k), 0x1004u) << c.level << "/" << c.mask;
             EXPECT_EQ(m68k.imask, c.mask);
-            EXPECT_FALSE(m68k.special_flags & SPCFLAG_INT);
+            EXPECT_FALSE(m68k.special_flags & INTERRUPT_CHECK);
         }
     }
 }
@@ -250,7 +250,7 @@ TEST(RunLoop, InterruptEndsStopOnlyAboveTheMask)
         poke16(0x3000, OP_BREAK);
         m68k.imask = mask;
         request_level(3);
-        m68k.special_flags = SPCFLAG_INT;
+        m68k.special_flags = INTERRUPT_CHECK;
         start_lines(5);
         run_loop_fast();
         if (mask == 3) {
@@ -306,7 +306,7 @@ uint32_t blit_end_at;
 void blit_end_event()
 {
     blit_end_at = cycle_clock;
-    m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+    m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
     event_table[EV_CIA].active = 0;
     schedule_next_event();
 }
@@ -322,8 +322,8 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         {"no request: waits for the blit's end", QUIT_STATE_RUNNING, 0, 0, 1234 + 5 * 2048 + 8, 0x1004},
         {"quit asked", QUIT_REQUESTED, 0, 0, 1234 + 8, 0x1004},
         {"reset to be acted on", RESET_NOW, 0, 0, 1234 + 8, 0x1004},
-        {"break key", QUIT_STATE_RUNNING, 0, SPCFLAG_BRK, 1234, 0x1002},
-        {"break bit", QUIT_STATE_RUNNING, SPCFLAG_BRK, 0, 1234, 0x1002},
+        {"break key", QUIT_STATE_RUNNING, 0, RUN_LOOP_BREAK, 1234, 0x1002},
+        {"break bit", QUIT_STATE_RUNNING, RUN_LOOP_BREAK, 0, 1234, 0x1002},
     };
     for (const auto &c : cases) {
         prepare();
@@ -331,7 +331,7 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
         event_table[EV_CIA] = {1, 10000, 0, blit_end_event};
         schedule_next_event();
         irq_dma.dmacon = DMAF_DMAEN | DMAF_BLTEN | DMAF_BLTPRI;
-        m68k.special_flags = SPCFLAG_BLTNASTY | c.flags;
+        m68k.special_flags = CPU_WAITS_FOR_BLITTER | c.flags;
         emulator.quit_state = c.quit;
         cpu_loop.special_flag_requests = c.asked;
         run_loop_fast();
@@ -348,7 +348,7 @@ TEST(RunLoop, BlitterWaitGivesWayToAPendingRequest)
 void frame_end_quit()
 {
     emulator.quit_state = QUIT_NOW;
-    m68k.special_flags |= SPCFLAG_BRK;
+    m68k.special_flags |= RUN_LOOP_BREAK;
     event_table[EV_HSYNC].due += 1000000;
     schedule_next_event();
 }
@@ -364,8 +364,8 @@ TEST(RunLoop, WaitsOnTheLastLineHoldSleepUntilTheDeadline)
         uint32_t flags;
     } cases[] = {
         {"stopped", {OP_STOP, 0x2000}, 0},
-        {"halted", {OP_NOP}, SPCFLAG_HALT},
-        {"held by the blitter", {OP_NOP}, SPCFLAG_BLTNASTY},
+        {"halted", {OP_NOP}, CPU_HALTED},
+        {"held by the blitter", {OP_NOP}, CPU_WAITS_FOR_BLITTER},
     };
     for (const auto &c : cases) {
         prepare();
@@ -407,7 +407,7 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     poke16(0x3000, OP_QUIT);
     request_level(3);
     m68k.imask = 0;
-    m68k.special_flags = SPCFLAG_HALT | SPCFLAG_INT;
+    m68k.special_flags = CPU_HALTED | INTERRUPT_CHECK;
     start_lines(5);
     event_table[EV_HSYNC].handler = line_event_then_quit;
     m68k_go(1);
@@ -415,7 +415,7 @@ TEST(MainLoop, HaltedCpuRunsNothingUntilTheFrameEnd)
     EXPECT_EQ(guest_pc(&m68k), 0x1000u) << "an instruction ran";
     EXPECT_EQ(m68k.imask, 0u) << "the interrupt was taken";
     EXPECT_EQ(beam.vpos, 5u);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_HALT) << "only a reset ends the halt";
+    EXPECT_TRUE(m68k.special_flags & CPU_HALTED) << "only a reset ends the halt";
     emulator.quit_state = QUIT_STATE_RUNNING;
 }
 
@@ -508,7 +508,7 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     prepare();
     debugger_activate();
     // Handed over through the request word, never by a write to special_flags itself.
-    EXPECT_EQ(cpu_loop.special_flag_requests.load(), SPCFLAG_BRK);
+    EXPECT_EQ(cpu_loop.special_flag_requests.load(), RUN_LOOP_BREAK);
     EXPECT_EQ(m68k.special_flags, 0u);
     EXPECT_NE(static_cast<int>(debugger.debugger_on), 0);
     // The run loop takes it at the next instruction.
@@ -516,7 +516,7 @@ TEST(MainLoop, DebuggerActivateRequestsTheBreak)
     run_loop_fast();
     EXPECT_EQ(guest_pc(&m68k), 0x1002u);
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
+    EXPECT_FALSE(m68k.special_flags & RUN_LOOP_BREAK);
     EXPECT_EQ(unexpected_count, 0);
     debugger.debugger_on = 0;
 }
@@ -532,11 +532,11 @@ int late_breaks;
 uint32_t op_set_int(uint32_t, cpu_regs *r)
 {
     // The PC stays: the loop runs this one instruction until the break.
-    r->special_flags |= SPCFLAG_INT;
+    r->special_flags |= INTERRUPT_CHECK;
     if (requests_made.load() == requests_seen + 1) {
         if (request_seen_before) {
             late_breaks++;
-            r->special_flags |= SPCFLAG_BRK;
+            r->special_flags |= RUN_LOOP_BREAK;
         }
         request_seen_before = true;
     }
@@ -568,7 +568,7 @@ TEST(RunLoop, BreakRequestIsNeverLostToAConcurrentFlagUpdate)
     requester.join();
     EXPECT_EQ(late_breaks, 0) << "requests not taken at the next instruction";
     EXPECT_EQ(cpu_loop.special_flag_requests.load(), 0u);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK);
+    EXPECT_FALSE(m68k.special_flags & RUN_LOOP_BREAK);
     debugger.debugger_on = 0;
 }
 

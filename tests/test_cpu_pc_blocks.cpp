@@ -81,7 +81,7 @@ bool block_is_real()
 void stop_slice()
 {
     event_table[EV_DISK].active = 0;
-    m68k.special_flags |= SPCFLAG_BRK;
+    m68k.special_flags |= RUN_LOOP_BREAK;
 }
 
 // A fresh machine with the model's settings and table; the CPU in supervisor mode with mask 7.
@@ -308,7 +308,7 @@ uint32_t counting_handler(uint32_t opcode, cpu_regs *r)
 void restart_somewhere()
 {
     m68k.fault_kind = 0;
-    m68k.special_flags &= ~(SPCFLAG_STOP | SPCFLAG_BRK | SPCFLAG_HALT);
+    m68k.special_flags &= ~(CPU_STOPPED | RUN_LOOP_BREAK | CPU_HALTED);
     m68k.is_stopped = 0;
     emulator.quit_state = QUIT_STATE_RUNNING;
     if (rng.below(8) == 0) {

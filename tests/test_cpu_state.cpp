@@ -148,8 +148,8 @@ TEST(StatusRegister, LeavingSupervisorOn68000SwapsStacks)
     EXPECT_EQ(m68k.s, 0);
     EXPECT_EQ(areg(&m68k, 7), 0x4000u);
     EXPECT_EQ(m68k.isp, 0x8000u);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_INT);
-    EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE);
+    EXPECT_TRUE(m68k.special_flags & INTERRUPT_CHECK);
+    EXPECT_FALSE(m68k.special_flags & TRACE_PENDING);
     // And back.
     m68k.sr = 0x2700;
     unpack_status_register(&m68k);
@@ -171,7 +171,7 @@ TEST(StatusRegister, T0AndMForcedZeroOn68000And68010)
         pack_status_register(&m68k);
         EXPECT_EQ(m68k.sr, 0x2700) << type;
         // T0 alone does not trace on these models.
-        EXPECT_FALSE(m68k.special_flags & SPCFLAG_TRACE) << type;
+        EXPECT_FALSE(m68k.special_flags & TRACE_PENDING) << type;
     }
 }
 
@@ -220,10 +220,10 @@ TEST(StatusRegister, TraceBits)
     } cases[] = {{0, 0xA700, true}, {2, 0xA700, true}, {2, 0x6700, true}, {0, 0x6700, false}, {2, 0x2000, false}};
     for (const auto &c : cases) {
         reset_test_cpu(c.type);
-        m68k.special_flags = SPCFLAG_TRACE;   // cleared when no trace bit is set
+        m68k.special_flags = TRACE_PENDING;   // cleared when no trace bit is set
         m68k.sr = c.sr;
         unpack_status_register(&m68k);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_TRACE) != 0, c.trace) << c.type << " " << c.sr;
+        EXPECT_EQ((m68k.special_flags & TRACE_PENDING) != 0, c.trace) << c.type << " " << c.sr;
     }
 }
 
@@ -412,7 +412,7 @@ TEST(CpuState, RegistersRoundTrip)
     EXPECT_EQ(m68k.isp, 0x1111000Fu);
     EXPECT_EQ(m68k.sr, 0x2304);
     EXPECT_EQ(m68k.is_stopped, 1);
-    EXPECT_TRUE(m68k.special_flags & SPCFLAG_STOP);
+    EXPECT_TRUE(m68k.special_flags & CPU_STOPPED);
     EXPECT_EQ(m68k.dfc, 5u);
     EXPECT_EQ(m68k.sfc, 6u);
     EXPECT_EQ(m68k.vbr, 0x00100000u);

@@ -11,10 +11,10 @@
 #include "chipset_calls_fixture.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "disasm.h"
 #include "gameports.h"
 #include "inputdevice.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "memory_fixture.h"
 #include "serial.h"
@@ -446,7 +446,7 @@ TEST_F(RegisterAccessCatchUp, EveryAccessCatchesTheCopperUpFirst)
     for (const auto &c : cases) {
         start_copper();   // restarted at colour clock 0x30, not yet run
         event_table[EV_COPPER].active = 1;
-        m68k.special_flags &= ~SPCFLAG_COPPER;
+        m68k.special_flags &= ~COPPER_CATCH_UP_DUE;
         bpl.decision_pos = bpl.sprite_decision_pos = -1;   // the decisions start again
         calls.clear();
         const std::string w = c.what;
@@ -466,7 +466,7 @@ TEST_F(RegisterAccessCatchUp, EveryAccessCatchesTheCopperUpFirst)
         else
             custom_reg_bank.lput(c.address, 0x00010002);
         EXPECT_EQ(event_table[EV_COPPER].active, 0u) << w;
-        EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u) << w;
+        EXPECT_NE(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u) << w;
         // The copper's cycle made the display's fetch decision, which brought the sprite DMA
         // decision up to the copper's position.
         EXPECT_EQ(bpl.sprite_decision_pos, 0x30) << w;

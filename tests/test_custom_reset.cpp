@@ -13,7 +13,8 @@
 #include "cia.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "custom_state.h"
+#include "line_handler.h"
 #include "disk.h"
 #include "gfxutil.h"
 #include "host_timer.h"
@@ -88,7 +89,7 @@ TEST_F(ChipsetLife, ResetClearsTheControlRegistersButNotTheRequests)
     EXPECT_EQ(cop_state.copcon, 0u);
     EXPECT_EQ(irq_dma.adkcon, 0u);
     EXPECT_EQ(irq_dma.intreq, 0x1234u);
-    EXPECT_EQ(m68k.special_flags, SPCFLAG_BRK | 0x2000u);
+    EXPECT_EQ(m68k.special_flags, RUN_LOOP_BREAK | 0x2000u);
     EXPECT_EQ(beam.vpos, 0u);
     EXPECT_NE(log.text().find("reset at f80042\n"), std::string::npos) << log.text();
 }
@@ -379,7 +380,7 @@ TEST_F(ChipsetReset, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(irq_dma.adkcon, 0x0100);
     EXPECT_EQ(bpl.fmode, 0);
     EXPECT_EQ(bpl.bplcon0, 0x4200);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u);
     EXPECT_NE(irq_dma.irq_pending[5].set, 0u);
     // BPLCON0 is written as 0 and then as restored, FMODE as 0: everything derived from them
     // is rebuilt (four lores planes, the single-word fetch) and the line records BPLCON0.
@@ -393,7 +394,7 @@ TEST_F(ChipsetReset, AResetCompletingARestoreKeepsAndRebuilds)
     EXPECT_EQ(cop_state.state, COP_ready);
     EXPECT_EQ(cop_state.pending_jump, 1);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u);
     // The CIAs keep their restored registers.
     EXPECT_EQ(cias.cia[CIA_A].ta, 0x1234u);
     EXPECT_EQ(cias.cia[CIA_B].icr, 0x83u);

@@ -16,7 +16,7 @@
 #include "byteorder.h"
 #include "custom.h"
 #include "copper.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "guest_machine.h"
 #include "host_drivers.h"
 #include "host_timer.h"

@@ -23,7 +23,7 @@
 #include "blitter.h"
 #include "byteorder.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "drawing.h"
 #include "events.h"
 #include "guest_machine.h"

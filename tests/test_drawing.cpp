@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gfx-sdl/rtg_screen.h"
 #include "gfx-sdl/sdlgfx.h"
 #include "gfxutil.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "main.h"
 #include "options.h"

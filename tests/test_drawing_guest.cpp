@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "byteorder.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gfxutil.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "main.h"
 #include "memory.h"

@@ -7,9 +7,9 @@
 #include "blitter.h"
 #include "cia.h"
 #include "copper.h"
-#include "custom_beam.h"
 #include "disk.h"
 #include "events.h"
+#include "line_handler.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include "cia.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gameports.h"
 #include "gfx-sdl/rtg_screen.h"
 #include "host_ui.h"
 #include "keybuf.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "picasso96.h"
 #include "serial.h"
@@ -161,7 +161,7 @@ TEST_F(FrameEnd, AQuitRequestSkipsTheChipsetFrameWork)
     cop_state.pending_jump = 0;
     run_to_line_end();
     EXPECT_GT(emulator.quit_state, 0);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(m68k.special_flags & RUN_LOOP_BREAK, 0u);
     EXPECT_EQ(cop_state.pending_jump, 0) << "the copper was restarted";
     EXPECT_EQ(cop_state.state, COP_stop) << "the copper was restarted";
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
@@ -260,7 +260,7 @@ TEST_F(FrameEnd, AStateRestoreRequestBecomesAResetAtTheFrameEnd)
     run_to_frame_end();
     EXPECT_EQ(state_mode, STATE_MODE_RESTORING);
     EXPECT_EQ(emulator.quit_state, RESET_NOW);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_NE(m68k.special_flags & RUN_LOOP_BREAK, 0u);
     EXPECT_NE(index_of(names(), "clear_display"), -1);
     EXPECT_EQ(gameports.joydat_first_read, 0) << "the input's frame work did not run";
     state_mode = STATE_MODE_REWIND_REQUESTED;

@@ -6,8 +6,8 @@
 
 #include "cia.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "input_fixture.h"
+#include "line_handler.h"
 #include "memory.h"
 #include "support.h"
 

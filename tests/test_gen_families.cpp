@@ -54,7 +54,7 @@ TEST(PrefetchFamily, GeneratedHandlersUnchanged)
     // raising their fault as a write, and every access made through the access policy P and
     // the shared prefetch pair steps (prefetch_take, prefetch_close, prefetch_refill,
     // prefetch_jump).
-    EXPECT_EQ(digest, 0x5dc713c48f09fb2au);
+    EXPECT_EQ(digest, 0x28e5c31b93d59adcu);
 }
 
 TEST(CycleExactFamily, GeneratedHandlersUnchanged)
@@ -63,7 +63,7 @@ TEST(CycleExactFamily, GeneratedHandlersUnchanged)
     uint64_t digest = family_digest("/cpu-handlers/handlers_ce_%x.cpp", "_ce", functions);
     EXPECT_EQ(functions, 1567);
     // Every access made through the access policy C and the shared prefetch pair steps.
-    EXPECT_EQ(digest, 0xf4137a75efbec2e6u);
+    EXPECT_EQ(digest, 0x58c5e6a54d3aee3cu);
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 
 #include "byteorder.h"
 #include "cia.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "debug.h"
 #include "events.h"
 #include "drawing.h"

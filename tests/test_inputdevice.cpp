@@ -9,10 +9,10 @@
 
 #include "cfgfile.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "exceptions.h"
 #include "input_fixture.h"
+#include "line_handler.h"
 #include "main.h"
 #include "newcpu.h"
 #include "sound-sdl/sound.h"
@@ -473,7 +473,7 @@ TEST_F(InputSpecial, TheLevel7InterruptIsTakenAtTheNextInstructionBoundary)
     input_frame_tick();
     EXPECT_EQ(irq_dma.level7_request, 1) << "posted, not taken inside the frame end";
     EXPECT_EQ(m68k.imask, 7u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u);
 }
 
 TEST_F(InputSpecial, ResetsQuitAndFrameRates)

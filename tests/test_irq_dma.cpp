@@ -40,13 +40,13 @@ TEST_F(InterruptRequests, ARequestIsTakenFourColourClocksAfterItWasRaised)
         irq_dma.intreq = 0;
         irq_dma.irq_pending[5] = {0, 0};
         custom_reg_bank.wput(0xDFF09A, 0xC020);
-        m68k.special_flags &= ~SPCFLAG_INT;
+        m68k.special_flags &= ~INTERRUPT_CHECK;
         const uint32_t start = cycle_clock;
         intreq_write(0x8020);
-        EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u) << c.age;
+        EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u) << c.age;
         cycle_clock = start + c.age;
         EXPECT_EQ(interrupt_level(), c.level) << c.age;
-        EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u) << c.age;
+        EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u) << c.age;
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(InterruptRequests, AnOlderLowerRequestIsNotHiddenByAYoungHigherOne)
         EXPECT_EQ(irq_dma.irq_pending[5].time, start + c.gap) << "mask " << c.imask;
         EXPECT_EQ(irq_dma.irq_pending[3].set, 0u) << "mask " << c.imask;
         // The young request is still to be taken: the check flag stays up.
-        EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u) << "mask " << c.imask;
+        EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u) << "mask " << c.imask;
         cycle_clock += 2048;
         EXPECT_EQ(interrupt_level(), 3) << "mask " << c.imask;
     }
@@ -100,9 +100,9 @@ TEST_F(InterruptRequests, ATakenRequestAtOrBelowTheMaskStopsTheCheck)
     intreq_write(0x8020);
     cycle_clock = start + 4096;
     m68k.imask = 3;
-    m68k.special_flags |= SPCFLAG_INT;
+    m68k.special_flags |= INTERRUPT_CHECK;
     EXPECT_EQ(interrupt_level(), 3);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & INTERRUPT_CHECK, 0u);
 }
 
 // Clearing the master enable or the request's own enable: the clear itself sets no flag and no
@@ -123,13 +123,13 @@ TEST_F(InterruptRequests, ClearingAnEnableMarksNothingAndSettingItMarksTheActive
         for (auto &m : irq_dma.irq_pending)
             m = {0, 0};
         custom_reg_bank.wput(0xDFF09A, c.clear);
-        EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u) << std::hex << c.clear;
+        EXPECT_EQ(m68k.special_flags & INTERRUPT_CHECK, 0u) << std::hex << c.clear;
         EXPECT_EQ(irq_dma.irq_pending[5].set, 0u) << std::hex << c.clear;
-        m68k.special_flags |= SPCFLAG_INT;
+        m68k.special_flags |= INTERRUPT_CHECK;
         EXPECT_EQ(interrupt_level(), -1) << std::hex << c.clear;
-        EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u) << std::hex << c.clear;
+        EXPECT_EQ(m68k.special_flags & INTERRUPT_CHECK, 0u) << std::hex << c.clear;
         custom_reg_bank.wput(0xDFF09A, c.set);
-        EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u) << std::hex << c.set;
+        EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u) << std::hex << c.set;
         EXPECT_NE(irq_dma.irq_pending[5].set, 0u) << std::hex << c.set;
         EXPECT_EQ(irq_dma.irq_pending[5].time, cycle_clock) << std::hex << c.set;
     }
@@ -202,10 +202,10 @@ TEST_F(InterruptRequests, InterruptsWithoutMasterEnableAreNotMarked)
     irq_dma.intena = 0x0020;
     m68k.special_flags = 0;
     intreq_write(0x8020);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_NE(m68k.special_flags & INTERRUPT_CHECK, 0u);
     EXPECT_EQ(irq_dma.irq_pending[5].set, 0u);
     EXPECT_EQ(interrupt_level(), -1);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_INT, 0u);
+    EXPECT_EQ(m68k.special_flags & INTERRUPT_CHECK, 0u);
 }
 
 // ---- DMA control and ADKCON -------------------------------------------------------------
@@ -221,7 +221,7 @@ TEST_F(DmaControl, DmaconSwitchesTheCopper)
     ASSERT_EQ(cop_state.copper_active, 0u);
     custom_reg_bank.wput(0xDFF096, 0x8200);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u);
     // Other channels leave the running copper alone.
     custom_reg_bank.wput(0xDFF096, 0x8100);
     custom_reg_bank.wput(0xDFF096, 0x0100);
@@ -231,7 +231,7 @@ TEST_F(DmaControl, DmaconSwitchesTheCopper)
     custom_reg_bank.wput(0xDFF096, 0x0080);
     EXPECT_EQ(cop_state.copper_active, 0u);
     EXPECT_EQ(event_table[EV_COPPER].active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u);
     // On again: it goes on, reaches its wait for a later line and sleeps.
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 1u);
@@ -243,7 +243,7 @@ TEST_F(DmaControl, DmaconSwitchesTheCopper)
     custom_reg_bank.wput(0xDFF096, 0x0080);
     custom_reg_bank.wput(0xDFF096, 0x8080);
     EXPECT_EQ(cop_state.copper_active, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_EQ(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u);
     // At line 100 the re-arm test would wake it, but a change that leaves the copper on does
     // not ask again; switching it off and on does.
     beam.vpos = 100;
@@ -317,9 +317,9 @@ TEST_F(DmaControl, DmaconBitsAndTheirFollowUps)
     uint64_t due = 0;
     for (const auto &st : steps) {
         if (st.value == 0x0200)
-            m68k.special_flags |= SPCFLAG_BLTNASTY;
+            m68k.special_flags |= CPU_WAITS_FOR_BLITTER;
         custom_reg_bank.wput(st.address, st.value);
-        EXPECT_EQ((m68k.special_flags & SPCFLAG_BLTNASTY) != 0, st.held) << st.what;
+        EXPECT_EQ((m68k.special_flags & CPU_WAITS_FOR_BLITTER) != 0, st.held) << st.what;
         EXPECT_EQ(blt.blitter_state, st.state) << st.what;
         if (st.address == 0xDFF058)
             due = blitter_time_to_finish();
@@ -339,11 +339,11 @@ TEST_F(DmaControl, BlitterPriorityHoldsTheCpuWhileBlitterDmaIsOnAndWarnsOnce)
     for (uint16_t release : releases) {
         custom_reg_bank.wput(0xDFF096, 0x7FFF);
         blt.blitter_state = 2;
-        m68k.special_flags &= ~SPCFLAG_BLTNASTY;
+        m68k.special_flags &= ~CPU_WAITS_FOR_BLITTER;
         custom_reg_bank.wput(0xDFF096, 0x8640);
-        EXPECT_NE(m68k.special_flags & SPCFLAG_BLTNASTY, 0u) << std::hex << release;
+        EXPECT_NE(m68k.special_flags & CPU_WAITS_FOR_BLITTER, 0u) << std::hex << release;
         custom_reg_bank.wput(0xDFF096, release);
-        EXPECT_EQ(m68k.special_flags & SPCFLAG_BLTNASTY, 0u) << std::hex << release;
+        EXPECT_EQ(m68k.special_flags & CPU_WAITS_FOR_BLITTER, 0u) << std::hex << release;
         custom_reg_bank.wput(0xDFF096, 0x8440);
     }
     const std::string text = log.text();

@@ -14,10 +14,10 @@
 
 #include "byteorder.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "gfxutil.h"
 #include "guest_boot.h"
 #include "guest_machine.h"
+#include "line_handler.h"
 #include "main.h"
 #include "memory.h"
 #include "options.h"

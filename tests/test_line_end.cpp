@@ -14,9 +14,9 @@
 #include "cia.h"
 #include "copper.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gameports.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "serial.h"
 #include "traps.h"
@@ -77,7 +77,7 @@ TEST_F(LineEnd, ALineEndsAndTheNextStartsInOrder)
     EXPECT_EQ(cop_state.state, COP_wait);
     EXPECT_EQ(cop_state.hpos, 0);
     EXPECT_EQ(cop_state.copper_active, 1u);
-    EXPECT_NE(m68k.special_flags & SPCFLAG_COPPER, 0u);
+    EXPECT_NE(m68k.special_flags & COPPER_CATCH_UP_DUE, 0u);
 
     // With the copper active it runs to the line end first; skipped frames record nothing but
     // still hand the line state over; no sound, no DMA step.

@@ -838,7 +838,7 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
     for (int i = 0; i < 3; i++) {
         m68k.special_flags = 0;
         EXPECT_EQ(get_host_pointer(0xE00000), mem.rom_image);
-        EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
+        EXPECT_EQ(m68k.special_flags & RUN_LOOP_BREAK, RUN_LOOP_BREAK);
     }
     std::string t = cap.text();
     EXPECT_EQ(count_lines(t, "Your Amiga program just did something terribly stupid"), 3);
@@ -851,7 +851,7 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
     // The fallback keeps the address's offset in its PC block.
     EXPECT_EQ(custom_reg_bank.xlate(0xDFF000), mem.rom_image + (0xDFF000 & (PC_BLOCK_SIZE - 1)));
     EXPECT_EQ(cap.text().size(), before) << "the fourth logs nothing";
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, SPCFLAG_BRK);
+    EXPECT_EQ(m68k.special_flags & RUN_LOOP_BREAK, RUN_LOOP_BREAK);
     EXPECT_EQ(m68k.fault_kind, 1);
     EXPECT_EQ(m68k.fault_address, 0xDFF000u);
     EXPECT_EQ(m68k.fault_pc, 0x1000u);
@@ -864,7 +864,7 @@ TEST_F(MemoryMap, BadTranslationsRaiseAFaultLogTheFirstThreeAndResetAfterAThousa
     bad_translation(0xE00000);   // the 1001st
     EXPECT_EQ(emulator.quit_state, RESET_REQUESTED);
     EXPECT_EQ(unmapped.bad_translation_count, 0u);
-    EXPECT_EQ(m68k.special_flags & SPCFLAG_BRK, 0u);
+    EXPECT_EQ(m68k.special_flags & RUN_LOOP_BREAK, 0u);
     EXPECT_EQ(m68k.fault_kind, 0);
 }
 

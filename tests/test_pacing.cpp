@@ -10,9 +10,9 @@
 
 #include "chipset_calls_fixture.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "host_timer.h"
 #include "host_ui.h"
+#include "line_handler.h"
 #include "support.h"
 
 namespace {

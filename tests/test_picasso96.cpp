@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "byteorder.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "emuctl.h"
 #include "expansion.h"
 #include "gfx-sdl/rtg_screen.h"

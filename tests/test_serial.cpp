@@ -6,7 +6,7 @@
 #include <string>
 
 #include "custom.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "newcpu.h"
 #include "options.h"
 #include "serial.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "audio.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "options.h"
 #include "sound-sdl/sound.h"
 #include "support.h"

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "audio.h"
-#include "custom_beam.h"
 #include "events.h"
 #include "host_drivers.h"
+#include "line_handler.h"
 #include "log.h"
 #include "options.h"
 

@@ -10,10 +10,10 @@
 #include <random>
 #include <vector>
 
-#include "custom_beam.h"
 #include "drawing.h"
 #include "gfxutil.h"
 #include "host_drivers.h"
+#include "line_handler.h"
 #include "linerec.h"
 #include "options.h"
 #include "prefs.h"

@@ -84,7 +84,7 @@ uint64_t instructions_per_pass()
 void stop_slice()
 {
     event_table[EV_DISK].active = 0;
-    m68k.special_flags |= SPCFLAG_BRK;
+    m68k.special_flags |= RUN_LOOP_BREAK;
 }
 
 // The tables measured, each with the run loop that serves it.

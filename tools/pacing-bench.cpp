@@ -42,7 +42,7 @@
 #include "shortcuts.h"
 #include "byteorder.h"
 #include "custom.h"
-#include "custom_beam.h"
+#include "line_handler.h"
 #include "events.h"
 #include "guest_machine.h"
 #include "host_drivers.h"

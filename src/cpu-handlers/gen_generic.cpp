@@ -634,8 +634,8 @@ bool generator::gen_system()
         privilege_check(8);
         b.line("set_sr(regs, A::ext_word(regs, 2));");
         b.line("regs->is_stopped = 1;");
-        b.line("if (!(regs->special_flags & SPCFLAG_DOTRACE))");
-        b.line("    regs->special_flags |= SPCFLAG_STOP;");
+        b.line("if (!(regs->special_flags & TRACE_EXCEPTION_DUE))");
+        b.line("    regs->special_flags |= CPU_STOPPED;");
         finish(8, 4);
         return true;
     case M_RESET:

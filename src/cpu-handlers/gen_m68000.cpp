@@ -275,9 +275,9 @@ void m68000_emitter::stop_lines()
     line("unpack_status_register(regs);");
     // With a trace due the trace exception comes first: the CPU is not stopped at all, so
     // that no stopped state without the STOP flag is left behind.
-    line("if (!(regs->special_flags & SPCFLAG_DOTRACE)) {");
+    line("if (!(regs->special_flags & TRACE_EXCEPTION_DUE)) {");
     line("    regs->is_stopped = 1;");
-    line("    regs->special_flags |= SPCFLAG_STOP;");
+    line("    regs->special_flags |= CPU_STOPPED;");
     line("}");
     advance(4);
     refill("pc + 4");

@@ -1,5 +1,6 @@
-// The beam's owner: PAL, NTSC and programmable frames, the beam registers and the line
-// handler. The beam record and its read functions are in beam.h, the pacing in pacing.h.
+// The line and frame handler, with the beam set-up for PAL, NTSC and programmable frames
+// and the beam registers. The beam record and its read functions are in beam.h, the pacing
+// in pacing.h.
 #pragma once
 #include <cstdint>
 
@@ -10,7 +11,7 @@
 class state_io;
 
 // The beam set-up's messages: the beam register lines are logged 11 times in a run. Written by
-// custom_beam.cpp; tests set it back.
+// line_handler.cpp; tests set it back.
 struct beam_message_state {
     int32_t register_log_budget = 10;
 };

@@ -11,10 +11,10 @@
 #include "chipset_calls_fixture.h"
 #include "chipset_fixture.h"
 #include "custom.h"
-#include "custom_beam.h"
 #include "drawing.h"
 #include "host_timer.h"
 #include "host_ui.h"
+#include "line_handler.h"
 #include "support.h"
 
 namespace {
@@ -318,11 +318,11 @@ TEST_F(Beam, RequestsTakeEffectAtTheFrameEnd)
         m68k.special_flags = 0;
         run_lines(300);
         EXPECT_LE(emulator.quit_state, 0) << c.what;
-        EXPECT_FALSE(m68k.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_FALSE(m68k.special_flags & RUN_LOOP_BREAK) << c.what;
         run_lines(2);
         EXPECT_EQ(beam.vpos, 0u) << c.what;
         EXPECT_EQ(emulator.quit_state, c.state) << c.what;
-        EXPECT_TRUE(m68k.special_flags & SPCFLAG_BRK) << c.what;
+        EXPECT_TRUE(m68k.special_flags & RUN_LOOP_BREAK) << c.what;
         EXPECT_TRUE(drawing.inhibit_frame & 2) << c.what;
         emulator.quit_state = QUIT_STATE_RUNNING;
         EXPECT_NE(state_mode, STATE_MODE_RESTORE_REQUESTED) << c.what;

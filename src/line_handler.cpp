@@ -1,12 +1,13 @@
-// The beam's owner: frame geometry for PAL, NTSC and programmable timing, the beam
-// registers, and the line handler with its per-line and per-frame work (the record itself and
-// its read functions are in beam.h, the real-time pacing in pacing.cpp).
+// The line and frame handler: the work at every line's end and at every frame's end, with
+// the beam set-up (frame geometry for PAL, NTSC and programmable timing) and the beam
+// registers, which write the beam record (the record and its read functions are in beam.h,
+// the real-time pacing in pacing.cpp).
 // Entry points: hsync_event_handler (event slot 0, the end of every line), init_beam_timing
 // (the beam set-up), beam_reset (the chipset reset), read_vposr/read_vhposr, write_vposw,
 // write_beam_register and write_beamcon0 (the beam registers), update_variable_sync,
 // beam_standard_from_prefs, and the beam's fields of the "CHIP" chunk
 // (describe_beam_position, describe_long_frame, describe_beam_registers).
-#include "custom_beam.h"
+#include "line_handler.h"
 
 #include "access_report.h"
 #include "akiko.h"
@@ -395,7 +396,7 @@ void hsync_event_handler()
     int h0 = current_hpos();
     if (event_table[EV_COPPER].active) {
         event_disarm(EV_COPPER);
-        m68k.special_flags |= SPCFLAG_COPPER;
+        m68k.special_flags |= COPPER_CATCH_UP_DUE;
     }
     if (cop_state.copper_active)
         run_copper_to_hpos(static_cast<int>(beam.cck_per_line));
