@@ -136,6 +136,11 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         // shifter's 16-pixel phase; the fetch's end, reached lazily, counted the pixels still
         // pending among the flush's: the playfield ended 3 colour clocks late.
         {185, GUEST_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
+        // The same on lines with no planes whose shift registers BPL1DAT writes loaded: a few
+        // sprite pixels past the playfield's end shown or not.
+        {76, GUEST_020_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
+        {426, GUEST_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
+        {279, GUEST_CE_TIMED_BLIT, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
     };
     for (const seed_case &c : cases) {
         SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
