@@ -343,8 +343,10 @@ template <int FetchMode> void bulk_fetch_plane_words(int words)
                         row[index] = out;
                     }
                     index++;
+                    // The output word keeps its last 32 pixels, as in the per-cycle path: a
+                    // plane that stops shifting mid-word (a plane count of 0) shows them.
                     nbits = 16 - first;
-                    out = m & ((1u << nbits) - 1);
+                    out = (out << nbits) | (m & ((1u << nbits) - 1));
                 }
             }
             fetched = 0;

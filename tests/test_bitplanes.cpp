@@ -807,9 +807,13 @@ struct fetch_case {
     uint32_t pointers[8];
     int catch_ups[3];   // colour clocks of mid-line catch-ups on each line, 0 none
     uint32_t seed;
-    // On the last line: BPLCON1 written at this colour clock (0: not written).
-    int con1_write_hpos = 0;
-    uint16_t con1_written = 0;
+    // On the last line: registers written at these colour clocks, in order (hpos 0: none).
+    struct reg_write {
+        int hpos = 0;
+        uint32_t reg = 0;
+        uint16_t value = 0;
+    };
+    reg_write writes[2] = {};
 };
 
 class BitplanesBulk : public Bitplanes {
@@ -849,9 +853,11 @@ protected:
             if (line == 0x46)
                 break;
         }
-        if (c.con1_write_hpos > current_hpos()) {
-            beam_to(c.con1_write_hpos);
-            put_word(0xDFF102, c.con1_written);
+        for (const fetch_case::reg_write &w : c.writes) {
+            if (w.hpos > current_hpos()) {
+                beam_to(w.hpos);
+                put_word(0xDFF000 + w.reg, w.value);
+            }
         }
         finish_line_records(static_cast<int>(beam.cck_per_line));
         set_speed_shortcuts_off(false);
@@ -963,7 +969,7 @@ TEST_F(BitplanesBulk, Bplcon1WrittenBeforeThePlayfieldStartsIsTheLinesDelay)
             const fetch_outcome plain = run(c, false);
             c.con1 = 0x00B7;
             for (int h = 0x38; h < plain.plfleft; h++) {
-                c.con1_write_hpos = h;
+                c.writes[0] = {h, 0x102, 0};
                 for (bool shortcuts : {true, false}) {
                     SCOPED_TRACE(testing::Message() << "chipset " << chipset << std::hex << " BPLCON0 " << con0
                                                     << " written at " << h << (shortcuts ? " on" : " off"));
@@ -973,6 +979,37 @@ TEST_F(BitplanesBulk, Bplcon1WrittenBeforeThePlayfieldStartsIsTheLinesDelay)
                     EXPECT_TRUE(o.rows == plain.rows);
                 }
             }
+        }
+    }
+}
+
+// BPLCON0 written to no planes in the middle of an output word, then back to planes: the
+// word's pixels the planes did not shift while off are those the shifter held before (the
+// last 32 it output), with the speed shortcuts on as with them off. A catch-up just before
+// the writes (a BPLCON0 write's own catch-up fetches per cycle) lets the bulk fetch bring the
+// line up to them.
+TEST_F(BitplanesBulk, NoPlanesMidWordShowTheShiftersLastPixels)
+{
+    for (uint16_t back : {uint16_t{0x5200}, uint16_t{0xC200}}) {
+        fetch_case c{};
+        c.chipset = 0;
+        c.con0 = 0x5200;
+        c.ddfstrt = 0x38;
+        c.ddfstop = 0xD0;
+        for (int k = 0; k < 8; k++)
+            c.pointers[k] = 0x10000 + 0x2000 * static_cast<uint32_t>(k);
+        c.seed = 5;
+        for (int h = 0x60; h < 0x70; h++) {
+            c.catch_ups[0] = h - 3;
+            c.writes[0] = {h, 0x100, 0x0200};
+            c.writes[1] = {h + 4, 0x100, back};
+            SCOPED_TRACE(testing::Message() << std::hex << "back to " << back << " written at " << h);
+            const fetch_outcome off = run(c, false);
+            const uint32_t before = bulk_fetch_count();
+            const fetch_outcome on = run(c, true);
+            EXPECT_GT(bulk_fetch_count(), before) << "the bulk fetch ran";
+            EXPECT_EQ(on.playfield_end, off.playfield_end);
+            EXPECT_TRUE(on.rows == off.rows);
         }
     }
 }

@@ -141,6 +141,11 @@ TEST(ShortcutCompareGuest, SeedsThatOnceDifferedAgree)
         {76, GUEST_020_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
         {426, GUEST_CE, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
         {279, GUEST_CE_TIMED_BLIT, "the fetch end outputs the pending pixels before its flush", SCRIPT_WIDE},
+        // The copper wrote BPLCON0 with no planes, then 4 hires planes, in the middle of an
+        // output word just after a bulk fetch: the bulk fetch had cleared the output word on
+        // storing the last one, where the per-cycle path keeps its last 32 pixels, which the
+        // planes not shifting showed.
+        {3828, GUEST_CE, "the bulk fetch keeps the output word's last pixels", SCRIPT_WIDE},
     };
     for (const seed_case &c : cases) {
         SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed) + ", machine " + guest_machine_name(c.machine) +
